@@ -1,0 +1,25 @@
+// The CLI's commands. Each is a function from its arguments (after the command name) to an exit
+// status; main.cpp holds the one table that names them. Commands throw UsageError (exit 2) or
+// CommandError (exit 1) with a message for standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/args.hpp"
+
+namespace ordovan::cli {
+
+using CommandArgs = std::vector<std::string>;
+
+struct Command {
+  const char* name;
+  const char* usage;    // arguments, as shown by --help
+  const char* summary;  // one line
+  int (*run)(const CommandArgs& args, const GlobalOptions& global);
+};
+
+// One entry per command, in the order --help lists them.
+int cmdParse(const CommandArgs& args, const GlobalOptions& global);
+
+}  // namespace ordovan::cli

@@ -1,0 +1,100 @@
+// Entry point of the ordovan executable: global options, then one command of the table below.
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.hpp"
+
+namespace ordovan::cli {
+namespace {
+
+const Command kCommands[] = {
+    {"parse", "FILE|-", "read a transcript file and print its numbered lines as JSON", cmdParse},
+};
+
+void printHelp(std::ostream& out) {
+  out << "Ordovan " ORDOVAN_VERSION " — legal intake & matter records\n\n"
+      << "Usage: ordovan [--data-dir DIR] COMMAND [ARGS...]\n"
+      << "       ordovan --version | --help\n\nCommands:\n";
+  for (const Command& c : kCommands) {
+    std::string head = std::string("  ") + c.name + " " + c.usage;
+    if (head.size() < 40) head.resize(40, ' ');
+    else head += "\n" + std::string(40, ' ');
+    out << head << c.summary << "\n";
+  }
+  out << "\nGlobal options:\n"
+      << "  --data-dir DIR                        where workspaces are kept (default: "
+         "$ORDOVAN_DATA_DIR, else $XDG_DATA_HOME/ordovan)\n";
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> rest(argv + 1, argv + argc);
+  GlobalOptions global;
+  // Global options may stand before the command name or anywhere after it.
+  for (std::size_t i = 0; i < rest.size();) {
+    if (rest[i] == "--data-dir" || rest[i].rfind("--data-dir=", 0) == 0) {
+      if (rest[i] == "--data-dir") {
+        if (i + 1 >= rest.size()) throw UsageError("option --data-dir needs a value");
+        global.dataDir = rest[i + 1];
+        rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
+      } else {
+        global.dataDir = rest[i].substr(11);
+        rest.erase(rest.begin() + static_cast<long>(i));
+      }
+      continue;
+    }
+    ++i;
+  }
+  if (rest.empty()) {
+    printHelp(std::cerr);
+    return 2;
+  }
+  const std::string& name = rest.front();
+  if (name == "--version" || name == "-V") {
+    std::cout << "Ordovan " ORDOVAN_VERSION "\n";
+    return 0;
+  }
+  if (name == "--help" || name == "-h" || name == "help") {
+    printHelp(std::cout);
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (name != c.name) continue;
+    const CommandArgs args(rest.begin() + 1, rest.end());
+    for (const std::string& a : args) {
+      if (a == "--help" || a == "-h") {
+        std::cout << "Usage: ordovan " << c.name << " " << c.usage << "\n" << c.summary << "\n";
+        return 0;
+      }
+    }
+    try {
+      return c.run(args, global);
+    } catch (const UsageError& e) {
+      std::cerr << "ordovan " << c.name << ": " << e.what() << "\n"
+                << "Usage: ordovan " << c.name << " " << c.usage << "\n";
+      return 2;
+    }
+  }
+  throw UsageError("unknown command '" + name + "' (see ordovan --help)");
+}
+
+}  // namespace
+}  // namespace ordovan::cli
+
+int main(int argc, char** argv) {
+  try {
+    return ordovan::cli::run(argc, argv);
+  } catch (const ordovan::cli::UsageError& e) {
+    std::cerr << "ordovan: " << e.what() << "\nUsage: ordovan [--data-dir DIR] COMMAND [ARGS...]\n";
+    return 2;
+  } catch (const ordovan::cli::CommandError& e) {
+    std::cerr << "ordovan: " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "ordovan: " << e.what() << "\n";
+    return 1;
+  }
+}

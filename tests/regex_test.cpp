@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "text/regex.hpp"
+#include "text/utf8.hpp"
+
+using ordovan::text::Regex;
+
+TEST(Regex, UnicodeSpacesAndCharacterIndices) {
+  Regex r("\\s+(\\w+)", "g");
+  const auto ms = r.matchAll("caf\xC3\xA9\xC2\xA0" "bar\xE2\x80\xAF" "baz");
+  ASSERT_EQ(ms.size(), 2u);
+  EXPECT_EQ(ms[0].index, 4u);
+  EXPECT_EQ(ms[0].group(1), "bar");
+  EXPECT_EQ(ms[1].index, 8u);
+}
+
+TEST(Regex, EmptyMatchesAdvanceOneCharacter) {
+  Regex r("x*", "g");
+  EXPECT_EQ(r.matchAll("\xC3\xA9" "x").size(), 3u);
+  EXPECT_EQ(r.replace("ab", "-"), "-a-b-");
+}
+
+TEST(Regex, DollarIsEndOnlyAndDotRefusesLineTerminators) {
+  EXPECT_FALSE(Regex("a$").test("a\n"));
+  EXPECT_FALSE(Regex("a.b").test("a\rb"));
+  EXPECT_TRUE(Regex("a.b").test("a\xC3\xA9" "b"));
+}
+
+TEST(Regex, SplitAndReplaceFollowEcmaScript) {
+  const auto parts = Regex("(,)\\s*").split("a, b,c");
+  EXPECT_EQ(parts, (std::vector<std::string>{"a", ",", "b", ",", "c"}));
+  EXPECT_EQ(Regex("(\\w+) (\\w+)").replace("ann lee", "$2 $1 $$ $&"), "lee ann $ ann lee");
+}
+
+TEST(Regex, InvalidUtf8IsRepairedNotRefused) {
+  EXPECT_TRUE(Regex("a\\uFFFDb").test("a\xFF" "b"));
+  EXPECT_EQ(ordovan::text::repairUtf8("\xE2\x82"), "\xEF\xBF\xBD");
+}
