@@ -1,0 +1,7 @@
+#include "analysis/deadlines.hpp"
+
+namespace ordovan::analysis {
+
+std::vector<Deadline> computeDeadlines(const DeadlineContext&) { return {}; }
+
+}  // namespace ordovan::analysis
