@@ -1,0 +1,44 @@
+#include "text/pattern_catalog.hpp"
+
+#include "analysis/transcript.hpp"
+
+namespace ordovan::text {
+
+namespace {
+
+using PatternList = const std::vector<PatternSource>& (*)();
+using CorpusList = const std::vector<std::string>& (*)();
+
+// One line per unit.
+constexpr PatternList kPatternLists[] = {
+    &analysis::transcriptPatterns,
+};
+
+// One line per unit that brings inputs of its own.
+constexpr CorpusList kCorpusLists[] = {
+    &analysis::transcriptRegexCorpus,
+};
+
+}  // namespace
+
+const std::vector<PatternSource>& allPatterns() {
+  static const std::vector<PatternSource> all = [] {
+    std::vector<PatternSource> out;
+    for (PatternList list : kPatternLists)
+      for (const PatternSource& p : list()) out.push_back(p);
+    return out;
+  }();
+  return all;
+}
+
+const std::vector<std::string>& extraCorpus() {
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> out;
+    for (CorpusList list : kCorpusLists)
+      for (const std::string& s : list()) out.push_back(s);
+    return out;
+  }();
+  return all;
+}
+
+}  // namespace ordovan::text
