@@ -1,0 +1,134 @@
+#include "analysis/answers.hpp"
+
+#include <cstddef>
+
+namespace ordovan::analysis {
+
+namespace {
+
+using text::PatternSource;
+using text::Regex;
+
+// Question keys in priority order; within one sentence the earlier row wins.
+const std::vector<PatternSource>& questionKeySources() {
+  static const std::vector<PatternSource> rows = {
+      {"email", R"(\be-?mail\b)", "i"},
+      {"phone",
+       R"(\b(phone number|number (to|where) (reach|we can reach)|best number|call you back at|callback number|number is best)\b)",
+       "i"},
+      {"name", R"(\b(full name|your name|who am i speaking|spell your (last|first) name|may i have your name)\b)",
+       "i"},
+      {"custody", R"(\b(in custody|in jail|detained|being held|arrested|locked up|bond)\b)", "i"},
+      {"court",
+       R"(\b(court date|hearing|been served|served with|papers|deadline|notice to appear|letter from|received any (notice|letter))\b)",
+       "i"},
+      {"insurance", R"(\binsur)", "i"},
+      {"witnesses", R"(\b(witness|anyone (else )?(see|saw)|saw what happened|see what happened)\b)", "i"},
+      {"police", R"(\b(police|crash report|accident report|report number|case number|officer)\b)", "i"},
+      {"treatment",
+       R"(\b(doctor|hospital|medical (care|attention|treatment)|seen by|been treated|urgent care|emergency room|ambulance)\b)",
+       "i"},
+      {"injuries", R"(\b(hurt|injur\w*|pain)\b)", "i"},
+      {"otherParty",
+       R"(\b(other (driver|party|person|side|vehicle)|who (hit|else was involved|was involved|owns|owned)|owned the|opposing|up against|the other side|name of the (driver|company|business|store|owner)|which company)\b)",
+       "i"},
+      {"counsel", R"(\b((another|other|a) (attorney|lawyer)|spoken (to|with) (a|any|another) (lawyer|attorney)|represented)\b)",
+       "i"},
+      {"callback", R"(\b(best time|good time|when (can|should|could) (we|the attorney|someone|an attorney)|what time works)\b)",
+       "i"},
+      {"immigration", R"(\b(immigration status|visa|came to the united states|entered the (united states|country))\b)",
+       "i"},
+      {"where", R"(\b(where (did|was|were|is)|what (city|county|state)|which (city|county))\b)", "i"},
+      {"when", R"(\b(when did|when was|what (date|day)|when (it|this) happened|how long ago)\b)", "i"},
+      {"narrative",
+       R"(\b(what happened|tell me (a little |a bit )?(about|what)|how can (i|we) help|what('s| is) going on|what brings you|in your own words|describe)\b)",
+       "i"},
+      {"confirm", R"(\b(is that (right|correct)|did i get (that|every)|read (that|it) back)\b)", "i"},
+  };
+  return rows;
+}
+
+const PatternSource kSentenceBreak{"answers.sentenceBreak", R"((?<=[.?!])\s+)", "g"};
+
+const Regex& sentenceBreak() {
+  static const Regex r(kSentenceBreak.source, kSentenceBreak.flags);
+  return r;
+}
+
+}  // namespace
+
+const std::vector<QuestionKey>& questionKeys() {
+  static const std::vector<QuestionKey> keys = [] {
+    std::vector<QuestionKey> out;
+    for (const auto& row : questionKeySources()) out.push_back({row.name, Regex(row.source, row.flags)});
+    return out;
+  }();
+  return keys;
+}
+
+const std::vector<text::PatternSource>& answerPatterns() {
+  static const std::vector<PatternSource> all = [] {
+    std::vector<PatternSource> out{kSentenceBreak};
+    for (const auto& row : questionKeySources())
+      out.push_back({"answers.question." + row.name, row.source, row.flags});
+    return out;
+  }();
+  return all;
+}
+
+std::vector<std::string> splitSentences(std::string_view text) {
+  std::vector<std::string> out;
+  for (auto& piece : sentenceBreak().split(text))
+    if (!piece.empty()) out.push_back(std::move(piece));
+  return out;
+}
+
+std::string keyQuestion(std::string_view agentText) {
+  const auto sentences = splitSentences(agentText);
+  std::vector<const std::string*> kept;
+  for (const auto& s : sentences)
+    if (s.find('?') != std::string::npos) kept.push_back(&s);
+  if (kept.empty())
+    for (const auto& s : sentences) kept.push_back(&s);
+  // The last question of a turn is the one the caller answers.
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    for (const auto& row : questionKeys())
+      if (row.pattern.test(**it)) return row.key;
+  return "other";
+}
+
+std::vector<AnswerGroup> pairAnswers(const std::vector<TranscriptLine>& lines) {
+  std::vector<AnswerGroup> groups;
+  bool open = false;
+  for (const auto& line : lines) {
+    if (line.speaker == "agent") {
+      groups.push_back({keyQuestion(line.text), line, {}});
+      open = true;
+      continue;
+    }
+    if (!open) {
+      groups.push_back({"narrative", TranscriptLine{0, "agent", "", std::nullopt}, {}});
+      open = true;
+    }
+    groups.back().a.push_back(line);
+  }
+  return groups;
+}
+
+std::string answerText(const AnswerGroup& group) {
+  std::string out;
+  for (std::size_t i = 0; i < group.a.size(); ++i) {
+    if (i) out.push_back(' ');
+    out += group.a[i].text;
+  }
+  return out;
+}
+
+Citation answerLines(const AnswerGroup& group) {
+  Citation out;
+  out.reserve(group.a.size());
+  for (const auto& line : group.a) out.push_back(line.n);
+  return out;
+}
+
+}  // namespace ordovan::analysis
