@@ -1,5 +1,6 @@
 #include "text/pattern_catalog.hpp"
 
+#include "analysis/areas.hpp"
 #include "analysis/transcript.hpp"
 
 namespace ordovan::text {
@@ -12,6 +13,7 @@ using CorpusList = const std::vector<std::string>& (*)();
 // One line per unit.
 constexpr PatternList kPatternLists[] = {
     &analysis::transcriptPatterns,
+    &analysis::areaPatterns,
 };
 
 // One line per unit that brings inputs of its own.
