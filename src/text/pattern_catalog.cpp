@@ -1,6 +1,7 @@
 #include "text/pattern_catalog.hpp"
 
 #include "analysis/areas.hpp"
+#include "analysis/facts.hpp"
 #include "analysis/transcript.hpp"
 
 namespace ordovan::text {
@@ -14,6 +15,7 @@ using CorpusList = const std::vector<std::string>& (*)();
 constexpr PatternList kPatternLists[] = {
     &analysis::transcriptPatterns,
     &analysis::areaPatterns,
+    &analysis::factPatterns,
 };
 
 // One line per unit that brings inputs of its own.
