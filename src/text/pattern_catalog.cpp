@@ -2,6 +2,7 @@
 
 #include "analysis/areas.hpp"
 #include "analysis/facts.hpp"
+#include "analysis/spoken_dates.hpp"
 #include "analysis/transcript.hpp"
 
 namespace ordovan::text {
@@ -16,6 +17,7 @@ constexpr PatternList kPatternLists[] = {
     &analysis::transcriptPatterns,
     &analysis::areaPatterns,
     &analysis::factPatterns,
+    &analysis::spokenDatePatterns,
 };
 
 // One line per unit that brings inputs of its own.
