@@ -13,6 +13,7 @@ namespace {
 
 const Command kCommands[] = {
     {"parse", "FILE|-", "read a transcript file and print its numbered lines as JSON", cmdParse},
+    {"verify", "BUNDLE.zip", "check every file of a bundle against its manifest.json", cmdVerify},
 };
 
 void printHelp(std::ostream& out) {

@@ -1,0 +1,74 @@
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "cli/commands.hpp"
+#include "deliverables/verify.hpp"
+#include "deliverables/zip.hpp"
+
+namespace ordovan::cli {
+namespace {
+
+// Entry names come from the archive: keep control characters away from the terminal.
+std::string printable(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string readWhole(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw CommandError("cannot read " + path + ": " + ec.message());
+  // A ZIP32 archive ends within 4 GiB plus its trailing comment.
+  if (size > deliverables::kZipMaxSize + 0x20000)
+    throw CommandError(path + " is too large to be a bundle");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandError("cannot read " + path);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+}  // namespace
+
+int cmdVerify(const CommandArgs& argv, const GlobalOptions&) {
+  const Args a = parseArgs(argv, {}, {});
+  if (a.positional.size() != 1) throw UsageError("expected one bundle file");
+  const std::string archive = readWhole(a.positional.front());
+  const deliverables::BundleCheck check = deliverables::verifyBundle(archive);
+  if (!check.problem.empty()) {
+    std::cout << "NOT INTACT: " << printable(check.problem) << "\n";
+    return 1;
+  }
+  std::size_t good = 0;
+  for (const deliverables::FileCheck& f : check.files) {
+    std::string word = deliverables::verdictWord(f.verdict);
+    word.resize(8, ' ');
+    std::cout << word << printable(f.path);
+    if (!f.detail.empty()) std::cout << " \u2014 " << printable(f.detail);
+    std::cout << "\n";
+    if (f.verdict == deliverables::FileVerdict::ok) ++good;
+  }
+  if (check.intact()) {
+    std::cout << "INTACT: " << good << " of " << good << " files match manifest.json\n";
+    return 0;
+  }
+  std::cout << "NOT INTACT: " << (check.files.size() - good) << " of " << check.files.size()
+            << " files do not match manifest.json\n";
+  return 1;
+}
+
+}  // namespace ordovan::cli

@@ -1,0 +1,175 @@
+#include "deliverables/bundle.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "deliverables/bundle_names.hpp"
+#include "deliverables/error.hpp"
+#include "deliverables/sha256.hpp"
+#include "records/json.hpp"
+
+namespace ordovan::deliverables {
+namespace {
+
+constexpr std::string_view kPoweredBy = "Powered by Tarrow";
+constexpr std::string_view kManifestPath = "manifest.json";
+
+// Lines of one intake as the plain-text transcript writes them.
+std::string renderLines(const std::vector<TranscriptLine>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TranscriptLine& l = lines[i];
+    if (i > 0) out += '\n';
+    std::string number = std::to_string(l.n);
+    if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
+    out += number + "  ";
+    if (l.t) {
+      const auto secs = static_cast<long long>(*l.t < 0 ? 0 : *l.t);
+      const long long part = secs % 60;
+      out += '[';
+      out += std::to_string(secs / 60);
+      out += part < 10 ? ":0" : ":";
+      out += std::to_string(part);
+      out += "] ";
+    }
+    out += l.speaker == "agent" ? "Intake line" : "Caller";
+    out += ": " + l.text;
+  }
+  return out;
+}
+
+ManifestMatter manifestEntry(const Matter& m) { return {m.id, m.no, m.title}; }
+
+std::string zipOf(FileSet files, const ManifestScope& scope, const BundleTime& time) {
+  std::string manifest = buildManifest(files, scope, time.generatedAt);
+  std::vector<ZipEntry> entries = files.release();
+  entries.push_back({std::string(kManifestPath), std::move(manifest)});
+  return writeZip(entries, time.local);
+}
+
+}  // namespace
+
+const PdfMakers& standardPdfMakers() {
+  static const PdfMakers makers{
+      [](const Matter&, const Firm&) -> std::string {
+        throw DeliverableError("the matter-file PDF cannot be built yet");
+      },
+      [](const Matter&, const Firm&) -> std::string {
+        throw DeliverableError("the transcript PDF cannot be built yet");
+      }};
+  return makers;
+}
+
+BundleTime bundleTimeAt(std::chrono::system_clock::time_point at) {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(at.time_since_epoch()).count();
+  const std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+  const int milli = static_cast<int>(ms - static_cast<long long>(secs) * 1000);
+  std::tm utc{};
+  std::tm local{};
+  if (gmtime_r(&secs, &utc) == nullptr || localtime_r(&secs, &local) == nullptr)
+    throw DeliverableError("the time of writing cannot be read");
+  char iso[96];
+  std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milli);
+  return {iso, {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                std::min(local.tm_sec, 59)}};
+}
+
+void FileSet::put(std::string path, std::string bytes) {
+  auto [it, fresh] = index_.try_emplace(path, entries_.size());
+  if (fresh) {
+    entries_.push_back({std::move(path), std::move(bytes)});
+  } else {
+    entries_[it->second].bytes = std::move(bytes);
+  }
+}
+
+void FileSet::merge(FileSet&& other) {
+  for (ZipEntry& e : other.entries_) put(std::move(e.name), std::move(e.bytes));
+  other.entries_.clear();
+  other.index_.clear();
+}
+
+std::vector<ZipEntry> FileSet::release() {
+  index_.clear();
+  std::vector<ZipEntry> out;
+  out.swap(entries_);
+  return out;
+}
+
+std::string bundleTranscriptText(const Matter& matter) {
+  std::string out;
+  for (std::size_t i = 0; i < matter.intakes.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += renderLines(matter.intakes[i].lines);
+  }
+  out += '\n';
+  out += kPoweredBy;
+  out += '\n';
+  return out;
+}
+
+FileSet deliverableFiles(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                         std::string_view prefix, const PdfMakers& pdfs) {
+  const std::string p(prefix);
+  FileSet files;
+  files.put(p + "matter-file.pdf", pdfs.matterFile(matter, firm));
+  files.put(p + "transcript.pdf", pdfs.transcript(matter, firm));
+  files.put(p + "transcript.txt", bundleTranscriptText(matter));
+  files.put(p + "matter.json", dumpJson(toJson(matter)));
+  for (const MatterDocument& doc : matter.documents) {
+    std::optional<std::string> bytes = readBlob ? readBlob(doc.blobKey) : std::nullopt;
+    if (!bytes) continue;  // a document whose blob is gone is left out, not a failure
+    files.put(p + "documents/" + cleanFileName(doc.name), std::move(*bytes));
+  }
+  return files;
+}
+
+std::string buildManifest(const FileSet& files, const ManifestScope& scope,
+                          std::string_view generatedAt) {
+  Json firm = Json::object();
+  firm["id"] = scope.firm.id;
+  firm["name"] = scope.firm.name;
+  // The firm key only: the signing secret never leaves the store.
+  firm["intake_line"] = scope.firm.intakeLine ? Json(scope.firm.intakeLine->firmKey) : Json(nullptr);
+  Json matters = Json::array();
+  for (const ManifestMatter& m : scope.matters)
+    matters.push_back(Json{{"id", m.id}, {"no", m.no}, {"title", m.title}});
+  Json list = Json::array();
+  for (const ZipEntry& f : files.entries())
+    list.push_back(Json{{"path", f.name}, {"bytes", f.bytes.size()}, {"sha256", sha256Hex(f.bytes)}});
+
+  Json manifest = Json::object();
+  manifest["product"] = "Ordovan";
+  manifest["powered_by"] = kPoweredBy;
+  manifest["generated_at"] = generatedAt;
+  manifest["scope"] = scope.scope;
+  manifest["firm"] = std::move(firm);
+  manifest["matters"] = std::move(matters);
+  manifest["synthetic"] = scope.synthetic;
+  manifest["files"] = std::move(list);
+  return dumpJson(manifest);
+}
+
+std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                              const BundleTime& time, const PdfMakers& pdfs) {
+  const ManifestScope scope{"matter", firm, {manifestEntry(matter)}, matter.synthetic};
+  return zipOf(deliverableFiles(matter, firm, readBlob, "", pdfs), scope, time);
+}
+
+std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,
+                                  const BlobReader& readBlob, const BundleTime& time,
+                                  const PdfMakers& pdfs) {
+  ManifestScope scope{"firm", firm, {}, firm.synthetic};
+  FileSet files;
+  for (const Matter& m : matters) {
+    if (m.firmId != firm.id) continue;
+    scope.matters.push_back(manifestEntry(m));
+    files.merge(deliverableFiles(m, firm, readBlob, "matters/" + matterFolderName(m) + "/", pdfs));
+  }
+  return zipOf(std::move(files), scope, time);
+}
+
+}  // namespace ordovan::deliverables

@@ -1,0 +1,89 @@
+// The matter bundle and the all-matters bundle: the file set of each matter (its two PDFs, the
+// plain-text transcript, the record as JSON, its stored documents), the manifest of sizes and
+// SHA-256 digests, and the ZIP that carries them. Everything is built in memory; nothing is saved.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "deliverables/zip.hpp"
+#include "records/records.hpp"
+
+namespace ordovan::deliverables {
+
+// Given a blob key, the bytes stored under it in the open workspace, or nothing.
+using BlobReader = std::function<std::optional<std::string>(const std::string& blobKey)>;
+
+// Builders of the two PDFs of a matter. The standard ones are the product's own documents;
+// tests and benchmarks may put stand-ins in their place.
+using PdfBuilder = std::function<std::string(const Matter&, const Firm&)>;
+struct PdfMakers {
+  PdfBuilder matterFile;
+  PdfBuilder transcript;
+};
+const PdfMakers& standardPdfMakers();
+
+// The moment a bundle is written, in the two forms it is recorded in: the manifest's
+// `generated_at` (UTC) and the entries' modification time (the computer's local time).
+struct BundleTime {
+  std::string generatedAt;  // ISO 8601 UTC with milliseconds and a trailing Z
+  LocalDateTime local;
+};
+// Reads the local time of `at` from the computer's time zone.
+BundleTime bundleTimeAt(std::chrono::system_clock::time_point at);
+
+// An ordered map from path to bytes: putting a path again replaces its bytes in its first place.
+class FileSet {
+ public:
+  void put(std::string path, std::string bytes);
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  // Moves every file of `other` in, in its order, by the same rule as put.
+  void merge(FileSet&& other);
+  // Hands the entries over; the set is left empty.
+  std::vector<ZipEntry> release();
+
+ private:
+  std::vector<ZipEntry> entries_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// The plain-text transcript of the bundle: every intake's lines, then "Powered by Tarrow".
+std::string bundleTranscriptText(const Matter& matter);
+
+// The files of one matter under `prefix` (empty in a matter bundle, "matters/<no>/" in the
+// all-matters bundle). A document whose blob is missing is left out.
+FileSet deliverableFiles(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                         std::string_view prefix = "",
+                         const PdfMakers& pdfs = standardPdfMakers());
+
+struct ManifestMatter {
+  std::string id;
+  std::string no;
+  std::string title;
+};
+struct ManifestScope {
+  std::string scope;  // "matter" or "firm"
+  Firm firm;
+  std::vector<ManifestMatter> matters;
+  bool synthetic = false;
+};
+
+// The bytes of manifest.json for `files` (which must not hold the manifest itself).
+std::string buildManifest(const FileSet& files, const ManifestScope& scope,
+                          std::string_view generatedAt);
+
+std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                              const BundleTime& time, const PdfMakers& pdfs = standardPdfMakers());
+
+// Only the matters whose firmId is the firm's id, in list order.
+std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,
+                                  const BlobReader& readBlob, const BundleTime& time,
+                                  const PdfMakers& pdfs = standardPdfMakers());
+
+}  // namespace ordovan::deliverables

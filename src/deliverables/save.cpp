@@ -1,0 +1,96 @@
+#include "deliverables/save.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "deliverables/deliverables_dir.hpp"
+#include "deliverables/error.hpp"
+
+namespace ordovan::deliverables {
+namespace {
+
+std::string systemText(int error) { return std::system_category().message(error); }
+
+// One plain path segment: nothing that names the folder itself, its parent, or another folder.
+bool isPlainSegment(std::string_view s) {
+  return !s.empty() && s != "." && s != ".." && s.find('/') == std::string_view::npos &&
+         s.find('\0') == std::string_view::npos;
+}
+
+// A fresh hidden file beside the target, created with the user's usual permissions (umask).
+int createTemporary(const std::string& folder, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = folder + "/.ordovan-" + std::to_string(getpid()) + "-" +
+               std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rd() % 1000000) + ".part";
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// 0, or the errno of the first failing write.
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+SaveServices defaultSaveServices() {
+  return {[] { return deliverablesDir(); }, {}};
+}
+
+std::string saveDeliverable(std::string_view fileName, std::string_view bytes,
+                            [[maybe_unused]] std::string_view mimeType,
+                            const std::optional<std::string>& subfolder,
+                            const SaveServices& services) {
+  if (!isPlainSegment(fileName))
+    throw DeliverableError("refusing to save under the file name \"" + std::string(fileName) + "\"");
+  if (subfolder && !isPlainSegment(*subfolder))
+    throw DeliverableError("refusing to save into the folder \"" + *subfolder + "\"");
+
+  const std::string dir = services.folder ? services.folder() : deliverablesDir();
+  const std::string folder = subfolder ? dir + "/" + *subfolder : dir;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);  // best effort; the write reports failure
+  const std::string path = folder + "/" + std::string(fileName);
+
+  std::string temp;
+  const int fd = createTemporary(folder, temp);
+  if (fd < 0) throw DeliverableError("cannot write " + path + ": " + systemText(errno));
+  int error = writeAll(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  // The rename is the only step that touches the target: until it, an earlier file is intact.
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    throw DeliverableError("cannot write " + path + ": " + systemText(error));
+  }
+  if (services.reveal) {
+    try {
+      services.reveal(path);
+    } catch (...) {
+      // Showing the file is a courtesy; the file is saved either way.
+    }
+  }
+  return path;
+}
+
+}  // namespace ordovan::deliverables

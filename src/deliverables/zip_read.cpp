@@ -1,0 +1,198 @@
+// Reading ZIP files that may come from anywhere. Every field is checked against the bytes that
+// are really there before it is used; what the writer never produces (ZIP64, encryption,
+// several disks, methods other than stored and deflate) is refused with a plain message.
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+
+#include "deliverables/zip.hpp"
+
+namespace ordovan::deliverables {
+namespace {
+
+constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
+constexpr std::uint32_t kEndOfCentralSig = 0x06054b50;
+constexpr std::size_t kEndOfCentralSize = 22;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kMaxCommentSize = 0xFFFF;
+
+std::uint32_t get16(std::string_view s, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
+}
+std::uint32_t get32(std::string_view s, std::size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
+
+// Whether [at, at + length) lies inside a buffer of `size` bytes, without overflow.
+bool inside(std::uint64_t at, std::uint64_t length, std::uint64_t size) {
+  return at <= size && length <= size - at;
+}
+
+std::size_t findEndOfCentral(std::string_view a) {
+  if (a.size() < kEndOfCentralSize) throw ZipError("not a ZIP file (too short)");
+  const std::size_t last = a.size() - kEndOfCentralSize;
+  const std::size_t first = last > kMaxCommentSize ? last - kMaxCommentSize : 0;
+  for (std::size_t at = last + 1; at-- > first;) {
+    if (get32(a, at) == kEndOfCentralSig && at + kEndOfCentralSize + get16(a, at + 20) <= a.size())
+      return at;
+  }
+  throw ZipError("not a ZIP file (no end of central directory record)");
+}
+
+std::string shown(std::string_view name) {
+  std::string out;
+  for (char c : name.substr(0, 120)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+  return out;
+}
+
+}  // namespace
+
+std::vector<ZipEntryInfo> listZip(std::string_view a, const ZipReadLimits& limits) {
+  const std::size_t eocd = findEndOfCentral(a);
+  const std::uint32_t disk = get16(a, eocd + 4);
+  const std::uint32_t centralDisk = get16(a, eocd + 6);
+  const std::uint32_t countHere = get16(a, eocd + 8);
+  const std::uint32_t count = get16(a, eocd + 10);
+  const std::uint64_t centralSize = get32(a, eocd + 12);
+  const std::uint64_t centralOffset = get32(a, eocd + 16);
+  if (count == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF)
+    throw ZipError("ZIP64 archives are not supported");
+  if (disk != 0 || centralDisk != 0 || countHere != count)
+    throw ZipError("archives split over several files are not supported");
+  if (count > limits.maxEntries) throw ZipError("the archive holds more entries than allowed");
+  if (!inside(centralOffset, centralSize, eocd))
+    throw ZipError("the central directory lies outside the file (truncated?)");
+
+  std::vector<ZipEntryInfo> entries;
+  entries.reserve(count);
+  std::uint64_t total = 0;
+  std::size_t at = static_cast<std::size_t>(centralOffset);
+  const std::size_t centralEnd = static_cast<std::size_t>(centralOffset + centralSize);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!inside(at, kCentralHeaderSize, centralEnd) || get32(a, at) != kCentralHeaderSig)
+      throw ZipError("the central directory is damaged at entry " + std::to_string(i + 1));
+    ZipEntryInfo e;
+    e.flags = static_cast<std::uint16_t>(get16(a, at + 8));
+    e.method = static_cast<std::uint16_t>(get16(a, at + 10));
+    e.modTime = static_cast<std::uint16_t>(get16(a, at + 12));
+    e.modDate = static_cast<std::uint16_t>(get16(a, at + 14));
+    e.crc32 = get32(a, at + 16);
+    e.compressedSize = get32(a, at + 20);
+    e.size = get32(a, at + 24);
+    const std::size_t nameLength = get16(a, at + 28);
+    const std::size_t extraLength = get16(a, at + 30);
+    const std::size_t commentLength = get16(a, at + 32);
+    e.localHeaderOffset = get32(a, at + 42);
+    const std::size_t recordLength = kCentralHeaderSize + nameLength + extraLength + commentLength;
+    if (!inside(at, recordLength, centralEnd))
+      throw ZipError("the central directory is damaged at entry " + std::to_string(i + 1));
+    e.name.assign(a.substr(at + kCentralHeaderSize, nameLength));
+    at += recordLength;
+
+    const std::string label = "entry " + std::to_string(i + 1) + " (" + shown(e.name) + ")";
+    if (e.name.empty() || e.name.find('\0') != std::string::npos)
+      throw ZipError(label + " has an empty or malformed name");
+    if (e.compressedSize == 0xFFFFFFFF || e.size == 0xFFFFFFFF || e.localHeaderOffset == 0xFFFFFFFF)
+      throw ZipError(label + " needs ZIP64, which is not supported");
+    if (e.flags & 0x0001) throw ZipError(label + " is encrypted");
+    if (e.method != 0 && e.method != 8)
+      throw ZipError(label + " uses compression method " + std::to_string(e.method) +
+                     " (only stored and deflate are supported)");
+    if (e.method == 0 && e.compressedSize != e.size)
+      throw ZipError(label + " is stored but its two sizes differ");
+    if (e.size > limits.maxEntryBytes) throw ZipError(label + " is larger than allowed");
+    total += e.size;
+    if (total > limits.maxTotalBytes) throw ZipError("the archive's content is larger than allowed");
+
+    if (!inside(e.localHeaderOffset, kLocalHeaderSize, centralOffset) ||
+        get32(a, static_cast<std::size_t>(e.localHeaderOffset)) != kLocalHeaderSig)
+      throw ZipError(label + ": its local header is missing or damaged");
+    const auto local = static_cast<std::size_t>(e.localHeaderOffset);
+    const std::size_t localName = get16(a, local + 26);
+    const std::size_t localExtra = get16(a, local + 28);
+    if (!inside(local, kLocalHeaderSize + localName + localExtra, centralOffset) ||
+        a.substr(local + kLocalHeaderSize, localName) != e.name)
+      throw ZipError(label + ": its local header does not match the central directory");
+    e.dataOffset = local + kLocalHeaderSize + localName + localExtra;
+    if (!inside(e.dataOffset, e.compressedSize, centralOffset))
+      throw ZipError(label + ": its data runs past the end of the file (truncated?)");
+    entries.push_back(std::move(e));
+  }
+
+  // Entries that share bytes are the trick behind "overlapping" ZIP bombs; a bundle never has them.
+  std::vector<const ZipEntryInfo*> byOffset;
+  byOffset.reserve(entries.size());
+  for (const ZipEntryInfo& e : entries) byOffset.push_back(&e);
+  std::sort(byOffset.begin(), byOffset.end(), [](const ZipEntryInfo* x, const ZipEntryInfo* y) {
+    return x->localHeaderOffset < y->localHeaderOffset;
+  });
+  for (std::size_t i = 1; i < byOffset.size(); ++i) {
+    if (byOffset[i - 1]->dataOffset + byOffset[i - 1]->compressedSize > byOffset[i]->localHeaderOffset)
+      throw ZipError("entries " + shown(byOffset[i - 1]->name) + " and " + shown(byOffset[i]->name) +
+                     " overlap");
+  }
+  return entries;
+}
+
+void readZipEntry(std::string_view a, const ZipEntryInfo& e,
+                  const std::function<void(std::string_view)>& sink) {
+  if (!inside(e.dataOffset, e.compressedSize, a.size()))
+    throw ZipError(shown(e.name) + ": its data runs past the end of the file");
+  const std::string_view data = a.substr(static_cast<std::size_t>(e.dataOffset),
+                                         static_cast<std::size_t>(e.compressedSize));
+  uLong crc = crc32_z(0L, Z_NULL, 0);
+  std::uint64_t produced = 0;
+  auto emit = [&](std::string_view piece) {
+    produced += piece.size();
+    if (produced > e.size) throw ZipError(shown(e.name) + " holds more bytes than its declared size");
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+    sink(piece);
+  };
+
+  if (e.method == 0) {
+    emit(data);
+  } else {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw ZipError("inflate could not be started");
+    std::array<char, 64 * 1024> buffer{};
+    std::size_t fed = 0;
+    int rc = Z_OK;
+    try {
+      while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0 && fed < data.size()) {
+          const std::size_t take = std::min<std::size_t>(data.size() - fed, 1u << 30);
+          z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + fed));
+          z.avail_in = static_cast<uInt>(take);
+          fed += take;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        z.avail_out = static_cast<uInt>(buffer.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        const std::size_t got = buffer.size() - z.avail_out;
+        if (got > 0) emit(std::string_view(buffer.data(), got));
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && fed == data.size())
+          throw ZipError(shown(e.name) + ": its compressed data ends too soon");
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+          throw ZipError(shown(e.name) + ": its compressed data is damaged");
+      }
+    } catch (...) {
+      inflateEnd(&z);
+      throw;
+    }
+    inflateEnd(&z);
+  }
+  if (produced != e.size) throw ZipError(shown(e.name) + " holds fewer bytes than its declared size");
+  if (static_cast<std::uint32_t>(crc) != e.crc32) throw ZipError(shown(e.name) + " fails its CRC-32 check");
+}
+
+std::string readZipEntry(std::string_view archive, const ZipEntryInfo& entry) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, 64u << 20)));
+  readZipEntry(archive, entry, [&](std::string_view piece) { out.append(piece); });
+  return out;
+}
+
+}  // namespace ordovan::deliverables
