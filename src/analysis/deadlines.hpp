@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/facts.hpp"
 #include "records/records.hpp"
 
 namespace ordovan::analysis {
@@ -24,6 +25,10 @@ struct DeadlineContext {
 
 // Incidents after this day fall under the two-year negligence period.
 inline constexpr const char* kNegligenceCutover = "2023-03-24";
+
+// The context of a call as the fact extractor found it: its area, state, dates and flags; the
+// medical flag from an incident type naming medical negligence (letter case ignored).
+DeadlineContext deadlineContextOf(const AnalysisResult& result);
 
 // Deadlines sorted by due date; equal due dates keep the rule table's order. Every one has
 // verify = true.
