@@ -53,56 +53,144 @@ const std::string& Match::group(std::size_t n) const {
   return *groups[n - 1];
 }
 
-std::string translateEcmaPattern(std::string_view src) {
+namespace {
+
+// Line terminators as ECMAScript knows them, for ".", and for "^" and "$" under the m flag.
+constexpr std::string_view kLineTerminators = "\\n\\r\\u2028\\u2029";
+// The two non-ASCII letters that Unicode folds to ASCII ones (long s to "s", Kelvin sign to "k")
+// but that ECMAScript's case-insensitive matching keeps apart.
+constexpr std::string_view kFoldsToAscii = "\\u017f\\u212a";
+
+bool isFoldedToByNonAscii(char c) { return c == 's' || c == 'S' || c == 'k' || c == 'K'; }
+
+// Index just past the "]" that closes the class opened at src[open] (src.size() when unclosed).
+std::size_t classEnd(std::string_view src, std::size_t open) {
+  std::size_t i = open + 1;
+  if (i < src.size() && src[i] == '^') ++i;
+  if (i < src.size() && src[i] == ']') return i + 1;  // [] and [^]
+  for (; i < src.size(); ++i) {
+    if (src[i] == '\\') ++i;
+    else if (src[i] == ']') return i + 1;
+  }
+  return src.size();
+}
+
+// A class whose members are all ASCII, so that it never holds the long s or the Kelvin sign.
+bool asciiOnlyClass(std::string_view body) {
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(body[i]);
+    if (c >= 0x80) return false;
+    if (c == '\\' && i + 1 < body.size()) {
+      const char e = body[++i];
+      if (e == 'u' || e == 'W' || e == 'S' || e == 'D') return false;
+    }
+  }
+  return true;
+}
+
+// One character class, source [open, end), written for PCRE2.
+std::string translateClass(std::string_view whole, bool caseless) {
+  const bool negated = whole.size() > 1 && whole[1] == '^';
+  std::string_view body = whole.substr(negated ? 2 : 1);
+  if (!body.empty() && body.back() == ']') body.remove_suffix(1);
+  if (body.empty()) return std::string(whole);  // [] never matches, [^] matches anything
+  std::string members;
+  bool nonSpace = false;  // \S among the members
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '\\' && i + 1 < body.size()) {
+      const char e = body[++i];
+      if (e == 's') members.append(kEcmaSpaces);
+      else if (e == 'S') nonSpace = true;
+      else if (e == 'v') members.append("\\x0b");
+      else if (isAsciiLetter(e) && !ecmaKnowsEscape(e)) members.push_back(e);
+      else members.append({'\\', e});
+      continue;
+    }
+    if (c == '[') members.append("\\[");  // literal in ECMAScript; PCRE2 would read [: as POSIX
+    else members.push_back(c);
+  }
+  const std::string spaces(kEcmaSpaces);
+  std::string out;
+  if (!nonSpace) {
+    out = (negated ? "[^" : "[") + members + "]";
+  } else if (!negated) {  // any non-space, or a listed member
+    out = members.empty() ? "[^" + spaces + "]" : "(?:[^" + spaces + "]|[" + members + "])";
+  } else {  // a space that is not a listed member
+    out = members.empty() ? "[" + spaces + "]" : "(?:(?![" + members + "])[" + spaces + "])";
+  }
+  if (caseless && asciiOnlyClass(body)) {
+    const std::string folds(kFoldsToAscii);
+    // The two are named case-sensitively: caseless, [\u017f] would take "s" as well.
+    out = negated ? "(?:(?-i:[" + folds + "])|" + out + ")" : "(?:(?!(?-i:[" + folds + "]))" + out + ")";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string translateEcmaPattern(std::string_view src, std::string_view flags) {
+  const bool caseless = flags.find('i') != std::string_view::npos;
+  const bool multiline = flags.find('m') != std::string_view::npos;
+  const bool dotAll = flags.find('s') != std::string_view::npos;
+  const std::string terminators(kLineTerminators);
   std::string out;
   out.reserve(src.size() + 32);
-  bool inClass = false;
+  auto literal = [&](char c) {
+    if (caseless && isFoldedToByNonAscii(c)) {
+      const char lower = static_cast<char>(c | 0x20);
+      out.append("(?-i:[").append({lower, static_cast<char>(lower & ~0x20)}).append("])");
+    } else {
+      out.push_back(c);
+    }
+  };
   for (std::size_t i = 0; i < src.size(); ++i) {
     const char c = src[i];
     if (c == '\\' && i + 1 < src.size()) {
       const char e = src[++i];
       if (e == 's') {
-        if (inClass) out.append(kEcmaSpaces);
-        else out.append("[").append(kEcmaSpaces).append("]");
+        out.append("[").append(kEcmaSpaces).append("]");
       } else if (e == 'S') {
-        if (inClass) throw std::invalid_argument("\\S inside a character class is not supported");
         out.append("[^").append(kEcmaSpaces).append("]");
       } else if (e == 'v') {
         out.append("\\x0b");
+      } else if (e == 'k' && i + 1 < src.size() && src[i + 1] == '<') {
+        const std::size_t close = src.find('>', i);
+        const std::size_t stop = close == std::string_view::npos ? src.size() : close + 1;
+        out.append("\\").append(src.substr(i, stop - i));  // \k<name>, name untouched
+        i = stop - 1;
+      } else if (e == 'c' && i + 1 < src.size() && isAsciiLetter(src[i + 1])) {
+        out.append("\\c").push_back(src[++i]);
       } else if (isAsciiLetter(e) && !ecmaKnowsEscape(e)) {
-        out.push_back(e);
+        literal(e);
       } else {
-        out.push_back('\\');
-        out.push_back(e);
+        out.append({'\\', e});
       }
-      continue;
-    }
-    if (inClass) {
-      if (c == ']') inClass = false;
-      if (c == '[') {
-        out.append("\\[");  // literal in ECMAScript; PCRE2 would read [: as a POSIX class
-        continue;
-      }
-      out.push_back(c);
       continue;
     }
     if (c == '[') {
-      inClass = true;
-      out.push_back(c);
-      // A ']' right after '[' or '[^' closes an empty class in ECMAScript; so it does in PCRE2
-      // with ALLOW_EMPTY_CLASS, so copy it and leave the class.
-      if (i + 1 < src.size() && src[i + 1] == '^') out.push_back(src[++i]);
-      if (i + 1 < src.size() && src[i + 1] == ']') {
-        out.push_back(src[++i]);
-        inClass = false;
-      }
+      const std::size_t end = classEnd(src, i);
+      out.append(translateClass(src.substr(i, end - i), caseless));
+      i = end - 1;
+      continue;
+    }
+    if (c == '(' && src.substr(i, 3) == "(?<" && i + 3 < src.size() && src[i + 3] != '=' &&
+        src[i + 3] != '!') {
+      const std::size_t close = src.find('>', i);
+      const std::size_t stop = close == std::string_view::npos ? src.size() : close + 1;
+      out.append(src.substr(i, stop - i));  // (?<name>, name untouched
+      i = stop - 1;
       continue;
     }
     if (c == '.') {
-      out.append("[^\\n\\r\\u2028\\u2029]");
-      continue;
+      out.append(dotAll ? "(?s:.)" : "[^" + terminators + "]");
+    } else if (c == '^' && multiline) {
+      out.append("(?:\\A|(?<=[" + terminators + "]))");
+    } else if (c == '$' && multiline) {
+      out.append("(?=[" + terminators + "]|\\z)");
+    } else {
+      literal(c);
     }
-    out.push_back(c);
   }
   return out;
 }
@@ -128,27 +216,12 @@ Regex::Regex(std::string_view source, std::string_view flags)
     switch (f) {
       case 'g': global_ = true; break;
       case 'i': options |= PCRE2_CASELESS; break;
-      case 'm': options |= PCRE2_MULTILINE; break;
-      case 's': options |= PCRE2_DOTALL; break;
+      case 'm': case 's': break;  // line starts and the dot are written out by the translation
       case 'u': break;
       default: throw std::invalid_argument("unknown regular-expression flag: " + std::string(1, f));
     }
   }
-  std::string translated = translateEcmaPattern(source);
-  if (options & PCRE2_DOTALL) {
-    // With dotAll the dot matches everything; undo the line-terminator class.
-    std::string plain;
-    const std::string dotClass = "[^\\n\\r\\u2028\\u2029]";
-    for (std::size_t p = 0; p < translated.size();) {
-      if (translated.compare(p, dotClass.size(), dotClass) == 0) {
-        plain.push_back('.');
-        p += dotClass.size();
-      } else {
-        plain.push_back(translated[p++]);
-      }
-    }
-    translated = plain;
-  }
+  const std::string translated = translateEcmaPattern(source, flags);
   int err = 0;
   PCRE2_SIZE errOffset = 0;
   impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),

@@ -78,7 +78,9 @@ struct PatternSource {
   std::string flags;
 };
 
-// The ECMAScript source translated for PCRE2 (exposed for tests and diagnostics).
-std::string translateEcmaPattern(std::string_view source);
+// The ECMAScript source translated for PCRE2 (exposed for tests and diagnostics). The flags
+// matter: "m" and "s" are written into the pattern, and "i" keeps the long s and the Kelvin
+// sign apart from "s" and "k" as ECMAScript does.
+std::string translateEcmaPattern(std::string_view source, std::string_view flags = "");
 
 }  // namespace ordovan::text
