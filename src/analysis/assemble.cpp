@@ -1,0 +1,174 @@
+#include "analysis/assemble.hpp"
+
+#include <cmath>
+
+#include "analysis/conflicts.hpp"
+#include "analysis/deadlines.hpp"
+#include "analysis/facts.hpp"
+#include "analysis/qualify.hpp"
+#include "analysis/summary.hpp"
+#include "records/instant.hpp"
+#include "records/tables.hpp"
+#include "text/calendar.hpp"
+#include "text/utf8.hpp"
+
+namespace ordovan::analysis {
+
+namespace {
+
+enum PatternId { kPlaceSplit, kLeadingThe, kWhiteSpaceRun, kCallbackFiller, kMedical };
+
+const std::vector<text::PatternSource>& patternTable() {
+  static const std::vector<text::PatternSource> table = {
+      {"assembly.placeSplit", ",| near | at | on ", "i"},
+      {"assembly.leadingThe", "^the\\s+", "i"},
+      {"assembly.whiteSpaceRun", "\\s+", "g"},
+      {"assembly.callbackFiller", "^(um|uh|yeah|anytime)[, ]*", "i"},
+      {"assembly.medical", "medical negligence", "i"},
+  };
+  return table;
+}
+
+const text::Regex& pattern(PatternId id) {
+  static const std::vector<text::Regex> compiled = [] {
+    std::vector<text::Regex> out;
+    for (const auto& p : patternTable()) out.emplace_back(p.source, p.flags);
+    return out;
+  }();
+  return compiled[id];
+}
+
+std::string surnameOf(const std::optional<std::string>& clientName) {
+  const std::string name(text::trim(clientName.value_or("Unknown caller")));
+  std::string last;
+  for (std::string& word : pattern(kWhiteSpaceRun).split(name))
+    if (!word.empty()) last = std::move(word);
+  return last;
+}
+
+std::string firstNameOf(const std::optional<std::string>& clientName) {
+  if (!clientName) return "the caller";
+  return clientName->substr(0, clientName->find(' '));
+}
+
+NextAction chooseNextAction(const Facts& f, const std::vector<ConflictFlag>& conflicts,
+                            const Qualification& q, const std::vector<Escalation>& escalations,
+                            const std::string& due) {
+  const std::string name = f.clientName.value_or("the caller");
+  const std::string atPhone = f.phone ? " at " + *f.phone : "";
+  for (const ConflictFlag& flag : conflicts) {
+    if (!flag.adverse) continue;
+    return {"Clear the conflict check before anyone calls " + firstNameOf(f.clientName) +
+                " back: " + flag.matchedName + " is on " + flag.matterNo + ".",
+            due, "An adverse party match must be resolved by an attorney before substantive contact."};
+  }
+  if (!conflicts.empty()) {
+    const std::size_t n = conflicts.size();
+    return {"Review " + std::to_string(n) + " possible conflict" + (n > 1 ? "s" : "") +
+                ", then call " + name + " back" + atPhone + ".",
+            due, "Possible name matches need an attorney's look."};
+  }
+  if (q.decision == "refer")
+    return {"Call " + name + " back" + atPhone + " with a referral.", due, q.reason};
+  if (q.decision == "out") return {"Route this call — " + q.reason, due, q.reason};
+  std::string remark;
+  if (f.callback)
+    remark = " (" + pattern(kCallbackFiller).replace(text::toLower(*f.callback), "") + ")";
+  return {"Call " + name + " back" + atPhone + " to schedule the consultation" + remark + ".", due,
+          escalations.empty() ? "New intake within the firm's practice areas."
+                              : escalations.front().reason};
+}
+
+TimelineEntry firstTimelineEntry(const Intake& intake, const std::string& matterId,
+                                 const std::string& callTime) {
+  const bool voiceLine = intake.source == "voice-line";
+  std::string detail = std::to_string(intake.lines.size()) + " transcript lines";
+  if (intake.durationSecs && *intake.durationSecs != 0)
+    detail += " · " + std::to_string(static_cast<long long>(std::floor(*intake.durationSecs / 60 + 0.5))) +
+              " min";
+  if (intake.callerNumber) detail += " · from " + *intake.callerNumber;
+  return {matterId + "-t1",
+          intake.startedAt,
+          voiceLine ? "call" : "upload",
+          voiceLine ? "Call to the intake line, " + callTime
+                    : "Call recording added (call at " + callTime + ")",
+          detail,
+          intake.id};
+}
+
+}  // namespace
+
+const std::vector<text::PatternSource>& assemblyPatterns() { return patternTable(); }
+
+std::string matterTitle(const Facts& facts, const std::string& area) {
+  const std::string kind =
+      text::toLower(facts.incidentType.value_or(std::string(areaLabel(area))));
+  std::string place;
+  if (facts.location) {
+    std::string piece;
+    for (const std::string& p : pattern(kPlaceSplit).split(*facts.location))
+      if (!text::trim(p).empty()) piece = p;
+    if (!piece.empty()) {
+      place = ", " + pattern(kLeadingThe).replace(std::string(text::trim(piece)), "");
+      if (text::charCount(place) >= 34) place.clear();
+    }
+  }
+  return surnameOf(facts.clientName) + " — " + kind + place;
+}
+
+Matter buildMatter(const Intake& intake, const Firm& firm, const std::vector<Matter>& existing,
+                   const std::string& matterNo, const std::string& now) {
+  const auto startedMs = parseInstantMs(intake.startedAt);
+  if (!startedMs) throw text::ZoneError("The call's start time is not a valid instant: " + intake.startedAt);
+  const text::ZonedParts local = text::zonedParts(intake.startedAt, firm.timezone);
+
+  AnalysisResult analysis = extractFacts(intake.lines, intake.startedAt, firm.timezone);
+  const std::string id = matterIdFor(intake.id, *startedMs);
+  for (std::size_t i = 0; i < analysis.parties.size(); ++i)
+    analysis.parties[i].id = id + "-p" + std::to_string(i + 1);
+
+  DeadlineContext context;
+  context.area = analysis.area;
+  context.state = analysis.facts.state;
+  context.dates = analysis.dates;
+  context.motorVehicle = analysis.motorVehicle;
+  context.governmentDefendant = analysis.governmentDefendant;
+  context.federalDefendant = analysis.federalDefendant;
+  context.death = analysis.death;
+  context.medical = analysis.facts.incidentType && pattern(kMedical).test(*analysis.facts.incidentType);
+  std::vector<Deadline> deadlines = computeDeadlines(context);
+
+  Qualification qualification = qualify(analysis, firm);
+  std::vector<Escalation> escalations = raiseEscalations(analysis, deadlines, local.date);
+  std::vector<ConflictFlag> conflicts = checkConflicts(analysis.parties, id, existing);
+  const std::string callTime = text::timeOfDay(local.hour, local.minute);
+  std::vector<SummaryPart> parts = writeSummary(analysis, intake, local.date, callTime);
+  const std::string due = nextBusinessMorning(local.date, local.dow, local.hour);
+
+  Matter m;
+  m.id = id;
+  m.firmId = firm.id;
+  m.no = matterNo;
+  m.title = matterTitle(analysis.facts, analysis.area);
+  m.createdAt = intake.receivedAt.empty() ? now : intake.receivedAt;
+  m.updatedAt = now;
+  m.status = "new";
+  m.area = analysis.area;
+  for (std::size_t i = 0; i < parts.size(); ++i) m.summary += (i ? " " : "") + parts[i].text;
+  m.summaryParts = std::move(parts);
+  m.nextAction = chooseNextAction(analysis.facts, conflicts, qualification, escalations, due);
+  m.facts = std::move(analysis.facts);
+  m.parties = std::move(analysis.parties);
+  m.dates = std::move(analysis.dates);
+  m.deadlines = std::move(deadlines);
+  m.qualification = std::move(qualification);
+  m.escalations = std::move(escalations);
+  m.conflicts = std::move(conflicts);
+  m.conflictCheckedAt = now;
+  m.timeline = {firstTimelineEntry(intake, id, callTime)};
+  m.intakes = {intake};
+  m.synthetic = firm.synthetic;
+  return m;
+}
+
+}  // namespace ordovan::analysis

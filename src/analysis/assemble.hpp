@@ -1,0 +1,25 @@
+// Matter assembly: the single place where one call becomes a complete matter file. Runs the fact
+// extraction, deadlines, qualification, escalations and conflict check, and writes the title,
+// summary, next action and first timeline entry. Pure: the present instant is an argument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/records.hpp"
+#include "text/regex.hpp"
+
+namespace ordovan::analysis {
+
+// Throws text::ZoneError when the intake's startedAt is not an instant or the firm's timezone is
+// not a zone of the tz database; any transcript otherwise yields a matter. `existing` is every
+// matter of the workspace in the controller's order; `now` is an ISO 8601 instant.
+Matter buildMatter(const Intake& intake, const Firm& firm, const std::vector<Matter>& existing,
+                   const std::string& matterNo, const std::string& now);
+
+// Surname, " — ", the incident kind, and the place when it is short enough.
+std::string matterTitle(const Facts& facts, const std::string& area);
+
+const std::vector<text::PatternSource>& assemblyPatterns();
+
+}  // namespace ordovan::analysis
