@@ -1,8 +1,11 @@
 #include "text/pattern_catalog.hpp"
 
 #include "analysis/areas.hpp"
+#include "analysis/assemble.hpp"
 #include "analysis/facts.hpp"
+#include "analysis/qualify.hpp"
 #include "analysis/spoken_dates.hpp"
+#include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
 
 namespace ordovan::text {
@@ -18,6 +21,9 @@ constexpr PatternList kPatternLists[] = {
     &analysis::areaPatterns,
     &analysis::factPatterns,
     &analysis::spokenDatePatterns,
+    &analysis::qualifyPatterns,
+    &analysis::summaryPatterns,
+    &analysis::assemblyPatterns,
 };
 
 // One line per unit that brings inputs of its own.
