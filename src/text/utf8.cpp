@@ -2,6 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace ordovan::text {
 
 namespace {
@@ -63,6 +66,14 @@ std::size_t illFormedLength(std::string_view s, std::size_t i) {
 
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, eight bytes at a time: every subject is checked before matching.
+    while (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
     const std::size_t n = wellFormedLength(bytes, i);
     if (n == 0) return false;
     i += n;
