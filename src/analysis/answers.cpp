@@ -131,4 +131,17 @@ Citation answerLines(const AnswerGroup& group) {
   return out;
 }
 
+const std::vector<std::string>& answerRegexCorpus() {
+  static const std::vector<std::string> corpus = {
+      "Okay, got it. Is that right? And what is the best number to reach you?",
+      "What happened? Were you hurt?\u00a0Did anyone see what happened?",
+      "Can I get your E-Mail and callback number? Who am I speaking with?",
+      "Are you uninsured or insured? Any injuries, injured, pain?",
+      "Wait...what?!  Yes.\tNo!\u2028Maybe.",
+      "Where did it happen, what county? When was it, how long ago?",
+      "Tell me a little about what happened. What's going on? Did I get every detail?",
+  };
+  return corpus;
+}
+
 }  // namespace ordovan::analysis

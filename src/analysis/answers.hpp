@@ -45,5 +45,8 @@ Citation answerLines(const AnswerGroup& group);
 
 // The patterns of this unit, for the differential test against ECMAScript.
 const std::vector<text::PatternSource>& answerPatterns();
+// Inputs that reach the corners of these patterns, for the same test.
+const std::vector<std::string>& answerRegexCorpus();
+
 
 }  // namespace ordovan::analysis

@@ -170,4 +170,19 @@ std::vector<std::string> extractEmails(std::string_view text) {
   return {};
 }
 
+const std::vector<std::string>& contactRegexCorpus() {
+  static const std::vector<std::string> corpus = {
+      "three oh five, five five five, oh one one two",
+      "Three OH five Double five five, oh one one two; TRIPLE nine",
+      "305-555-0112, or (786) 555 0199 or +1 305.555.0112 and 1-305-555-0112",
+      "305 5550 112 and 12 345 678 901 23 and 13055550112x",
+      "it's 12345678901234 or 305--555..0112",
+      "Write to Jo.Lee@Example.COM. or x@y.zz+q@r.ss or a@b.coma@b.com",
+      "jo underscore lee dash x at mail dot co dot uk please",
+      "my email is jo at home and ann at x dot com",
+      "email:jo  dot\u00a0lee at x dot com",
+  };
+  return corpus;
+}
+
 }  // namespace ordovan::analysis

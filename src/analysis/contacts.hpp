@@ -24,5 +24,8 @@ std::vector<std::string> extractEmails(std::string_view text);
 
 // The patterns of this unit, for the differential test against ECMAScript.
 const std::vector<text::PatternSource>& contactPatterns();
+// Inputs that reach the corners of these patterns, for the same test.
+const std::vector<std::string>& contactRegexCorpus();
+
 
 }  // namespace ordovan::analysis

@@ -144,4 +144,19 @@ std::vector<NameHit> extractInsurers(std::string_view text) {
   return out;
 }
 
+const std::vector<std::string>& nameRegexCorpus() {
+  static const std::vector<std::string> corpus = {
+      "The other driver was Owen Tillery and his wife Tessa Ann Marlowe.",
+      "Rafael de la Vega, Ines del Campo, Hugo van Brandt, Mary st. Clair and Pat mcDonald",
+      "My name is Owen R. Tillery; Dr. Nora Whitcombe; Joe O'Keefe-Hart; Tom O\u2019Brien",
+      "Jean-Luc Ferrand and McAllister Brown met \u00c9mile Zola and Ann  Lee  Smith Jones",
+      "a truck from Blue Heron Trucking, Inc. on the highway; A Gull Point Co. van",
+      "The  Sunrise   Rentals  office, Larkspur Foods, Inc. and Acme L.L.C. and Acme LLC, Inc",
+      "One Two Three Four Five Six Holdings; Acme Group's truck; Coral Way Medical Center",
+      "The Crane Point Casualty Insurance adjuster and Brisk Mutual Services",
+      "My insurance is State Farm Insurance Company and theirs is Geico GEICO USAA.",
+  };
+  return corpus;
+}
+
 }  // namespace ordovan::analysis

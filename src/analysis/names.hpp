@@ -29,5 +29,8 @@ std::vector<NameHit> extractInsurers(std::string_view text);
 
 // The patterns of this unit, for the differential test against ECMAScript.
 const std::vector<text::PatternSource>& namePatterns();
+// Inputs that reach the corners of these patterns, for the same test.
+const std::vector<std::string>& nameRegexCorpus();
+
 
 }  // namespace ordovan::analysis

@@ -1,9 +1,12 @@
 #include "text/pattern_catalog.hpp"
 
+#include "analysis/answers.hpp"
 #include "analysis/areas.hpp"
 #include "analysis/assemble.hpp"
 #include "analysis/facts.hpp"
 #include "analysis/qualify.hpp"
+#include "analysis/contacts.hpp"
+#include "analysis/names.hpp"
 #include "analysis/spoken_dates.hpp"
 #include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
@@ -24,11 +27,17 @@ constexpr PatternList kPatternLists[] = {
     &analysis::qualifyPatterns,
     &analysis::summaryPatterns,
     &analysis::assemblyPatterns,
+    &analysis::answerPatterns,
+    &analysis::contactPatterns,
+    &analysis::namePatterns,
 };
 
 // One line per unit that brings inputs of its own.
 constexpr CorpusList kCorpusLists[] = {
     &analysis::transcriptRegexCorpus,
+    &analysis::answerRegexCorpus,
+    &analysis::contactRegexCorpus,
+    &analysis::nameRegexCorpus,
 };
 
 }  // namespace
