@@ -106,6 +106,9 @@ std::vector<PatternSource> probePatterns() {
       {"probe.lineStart", R"(^\w+)", "gm"},
       {"probe.classBracket", R"([[\]]+)", "g"},
       {"probe.digitsWords", R"(\d+|\W+)", "g"},
+      {"probe.caselessWords", R"(\b[\w']+\b|[^\W\d]+)", "gi"},
+      {"probe.dotAll", R"(a.b|\u2028.)", "gs"},
+      {"probe.lineEnd", R"(\w+$)", "gm"},
   };
 }
 

@@ -84,6 +84,56 @@ bool nestingWithin(std::string_view s, std::size_t limit) {
   return true;
 }
 
+int hexValue(std::string_view s, std::size_t at) {
+  if (at + 4 > s.size()) return -1;
+  int v = 0;
+  for (std::size_t k = at; k < at + 4; ++k) {
+    const char c = s[k];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// JSON written by JavaScript tools may hold half of a surrogate pair (a message cut inside an
+// emoji); ECMAScript reads it, nlohmann refuses the whole text. Such halves become U+FFFD, as
+// they would on the way to UTF-8 anyway.
+std::string withoutLoneSurrogates(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool inString = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (!inString) {
+      inString = c == '"';
+      out.push_back(c);
+      continue;
+    }
+    if (c == '"') inString = false;
+    if (c != '\\' || i + 1 >= s.size()) {
+      out.push_back(c);
+      continue;
+    }
+    const int v = s[i + 1] == 'u' ? hexValue(s, i + 2) : -1;
+    if (v < 0xD800 || v > 0xDFFF) {  // any other escape, copied whole
+      out.append(s.substr(i, 2));
+      ++i;
+      continue;
+    }
+    const int low =
+        v <= 0xDBFF && i + 8 <= s.size() && s.substr(i + 6, 2) == "\\u" ? hexValue(s, i + 8) : -1;
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      out.append(s.substr(i, 12));
+      i += 11;
+    } else {
+      out.append("\\ufffd");
+      i += 5;
+    }
+  }
+  return out;
+}
+
 std::string scalarText(const Json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
@@ -133,7 +183,8 @@ const Json* arrayAt(const Json& object, const char* key) {
 // The entries of a JSON transcript, or nothing when the text is not one.
 std::optional<std::vector<TranscriptLine>> parseJsonForm(std::string_view text) {
   if (!nestingWithin(text, kMaxJsonDepth)) return std::nullopt;
-  const Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+  const std::string json = withoutLoneSurrogates(text);
+  const Json doc = Json::parse(json.begin(), json.end(), nullptr, false);
   if (doc.is_discarded()) return std::nullopt;
   const Json* list = doc.is_array() ? &doc : nullptr;
   if (!list) {
