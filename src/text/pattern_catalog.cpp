@@ -7,6 +7,7 @@
 #include "analysis/qualify.hpp"
 #include "analysis/contacts.hpp"
 #include "analysis/names.hpp"
+#include "analysis/name_matching.hpp"
 #include "analysis/spoken_dates.hpp"
 #include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
@@ -30,6 +31,7 @@ constexpr PatternList kPatternLists[] = {
     &analysis::answerPatterns,
     &analysis::contactPatterns,
     &analysis::namePatterns,
+    &analysis::nameMatchingPatterns,
 };
 
 // One line per unit that brings inputs of its own.

@@ -1,0 +1,414 @@
+#include "analysis/name_matching.hpp"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+#include "text/utf8.hpp"
+
+namespace ordovan::analysis {
+
+const std::vector<std::string_view>& honorifics() {
+  static const std::vector<std::string_view> words = {
+      "mr", "mrs", "ms", "miss", "dr", "prof", "sir", "madam", "mx", "rev", "hon", "officer", "sgt", "det"};
+  return words;
+}
+
+const std::vector<std::string_view>& nameSuffixes() {
+  static const std::vector<std::string_view> words = {"jr", "sr", "ii", "iii", "iv", "esq", "md", "phd"};
+  return words;
+}
+
+const std::vector<std::string_view>& companyStopWords() {
+  static const std::vector<std::string_view> words = {
+      "inc",   "incorporated", "llc",  "llp",      "lp",       "ltd",         "limited", "corp",
+      "corporation", "co",     "company", "pa",    "pllc",     "plc",         "group",   "holdings",
+      "the",   "of",           "and",  "services", "enterprises", "usa",      "us",      "na"};
+  return words;
+}
+
+const std::vector<NicknameRow>& nicknames() {
+  static const std::vector<NicknameRow> rows = {
+      {"robert", {"bob", "bobby", "rob", "robbie", "bert"}},
+      {"william", {"bill", "billy", "will", "willie", "liam"}},
+      {"richard", {"rick", "ricky", "dick", "rich", "richie"}},
+      {"michael", {"mike", "mikey", "mick"}},
+      {"james", {"jim", "jimmy", "jamie"}},
+      {"john", {"jack", "johnny", "jon"}},
+      {"joseph", {"joe", "joey"}},
+      {"thomas", {"tom", "tommy"}},
+      {"charles", {"charlie", "chuck", "chas"}},
+      {"christopher", {"chris", "topher"}},
+      {"daniel", {"dan", "danny"}},
+      {"matthew", {"matt"}},
+      {"anthony", {"tony"}},
+      {"andrew", {"andy", "drew"}},
+      {"edward", {"ed", "eddie", "ted", "ned"}},
+      {"steven", {"steve"}},
+      {"stephen", {"steve"}},
+      {"kenneth", {"ken", "kenny"}},
+      {"curtis", {"curt", "curtie"}},
+      {"nicholas", {"nick", "nicky"}},
+      {"alexander", {"alex", "xander"}},
+      {"benjamin", {"ben", "benny"}},
+      {"samuel", {"sam", "sammy"}},
+      {"timothy", {"tim", "timmy"}},
+      {"jonathan", {"jon", "johnny"}},
+      {"gregory", {"greg"}},
+      {"raymond", {"ray"}},
+      {"lawrence", {"larry"}},
+      {"gerald", {"jerry"}},
+      {"jerome", {"jerry"}},
+      {"patrick", {"pat", "paddy"}},
+      {"elizabeth", {"liz", "beth", "betty", "lizzie", "eliza"}},
+      {"katherine", {"kate", "kathy", "katie", "kat"}},
+      {"catherine", {"cathy", "cat", "kate"}},
+      {"margaret", {"maggie", "meg", "peggy"}},
+      {"jennifer", {"jen", "jenny"}},
+      {"patricia", {"pat", "patty", "trish"}},
+      {"rebecca", {"becky", "becca"}},
+      {"deborah", {"deb", "debbie"}},
+      {"susan", {"sue", "susie"}},
+      {"victoria", {"vicky", "tori"}},
+      {"alexandra", {"alex", "sasha", "lexi"}},
+      {"jessica", {"jess", "jessie"}},
+      {"samantha", {"sam", "sammie"}},
+      {"christina", {"chris", "tina"}},
+      {"francisco", {"paco", "frank", "cisco"}},
+      {"guillermo", {"memo", "willie"}},
+      {"jose", {"pepe"}},
+      {"manuel", {"manny"}},
+      {"alejandro", {"alex", "ale"}},
+      {"roberto", {"beto", "rob"}},
+      {"ricardo", {"ricky", "rick"}},
+      {"renata", {"rena", "nata"}},
+      {"danielle", {"dani", "elle"}},
+      {"antonio", {"tony", "toni"}},
+      {"marcus", {"marc"}},
+  };
+  return rows;
+}
+
+const DotInsensitiveMail& dotInsensitiveMail() {
+  static const DotInsensitiveMail domains{"gmail.com", "googlemail.com"};
+  return domains;
+}
+
+namespace {
+
+// Company-form abbreviations written with dots or spaces ("L.L.C.", "l l c", "Inc.") are made
+// whole words before tokenising so that the stop-word list catches them.
+struct CompanyFormRow {
+  std::string_view name;
+  std::string_view pattern;
+  std::string_view replacement;
+};
+
+const std::vector<CompanyFormRow>& companyForms() {
+  static const std::vector<CompanyFormRow> rows = {
+      {"nameMatching.llc", R"(\bl\.?\s?l\.?\s?c\.?)", " llc "},
+      {"nameMatching.inc", R"(\bi\.?n\.?c\.?)", " inc "},
+  };
+  return rows;
+}
+
+const std::vector<text::Regex>& companyFormRegexes() {
+  static const std::vector<text::Regex> regexes = [] {
+    std::vector<text::Regex> out;
+    for (const CompanyFormRow& row : companyForms()) out.emplace_back(row.pattern, "gi");
+    return out;
+  }();
+  return regexes;
+}
+
+bool contains(const std::vector<std::string_view>& words, std::string_view w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+const std::unordered_map<std::string_view, std::string_view>& givenNameLookup() {
+  static const std::unordered_map<std::string_view, std::string_view> lookup = [] {
+    std::unordered_map<std::string_view, std::string_view> m;
+    for (const NicknameRow& row : nicknames()) m.emplace(row.given, row.given);
+    // emplace keeps the first entry, so a form listed twice stays with its first given name.
+    for (const NicknameRow& row : nicknames())
+      for (std::string_view form : row.forms) m.emplace(form, row.given);
+    return m;
+  }();
+  return lookup;
+}
+
+std::string_view canonicalView(std::string_view token) {
+  const auto& lookup = givenNameLookup();
+  const auto it = lookup.find(token);
+  return it == lookup.end() ? token : it->second;
+}
+
+void appendTokenChar(std::vector<std::string>& tokens, bool& open, char c) {
+  if (!open) {
+    tokens.emplace_back();
+    open = true;
+  }
+  tokens.back().push_back(c);
+}
+
+// One decomposed, lower-cased code point into the token list.
+void feed(std::vector<std::string>& tokens, bool& open, utf8proc_int32_t cp) {
+  if (cp >= 0x300 && cp <= 0x36F) return;  // combining diacritical marks vanish
+  cp = utf8proc_tolower(cp);
+  if ((cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9')) {
+    appendTokenChar(tokens, open, static_cast<char>(cp));
+  } else if (cp == '&') {
+    tokens.emplace_back("and");
+    open = false;
+  } else {
+    open = false;
+  }
+}
+
+std::string joined(const std::vector<std::string>& tokens) {
+  std::string out;
+  for (const std::string& t : tokens) {
+    if (!out.empty()) out.push_back(' ');
+    out += t;
+  }
+  return out;
+}
+
+std::string capitalised(std::string s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
+
+// Math.round on a non-negative value: halves go up.
+double roundHalfUp(double v) { return std::floor(v + 0.5); }
+double twoDecimals(double v) { return roundHalfUp(v * 100) / 100; }
+std::string percent(double v) { return std::to_string(static_cast<long long>(roundHalfUp(v * 100))); }
+
+template <class C>
+double jaroWinkler(const C* a, std::size_t la, const C* b, std::size_t lb) {
+  const std::size_t longest = std::max(la, lb);
+  const std::size_t w = longest / 2 >= 1 ? longest / 2 - 1 : 0;
+  // Names are short; longer texts take the heap.
+  std::array<unsigned char, 256> fixedA{}, fixedB{};
+  std::vector<unsigned char> heapA, heapB;
+  unsigned char* matchedA = fixedA.data();
+  unsigned char* matchedB = fixedB.data();
+  if (la > fixedA.size() || lb > fixedB.size()) {
+    heapA.assign(la, 0);
+    heapB.assign(lb, 0);
+    matchedA = heapA.data();
+    matchedB = heapB.data();
+  }
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < la; ++i) {
+    const std::size_t lo = i > w ? i - w : 0;
+    const std::size_t hi = std::min(lb - 1, i + w);
+    for (std::size_t j = lo; j <= hi && j < lb; ++j) {
+      if (!matchedB[j] && b[j] == a[i]) {
+        matchedA[i] = 1;
+        matchedB[j] = 1;
+        ++m;
+        break;
+      }
+    }
+  }
+  if (m == 0) return 0;
+  std::size_t t = 0;
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < la; ++i) {
+    if (!matchedA[i]) continue;
+    while (!matchedB[j]) ++j;
+    if (a[i] != b[j]) ++t;
+    ++j;
+  }
+  const double md = static_cast<double>(m);
+  const double jaro = (md / static_cast<double>(la) + md / static_cast<double>(lb) +
+                       (md - static_cast<double>(t) / 2) / md) / 3;
+  std::size_t p = 0;
+  while (p < 4 && p < la && p < lb && a[p] == b[p]) ++p;
+  return jaro + static_cast<double>(p) * 0.1 * (1 - jaro);
+}
+
+bool isAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::u32string codePoints(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) out.push_back(text::decodeAt(s, i));
+  return out;
+}
+
+bool allWordsIn(const std::vector<std::string_view>& words, const std::vector<std::string_view>& other) {
+  return std::all_of(words.begin(), words.end(), [&](std::string_view w) { return contains(other, w); });
+}
+
+std::vector<std::string_view> splitSpaces(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t sp = s.find(' ', start);
+    out.push_back(s.substr(start, sp == std::string_view::npos ? sp : sp - start));
+    if (sp == std::string_view::npos) break;
+    start = sp + 1;
+  }
+  return out;
+}
+
+std::string quotedPair(std::string_view a, std::string_view sep, std::string_view b) {
+  return "(\"" + std::string(a) + "\"" + std::string(sep) + "\"" + std::string(b) + "\")";
+}
+
+}  // namespace
+
+std::vector<std::string> nameTokens(std::string_view input) {
+  std::vector<std::string> tokens;
+  bool open = false;
+  if (isAscii(input)) {  // NFKD leaves ASCII as it is
+    for (const char c : input) feed(tokens, open, static_cast<unsigned char>(c));
+    return tokens;
+  }
+  std::string repaired;
+  if (!text::isValidUtf8(input)) {
+    repaired = text::repairUtf8(input);
+    input = repaired;
+  }
+  constexpr auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT);
+  std::array<utf8proc_int32_t, 32> buf{};  // the longest compatibility decomposition is 18
+  for (std::size_t i = 0; i < input.size();) {
+    const char32_t cp = text::decodeAt(input, i);
+    int last = 0;
+    const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), buf.data(),
+                                                       static_cast<utf8proc_ssize_t>(buf.size()), options, &last);
+    if (n < 0 || n > static_cast<utf8proc_ssize_t>(buf.size())) {
+      feed(tokens, open, static_cast<utf8proc_int32_t>(cp));
+      continue;
+    }
+    for (utf8proc_ssize_t k = 0; k < n; ++k) feed(tokens, open, buf[static_cast<std::size_t>(k)]);
+  }
+  return tokens;
+}
+
+std::vector<std::string> personTokens(std::string_view name) {
+  std::vector<std::string> tokens = nameTokens(name);
+  std::erase_if(tokens, [](const std::string& t) { return contains(honorifics(), t) || contains(nameSuffixes(), t); });
+  return tokens;
+}
+
+std::string canonicalGivenName(std::string_view token) { return std::string(canonicalView(token)); }
+
+std::string companyKey(std::string_view name) {
+  std::string s(name);
+  const auto& rows = companyForms();
+  const auto& regexes = companyFormRegexes();
+  for (std::size_t i = 0; i < rows.size(); ++i) s = regexes[i].replace(s, rows[i].replacement);
+  std::vector<std::string> tokens = nameTokens(s);
+  std::erase_if(tokens, [](const std::string& t) { return contains(companyStopWords(), t); });
+  return joined(tokens);
+}
+
+std::string phoneKey(std::string_view textIn) {
+  std::string digits;
+  for (const char c : textIn) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  }
+  if (digits.size() == 11 && digits[0] == '1') digits.erase(0, 1);
+  return digits;
+}
+
+std::string phoneKey(const std::optional<std::string>& textIn) { return textIn ? phoneKey(*textIn) : std::string(); }
+
+std::string emailKey(std::string_view textIn) {
+  const std::string s = text::toLower(text::trim(textIn));
+  const std::size_t at = s.find('@');
+  if (at == std::string::npos) return s;
+  std::string local = s.substr(0, at);
+  const std::size_t nextAt = s.find('@', at + 1);
+  std::string domain = s.substr(at + 1, nextAt == std::string::npos ? nextAt : nextAt - at - 1);
+  const std::size_t plus = local.find('+');
+  if (plus != std::string::npos) local.erase(plus);
+  const DotInsensitiveMail& mail = dotInsensitiveMail();
+  if (domain == mail.mainDomain || domain == mail.aliasDomain) {
+    std::erase(local, '.');
+    domain = std::string(mail.mainDomain);
+  }
+  return local + "@" + domain;
+}
+
+std::string emailKey(const std::optional<std::string>& textIn) { return textIn ? emailKey(*textIn) : std::string(); }
+
+double similarity(std::string_view a, std::string_view b) {
+  if (a == b) return 1;
+  if (a.empty() || b.empty()) return 0;
+  if (isAscii(a) && isAscii(b)) return jaroWinkler(a.data(), a.size(), b.data(), b.size());
+  const std::u32string ca = codePoints(text::isValidUtf8(a) ? std::string(a) : text::repairUtf8(a));
+  const std::u32string cb = codePoints(text::isValidUtf8(b) ? std::string(b) : text::repairUtf8(b));
+  if (ca == cb) return 1;
+  return jaroWinkler(ca.data(), ca.size(), cb.data(), cb.size());
+}
+
+std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b) {
+  const std::vector<std::string> ta = personTokens(a);
+  const std::vector<std::string> tb = personTokens(b);
+  if (ta.empty() || tb.empty()) return std::nullopt;
+  if (ta == tb) return NameMatch{"name", 1, "Same name after normalizing " + quotedPair(a, " = ", b)};
+  if (ta.size() < 2 || tb.size() < 2) return std::nullopt;
+
+  const std::string& firstA = ta.front();
+  const std::string& lastA = ta.back();
+  const std::string& firstB = tb.front();
+  const std::string& lastB = tb.back();
+  if (lastA == lastB && firstA == firstB)
+    return NameMatch{"name", 0.97, "Same first and last name " + quotedPair(a, " / ", b)};
+  const std::string_view givenA = canonicalView(firstA);
+  const std::string_view givenB = canonicalView(firstB);
+  if (lastA == lastB && givenA == givenB) {
+    return NameMatch{"nickname", 0.92,
+                     "\"" + capitalised(firstA) + "\" and \"" + capitalised(firstB) +
+                         "\" are the same given name; same surname"};
+  }
+  if (ta.size() == 2 && tb.size() == 2 && ta[0] == tb[1] && ta[1] == tb[0])
+    return NameMatch{"name", 0.9, "Same name with first and last swapped"};
+
+  const double sLast = similarity(lastA, lastB);
+  const double sFirst = similarity(givenA, givenB);
+  const double combined = 0.6 * sLast + 0.4 * sFirst;
+  if (sLast >= 0.93 && sFirst >= 0.88 && combined >= 0.92) {
+    return NameMatch{"fuzzy", twoDecimals(combined),
+                     "Spelling is " + percent(combined) + "% similar " + quotedPair(a, " / ", b) +
+                         " \xE2\x80\x94 check it is not the same person"};
+  }
+  return std::nullopt;
+}
+
+std::optional<NameMatch> matchCompany(std::string_view a, std::string_view b) {
+  const std::string ka = companyKey(a);
+  const std::string kb = companyKey(b);
+  if (ka.empty() || kb.empty()) return std::nullopt;
+  if (ka == kb) return NameMatch{"company", 1, "Same company after normalizing " + quotedPair(a, " = ", b)};
+  const double s = similarity(ka, kb);
+  if (s >= 0.94) {
+    return NameMatch{"company", twoDecimals(s),
+                     "Company names are " + percent(s) + "% similar " + quotedPair(a, " / ", b)};
+  }
+  const auto wa = splitSpaces(ka);
+  const auto wb = splitSpaces(kb);
+  if ((allWordsIn(wa, wb) || allWordsIn(wb, wa)) && std::min(ka.size(), kb.size()) >= 5)
+    return NameMatch{"company", 0.85, "One company name contains the other " + quotedPair(a, " / ", b)};
+  return std::nullopt;
+}
+
+const std::vector<text::PatternSource>& nameMatchingPatterns() {
+  static const std::vector<text::PatternSource> sources = [] {
+    std::vector<text::PatternSource> out;
+    for (const CompanyFormRow& row : companyForms())
+      out.push_back({std::string(row.name), std::string(row.pattern), "gi"});
+    return out;
+  }();
+  return sources;
+}
+
+}  // namespace ordovan::analysis

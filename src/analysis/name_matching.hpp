@@ -1,0 +1,71 @@
+// Comparisons the conflict check runs between parties: normalised keys for person names, company
+// names, phone numbers and e-mail addresses, a Jaro–Winkler similarity, and two matchers whose
+// explanations are shown to attorneys word for word. Pure functions of their arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/regex.hpp"
+
+namespace ordovan::analysis {
+
+struct NameMatch {
+  std::string basis;  // "name", "nickname", "fuzzy" or "company"
+  double score = 0;   // 0..1, at most two decimals
+  std::string why;
+  bool operator==(const NameMatch&) const = default;
+};
+
+struct NicknameRow {
+  std::string_view given;
+  std::vector<std::string_view> forms;
+};
+
+// Lower-case words compared with normalised tokens.
+const std::vector<std::string_view>& honorifics();
+const std::vector<std::string_view>& nameSuffixes();
+const std::vector<std::string_view>& companyStopWords();
+// Given names with their short and familiar forms; a form listed twice belongs to the first row.
+const std::vector<NicknameRow>& nicknames();
+
+// The webmail service that ignores dots in local parts: its main domain and its alias, both
+// normalised to the main one.
+struct DotInsensitiveMail {
+  std::string_view mainDomain;
+  std::string_view aliasDomain;
+};
+const DotInsensitiveMail& dotInsensitiveMail();
+
+// Lower-case ASCII tokens: compatibility-decomposed, accents dropped, "&" read as "and", every
+// other character outside a–z and 0–9 a separator (so O'Brien gives o and brien).
+std::vector<std::string> nameTokens(std::string_view text);
+// The name's tokens without honorifics and suffixes, wherever they stand.
+std::vector<std::string> personTokens(std::string_view name);
+// The given name a token stands for, or the token itself.
+std::string canonicalGivenName(std::string_view token);
+// Tokens without company stop words joined by single spaces; possibly empty.
+std::string companyKey(std::string_view name);
+// Digits only, a leading country code 1 of an eleven-digit number removed.
+// An absent number or address gives an empty key.
+std::string phoneKey(std::string_view text);
+std::string phoneKey(const std::optional<std::string>& text);
+inline std::string phoneKey(const std::string& text) { return phoneKey(std::string_view(text)); }
+inline std::string phoneKey(const char* text) { return phoneKey(std::string_view(text)); }
+std::string emailKey(std::string_view text);
+std::string emailKey(const std::optional<std::string>& text);
+inline std::string emailKey(const std::string& text) { return emailKey(std::string_view(text)); }
+inline std::string emailKey(const char* text) { return emailKey(std::string_view(text)); }
+
+// Jaro–Winkler over code points, with the prefix bonus applied at any Jaro value.
+double similarity(std::string_view a, std::string_view b);
+
+std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b);
+std::optional<NameMatch> matchCompany(std::string_view a, std::string_view b);
+
+// The patterns of this unit, for the differential test against ECMAScript.
+const std::vector<text::PatternSource>& nameMatchingPatterns();
+
+}  // namespace ordovan::analysis
