@@ -4,6 +4,7 @@
 
 #include "analysis/conflicts.hpp"
 #include "analysis/deadlines.hpp"
+#include "analysis/deadlines.hpp"
 #include "analysis/facts.hpp"
 #include "analysis/qualify.hpp"
 #include "analysis/summary.hpp"
