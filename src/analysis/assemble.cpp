@@ -17,7 +17,7 @@ namespace ordovan::analysis {
 
 namespace {
 
-enum PatternId { kPlaceSplit, kLeadingThe, kWhiteSpaceRun, kCallbackFiller, kMedical };
+enum PatternId { kPlaceSplit, kLeadingThe, kWhiteSpaceRun, kCallbackFiller };
 
 const std::vector<text::PatternSource>& patternTable() {
   static const std::vector<text::PatternSource> table = {
@@ -25,7 +25,6 @@ const std::vector<text::PatternSource>& patternTable() {
       {"assembly.leadingThe", "^the\\s+", "i"},
       {"assembly.whiteSpaceRun", "\\s+", "g"},
       {"assembly.callbackFiller", "^(um|uh|yeah|anytime)[, ]*", "i"},
-      {"assembly.medical", "medical negligence", "i"},
   };
   return table;
 }
@@ -128,16 +127,7 @@ Matter buildMatter(const Intake& intake, const Firm& firm, const std::vector<Mat
   for (std::size_t i = 0; i < analysis.parties.size(); ++i)
     analysis.parties[i].id = id + "-p" + std::to_string(i + 1);
 
-  DeadlineContext context;
-  context.area = analysis.area;
-  context.state = analysis.facts.state;
-  context.dates = analysis.dates;
-  context.motorVehicle = analysis.motorVehicle;
-  context.governmentDefendant = analysis.governmentDefendant;
-  context.federalDefendant = analysis.federalDefendant;
-  context.death = analysis.death;
-  context.medical = analysis.facts.incidentType && pattern(kMedical).test(*analysis.facts.incidentType);
-  std::vector<Deadline> deadlines = computeDeadlines(context);
+  std::vector<Deadline> deadlines = computeDeadlines(deadlineContextOf(analysis));
 
   Qualification qualification = qualify(analysis, firm);
   std::vector<Escalation> escalations = raiseEscalations(analysis, deadlines, local.date);
