@@ -32,7 +32,7 @@ inline constexpr std::string_view kFooterBrand = "Powered by Tarrow";
 struct ParagraphOptions {
   Font font = Font::Serif;
   double size = 11.5;
-  std::optional<double> lead;  // line advance; size * 1.45 when absent
+  std::optional<double> lead{};  // line advance; size * 1.45 when absent
   double indent = 0;           // added to the left margin
   Rgb color = color::kInk;
   double gap = 6;              // space after the paragraph

@@ -1,0 +1,59 @@
+// Test support for the PDF tests: write a produced file to a scratch path and read it back with
+// the command-line tools (qpdf, pdftotext, pdffonts, pdfinfo).
+#pragma once
+
+#include <sys/wait.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace pdftest {
+
+struct Run {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+inline Run run(const std::string& command) {
+  Run r;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buf{};
+  std::size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
+  const int rc = pclose(pipe);
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return r;
+}
+
+// A file in the test's scratch directory, removed when the object goes.
+class TempPdf {
+ public:
+  explicit TempPdf(const std::string& bytes) {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("ordovan-pdf-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+             ".pdf");
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  ~TempPdf() { std::filesystem::remove(path_); }
+  TempPdf(const TempPdf&) = delete;
+  TempPdf& operator=(const TempPdf&) = delete;
+  std::string path() const { return path_.string(); }
+
+  Run check() const { return run("qpdf --check '" + path() + "'"); }
+  // The text in reading order; -raw keeps the drawing order of each page.
+  std::string text() const { return run("pdftotext -raw -enc UTF-8 '" + path() + "' -").output; }
+  std::string fonts() const { return run("pdffonts '" + path() + "'").output; }
+  std::string info() const { return run("pdfinfo -isodates '" + path() + "'").output; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace pdftest
