@@ -141,9 +141,11 @@ TEST(MatterFilePdf, BlocksInOrderWithoutCitations) {
                  "facts, tolling and the governing law. They are not legal advice and are not a "
                  "calculation of any limitations period.",
                  "Contact timeline", "Jun 12, 2026, 9:20 AM — Matter opened", "Documents",
-                 "Transcript attached to this file.",
-                 "OV-2026-0042 · Harbor & Vale, PLLC · Synthetic records",
-                 "Powered by Tarrow · 1 of 1"});
+                 "Transcript attached to this file."});
+  // The heading "Documents" still fits on the first page; its paragraph does not.
+  EXPECT_EQ(r.pages, 2);
+  EXPECT_THAT(r.text, HasSubstr("OV-2026-0042 · Harbor & Vale, PLLC · Synthetic records "
+                                "Powered by Tarrow · 1 of 2"));
   EXPECT_THAT(r.text, Not(HasSubstr("Notes")));
   EXPECT_THAT(r.text, Not(HasSubstr("[")));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/transcript.hpp"
 #include "deliverables/pdf_composer.hpp"
 #include "deliverables/pdf_documents.hpp"
 #include "deliverables/pdf_text.hpp"
@@ -268,7 +269,7 @@ void notesBlock(pdf::Composer& c, const Notes& notes, const Matter& m) {
     const int n = notes.lines()[i];
     const TranscriptLine* line = findLine(m, n);
     std::string text = std::to_string(i + 1) + ". Transcript line " + std::to_string(n);
-    if (line && line->t) text += " (" + callClock(*line->t) + ")";
+    if (line && line->t) text += " (" + analysis::formatClock(*line->t) + ")";
     text += line && line->speaker == "agent" ? ", intake line" : ", caller";
     text += ": \"" + (line ? line->text : std::string()) + "\"";
     pdf::paragraph(c, text, {.size = 9.5, .gap = 2});

@@ -1,18 +1,8 @@
 #include "deliverables/pdf_text.hpp"
 
-#include <cmath>
-
 #include "text/calendar.hpp"
 
 namespace ordovan::deliverables {
-
-std::string callClock(double seconds) {
-  // A time that is not a finite, non-negative number of seconds prints as the call's start.
-  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  const auto whole = static_cast<long long>(std::floor(seconds));
-  const long long secs = whole % 60;
-  return std::to_string(whole / 60) + ":" + (secs < 10 ? "0" : "") + std::to_string(secs);
-}
 
 std::string speakerName(std::string_view speaker) {
   return speaker == "agent" ? "Intake line" : "Caller";

@@ -1,5 +1,5 @@
-// Small renderings the two PDF deliverables share: the time in a call, the speaker's name and the
-// short date-and-time of a timeline entry.
+// Small renderings the two PDF deliverables share: the speaker's name and the short date-and-time
+// of a timeline entry.
 #pragma once
 
 #include <string>
@@ -7,8 +7,6 @@
 
 namespace ordovan::deliverables {
 
-// m:ss of a time in the call given in seconds, both parts rounded down, minutes unbounded.
-std::string callClock(double seconds);
 // "Intake line" for the agent, "Caller" for anyone else.
 std::string speakerName(std::string_view speaker);
 // "Jun 12, 2026, 9:05 AM": the instant in the zone; throws text::ZoneError like zonedParts.

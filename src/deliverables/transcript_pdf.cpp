@@ -2,6 +2,7 @@
 // and the speaker, so that the matter file's notes can be checked against the call.
 #include <string>
 
+#include "analysis/transcript.hpp"
 #include "deliverables/pdf_composer.hpp"
 #include "deliverables/pdf_documents.hpp"
 #include "deliverables/pdf_text.hpp"
@@ -25,14 +26,14 @@ std::string buildTranscriptPdf(const Matter& matter, const Firm& firm, std::stri
     if (intake.callerNumber) sub += "From " + *intake.callerNumber + " · ";
     sub += std::to_string(intake.lines.size()) + " lines";
     if (intake.durationSecs && *intake.durationSecs != 0) {
-      sub += " · " + callClock(*intake.durationSecs);
+      sub += " · " + analysis::formatClock(*intake.durationSecs);
     }
     pdf::paragraph(c, sub,
                    {.font = pdf::Font::Sans, .size = 9.5, .color = pdf::color::kMuted, .gap = 10});
 
     for (const TranscriptLine& line : intake.lines) {
       std::string text = std::to_string(line.n) + " ";
-      if (line.t) text.append("[").append(callClock(*line.t)).append("] ");
+      if (line.t) text.append("[").append(analysis::formatClock(*line.t)).append("] ");
       text += speakerName(line.speaker) + ": " + line.text;
       pdf::paragraph(c, text, {.size = 10.5, .gap = 3});
     }
