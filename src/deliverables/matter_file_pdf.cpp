@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
 #include "deliverables/pdf_composer.hpp"
 #include "deliverables/pdf_documents.hpp"
 #include "deliverables/pdf_text.hpp"
 #include "records/tables.hpp"
 #include "text/calendar.hpp"
-#include "text/utf8.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -48,71 +48,6 @@ class Notes {
   std::vector<int> lines_;
 };
 
-// The stored summary parts, or, for a matter that only kept its summary text, the sentences of
-// that text with the citation each sentence shape rests on.
-std::vector<SummaryPart> summaryParts(const Matter& m) {
-  if (!m.summaryParts.empty()) return m.summaryParts;
-  // Sentences end at a full stop followed by white space and a capital A-Z.
-  std::vector<std::string> sentences;
-  const std::string& s = m.summary;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '.') continue;
-    std::size_t j = i + 1;
-    while (j < s.size()) {
-      std::size_t k = j;
-      if (!text::isEcmaSpace(text::decodeAt(s, k))) break;
-      j = k;
-    }
-    if (j > i + 1 && j < s.size() && s[j] >= 'A' && s[j] <= 'Z') {
-      sentences.push_back(s.substr(start, i + 1 - start));
-      start = j;
-      i = j - 1;
-    }
-  }
-  sentences.push_back(s.substr(start));
-
-  auto cat = [](Citation& out, const std::optional<Citation>& c) {
-    if (c) out.insert(out.end(), c->begin(), c->end());
-  };
-  auto contains = [](const std::string& hay, std::string_view needle) {
-    return hay.find(needle) != std::string::npos;
-  };
-  std::vector<SummaryPart> parts;
-  for (const std::string& sentence : sentences) {
-    Citation cite;
-    if (contains(sentence, "called the intake line") || contains(sentence, "recording")) {
-      cat(cite, m.facts.clientNameCite);
-    } else if (sentence.rfind("On the other side", 0) == 0) {
-      for (const Party& p : m.parties) {
-        if (p.role.rfind("opposing", 0) == 0) cat(cite, p.cite);
-      }
-    } else if (sentence.rfind("Their carrier", 0) == 0) {
-      for (const Party& p : m.parties) {
-        if (p.role == "insurer (opposing)") cat(cite, p.cite);
-      }
-    } else if (sentence.rfind("Injuries", 0) == 0) {
-      for (const Injury& injury : m.facts.injuries) cat(cite, injury.cite);
-    } else if (contains(text::toLower(sentence), "treatment")) {
-      cat(cite, m.facts.treatmentCite);
-    } else if (contains(sentence, "custody")) {
-      cat(cite, m.facts.custodyCite);
-    } else {
-      cat(cite, m.facts.narrativeCite);
-      for (const DateMention& d : m.dates) {
-        if (d.kind == "incident") {
-          cat(cite, d.cite);
-          break;
-        }
-      }
-    }
-    std::sort(cite.begin(), cite.end());
-    cite.erase(std::unique(cite.begin(), cite.end()), cite.end());
-    parts.push_back(SummaryPart{sentence, cite});
-  }
-  return parts;
-}
-
 // The first ten characters of an instant are its UTC calendar date.
 std::string longDateOfInstant(const std::string& instant) {
   return text::longDate(instant.substr(0, std::min<std::size_t>(10, instant.size())));
@@ -131,7 +66,7 @@ const ParagraphOptions kIndentedItem{.indent = 12, .gap = 2};
 void summaryBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
   pdf::heading(c, "Summary");
   std::string text;
-  for (const SummaryPart& part : summaryParts(m)) {
+  for (const SummaryPart& part : analysis::summaryPartsOf(m)) {
     if (!text.empty()) text += ' ';
     text += part.text + notes.mark(part.cite);
   }
