@@ -292,3 +292,14 @@ TEST(TranscriptPdf, MatterWithoutIntakesIsHeaderAndFooter) {
             "Ordovan Harbor & Vale, PLLC Transcript · OV-2026-0042 OV-2026-0042 · Harbor & Vale, "
             "PLLC · Transcript · Synthetic records Powered by Tarrow · 1 of 1");
 }
+
+TEST(MatterFilePdf, MatterWithEveryFieldEmptyStillGivesAValidFile) {
+  // Nothing but the firm's zone is usable: the dates are empty texts, the labels unknown.
+  const Matter empty;
+  const ReadBack matterFile = readBack(buildMatterFilePdf(empty, testFirm(), kNow));
+  expectInOrder(matterFile.text, {"Summary", "Next action", "Qualification",
+                                  "Not a prospective client — ", "Parties", "Conflict check",
+                                  "Documents", "Transcript attached to this file."});
+  const ReadBack transcript = readBack(buildTranscriptPdf(empty, testFirm(), kNow));
+  EXPECT_EQ(transcript.pages, 1);
+}
