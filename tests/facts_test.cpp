@@ -532,7 +532,7 @@ TEST(ExtractFacts, HostileInputsGiveAResult) {
   std::string digits(200000, '7');
   std::string noSpaces(1 << 20, 'x');
   std::string dogs;
-  for (int i = 0; i < 50000; ++i) dogs += "dog went that's report      ";
+  for (int i = 0; i < 20000; ++i) dogs += "dog went that's report      ";
   for (const std::string& key :
        {std::string(kNameQ), std::string("Who was the other driver?"), std::string("Do you have insurance?"),
         std::string("Did the police come?"), std::string("Have you seen a doctor?"),

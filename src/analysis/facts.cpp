@@ -408,10 +408,11 @@ void Extractor::addParty(Party p) {
     const bool same = ql == lower || (q.kind == p.kind && (ql.find(lower) != std::string::npos ||
                                                             lower.find(ql) != std::string::npos));
     if (!same) continue;
-    Citation cite = q.cite.value_or(Citation{});
-    for (int n : p.cite.value_or(Citation{}))
-      if (std::find(cite.begin(), cite.end(), n) == cite.end()) cite.push_back(n);
-    q.cite = std::move(cite);
+    if (!q.cite) q.cite.emplace();
+    Citation& cite = *q.cite;
+    if (p.cite)
+      for (int n : *p.cite)
+        if (std::find(cite.begin(), cite.end(), n) == cite.end()) cite.push_back(n);
     if (!q.phone && p.phone) q.phone = p.phone;
     if (!q.note && p.note) q.note = p.note;
     return;

@@ -22,5 +22,6 @@ struct Command {
 // One entry per command, in the order --help lists them.
 int cmdParse(const CommandArgs& args, const GlobalOptions& global);
 int cmdVerify(const CommandArgs& args, const GlobalOptions& global);
+int cmdAnalyze(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

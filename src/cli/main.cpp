@@ -14,6 +14,8 @@ namespace {
 const Command kCommands[] = {
     {"parse", "FILE|-", "read a transcript file and print its numbered lines as JSON", cmdParse},
     {"verify", "BUNDLE.zip", "check every file of a bundle against its manifest.json", cmdVerify},
+    {"analyze", "FILE|- --started-at INSTANT [--timezone ZONE]",
+     "extract the facts, parties, dates, area and flags of one call as JSON", cmdAnalyze},
 };
 
 void printHelp(std::ostream& out) {
