@@ -377,7 +377,9 @@ TEST(ExtractFacts, StoryFlagsIncidentTypeAndArea) {
     EXPECT_EQ(r.federalDefendant, c.federal) << c.narrative;
     EXPECT_EQ(r.motorVehicle, c.motor) << c.narrative;
     EXPECT_EQ(r.death, c.death) << c.narrative;
-    if (c.incidentType) EXPECT_EQ(r.facts.incidentTypeCite, Citation{2});
+    if (c.incidentType) {
+      EXPECT_EQ(r.facts.incidentTypeCite, Citation{2});
+    }
   }
 }
 
