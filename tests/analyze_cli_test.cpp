@@ -41,6 +41,13 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
+// A path as one shell word (the fixtures' paths hold no quote).
+std::string quoted(const fs::path& p) {
+  std::string q(1, '\'');
+  q.append(p.string()).push_back('\'');
+  return q;
+}
+
 const fs::path kCalls = fs::path(ORDOVAN_SOURCE_DIR) / "tests/fixtures/calls";
 const std::string kAt = " --started-at 2026-03-09T15:00:00Z";
 
@@ -55,7 +62,7 @@ TEST(AnalyzeCli, WholeCallsGiveTheirExpectedAnalysis) {
     ++seen;
     fs::path expected = entry.path();
     expected.replace_extension(".expected.json");
-    const CliRun r = runCli("analyze '" + entry.path().string() + "'" + kAt);
+    const CliRun r = runCli("analyze " + quoted(entry.path()) + kAt);
     ASSERT_EQ(r.status, 0) << entry.path() << "\n" << r.out;
     EXPECT_EQ(ordovan::parseJson(r.out), ordovan::parseJson(readFile(expected))) << entry.path();
     EXPECT_EQ(ordovan::parseJson(r.out)["area"], entry.path().stem().string());
@@ -64,7 +71,7 @@ TEST(AnalyzeCli, WholeCallsGiveTheirExpectedAnalysis) {
 }
 
 TEST(AnalyzeCli, TruckCollisionCall) {
-  const CliRun r = runCli("analyze '" + (kCalls / "personal-injury.txt").string() + "'" + kAt +
+  const CliRun r = runCli("analyze " + quoted(kCalls / "personal-injury.txt") + kAt +
                         " --timezone America/New_York");
   ASSERT_EQ(r.status, 0) << r.out;
   const auto j = ordovan::parseJson(r.out);
@@ -87,7 +94,7 @@ TEST(AnalyzeCli, TruckCollisionCall) {
 }
 
 TEST(AnalyzeCli, ZoneAndStartAreCheckedAndDecideTheDay) {
-  const std::string file = "'" + (kCalls / "criminal.txt").string() + "'";
+  const std::string file = quoted(kCalls / "criminal.txt");
   // 03:30 UTC is still the evening before in New York, but already the day in UTC.
   const CliRun ny = runCli("analyze " + file + " --started-at 2026-03-09T03:30:00Z");
   ASSERT_EQ(ny.status, 0) << ny.out;
