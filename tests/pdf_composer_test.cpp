@@ -278,3 +278,27 @@ TEST(PdfWriter, DatesMustBeUtcInstants) {
   for (const Case& c : cases) EXPECT_EQ(pdfDate(c.in), c.out) << c.in;
   EXPECT_THROW(createComposer("f", false, "t", "yesterday"), std::invalid_argument);
 }
+
+TEST(WrapLines, EveryLineIsTheLongestThatFits) {
+  // Kerning-heavy words (AV, To, Ye, y., W.) so that any slip in the measure shows at some width.
+  const std::string text =
+      "AVAIL To Yvette, WAVY y. Tower V.A. LTY \"Wo\" Ywy’ AT&T avowal Yes, Vow. P.O. Fly, "
+      "T-Y L’Avenue FAY wavy Ty. “Yo” AW AY VA; Wyatt’s Lyle tyro Vyvyan. ";
+  std::string paragraphText;
+  for (int i = 0; i < 6; ++i) paragraphText += text;
+  for (Font font : {Font::Serif, Font::SerifBold, Font::SerifItalic, Font::Sans}) {
+    for (double width = 40; width <= 484; width += 17.3) {
+      const std::vector<std::string> lines = wrapLines(paragraphText, font, 11.5, width);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool oneWord = lines[i].find(' ') == std::string::npos;
+        if (!oneWord) {
+          EXPECT_LE(textWidth(lines[i], font, 11.5), width) << lines[i];
+        }
+        if (i + 1 < lines.size()) {
+          const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+          EXPECT_GT(textWidth(lines[i] + " " + next, font, 11.5), width) << lines[i];
+        }
+      }
+    }
+  }
+}

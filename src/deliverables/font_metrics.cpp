@@ -13,7 +13,7 @@ int kerning(Font font, unsigned char left, unsigned char right) {
   return it != end && it->pair == key ? it->amount : 0;
 }
 
-double winAnsiWidth(std::string_view bytes, Font font, double size) {
+long winAnsiUnits(std::string_view bytes, Font font) {
   const FontMetrics& m = fontMetrics(font);
   long units = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -21,7 +21,11 @@ double winAnsiWidth(std::string_view bytes, Font font, double size) {
     units += m.widths[c];
     if (i + 1 < bytes.size()) units += kerning(font, c, static_cast<unsigned char>(bytes[i + 1]));
   }
-  return static_cast<double>(units) * size / 1000.0;
+  return units;
+}
+
+double winAnsiWidth(std::string_view bytes, Font font, double size) {
+  return static_cast<double>(winAnsiUnits(bytes, font)) * size / 1000.0;
 }
 
 }  // namespace ordovan::pdf

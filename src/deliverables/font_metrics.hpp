@@ -28,6 +28,10 @@ const FontMetrics& fontMetrics(Font font);
 // Kerning adjustment of two adjacent WinAnsi bytes, 1/1000 em (0 when the font has no pair).
 int kerning(Font font, unsigned char left, unsigned char right);
 
+// Width of WinAnsi-encoded bytes in 1/1000 em: advance widths plus the kerning of each adjacent
+// pair. Additive: units(a + b) = units(a) + units(b) + kerning(last of a, first of b).
+long winAnsiUnits(std::string_view bytes, Font font);
+
 // Width in points of WinAnsi-encoded bytes at a size: advance widths plus the kerning of each
 // adjacent pair, times size / 1000.
 double winAnsiWidth(std::string_view bytes, Font font, double size);

@@ -80,19 +80,33 @@ std::vector<std::string> wrapLines(std::string_view text, Font font, double size
     const std::string_view piece =
         std::string_view(clean).substr(start, end == std::string::npos ? std::string::npos
                                                                           : end - start);
+    // Widths are kept in font units and grown by the joint's kerning, which gives exactly the
+    // width of the joined text without measuring each candidate line from its start.
     std::string current;
+    long currentUnits = 0;
+    char currentLast = 0;
     for (std::string& word : wordsOf(piece)) {
+      const std::string bytes = encodeWinAnsi(word);
+      const long wordUnits = winAnsiUnits(bytes, font);
       if (current.empty()) {
         current = std::move(word);
+        currentUnits = wordUnits;
+        currentLast = bytes.empty() ? 0 : bytes.back();
         continue;
       }
-      std::string candidate = current + " " + word;
-      if (textWidth(candidate, font, size) > width) {
+      long candidateUnits = currentUnits + winAnsiUnits(" ", font) + wordUnits +
+                            kerning(font, static_cast<unsigned char>(currentLast), ' ');
+      if (!bytes.empty()) candidateUnits += kerning(font, ' ', static_cast<unsigned char>(bytes[0]));
+      if (static_cast<double>(candidateUnits) * size / 1000.0 > width) {
         lines.push_back(std::move(current));
         current = std::move(word);
+        currentUnits = wordUnits;
       } else {
-        current = std::move(candidate);
+        current += ' ';
+        current += word;
+        currentUnits = candidateUnits;
       }
+      if (!bytes.empty()) currentLast = bytes.back();
     }
     lines.push_back(std::move(current));
     if (end == std::string::npos) break;
