@@ -786,4 +786,30 @@ const std::vector<text::PatternSource>& factPatterns() {
   return sources;
 }
 
+const std::vector<std::string>& factRegexCorpus() {
+  static const std::vector<std::string> corpus = {
+      "Sure, my name is Owen Tillery, that's T-I-L-L-E-R-Y.",
+      "Yes that's right, Owen Tillery. It's Monday, Owen here. i'm Dana O\u2019Neil-Reyes",
+      "Its spelled T-I-L, thats all\nMy name is Ana",
+      "Yeah, my neck and back are sore. I have a broken wrist. No head injury.",
+      "They said I have a concussion. No, I wasn't admitted. He was hospitalised, paralyzed, ICU.",
+      "No, I went to the hospital that night. I didn't go to the ER\nbut urgent care.",
+      "I have State Farm. Their carrier is Orrindale Casualty Insurance, claim number AB-12345.",
+      "My insurance is Geico and the other driver's is Progressive. I've got our claim: x-99999",
+      "Yes, Florida Highway Patrol came, report number FHP-2026-0042. Broward Sheriffs Office, "
+      "Hialeah Police Department, Lee County Sheriff, case was 12-3456",
+      "Yes, he is. They arrested him last night. No, he's still locked up, being held.",
+      "I was served with papers on March 3. My hearing is on April 2. The judge ruled, denied, "
+      "ordered a decision.",
+      "I entered the country on 5/6/2019, came to the united states, arrived; got a letter, notice.",
+      "My son, he is 12 years old, was bitten by a dog. A 16-year-old minor. Seventeen years old.",
+      "A county school bus, a Miami-Dade Transit metrobus, USPS mail truck, post office, VA hospital.",
+      "I was rear-ended on I-95 in Miami yesterday by a box truck, an 18-wheeler, a tractor trailer.",
+      "The dog came over\nand bit me. The dog bit me. T-boned after he ran a red light on the turnpike.",
+      "It was in Ft. Lauderdale, hollywood, fl, Fla. near i95 in broward; New York; Newark.",
+      "I don't have an email, not sure how to spell it, email needs confirmation.",
+  };
+  return corpus;
+}
+
 }  // namespace ordovan::analysis

@@ -57,7 +57,9 @@ std::string_view dateKindLabel(std::string_view kind);
 // {key, q: the question's line number, a: the answer line numbers}.
 Json analysisToJson(const AnalysisResult& result);
 
-// Every pattern of this unit, for the differential test against ECMAScript.
+// Every pattern of this unit, for the differential test against ECMAScript, and answers that
+// exercise them beyond the shared corpus.
 const std::vector<text::PatternSource>& factPatterns();
+const std::vector<std::string>& factRegexCorpus();
 
 }  // namespace ordovan::analysis

@@ -40,6 +40,7 @@ constexpr CorpusList kCorpusLists[] = {
     &analysis::answerRegexCorpus,
     &analysis::contactRegexCorpus,
     &analysis::nameRegexCorpus,
+    &analysis::factRegexCorpus,
 };
 
 }  // namespace
