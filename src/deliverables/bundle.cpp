@@ -1,12 +1,13 @@
 #include "deliverables/bundle.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 
+#include "analysis/transcript.hpp"
 #include "deliverables/bundle_names.hpp"
 #include "deliverables/error.hpp"
 #include "deliverables/sha256.hpp"
+#include "records/instant.hpp"
 #include "records/json.hpp"
 
 namespace ordovan::deliverables {
@@ -14,30 +15,6 @@ namespace {
 
 constexpr std::string_view kPoweredBy = "Powered by Tarrow";
 constexpr std::string_view kManifestPath = "manifest.json";
-
-// Lines of one intake as the plain-text transcript writes them.
-std::string renderLines(const std::vector<TranscriptLine>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TranscriptLine& l = lines[i];
-    if (i > 0) out += '\n';
-    std::string number = std::to_string(l.n);
-    if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
-    out += number + "  ";
-    if (l.t) {
-      const auto secs = static_cast<long long>(*l.t < 0 ? 0 : *l.t);
-      const long long part = secs % 60;
-      out += '[';
-      out += std::to_string(secs / 60);
-      out += part < 10 ? ":0" : ":";
-      out += std::to_string(part);
-      out += "] ";
-    }
-    out += l.speaker == "agent" ? "Intake line" : "Caller";
-    out += ": " + l.text;
-  }
-  return out;
-}
 
 ManifestMatter manifestEntry(const Matter& m) { return {m.id, m.no, m.title}; }
 
@@ -63,18 +40,14 @@ const PdfMakers& standardPdfMakers() {
 
 BundleTime bundleTimeAt(std::chrono::system_clock::time_point at) {
   using namespace std::chrono;
-  const auto ms = duration_cast<milliseconds>(at.time_since_epoch()).count();
-  const std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-  const int milli = static_cast<int>(ms - static_cast<long long>(secs) * 1000);
-  std::tm utc{};
+  const std::int64_t ms = floor<milliseconds>(at).time_since_epoch().count();
+  const auto secs = static_cast<std::time_t>(floor<seconds>(at).time_since_epoch().count());
   std::tm local{};
-  if (gmtime_r(&secs, &utc) == nullptr || localtime_r(&secs, &local) == nullptr)
-    throw DeliverableError("the time of writing cannot be read");
-  char iso[96];
-  std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milli);
-  return {iso, {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                std::min(local.tm_sec, 59)}};
+  if (localtime_r(&secs, &local) == nullptr)
+    throw DeliverableError("the local time of writing cannot be read");
+  // tm_sec may read 60 during a leap second; the ZIP form has no room for it.
+  return {formatInstant(ms), {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                              local.tm_min, std::min(local.tm_sec, 59)}};
 }
 
 void FileSet::put(std::string path, std::string bytes) {
@@ -103,7 +76,7 @@ std::string bundleTranscriptText(const Matter& matter) {
   std::string out;
   for (std::size_t i = 0; i < matter.intakes.size(); ++i) {
     if (i > 0) out += '\n';
-    out += renderLines(matter.intakes[i].lines);
+    out += analysis::renderTranscriptText(matter.intakes[i].lines);
   }
   out += '\n';
   out += kPoweredBy;

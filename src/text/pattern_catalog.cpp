@@ -11,6 +11,7 @@
 #include "analysis/spoken_dates.hpp"
 #include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
+#include "deliverables/bundle_names.hpp"
 
 namespace ordovan::text {
 
@@ -32,6 +33,7 @@ constexpr PatternList kPatternLists[] = {
     &analysis::contactPatterns,
     &analysis::namePatterns,
     &analysis::nameMatchingPatterns,
+    &deliverables::bundleNamePatterns,
 };
 
 // One line per unit that brings inputs of its own.

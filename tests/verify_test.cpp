@@ -1,0 +1,135 @@
+// Checking a bundle against its manifest, through the library and through `ordovan verify`.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "deliverables/bundle.hpp"
+#include "deliverables/verify.hpp"
+#include "support/bundle_fixtures.hpp"
+
+namespace ordovan::deliverables {
+namespace {
+
+using namespace ordovan::testing;
+using ::testing::HasSubstr;
+
+std::string goodBundle() {
+  Matter m = matterFixture("OV-2026-0019", "Quiroga \u2014 slip and fall, Doral");
+  m.documents = {documentFixture("photo.jpg", "p")};
+  return buildMatterBundle(m, firmFixture(), blobsFrom({{"p", std::string(3000, 'J')}}), fixedTime(),
+                           standInPdfs());
+}
+
+// The bundle's entries rewritten through `edit`, the manifest carried over unchanged.
+std::string tampered(const std::function<void(std::vector<ZipEntry>&)>& edit) {
+  std::vector<ZipEntry> entries;
+  for (const auto& e : extractAll(goodBundle())) entries.push_back({e.name, e.bytes});
+  edit(entries);
+  return writeZip(entries, fixedTime().local);
+}
+
+std::vector<std::pair<std::string, FileVerdict>> verdicts(const BundleCheck& c) {
+  std::vector<std::pair<std::string, FileVerdict>> out;
+  for (const auto& f : c.files)
+    if (f.verdict != FileVerdict::ok) out.emplace_back(f.path, f.verdict);
+  return out;
+}
+
+TEST(VerifyBundle, IntactBundle) {
+  const BundleCheck c = verifyBundle(goodBundle());
+  EXPECT_TRUE(c.intact()) << c.problem;
+  EXPECT_EQ(c.files.size(), 5u);
+  EXPECT_TRUE(verdicts(c).empty());
+}
+
+TEST(VerifyBundle, FindsEachKindOfDamage) {
+  using V = std::vector<std::pair<std::string, FileVerdict>>;
+  const struct {
+    const char* what;
+    std::function<void(std::vector<ZipEntry>&)> edit;
+    V expected;
+  } cases[] = {
+      {"one changed byte", [](auto& e) { e[2].bytes[0] ^= 1; }, V{{"transcript.txt", FileVerdict::changed}}},
+      {"a byte added", [](auto& e) { e[4].bytes += "J"; }, V{{"documents/photo.jpg", FileVerdict::changed}}},
+      {"an entry removed", [](auto& e) { e.erase(e.begin() + 1); },
+       V{{"transcript.pdf", FileVerdict::missing}}},
+      {"an entry added", [](auto& e) { e.insert(e.begin() + 2, ZipEntry{"notes.txt", "hi"}); },
+       V{{"notes.txt", FileVerdict::extra}}},
+      {"an entry twice", [](auto& e) { e.insert(e.begin() + 1, e[0]); },
+       V{{"matter-file.pdf", FileVerdict::extra}}},
+  };
+  for (const auto& c : cases) {
+    const BundleCheck check = verifyBundle(tampered(c.edit));
+    EXPECT_FALSE(check.intact()) << c.what;
+    EXPECT_EQ(check.problem, "") << c.what;
+    EXPECT_EQ(verdicts(check), c.expected) << c.what;
+  }
+}
+
+TEST(VerifyBundle, UnreadableBundlesGetAProblemNotACrash) {
+  const struct {
+    const char* what;
+    std::string archive;
+    const char* problem;
+  } cases[] = {
+      {"empty file", "", "not a ZIP file"},
+      {"text file", "hello, this is not a zip at all, just some words", "not a ZIP file"},
+      {"no manifest", writeZip({{"a.txt", "a"}}, fixedTime().local), "no manifest.json"},
+      {"manifest not JSON", writeZip({{"manifest.json", "{oops"}}, fixedTime().local), "not valid JSON"},
+      {"manifest without files", writeZip({{"manifest.json", "{\"files\":3}"}}, fixedTime().local),
+       "no list of files"},
+      {"file item malformed",
+       writeZip({{"manifest.json", R"({"files":[{"path":"a","bytes":-1,"sha256":"x"}]})"}}, fixedTime().local),
+       "malformed file item"},
+  };
+  for (const auto& c : cases) {
+    const BundleCheck check = verifyBundle(c.archive);
+    EXPECT_FALSE(check.intact()) << c.what;
+    EXPECT_THAT(check.problem, HasSubstr(c.problem)) << c.what;
+  }
+}
+
+// A flipped bit inside the compressed data is caught whether the damage shows as bad deflate
+// data, a CRC mismatch or a changed digest.
+TEST(VerifyBundle, DamageInsideCompressedDataIsNeverIntact) {
+  const std::string good = goodBundle();
+  const auto entries = listZip(good);
+  for (const auto& e : entries) {
+    for (std::uint64_t at = e.dataOffset; at < e.dataOffset + e.compressedSize; at += 7) {
+      std::string bad = good;
+      bad[at] = static_cast<char>(bad[at] ^ 0x10);
+      EXPECT_FALSE(verifyBundle(bad).intact()) << e.name << " @" << at;
+    }
+  }
+}
+
+TEST(VerifyCommand, ExitStatusAndLines) {
+  TempDir dir;
+  const std::string good = dir.write("good.zip", goodBundle());
+  const std::string bad = dir.write("bad.zip", tampered([](auto& e) { e.pop_back(); e.erase(e.begin()); }));
+  const std::string bin = quoted(ORDOVAN_BINARY);
+
+  const auto ok = run(bin + " verify " + quoted(good));
+  EXPECT_EQ(ok.status, 0) << ok.output;
+  EXPECT_THAT(ok.output, HasSubstr("ok      documents/photo.jpg"));
+  EXPECT_THAT(ok.output, HasSubstr("INTACT: 5 of 5 files match manifest.json"));
+
+  // Without its manifest the second archive cannot be checked at all.
+  const auto noManifest = run(bin + " verify " + quoted(bad));
+  EXPECT_EQ(noManifest.status, 1) << noManifest.output;
+  EXPECT_THAT(noManifest.output, HasSubstr("NOT INTACT"));
+
+  const std::string missing = dir.write("missing.zip", tampered([](auto& e) { e.erase(e.begin()); }));
+  const auto m = run(bin + " verify " + quoted(missing));
+  EXPECT_EQ(m.status, 1);
+  EXPECT_THAT(m.output, HasSubstr("missing matter-file.pdf"));
+  EXPECT_THAT(m.output, HasSubstr("NOT INTACT: 1 of 5 files do not match manifest.json"));
+
+  EXPECT_EQ(run(bin + " verify " + quoted(dir.write("junk.zip", "PK\x03\x04 junk"))).status, 1);
+  EXPECT_EQ(run(bin + " verify " + quoted((dir.path / "absent.zip").string())).status, 1);
+  EXPECT_EQ(run(bin + " verify " + quoted(dir.path.string())).status, 1);
+  EXPECT_EQ(run(bin + " verify").status, 2);
+}
+
+}  // namespace
+}  // namespace ordovan::deliverables
