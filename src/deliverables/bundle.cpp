@@ -6,6 +6,7 @@
 #include "analysis/transcript.hpp"
 #include "deliverables/bundle_names.hpp"
 #include "deliverables/error.hpp"
+#include "deliverables/pdf_documents.hpp"
 #include "deliverables/sha256.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
@@ -27,15 +28,9 @@ std::string zipOf(FileSet files, const ManifestScope& scope, const BundleTime& t
 
 }  // namespace
 
-const PdfMakers& standardPdfMakers() {
-  static const PdfMakers makers{
-      [](const Matter&, const Firm&) -> std::string {
-        throw DeliverableError("the matter-file PDF cannot be built yet");
-      },
-      [](const Matter&, const Firm&) -> std::string {
-        throw DeliverableError("the transcript PDF cannot be built yet");
-      }};
-  return makers;
+PdfMakers standardPdfMakers(std::string now) {
+  return {[now](const Matter& m, const Firm& f) { return buildMatterFilePdf(m, f, now); },
+          [now](const Matter& m, const Firm& f) { return buildTranscriptPdf(m, f, now); }};
 }
 
 BundleTime bundleTimeAt(std::chrono::system_clock::time_point at) {
@@ -130,6 +125,16 @@ std::string buildMatterBundle(const Matter& matter, const Firm& firm, const Blob
                               const BundleTime& time, const PdfMakers& pdfs) {
   const ManifestScope scope{"matter", firm, {manifestEntry(matter)}, matter.synthetic};
   return zipOf(deliverableFiles(matter, firm, readBlob, "", pdfs), scope, time);
+}
+
+std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                              const BundleTime& time) {
+  return buildMatterBundle(matter, firm, readBlob, time, standardPdfMakers(time.generatedAt));
+}
+
+std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,
+                                  const BlobReader& readBlob, const BundleTime& time) {
+  return buildAllMattersBundle(matters, firm, readBlob, time, standardPdfMakers(time.generatedAt));
 }
 
 std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,

@@ -19,14 +19,14 @@ namespace ordovan::deliverables {
 // Given a blob key, the bytes stored under it in the open workspace, or nothing.
 using BlobReader = std::function<std::optional<std::string>(const std::string& blobKey)>;
 
-// Builders of the two PDFs of a matter. The standard ones are the product's own documents;
-// tests and benchmarks may put stand-ins in their place.
+// Builders of the two PDFs of a matter. The standard ones are the product's own documents,
+// dated `now` (ISO 8601 UTC); tests and benchmarks may put stand-ins in their place.
 using PdfBuilder = std::function<std::string(const Matter&, const Firm&)>;
 struct PdfMakers {
   PdfBuilder matterFile;
   PdfBuilder transcript;
 };
-const PdfMakers& standardPdfMakers();
+PdfMakers standardPdfMakers(std::string now);
 
 // The moment a bundle is written, in the two forms it is recorded in: the manifest's
 // `generated_at` (UTC) and the entries' modification time (the computer's local time).
@@ -59,8 +59,7 @@ std::string bundleTranscriptText(const Matter& matter);
 // The files of one matter under `prefix` (empty in a matter bundle, "matters/<no>/" in the
 // all-matters bundle). A document whose blob is missing is left out.
 FileSet deliverableFiles(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
-                         std::string_view prefix = "",
-                         const PdfMakers& pdfs = standardPdfMakers());
+                         std::string_view prefix, const PdfMakers& pdfs);
 
 struct ManifestMatter {
   std::string id;
@@ -78,12 +77,18 @@ struct ManifestScope {
 std::string buildManifest(const FileSet& files, const ManifestScope& scope,
                           std::string_view generatedAt);
 
+// Without `pdfs`, the standard PDFs dated at `time`. Throws (DeliverableError, ZipError, or the
+// PDF builders' std::runtime_error) when any part cannot be built; nothing is half-made.
 std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
-                              const BundleTime& time, const PdfMakers& pdfs = standardPdfMakers());
+                              const BundleTime& time);
+std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                              const BundleTime& time, const PdfMakers& pdfs);
 
 // Only the matters whose firmId is the firm's id, in list order.
 std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,
+                                  const BlobReader& readBlob, const BundleTime& time);
+std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,
                                   const BlobReader& readBlob, const BundleTime& time,
-                                  const PdfMakers& pdfs = standardPdfMakers());
+                                  const PdfMakers& pdfs);
 
 }  // namespace ordovan::deliverables
