@@ -9,6 +9,7 @@
 #include "deliverables/bundle.hpp"
 #include "deliverables/bundle_names.hpp"
 #include "deliverables/sha256.hpp"
+#include "deliverables/verify.hpp"
 #include "records/json.hpp"
 #include "support/bundle_fixtures.hpp"
 
@@ -34,6 +35,8 @@ Matter quiroga() {
   Matter m = matterFixture("OV-2026-0019", "Quiroga \u2014 slip and fall, Doral");
   Intake call;
   call.id = "in_1";
+  call.startedAt = "2026-03-03T13:50:00.000Z";
+  call.receivedAt = "2026-03-03T13:58:00.000Z";
   call.lines = {{1, "agent", "Thank you for calling.", 0.0}, {2, "caller", "I slipped.", 65.4}};
   m.intakes.push_back(call);
   m.documents = {documentFixture("photo.jpg", "blob_photo"),
@@ -273,6 +276,27 @@ TEST(Bundles, ABuildFailureStopsTheBundle) {
   tooEarly.local.year = 1975;
   EXPECT_THROW(buildMatterBundle(quiroga(), firmFixture(), blobsFrom(kBlobs), tooEarly, standInPdfs()),
                ZipError);
+}
+
+}  // namespace
+}  // namespace ordovan::deliverables
+
+namespace ordovan::deliverables {
+namespace {
+
+// With the product's own PDFs: both are real PDF files and the bundle checks out whole.
+TEST(MatterBundle, StandardPdfsAreRealAndTheBundleVerifies) {
+  ordovan::testing::TempDir dir;
+  const std::string zip = buildMatterBundle(quiroga(), firmFixture(), blobsFrom(kBlobs), fixedTime());
+  EXPECT_TRUE(verifyBundle(zip).intact());
+  const auto files = extractAll(zip);
+  for (std::size_t i : {0u, 1u}) {
+    SCOPED_TRACE(files[i].name);
+    EXPECT_EQ(files[i].bytes.rfind("%PDF-", 0), 0u);
+    const auto check = ordovan::testing::run("qpdf --check " +
+                                             ordovan::testing::quoted(dir.write(files[i].name, files[i].bytes)));
+    EXPECT_EQ(check.status, 0) << check.output;
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ inline Matter matterFixture(std::string no, std::string title, std::string firmI
   m.title = std::move(title);
   m.createdAt = "2026-03-03T14:00:00.000Z";
   m.updatedAt = m.createdAt;
+  m.conflictCheckedAt = m.createdAt;
   m.status = "new";
   m.area = "personal-injury";
   return m;
