@@ -1,0 +1,74 @@
+#include "workspace/settings_store.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "workspace/data_dir.hpp"
+
+namespace ordovan::workspace {
+namespace {
+
+// The file's object, or an empty one when it cannot be read as one.
+nlohmann::json readObject(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return nlohmann::json::object();
+  std::stringstream buf;
+  buf << in.rdbuf();
+  nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+  if (!j.is_object()) return nlohmann::json::object();
+  return j;
+}
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::filesystem::path configDir)
+    : dir_(std::move(configDir)), file_(dir_ / "settings.json") {}
+
+std::optional<std::string> SettingsStore::get(std::string_view key) const {
+  const nlohmann::json j = readObject(file_);
+  auto it = j.find(std::string(key));
+  if (it == j.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+bool SettingsStore::set(std::string_view key, std::string_view value) const {
+  try {
+    ensurePrivateDir(dir_);
+    nlohmann::json j = readObject(file_);
+    j[std::string(key)] = std::string(value);
+    const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+    // A reader sees the old file or the new one, never half of either.
+    std::string tmpl = (dir_ / "settings.json.XXXXXX").string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || std::rename(tmpl.c_str(), file_.c_str()) != 0) {
+      ::unlink(tmpl.c_str());
+      return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace ordovan::workspace

@@ -1,0 +1,34 @@
+// The small per-user settings store: a few text values outside any workspace (the workspace last
+// chosen, the tour's "done" marker), kept in one JSON file written atomically.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ordovan::workspace {
+
+inline constexpr std::string_view kWorkspaceSettingKey = "ordovan.ws";
+inline constexpr std::string_view kTourSettingKey = "tarrow.ordovan.coachmarks.v1";
+
+class SettingsStore {
+ public:
+  // The file is `configDir`/settings.json; nothing is touched until a value is written.
+  explicit SettingsStore(std::filesystem::path configDir);
+
+  // The text under `key`; nothing when the file is missing, unreadable or malformed, or holds no
+  // text under the key.
+  std::optional<std::string> get(std::string_view key) const;
+  // Writes the whole file anew (temporary file, then rename). Returns false when that fails;
+  // the callers ignore such a failure.
+  bool set(std::string_view key, std::string_view value) const;
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path file_;
+};
+
+}  // namespace ordovan::workspace

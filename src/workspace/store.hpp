@@ -1,0 +1,152 @@
+// The workspace store: one SQLite database per workspace holding its matters (whole, as JSON,
+// with a few listing columns beside each), its binary attachments and its metadata. Nothing is
+// ever deleted; every write is one transaction; the CLI and a running application may share a
+// workspace (WAL journal, busy timeout).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/json.hpp"
+#include "records/records.hpp"
+#include "workspace/data_dir.hpp"
+#include "workspace/secret_vault.hpp"
+
+struct sqlite3;
+
+namespace ordovan::workspace {
+
+enum class Workspace { firm, sample };
+
+std::string_view workspaceName(Workspace ws);                   // "firm" or "sample"
+std::optional<Workspace> parseWorkspace(std::string_view name);  // exact names only
+// "ordovan-firm.sqlite3" or "ordovan-sample.sqlite3".
+std::string databaseFileName(Workspace ws);
+
+// A failed open, write or read of the store, with SQLite's message.
+struct StoreError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A profile the store refuses to save ("Unknown time zone: <name>").
+struct ProfileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One stored binary object: its bytes and MIME type, and for a file the user picked its name
+// and size.
+struct Blob {
+  std::string bytes;
+  std::string type;
+  std::optional<std::string> name;
+  std::optional<std::int64_t> size;
+  bool operator==(const Blob&) const = default;
+};
+
+// What a matter list shows, kept beside each matter's record and rewritten with it.
+struct MatterSummary {
+  std::string id;
+  std::string no;
+  std::string title;
+  std::string status;
+  std::string area;
+  std::string createdAt;
+  std::string updatedAt;
+  int openFlags = 0;  // conflict flags without a resolution
+  bool urgent = false;  // any escalation at level "urgent"
+  std::optional<std::string> firstCallStart;  // the first intake's startedAt
+  bool synthetic = false;
+  bool operator==(const MatterSummary&) const = default;
+};
+
+MatterSummary summaryOf(const Matter& m);
+
+// List order: newest `createdAt` first (text comparison); equal times keep their given order.
+void sortNewestFirst(std::vector<MatterSummary>& list);
+void sortNewestFirst(std::vector<Matter>& list);
+
+class WorkspaceStore {
+ public:
+  // Opens the database file, creating it and its tables when missing. The vault protects the
+  // intake-line secret of the stored firm profile. Throws StoreError.
+  WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::shared_ptr<SecretVault> vault);
+  ~WorkspaceStore();
+  WorkspaceStore(WorkspaceStore&&) noexcept;
+  WorkspaceStore& operator=(WorkspaceStore&&) noexcept;
+  WorkspaceStore(const WorkspaceStore&) = delete;
+  WorkspaceStore& operator=(const WorkspaceStore&) = delete;
+
+  // The store of `ws` under the data directory (made private on the way), with the platform's
+  // vault keyed in the configuration directory.
+  static WorkspaceStore open(const Locations& where, Workspace ws);
+
+  Workspace workspace() const { return ws_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  // Every matter, ascending by id. Throws StoreError, or JsonError for a record that cannot be
+  // read back.
+  std::vector<Matter> matters() const;
+  // The listing columns of every matter, ascending by id; no matter record is parsed.
+  std::vector<MatterSummary> summaries() const;
+  // One matter by id, or by number when no id matches (the first by id among equal numbers).
+  std::optional<Matter> findMatter(std::string_view idOrNo) const;
+
+  // Adds the matter or replaces the one with the same id.
+  void putMatter(const Matter& m);
+  // All in one transaction, in list order: either every record is written or none is.
+  void putMatters(const std::vector<Matter>& list);
+  // putMatters and setMeta(flagKey, true) in one transaction, unless the flag is already true.
+  // Returns whether it wrote. Two processes opening a fresh workspace at once seed it once.
+  bool putMattersOnce(std::string_view flagKey, const std::vector<Matter>& list);
+  // Reads the stored matter, applies `change` and writes the result, all in one write
+  // transaction, so that a change never overwrites another made in between. Returns the written
+  // matter, or nothing (and writes nothing) when no matter has that id.
+  std::optional<Matter> updateMatter(std::string_view id, const std::function<Matter(Matter)>& change);
+
+  std::optional<Blob> getBlob(std::string_view key) const;
+  void putBlob(std::string_view key, const Blob& blob);
+
+  // The meta key "firm" goes through the profile functions below, so its secret is sealed on
+  // the way in and opened on the way out.
+  std::optional<Json> getMeta(std::string_view key) const;
+  void setMeta(std::string_view key, const Json& value);
+
+  // The stored profile with its secret opened in memory. A secret the vault cannot open reads
+  // as an empty secret (it has to be entered again), never as a failure to load.
+  std::optional<Firm> loadFirmProfile() const;
+  // Refuses (ProfileError) a profile whose time zone is not in the time-zone database; seals a
+  // non-empty secret; keeps every other field as given.
+  void saveFirmProfile(const Firm& firm);
+
+ private:
+  std::optional<Json> readMeta(std::string_view key) const;
+  void writeMeta(std::string_view key, const Json& value);
+
+  std::filesystem::path file_;
+  Workspace ws_ = Workspace::firm;
+  std::shared_ptr<SecretVault> vault_;
+  sqlite3* db_ = nullptr;
+};
+
+struct OpenedWorkspace {
+  Firm firm;
+  std::vector<Matter> matters;  // ascending by id
+};
+
+// The first part of opening: the stored profile, or the default one (the sample firm in the
+// sample workspace) written on first use, and the sample matters seeded once.
+Firm prepareWorkspace(WorkspaceStore& store);
+// prepareWorkspace, then every matter.
+OpenedWorkspace openWorkspace(WorkspaceStore& store);
+
+// The tz-database check that saveFirmProfile applies.
+bool isKnownTimeZone(std::string_view name);
+
+}  // namespace ordovan::workspace
