@@ -16,6 +16,12 @@ const Command kCommands[] = {
     {"verify", "BUNDLE.zip", "check every file of a bundle against its manifest.json", cmdVerify},
     {"analyze", "FILE|- --started-at INSTANT [--timezone ZONE]",
      "extract the facts, parties, dates, area and flags of one call as JSON", cmdAnalyze},
+    {"list", "[--json] [--workspace firm|sample]", "list the workspace's matters, newest first", cmdList},
+    {"show", "MATTER [--workspace firm|sample]", "print one matter (number or id) as JSON", cmdShow},
+    {"firm",
+     "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] [--secret-stdin] "
+     "[--workspace firm|sample]",
+     "print the firm profile, or edit and save it", cmdFirm},
 };
 
 void printHelp(std::ostream& out) {

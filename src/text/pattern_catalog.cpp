@@ -12,6 +12,7 @@
 #include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
 #include "deliverables/bundle_names.hpp"
+#include "workspace/numbering.hpp"
 
 namespace ordovan::text {
 
@@ -34,6 +35,7 @@ constexpr PatternList kPatternLists[] = {
     &analysis::namePatterns,
     &analysis::nameMatchingPatterns,
     &deliverables::bundleNamePatterns,
+    &workspace::numberingPatterns,
 };
 
 // One line per unit that brings inputs of its own.
@@ -43,6 +45,7 @@ constexpr CorpusList kCorpusLists[] = {
     &analysis::contactRegexCorpus,
     &analysis::nameRegexCorpus,
     &analysis::factRegexCorpus,
+    &workspace::numberingRegexCorpus,
 };
 
 }  // namespace

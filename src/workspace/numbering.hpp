@@ -18,5 +18,7 @@ std::string nextMatterNo(const std::vector<Matter>& matters, int year);
 std::string nextMatterNo(const std::vector<std::string>& numbers, int year);
 
 const std::vector<text::PatternSource>& numberingPatterns();
+// Matter numbers of every accepted and refused shape, for the differential test.
+const std::vector<std::string>& numberingRegexCorpus();
 
 }  // namespace ordovan::workspace

@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+
+#include "app/identity.hpp"
+#include "cli/commands.hpp"
+#include "cli/workspace_access.hpp"
+#include "records/json.hpp"
+#include "records/tables.hpp"
+#include "text/utf8.hpp"
+
+namespace ordovan::cli {
+namespace {
+
+// The practice areas a firm can choose: every key of the area table but "other".
+std::vector<std::string> parseAreas(const std::string& list) {
+  std::vector<std::string> out;
+  if (text::trim(list).empty()) return out;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string key(text::trim(std::string_view(list).substr(start, comma - start)));
+    const bool known = key != "other" && !areaLabel(key).empty();
+    if (!known) {
+      std::string choices;
+      for (const KeyLabel& a : areaLabels()) {
+        if (a.key == "other") continue;
+        if (!choices.empty()) choices += ", ";
+        choices += a.key;
+      }
+      throw UsageError("unknown practice area '" + key + "' (one of: " + choices + ")");
+    }
+    if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(key);
+    start = comma + 1;
+  }
+  return out;
+}
+
+// Editing either intake-line field gives a whole record: the service's address, the edited
+// field, and the other field as it was (empty when there was none).
+void setIntakeLine(Firm& firm, const std::optional<std::string>& firmKey,
+                   const std::optional<std::string>& secret) {
+  IntakeLine line = firm.intakeLine.value_or(IntakeLine{});
+  line.endpoint = app::appUrl();
+  if (firmKey) line.firmKey = *firmKey;
+  if (secret) line.secret = *secret;
+  firm.intakeLine = line;
+}
+
+// The profile as shown: the secret itself never leaves the process, only whether there is one.
+Json printable(const Firm& firm) {
+  Json j = toJson(firm);
+  if (firm.intakeLine) {
+    j["intakeLine"] = Json{{"endpoint", firm.intakeLine->endpoint},
+                           {"firmKey", firm.intakeLine->firmKey},
+                           {"secretSet", !firm.intakeLine->secret.empty()}};
+  }
+  return j;
+}
+
+}  // namespace
+
+int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
+  const Args a = parseArgs(argv, {kWorkspaceOption, "name", "state", "timezone", "areas", "firm-key"},
+                           {"secret-stdin"});
+  if (!a.positional.empty()) throw UsageError("firm takes no arguments");
+  std::optional<std::vector<std::string>> areas;
+  if (auto v = a.value("areas")) areas = parseAreas(*v);
+  std::optional<std::string> state;
+  if (auto v = a.value("state")) {
+    state = text::toUpper(*v);
+    if (text::charCount(*state) > 2) throw UsageError("--state takes a state code of at most 2 characters");
+  }
+
+  OpenWorkspace open = openForCommand(a, global);
+  const bool editsLine = a.has("firm-key") || a.has("secret-stdin");
+  if (editsLine && open.store.workspace() == workspace::Workspace::sample) {
+    throw CommandError("The sample workspace is not connected to a phone line.");
+  }
+  const bool edits = editsLine || a.has("name") || state || a.has("timezone") || areas;
+  Firm firm = open.firm;
+  if (edits) {
+    if (auto v = a.value("name")) firm.name = *v;
+    if (state) {
+      firm.state = *state;
+      firm.serviceStates = {*state};
+    }
+    if (auto v = a.value("timezone")) firm.timezone = *v;
+    if (areas) firm.areas = *areas;
+    std::optional<std::string> key;
+    std::optional<std::string> secret;
+    if (auto v = a.value("firm-key")) key = std::string(text::trim(*v));
+    if (a.has("secret-stdin")) {
+      const std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+      secret = std::string(text::trim(text::repairUtf8(in)));
+    }
+    if (editsLine) setIntakeLine(firm, key, secret);
+    try {
+      open.store.saveFirmProfile(firm);
+    } catch (const workspace::ProfileError& e) {
+      throw CommandError(e.what());
+    }
+    firm = open.store.loadFirmProfile().value_or(firm);
+  }
+  std::cout << dumpJson(printable(firm)) << "\n";
+  return 0;
+}
+
+}  // namespace ordovan::cli

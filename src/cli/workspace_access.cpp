@@ -1,0 +1,31 @@
+#include "cli/workspace_access.hpp"
+
+#include "workspace/settings_store.hpp"
+
+namespace ordovan::cli {
+
+workspace::Locations locationsFor(const GlobalOptions& global) {
+  return workspace::resolveLocations(global.dataDir, workspace::currentEnvironment());
+}
+
+workspace::Workspace chooseWorkspace(const Args& args, const workspace::Locations& where) {
+  if (auto named = args.value(kWorkspaceOption)) {
+    if (auto ws = workspace::parseWorkspace(*named)) return *ws;
+    throw UsageError("--workspace takes firm or sample, not '" + *named + "'");
+  }
+  const workspace::SettingsStore settings(where.configDir);
+  if (auto remembered = settings.get(workspace::kWorkspaceSettingKey)) {
+    if (auto ws = workspace::parseWorkspace(*remembered)) return *ws;
+  }
+  return workspace::Workspace::firm;
+}
+
+OpenWorkspace openForCommand(const Args& args, const GlobalOptions& global) {
+  const workspace::Locations where = locationsFor(global);
+  const workspace::Workspace ws = chooseWorkspace(args, where);
+  workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, ws);
+  Firm firm = workspace::prepareWorkspace(store);
+  return OpenWorkspace{std::move(store), std::move(firm)};
+}
+
+}  // namespace ordovan::cli

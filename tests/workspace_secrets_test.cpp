@@ -1,0 +1,220 @@
+// What the workspace keeps outside its matters: the signing secret (never at rest in the clear,
+// back in memory after a reload), the per-user settings file, and where both live.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "records/tables.hpp"
+#include "support/temp_dir.hpp"
+#include "workspace/data_dir.hpp"
+#include "workspace/secret_vault.hpp"
+#include "workspace/settings_store.hpp"
+#include "workspace/store.hpp"
+
+namespace ordovan::workspace {
+namespace {
+
+using testing::filesContaining;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+constexpr const char* kSecret = "hmac-Secret-7f3a9c2e41b8";
+
+unsigned modeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777u;
+}
+
+// The stored value of a meta key, read past the store, exactly as it sits in the database.
+std::string rawMeta(const std::filesystem::path& dbFile, const std::string& key) {
+  sqlite3* db = nullptr;
+  sqlite3_open(dbFile.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT json FROM meta WHERE key = ?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  std::string out;
+  if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+class SecretTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // No Secret Service here: the sealed-file vault is what runs, as under CI.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedBus_ = bus;
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  void TearDown() override {
+    if (savedBus_) ::setenv("DBUS_SESSION_BUS_ADDRESS", savedBus_->c_str(), 1);
+  }
+  Locations where() const { return Locations{dir.path() / "data", dir.path() / "config"}; }
+
+  Firm withLine(std::string secret) const {
+    Firm f = defaultFirmProfile();
+    f.intakeLine = IntakeLine{"https://line.example.test", "harbor-key", std::move(secret)};
+    return f;
+  }
+
+  TempDir dir;
+  std::optional<std::string> savedBus_;
+};
+
+TEST_F(SecretTest, TheSecretIsInNoStoredByteAndComesBackAfterAReload) {
+  {
+    WorkspaceStore store = WorkspaceStore::open(where(), Workspace::firm);
+    openWorkspace(store);
+    store.saveFirmProfile(withLine(kSecret));
+    EXPECT_EQ(store.loadFirmProfile(), withLine(kSecret));
+    // Saving other fields again must not leave an older copy in the clear either.
+    Firm renamed = withLine(kSecret);
+    renamed.name = "Renamed";
+    store.saveFirmProfile(renamed);
+  }
+  EXPECT_EQ(filesContaining(dir.path(), kSecret), std::vector<std::string>{});
+
+  const std::string raw = rawMeta(where().dataDir / databaseFileName(Workspace::firm), "firm");
+  const Json stored = parseJson(raw);
+  EXPECT_EQ(stored["intakeLine"]["endpoint"], "https://line.example.test");
+  EXPECT_EQ(stored["intakeLine"]["firmKey"], "harbor-key");
+  EXPECT_EQ(stored["name"], "Renamed");
+  EXPECT_EQ(stored["intakeLine"]["secret"].get<std::string>().rfind("sealed:v1:", 0), 0u);
+
+  WorkspaceStore reopened = WorkspaceStore::open(where(), Workspace::firm);
+  EXPECT_EQ(reopened.loadFirmProfile()->intakeLine->secret, kSecret);
+  EXPECT_EQ(openWorkspace(reopened).firm.intakeLine->secret, kSecret);
+  EXPECT_EQ(reopened.getMeta("firm"), toJson(*reopened.loadFirmProfile()));
+}
+
+TEST_F(SecretTest, SetMetaOfTheProfileSealsTooAndAnEmptySecretStaysEmpty) {
+  WorkspaceStore store = WorkspaceStore::open(where(), Workspace::firm);
+  store.setMeta("firm", toJson(withLine(kSecret)));
+  EXPECT_EQ(filesContaining(dir.path(), kSecret), std::vector<std::string>{});
+  EXPECT_EQ(store.loadFirmProfile()->intakeLine->secret, kSecret);
+
+  store.saveFirmProfile(withLine(""));
+  EXPECT_EQ(store.loadFirmProfile(), withLine(""));
+}
+
+TEST_F(SecretTest, AnUnopenableSecretLoadsAsEmptyNotAsAFailure) {
+  WorkspaceStore store = WorkspaceStore::open(where(), Workspace::firm);
+  store.saveFirmProfile(withLine(kSecret));
+  std::filesystem::remove(where().configDir / "secret.key");
+  const auto firm = store.loadFirmProfile();
+  ASSERT_TRUE(firm);
+  EXPECT_EQ(*firm, withLine(""));
+  // A new secret can then be saved under a fresh key.
+  store.saveFirmProfile(withLine("another-secret"));
+  EXPECT_EQ(store.loadFirmProfile()->intakeLine->secret, "another-secret");
+}
+
+TEST_F(SecretTest, KeyFileAndDirectoriesArePrivate) {
+  WorkspaceStore store = WorkspaceStore::open(where(), Workspace::firm);
+  store.saveFirmProfile(withLine(kSecret));
+  EXPECT_EQ(modeOf(where().dataDir), 0700u);
+  EXPECT_EQ(modeOf(where().configDir), 0700u);
+  EXPECT_EQ(modeOf(where().configDir / "secret.key"), 0600u);
+}
+
+TEST_F(SecretTest, SealedTokensOpenOnlyUnchangedAndInTheirOwnScope) {
+  auto vault = makeSealedFileVault(dir.path() / "keys");
+  const std::string token = vault->seal("ordovan-firm", kSecret);
+  EXPECT_EQ(vault->unseal("ordovan-firm", token), kSecret);
+  EXPECT_NE(vault->seal("ordovan-firm", kSecret), token);  // a fresh nonce every time
+  EXPECT_FALSE(vault->unseal("ordovan-sample", token));
+
+  std::string flipped = token;
+  flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+  for (const std::string& bad : {flipped, token.substr(0, token.size() - 4), std::string("sealed:v1:"),
+                                 std::string("sealed:v1:!!!!"), std::string(kSecret), std::string()}) {
+    EXPECT_FALSE(vault->unseal("ordovan-firm", bad)) << bad;
+  }
+  // Another user's key (another key file) opens nothing.
+  auto other = makeSealedFileVault(dir.path() / "other-keys");
+  other->seal("ordovan-firm", "x");
+  EXPECT_FALSE(other->unseal("ordovan-firm", token));
+  // The platform vault without a Secret Service seals the same way.
+  auto platform = makePlatformVault(dir.path() / "keys");
+  EXPECT_EQ(platform->unseal("ordovan-firm", token), kSecret);
+  EXPECT_EQ(platform->seal("ordovan-firm", kSecret).rfind("sealed:v1:", 0), 0u);
+}
+
+TEST_F(SecretTest, ADamagedKeyFileIsNeitherUsedNorReplaced) {
+  auto vault = makeSealedFileVault(dir.path() / "keys");
+  std::filesystem::create_directories(dir.path() / "keys");
+  writeFile(dir.path() / "keys" / "secret.key", "short");
+  EXPECT_THROW(vault->seal("ordovan-firm", kSecret), std::runtime_error);
+  EXPECT_EQ(readFile(dir.path() / "keys" / "secret.key"), "short");
+}
+
+TEST(SettingsStore, ValuesRoundTripAndEveryReadFailureIsNoValue) {
+  TempDir dir;
+  const SettingsStore settings(dir.path() / "config");
+  EXPECT_FALSE(settings.get(kWorkspaceSettingKey));  // no file yet
+  ASSERT_TRUE(settings.set(kWorkspaceSettingKey, "sample"));
+  ASSERT_TRUE(settings.set(kTourSettingKey, "done"));
+  EXPECT_EQ(settings.get(kWorkspaceSettingKey), "sample");
+  EXPECT_EQ(settings.get(kTourSettingKey), "done");
+  EXPECT_EQ(modeOf(settings.file()), 0600u);
+  // Nothing but the file itself is left behind by the atomic write.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "config"),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  for (const std::string& broken : {std::string("{\"ordovan.ws\": \"sam"), std::string("[\"sample\"]"),
+                                    std::string("{\"ordovan.ws\": 7}"), std::string("\xff\xfe")}) {
+    writeFile(settings.file(), broken);
+    EXPECT_FALSE(settings.get(kWorkspaceSettingKey)) << broken;
+  }
+  // A malformed file is replaced on the next write.
+  ASSERT_TRUE(settings.set(kWorkspaceSettingKey, "firm"));
+  EXPECT_EQ(settings.get(kWorkspaceSettingKey), "firm");
+
+  std::filesystem::remove(settings.file());
+  std::filesystem::create_directory(settings.file());  // a directory where the file should be
+  EXPECT_FALSE(settings.get(kWorkspaceSettingKey));
+  EXPECT_FALSE(settings.set(kWorkspaceSettingKey, "firm"));
+}
+
+TEST(DataDir, LocationsFollowTheOptionThenTheEnvironment) {
+  struct Case {
+    std::optional<std::string> option;
+    Environment env;
+    std::string data;
+    std::string config;
+  };
+  const std::vector<Case> cases = {
+      {"/srv/ov", {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"}, "/srv/ov", "/srv/ov/config"},
+      {std::nullopt, {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"}, "/env/ov", "/xdg/config/ordovan"},
+      {std::nullopt, {std::nullopt, "/xdg/data", "/xdg/config", "/home/u"}, "/xdg/data/ordovan", "/xdg/config/ordovan"},
+      {std::nullopt, {"", "", "", "/home/u"}, "/home/u/.local/share/ordovan", "/home/u/.config/ordovan"},
+      // XDG bases must be absolute; a relative one is ignored.
+      {std::nullopt, {std::nullopt, "rel/data", "rel/config", "/home/u"}, "/home/u/.local/share/ordovan",
+       "/home/u/.config/ordovan"},
+      {"", {std::nullopt, std::nullopt, std::nullopt, "/home/u"}, "/home/u/.local/share/ordovan",
+       "/home/u/.config/ordovan"},
+  };
+  for (const Case& c : cases) {
+    const Locations l = resolveLocations(c.option, c.env);
+    EXPECT_EQ(l.dataDir.string(), c.data);
+    EXPECT_EQ(l.configDir.string(), c.config);
+  }
+}
+
+TEST(DataDir, CreatedDirectoriesArePrivateAndAFileInTheWayIsAnError) {
+  TempDir dir;
+  ensurePrivateDir(dir.path() / "a" / "b");
+  EXPECT_EQ(modeOf(dir.path() / "a" / "b"), 0700u);
+  writeFile(dir.path() / "file", "x");
+  EXPECT_THROW(ensurePrivateDir(dir.path() / "file"), std::runtime_error);
+  EXPECT_THROW(WorkspaceStore::open(Locations{dir.path() / "file", dir.path() / "c"}, Workspace::firm), StoreError);
+}
+
+}  // namespace
+}  // namespace ordovan::workspace

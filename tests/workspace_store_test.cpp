@@ -1,0 +1,307 @@
+// The workspace store: opening each workspace the first and the second time, replacement by id,
+// all-or-none multi-record writes, two handles on one database, listing summaries and numbering.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "records/tables.hpp"
+#include "support/temp_dir.hpp"
+#include "workspace/numbering.hpp"
+#include "workspace/sample.hpp"
+#include "workspace/store.hpp"
+
+namespace ordovan::workspace {
+namespace {
+
+using testing::TempDir;
+
+Matter matterNo(const std::string& no, const std::string& createdAt, const std::string& title = "A matter") {
+  return sampleMatter(no, title, "personal-injury", createdAt, "new", "Summary.", {}, {"Call back.", "2026-01-02"});
+}
+
+std::vector<std::string> ids(const std::vector<Matter>& list) {
+  std::vector<std::string> out;
+  for (const Matter& m : list) out.push_back(m.id);
+  return out;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  Locations where() const { return Locations{dir.path() / "data", dir.path() / "config"}; }
+  WorkspaceStore open(Workspace ws) const { return WorkspaceStore::open(where(), ws); }
+
+  // Runs SQL on the workspace's database from outside the store, as another program would.
+  void rawExec(Workspace ws, const std::string& sqlText) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((where().dataDir / databaseFileName(ws)).c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sqlText.c_str(), nullptr, nullptr, &err);
+    const std::string msg = err != nullptr ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << msg;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(StoreTest, FirmWorkspaceWritesTheDefaultProfileOnceAndKeepsLaterChanges) {
+  {
+    WorkspaceStore store = open(Workspace::firm);
+    EXPECT_FALSE(store.loadFirmProfile());
+    const OpenedWorkspace first = openWorkspace(store);
+    EXPECT_EQ(first.firm, defaultFirmProfile());
+    EXPECT_TRUE(first.matters.empty());
+    EXPECT_EQ(store.loadFirmProfile(), defaultFirmProfile());
+
+    Firm edited = first.firm;
+    edited.name = "Okafor & Lindqvist";
+    edited.timezone = "America/Chicago";
+    store.saveFirmProfile(edited);
+  }
+  WorkspaceStore again = open(Workspace::firm);
+  const OpenedWorkspace second = openWorkspace(again);
+  EXPECT_EQ(second.firm.name, "Okafor & Lindqvist");
+  EXPECT_EQ(second.firm.timezone, "America/Chicago");
+  EXPECT_FALSE(again.getMeta("seeded"));
+}
+
+TEST_F(StoreTest, SampleWorkspaceIsSeededOnceAndEditsSurviveReopening) {
+  {
+    WorkspaceStore store = open(Workspace::sample);
+    const OpenedWorkspace first = openWorkspace(store);
+    EXPECT_EQ(first.firm, sampleFirm());
+    EXPECT_EQ(ids(first.matters), (std::vector<std::string>{"seed_OV20250142", "seed_OV20260019", "seed_OV20260024",
+                                                          "seed_OV20260027", "seed_OV20260030"}));
+    EXPECT_EQ(store.getMeta("seeded"), Json(true));
+
+    Matter changed = first.matters[1];
+    changed.status = "closed";
+    changed.updatedAt = "2026-10-01T09:00:00.000Z";
+    store.putMatter(changed);
+  }
+  WorkspaceStore again = open(Workspace::sample);
+  const OpenedWorkspace second = openWorkspace(again);
+  ASSERT_EQ(second.matters.size(), 5u);
+  EXPECT_EQ(second.matters[1].status, "closed");
+  EXPECT_EQ(second.matters, [&] {
+    auto expected = sampleMatters();
+    expected[1].status = "closed";
+    expected[1].updatedAt = "2026-10-01T09:00:00.000Z";
+    return expected;
+  }());
+  // The firm workspace stays apart from the sample.
+  WorkspaceStore firm = open(Workspace::firm);
+  EXPECT_TRUE(openWorkspace(firm).matters.empty());
+}
+
+TEST_F(StoreTest, MissingKeysReadAsNothing) {
+  WorkspaceStore store = open(Workspace::firm);
+  EXPECT_FALSE(store.getBlob("m_x/doc/1-a.pdf"));
+  EXPECT_FALSE(store.getMeta("inboxSince"));
+  EXPECT_FALSE(store.getMeta("firm"));
+  EXPECT_FALSE(store.findMatter("OV-2026-0001"));
+  EXPECT_TRUE(store.matters().empty());
+  EXPECT_TRUE(store.summaries().empty());
+}
+
+TEST_F(StoreTest, BlobsKeepBytesTypeAndOptionalFileFacts) {
+  WorkspaceStore store = open(Workspace::firm);
+  const Blob recording{std::string("RIFF\0\x01\xff tail", 11), "audio/wav", "call 1.wav", 11};
+  const Blob empty{"", "", std::nullopt, std::nullopt};
+  store.putBlob("m_a/recording/call 1.wav", recording);
+  store.putBlob("m_a/doc/1760000000000-", empty);
+  EXPECT_EQ(store.getBlob("m_a/recording/call 1.wav"), recording);
+  EXPECT_EQ(store.getBlob("m_a/doc/1760000000000-"), empty);
+  // Keys are plain text: a prefix or a key with an extra slash is another key.
+  EXPECT_FALSE(store.getBlob("m_a/recording"));
+  EXPECT_FALSE(store.getBlob("m_a/recording/call 1.wav/"));
+
+  const Blob replaced{"new", "text/plain", std::nullopt, std::nullopt};
+  store.putBlob("m_a/recording/call 1.wav", replaced);
+  EXPECT_EQ(store.getBlob("m_a/recording/call 1.wav"), replaced);
+}
+
+TEST_F(StoreTest, PutMatterReplacesTheRecordWithTheSameIdAndItsSummary) {
+  WorkspaceStore store = open(Workspace::firm);
+  Matter m = matterNo("OV-2026-0001", "2026-03-01T10:00:00.000Z", "Before");
+  store.putMatter(m);
+  store.putMatter(matterNo("OV-2026-0002", "2026-03-02T10:00:00.000Z"));
+
+  m.title = "After";
+  m.conflicts = {ConflictFlag{}, ConflictFlag{}, ConflictFlag{}};
+  m.conflicts[1].resolution = FlagResolution{"cleared", "Different person.", "JD", "2026-03-03T10:00:00.000Z"};
+  m.escalations = {Escalation{"soon", "Call soon.", std::nullopt}, Escalation{"urgent", "Custody.", std::nullopt}};
+  Intake first;
+  first.startedAt = "2026-02-28T23:05:00.000Z";
+  Intake later;
+  later.startedAt = "2026-03-01T08:00:00.000Z";
+  m.intakes = {first, later};
+  store.putMatter(m);
+
+  const auto all = store.matters();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0], m);
+  const auto sums = store.summaries();
+  ASSERT_EQ(sums.size(), 2u);
+  EXPECT_EQ(sums[0], summaryOf(m));
+  EXPECT_EQ(sums[0].title, "After");
+  EXPECT_EQ(sums[0].openFlags, 2);
+  EXPECT_TRUE(sums[0].urgent);
+  EXPECT_EQ(sums[0].firstCallStart, "2026-02-28T23:05:00.000Z");
+  EXPECT_EQ(sums[1].openFlags, 0);
+  EXPECT_FALSE(sums[1].urgent);
+  EXPECT_FALSE(sums[1].firstCallStart);
+}
+
+TEST_F(StoreTest, PutMattersWritesAllOrNoneWhenAWriteFailsPartWay) {
+  WorkspaceStore store = open(Workspace::firm);
+  Matter a = matterNo("OV-2026-0001", "2026-03-01T10:00:00.000Z", "Original");
+  store.putMatter(a);
+  rawExec(Workspace::firm,
+          "CREATE TRIGGER fail_third BEFORE INSERT ON matters WHEN NEW.no = 'OV-2026-0003' "
+          "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+
+  a.title = "Changed";
+  const std::vector<Matter> batch = {a, matterNo("OV-2026-0002", "2026-03-02T10:00:00.000Z"),
+                                     matterNo("OV-2026-0003", "2026-03-03T10:00:00.000Z")};
+  EXPECT_THROW(store.putMatters(batch), StoreError);
+  const auto after = store.matters();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].title, "Original");
+  EXPECT_EQ(store.summaries()[0].title, "Original");
+
+  // The store is still usable after the failed write.
+  rawExec(Workspace::firm, "DROP TRIGGER fail_third;");
+  store.putMatters(batch);
+  EXPECT_EQ(store.matters().size(), 3u);
+}
+
+TEST_F(StoreTest, SeedingIsAllOrNoneToo) {
+  WorkspaceStore store = open(Workspace::sample);
+  rawExec(Workspace::sample,
+          "CREATE TRIGGER fail_seed BEFORE INSERT ON matters WHEN NEW.id = 'seed_OV20260030' "
+          "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  EXPECT_THROW(openWorkspace(store), StoreError);
+  EXPECT_TRUE(store.matters().empty());
+  EXPECT_FALSE(store.getMeta("seeded"));
+  rawExec(Workspace::sample, "DROP TRIGGER fail_seed;");
+  EXPECT_EQ(openWorkspace(store).matters.size(), 5u);
+}
+
+TEST_F(StoreTest, TwoHandlesOnOneWorkspaceSeeEachOthersWrites) {
+  WorkspaceStore app = open(Workspace::firm);
+  WorkspaceStore cli = open(Workspace::firm);
+  openWorkspace(app);
+  app.putMatter(matterNo("OV-2026-0001", "2026-03-01T10:00:00.000Z"));
+  cli.putMatter(matterNo("OV-2026-0002", "2026-03-02T10:00:00.000Z"));
+  app.setMeta("inboxSince", Json("2026-03-02T11:00:00.000Z"));
+  cli.putBlob("k", Blob{"bytes", "application/octet-stream", std::nullopt, std::nullopt});
+  EXPECT_EQ(ids(cli.matters()), (std::vector<std::string>{"seed_OV20260001", "seed_OV20260002"}));
+  EXPECT_EQ(ids(app.matters()), ids(cli.matters()));
+  EXPECT_EQ(cli.getMeta("inboxSince"), Json("2026-03-02T11:00:00.000Z"));
+  EXPECT_EQ(app.getBlob("k")->bytes, "bytes");
+
+  // Changes applied to the stored record, not to a stale copy, all survive.
+  app.updateMatter("seed_OV20260001", [](Matter m) {
+    m.status = "engaged";
+    return m;
+  });
+  cli.updateMatter("seed_OV20260001", [](Matter m) {
+    m.documents.push_back(MatterDocument{"d1", "a.pdf", "application/pdf", 3, "k", "2026-03-03T00:00:00.000Z", "document"});
+    return m;
+  });
+  const auto m = app.findMatter("OV-2026-0001");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->status, "engaged");
+  EXPECT_EQ(m->documents.size(), 1u);
+  EXPECT_FALSE(app.updateMatter("m_missing", [](Matter x) { return x; }));
+}
+
+TEST_F(StoreTest, FindMatterTakesAnIdOrANumber) {
+  WorkspaceStore store = open(Workspace::sample);
+  openWorkspace(store);
+  EXPECT_EQ(store.findMatter("seed_OV20260024")->no, "OV-2026-0024");
+  EXPECT_EQ(store.findMatter("OV-2026-0024")->id, "seed_OV20260024");
+  EXPECT_FALSE(store.findMatter("ov-2026-0024"));
+  // Input is a value, never SQL.
+  EXPECT_FALSE(store.findMatter("x' OR '1'='1"));
+}
+
+TEST_F(StoreTest, SavingAProfileWithAnUnknownTimeZoneIsRefused) {
+  WorkspaceStore store = open(Workspace::firm);
+  openWorkspace(store);
+  for (const char* zone : {"Mars/Olympus_Mons", "", "america/new_york", "../../etc/passwd", "EST5EDT "}) {
+    Firm f = defaultFirmProfile();
+    f.name = "Changed";
+    f.timezone = zone;
+    try {
+      store.saveFirmProfile(f);
+      ADD_FAILURE() << "accepted '" << zone << "'";
+    } catch (const ProfileError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Unknown time zone: ") + zone);
+    }
+  }
+  EXPECT_EQ(store.loadFirmProfile(), defaultFirmProfile());
+  for (const char* zone : {"America/Los_Angeles", "UTC", "Pacific/Honolulu"}) {
+    Firm f = defaultFirmProfile();
+    f.timezone = zone;
+    EXPECT_NO_THROW(store.saveFirmProfile(f)) << zone;
+  }
+}
+
+TEST_F(StoreTest, ADamagedDatabaseFileFailsWithAStoreError) {
+  std::filesystem::create_directories(where().dataDir);
+  testing::writeFile(where().dataDir / databaseFileName(Workspace::firm), std::string(4096, 'x'));
+  EXPECT_THROW(open(Workspace::firm), StoreError);
+}
+
+TEST(ListOrder, NewestCreatedFirstAndTiesKeepTheirOrder) {
+  std::vector<MatterSummary> list(4);
+  list[0].id = "a"; list[0].createdAt = "2026-01-01T00:00:00.000Z";
+  list[1].id = "b"; list[1].createdAt = "2026-03-01T00:00:00.000Z";
+  list[2].id = "c"; list[2].createdAt = "2026-01-01T00:00:00.000Z";
+  list[3].id = "d"; list[3].createdAt = "2026-02-01T00:00:00.000Z";
+  sortNewestFirst(list);
+  std::vector<std::string> order;
+  for (const auto& s : list) order.push_back(s.id);
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "d", "a", "c"}));
+}
+
+TEST(NextMatterNo, IssuesTheNumberAfterTheLargestOfTheYear) {
+  const std::vector<Matter> samples = sampleMatters();
+  auto over = [](std::vector<std::string> numbers) {
+    std::vector<Matter> list;
+    for (auto& n : numbers) list.push_back(matterNo(n, "2026-01-01T00:00:00.000Z"));
+    return list;
+  };
+  struct Case {
+    std::vector<Matter> list;
+    int year;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {samples, 2026, "OV-2026-0031"},
+      {samples, 2025, "OV-2025-0143"},
+      {samples, 2027, "OV-2027-0001"},
+      {{}, 2026, "OV-2026-0001"},
+      {over({"OV-2026-9999"}), 2026, "OV-2026-10000"},
+      {over({"OV-2026-12"}), 2026, "OV-2026-0013"},
+      {over({"OV-2026-0012", "OV-2026-00000000000000000000000000000000000007"}), 2026, "OV-2026-0013"},
+      {over({"ov-2026-0050", "OV-2026-0050 ", " OV-2026-0050", "OV-2025-0050", "OV-2026-", "OV-2026-5a",
+             "OV-2026-1-5", "OV-02026-0050", "OV-2026-0050\n", "OV-2026-１２"}),
+       2026, "OV-2026-0001"},
+      // Sequences beyond any integer type are still counted exactly.
+      {over({"OV-2026-99999999999999999999999999"}), 2026, "OV-2026-100000000000000000000000000"},
+      {over({"OV-99-0004"}), 99, "OV-99-0005"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nextMatterNo(c.list, c.year), c.expected) << c.expected;
+  }
+  EXPECT_EQ(nextMatterNo(std::vector<std::string>{"OV-2026-0030", "OV-2026-0007"}, 2026), "OV-2026-0031");
+}
+
+}  // namespace
+}  // namespace ordovan::workspace
