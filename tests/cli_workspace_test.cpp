@@ -27,19 +27,36 @@ struct CliResult {
 
 std::string quoted(const std::string& s) {
   std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  q += '\'';
+  return q;
 }
 
 class CliTest : public ::testing::Test {
  protected:
   CliResult run(const std::vector<std::string>& args, const std::string& input = "") const {
     writeFile(dir / "stdin", input);
-    std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS ORDOVAN_APP_URL=" + std::string(kAppUrl) + " " +
-                      quoted(ORDOVAN_BINARY) + " --data-dir " + quoted(data().string());
-    for (const auto& a : args) cmd += " " + quoted(a);
-    cmd += " <" + quoted((dir / "stdin").string()) + " >" + quoted((dir / "out").string()) + " 2>" +
-           quoted((dir / "err").string());
+    std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS ORDOVAN_APP_URL=";
+    cmd += kAppUrl;
+    for (const std::string& part : {std::string(ORDOVAN_BINARY), std::string("--data-dir"), data().string()}) {
+      cmd += ' ';
+      cmd += quoted(part);
+    }
+    for (const auto& a : args) {
+      cmd += ' ';
+      cmd += quoted(a);
+    }
+    for (const auto& [redirect, file] : {std::pair{"<", "stdin"}, std::pair{">", "out"}, std::pair{"2>", "err"}}) {
+      cmd += ' ';
+      cmd += redirect;
+      cmd += quoted((dir / file).string());
+    }
     const int raw = std::system(cmd.c_str());
     CliResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
