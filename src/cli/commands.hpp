@@ -23,6 +23,7 @@ struct Command {
 int cmdParse(const CommandArgs& args, const GlobalOptions& global);
 int cmdVerify(const CommandArgs& args, const GlobalOptions& global);
 int cmdAnalyze(const CommandArgs& args, const GlobalOptions& global);
+int cmdPull(const CommandArgs& args, const GlobalOptions& global);
 int cmdList(const CommandArgs& args, const GlobalOptions& global);
 int cmdShow(const CommandArgs& args, const GlobalOptions& global);
 int cmdFirm(const CommandArgs& args, const GlobalOptions& global);

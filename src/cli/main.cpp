@@ -22,6 +22,7 @@ const Command kCommands[] = {
      "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] [--secret-stdin] "
      "[--workspace firm|sample]",
      "print the firm profile, or edit and save it", cmdFirm},
+    {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},
 };
 
 void printHelp(std::ostream& out) {

@@ -1,0 +1,66 @@
+// The intake-line service's two endpoints: GET /api/inbox hands a firm the intakes received
+// since its cursor, to a request signed exactly as the application's pull signs it; POST
+// /api/intake takes a phone provider's post-call message, authorised by the firm's bearer token.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "line/line_config.hpp"
+#include "line/line_store.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace ordovan::line {
+
+// How far the signed time may stand from the service's clock, either way.
+inline constexpr std::int64_t kSignatureWindowSecs = 300;
+// The largest post-call message accepted.
+inline constexpr std::size_t kMaxPostCallBytes = std::size_t{8} << 20;
+
+struct Reply {
+  int status = 200;
+  std::string body;  // JSON
+};
+
+class LineService {
+ public:
+  using ClockMs = std::function<std::int64_t()>;
+
+  // `log` receives one line per request (method, path, firm key, status), never a secret,
+  // token or signature; nullptr logs nothing.
+  LineService(LineConfig config, LineStore& store, ClockMs clock, std::ostream* log);
+
+  // target: the request's path and query exactly as received; firm and since: the decoded
+  // query members (absent when not sent); signature: the X-Ordovan-Signature header.
+  Reply inbox(const std::string& target, const std::optional<std::string>& firm,
+              const std::optional<std::string>& since, const std::optional<std::string>& signature);
+  // authorization: the Authorization header.
+  Reply intake(const std::optional<std::string>& firm,
+               const std::optional<std::string>& authorization, const std::string& body);
+
+  void install(httplib::Server& server);
+
+ private:
+  bool signatureValid(const LineFirm& firm, const std::string& target, const std::string& header,
+                      std::int64_t nowSecs) const;
+  std::string knownKey(const std::optional<std::string>& firm) const;
+  void logLine(const std::string& what, const std::string& firm, int status);
+
+  LineConfig config_;
+  LineStore& store_;
+  ClockMs clock_;
+  std::ostream* log_;
+  std::mutex mutex_;
+  // The latest `now` handed out; a call received afterwards is stamped later than it, so that a
+  // cursor never passes over a call received in the same millisecond.
+  std::int64_t lastAnsweredMs_ = 0;
+};
+
+}  // namespace ordovan::line

@@ -1,0 +1,131 @@
+// ordovan-line: the intake-line service a firm can run on its own host. It receives the phone
+// provider's post-call messages and hands them to the firm's signed pulls.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <pthread.h>
+
+#include <csignal>
+#include <thread>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "line/line_config.hpp"
+#include "line/line_service.hpp"
+#include "line/line_store.hpp"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: ordovan-line --config FILE --db FILE [--port N] [--host ADDRESS]\n"
+    "                    [--cert FILE --key FILE]\n"
+    "  --config FILE   the firms served: {\"firms\": [{\"key\", \"secret\", \"token\"}, ...]}\n"
+    "  --db FILE       where received calls are kept (SQLite, created when missing)\n"
+    "  --port N        port to listen on (default 8787; 0 picks a free one)\n"
+    "  --host ADDRESS  address to bind (default 127.0.0.1)\n"
+    "  --cert, --key   serve https with this certificate chain and private key (PEM)\n";
+
+struct Options {
+  std::string config;
+  std::string db;
+  std::string host = "127.0.0.1";
+  int port = 8787;
+  std::string cert;
+  std::string key;
+};
+
+int usage(const std::string& problem) {
+  std::cerr << "ordovan-line: " << problem << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (i + 1 >= args.size()) return usage("option " + a + " needs a value");
+    const std::string& v = args[++i];
+    if (a == "--config") o.config = v;
+    else if (a == "--db") o.db = v;
+    else if (a == "--host") o.host = v;
+    else if (a == "--cert") o.cert = v;
+    else if (a == "--key") o.key = v;
+    else if (a == "--port") {
+      try {
+        std::size_t used = 0;
+        o.port = std::stoi(v, &used);
+        if (used != v.size() || o.port < 0 || o.port > 65535) throw std::out_of_range(v);
+      } catch (const std::exception&) {
+        return usage("--port takes a number from 0 to 65535");
+      }
+    } else {
+      return usage("unknown option " + a);
+    }
+  }
+  if (o.config.empty() || o.db.empty()) return usage("--config and --db are required");
+  if (o.cert.empty() != o.key.empty()) return usage("--cert and --key go together");
+
+  try {
+    ordovan::line::LineConfig config = ordovan::line::loadLineConfig(o.config);
+    ordovan::line::LineStore store(o.db);
+    const auto clock = [] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+          .count();
+    };
+    ordovan::line::LineService service(std::move(config), store, clock, &std::cerr);
+
+    std::unique_ptr<httplib::Server> server;
+    if (o.cert.empty()) {
+      server = std::make_unique<httplib::Server>();
+    } else {
+      auto tls = std::make_unique<httplib::SSLServer>(o.cert.c_str(), o.key.c_str());
+      if (!tls->is_valid()) {
+        std::cerr << "ordovan-line: cannot use the certificate " << o.cert << " and key " << o.key << "\n";
+        return 1;
+      }
+      server = std::move(tls);
+    }
+    service.install(*server);
+    int port = o.port;
+    if (port == 0) {
+      port = server->bind_to_any_port(o.host.c_str());
+    } else if (!server->bind_to_port(o.host.c_str(), port)) {
+      port = -1;
+    }
+    if (port < 0) {
+      std::cerr << "ordovan-line: cannot listen on " << o.host << ":" << o.port << "\n";
+      return 1;
+    }
+    // SIGINT and SIGTERM are taken by one waiting thread (the server's threads inherit the
+    // mask), which stops the server outside any signal handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::thread([&server, stopSignals] {
+      int received = 0;
+      sigwait(&stopSignals, &received);
+      server->stop();
+    }).detach();
+    // The first line on standard output is the address, so a script can wait for it.
+    std::cout << (o.cert.empty() ? "http://" : "https://") << o.host << ":" << port << std::endl;
+    server->listen_after_bind();
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "ordovan-line: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,150 @@
+#include "workspace/inbox_request.hpp"
+
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+#include "app/clock.hpp"
+
+namespace ordovan::workspace {
+
+std::string encodeUriComponent(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kKept = "-_.!~*'()";
+  std::string out;
+  out.reserve(value.size() * 3);
+  for (const char ch : value) {
+    const auto b = static_cast<unsigned char>(ch);
+    const bool alnum = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+    if (alnum || kKept.find(ch) != std::string_view::npos) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string inboxPathAndQuery(std::string_view firmKey, std::string_view since) {
+  return "/api/inbox?firm=" + encodeUriComponent(firmKey) + "&since=" + encodeUriComponent(since);
+}
+
+std::string hmacSha256Hex(std::string_view secret, std::string_view text) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  // An empty key or text is legal for HMAC; OpenSSL only wants non-null pointers for them.
+  static const unsigned char kNothing = 0;
+  const void* key = secret.empty() ? static_cast<const void*>(&kNothing) : secret.data();
+  const unsigned char* data =
+      text.empty() ? &kNothing : reinterpret_cast<const unsigned char*>(text.data());
+  if (HMAC(EVP_sha256(), key, static_cast<int>(secret.size()), data, text.size(), digest.data(),
+           &length) == nullptr) {
+    return {};
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * length);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0x0F];
+  }
+  return hex;
+}
+
+std::string inboxSignatureAt(std::string_view secret, std::string_view pathAndQuery,
+                             std::int64_t seconds) {
+  const std::string t = std::to_string(seconds);
+  std::string signedText = t;
+  signedText += '.';
+  signedText += pathAndQuery;
+  return "t=" + t + ",v1=" + hmacSha256Hex(secret, signedText);
+}
+
+std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery) {
+  const std::int64_t ms = app::nowMs();
+  // Floor division, so that an instant before 1970 still rounds down.
+  const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  return inboxSignatureAt(secret, pathAndQuery, seconds);
+}
+
+std::string postCallAddress(std::string_view baseUrl, std::string_view firmKey) {
+  std::string out(baseUrl);
+  out += "/api/intake?firm=";
+  out += encodeUriComponent(firmKey);
+  return out;
+}
+
+std::string configuredServiceUrl() {
+  const char* env = std::getenv("ORDOVAN_APP_URL");
+  std::string url = env != nullptr && *env != '\0' ? env : ORDOVAN_APP_URL;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+namespace {
+
+struct UrlFree {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlStringFree {
+  void operator()(char* s) const { curl_free(s); }
+};
+
+bool isLoopbackHost(std::string host) {
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
+  // 127.0.0.0/8 written as four decimal parts.
+  if (host.rfind("127.", 0) != 0) return false;
+  int parts = 0;
+  int value = -1;
+  for (const char c : host + ".") {
+    if (c == '.') {
+      if (value < 0) return false;
+      ++parts;
+      value = -1;
+    } else if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      if (value > 255) return false;
+    } else {
+      return false;
+    }
+  }
+  return parts == 4;
+}
+
+}  // namespace
+
+std::optional<std::string> serviceUrlProblem(std::string_view url) {
+  if (url.empty()) return "No intake-line address is configured.";
+  std::unique_ptr<CURLU, UrlFree> handle(curl_url());
+  if (!handle) return "The intake-line address cannot be read.";
+  const std::string text(url);
+  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return "The intake-line address is not a valid URL: " + text;
+  }
+  char* rawScheme = nullptr;
+  char* rawHost = nullptr;
+  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &rawScheme, 0) != CURLUE_OK) {
+    return "The intake-line address has no scheme: " + text;
+  }
+  const std::unique_ptr<char, CurlStringFree> scheme(rawScheme);
+  if (curl_url_get(handle.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK) {
+    return "The intake-line address has no host: " + text;
+  }
+  const std::unique_ptr<char, CurlStringFree> host(rawHost);
+  const std::string_view s(scheme.get());
+  if (s == "https") return std::nullopt;
+  if (s == "http" && isLoopbackHost(host.get())) return std::nullopt;
+  return "The intake-line address must be an https address (plain http only on this "
+         "computer's loopback interface): " + text;
+}
+
+}  // namespace ordovan::workspace

@@ -1,0 +1,63 @@
+// The intake-line pull: one signed GET for the intakes received since the workspace's cursor,
+// each new one built into a matter and all of them stored in one write. It returns what the
+// controller must apply (the grown list, the new matters, the message or the failure toast)
+// rather than touching any screen state itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/records.hpp"
+#include "workspace/http_get.hpp"
+#include "workspace/store.hpp"
+
+namespace ordovan::workspace {
+
+inline constexpr const char* kInboxCursorKey = "inboxSince";
+inline constexpr const char* kPullRefused = "The intake line refused this firm key or secret.";
+inline constexpr const char* kPullUnreachable = "Couldn't reach the intake line just now.";
+
+struct PullOptions {
+  std::string baseUrl;  // the service's base address, normally app::appUrl()
+  HttpLimits limits;
+};
+
+struct PullResult {
+  enum class Outcome {
+    notConnected,  // no intake line, firm key or secret: nothing was requested
+    done,          // the answer was processed and the cursor advanced
+    failed,        // see toast; the cursor stayed
+  };
+  Outcome outcome = Outcome::notConnected;
+  // The given list with the new matters appended, and the new matters alone, in the answer's
+  // order. Set whenever new matters were stored, which can happen on a failed pull too (when
+  // only advancing the cursor failed): the controller applies them whenever `added` is not
+  // empty, marks them New and selects the last.
+  std::vector<Matter> matters;
+  std::vector<Matter> added;
+  // "Since you last looked: …" when something arrived.
+  std::optional<std::string> sinceMessage;
+  // The failure message for the user.
+  std::optional<std::string> toast;
+  // What went wrong, for diagnostics; never holds the secret.
+  std::string detail;
+};
+
+// "Since you last looked: 2 new matters, 2:14 AM, 11:03 PM" for the new matters' first calls,
+// in the firm's time zone. Throws text::ZoneError for an unusable zone or start.
+std::string sinceYouLastLooked(const std::vector<Matter>& added, const std::string& timeZone);
+
+// Reads one intake of an answer strictly: every field of the record with its type, a non-empty
+// id and start, lines numbered 1…n, no empty text. Throws JsonError.
+Intake readReceivedIntake(const Json& j);
+
+// The calendar year of an instant in the computer's own time zone; nothing for a text that is
+// not an instant.
+std::optional<int> localYearOf(const std::string& instant);
+
+// Pulls for the open workspace with its profile and its current matters.
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
+                     const PullOptions& options);
+
+}  // namespace ordovan::workspace
