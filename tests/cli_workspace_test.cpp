@@ -7,62 +7,24 @@
 #include <cstdlib>
 
 #include "records/json.hpp"
-#include "support/temp_dir.hpp"
+#include "support/cli_runner.hpp"
 
 namespace ordovan {
 namespace {
 
+using testing::CliResult;
 using testing::filesContaining;
+using testing::runCli;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
 constexpr const char* kAppUrl = "https://line.test.example";
 
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  q += '\'';
-  return q;
-}
-
 class CliTest : public ::testing::Test {
  protected:
   CliResult run(const std::vector<std::string>& args, const std::string& input = "") const {
-    writeFile(dir / "stdin", input);
-    std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS ORDOVAN_APP_URL=";
-    cmd += kAppUrl;
-    for (const std::string& part : {std::string(ORDOVAN_BINARY), std::string("--data-dir"), data().string()}) {
-      cmd += ' ';
-      cmd += quoted(part);
-    }
-    for (const auto& a : args) {
-      cmd += ' ';
-      cmd += quoted(a);
-    }
-    for (const auto& [redirect, file] : {std::pair{"<", "stdin"}, std::pair{">", "out"}, std::pair{"2>", "err"}}) {
-      cmd += ' ';
-      cmd += redirect;
-      cmd += quoted((dir / file).string());
-    }
-    const int raw = std::system(cmd.c_str());
-    CliResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readFile(dir / "out");
-    r.err = readFile(dir / "err");
-    return r;
+    return runCli(data(), dir.path(), args, input, std::string("ORDOVAN_APP_URL=") + kAppUrl);
   }
   std::filesystem::path data() const { return dir.path() / "d"; }
 

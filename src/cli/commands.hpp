@@ -27,5 +27,7 @@ int cmdPull(const CommandArgs& args, const GlobalOptions& global);
 int cmdList(const CommandArgs& args, const GlobalOptions& global);
 int cmdShow(const CommandArgs& args, const GlobalOptions& global);
 int cmdFirm(const CommandArgs& args, const GlobalOptions& global);
+int cmdBuild(const CommandArgs& args, const GlobalOptions& global);
+int cmdAddCall(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

@@ -23,6 +23,13 @@ const Command kCommands[] = {
      "[--workspace firm|sample]",
      "print the firm profile, or edit and save it", cmdFirm},
     {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},
+    {"build",
+     "FILE|- --started-at INSTANT [--caller-number N] [--source upload|voice-line] "
+     "[--received-at INSTANT] [--intake-id ID] [--workspace W] [--no NUMBER] [--now INSTANT]",
+     "build a call into a matter file against a workspace and print it (stores nothing)",
+     cmdBuild},
+    {"add-call", "FILE|- [--at YYYY-MM-DDTHH:MM] [--from NUMBER] [--recording AUDIO] [--workspace W]",
+     "add a call by hand: build its matter file and store it with its recording", cmdAddCall},
 };
 
 void printHelp(std::ostream& out) {

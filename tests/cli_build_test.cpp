@@ -1,0 +1,108 @@
+// `ordovan build` and `ordovan add-call`, run as a user runs them against a throwaway data
+// directory.
+
+#include <gtest/gtest.h>
+
+#include "records/json.hpp"
+#include "support/cli_runner.hpp"
+
+namespace ordovan {
+namespace {
+
+using testing::CliResult;
+using testing::TempDir;
+
+std::string fixture(const std::string& name) {
+  return std::string(ORDOVAN_SOURCE_DIR) + "/tests/fixtures/matters/" + name;
+}
+
+class CliBuild : public ::testing::Test {
+ protected:
+  CliResult run(const std::vector<std::string>& args, const std::string& input = "") const {
+    return testing::runCli(dir / "d", dir.path(), args, input, "TZ=UTC");
+  }
+  TempDir dir;
+};
+
+TEST_F(CliBuild, CallNamingSampleParties) {
+  const CliResult r = run({"build", fixture("conflicts-sample.txt"), "--started-at",
+                           "2026-06-10T14:00:00Z", "--workspace", "sample", "--now",
+                           "2026-06-10T14:30:00Z", "--no", "OV-2026-0031"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json m = parseJson(r.out);
+  EXPECT_EQ(m["no"], "OV-2026-0031");
+  EXPECT_EQ(m["synthetic"], true);
+  const struct {
+    const char* no;
+    const char* basis;
+    double score;
+    bool adverse;
+  } expected[] = {
+      {"OV-2026-0019", "name", 1, true},
+      {"OV-2025-0142", "company", 0.85, true},
+      {"OV-2025-0142", "company", 1, false},
+      {"OV-2026-0030", "phone", 0.95, false},
+  };
+  ASSERT_EQ(m["conflicts"].size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Json& f = m["conflicts"][i];
+    EXPECT_EQ(f["matterNo"], expected[i].no) << i;
+    EXPECT_EQ(f["basis"], expected[i].basis) << i;
+    EXPECT_EQ(f["score"].get<double>(), expected[i].score) << i;
+    EXPECT_EQ(f["adverse"], expected[i].adverse) << i;
+  }
+  EXPECT_EQ(m["nextAction"]["text"],
+            "Clear the conflict check before anyone calls Ana back: Rosalind Quiroga is on "
+            "OV-2026-0019.");
+  EXPECT_EQ(m["nextAction"]["due"], "2026-06-11");
+  // Building stores nothing.
+  EXPECT_EQ(run({"list", "--workspace", "sample"}).out.find("Reyes"), std::string::npos);
+}
+
+TEST_F(CliBuild, AddCallStoresTheMatterAndItsRecording) {
+  const std::string ana = fixture("ana-reyes.txt");
+  testing::writeFile(dir / "call.mp3", std::string("ID3\x03fake audio", 14));
+  CliResult r = run({"add-call", ana, "--at", "2026-06-10T01:07", "--from", " (305) 555-0199 ",
+                     "--recording", (dir / "call.mp3").string(), "--workspace", "sample"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "OV-2026-0031 Reyes — rear-end collision, Miami\n");
+  // The same minute and line count again: a second matter, never a replacement.
+  r = run({"add-call", ana, "--at", "2026-06-10T01:07", "--workspace", "sample"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "OV-2026-0032 Reyes — rear-end collision, Miami\n");
+
+  r = run({"show", "OV-2026-0031", "--workspace", "sample"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json m = parseJson(r.out);
+  EXPECT_EQ(m["intakes"][0]["startedAt"], "2026-06-10T01:07:00.000Z");
+  EXPECT_EQ(m["intakes"][0]["callerNumber"], "(305) 555-0199");
+  ASSERT_EQ(m["documents"].size(), 1u);
+  EXPECT_EQ(m["documents"][0]["kind"], "recording");
+  EXPECT_EQ(m["documents"][0]["type"], "audio/mpeg");
+  EXPECT_EQ(m["documents"][0]["size"], 14);
+  EXPECT_EQ(m["documents"][0]["blobKey"], m["id"].get<std::string>() + "/recording/call.mp3");
+  EXPECT_EQ(m["intakes"][0]["recordingFile"]["blobKey"], m["documents"][0]["blobKey"]);
+  EXPECT_EQ(m["timeline"][0]["title"], "Call recording added (call at 9:07 PM)");
+}
+
+TEST_F(CliBuild, RefusalsAndUsage) {
+  CliResult r = run({"add-call", "-"}, "Agent: Hello?\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Add the call's transcript — paste it or choose the transcript file."),
+            std::string::npos);
+  r = run({"add-call", fixture("ana-reyes.txt"), "--at", "2026-02-30T10:00"});
+  EXPECT_EQ(r.status, 1);
+  r = run({"build", fixture("ana-reyes.txt"), "--started-at", "yesterday"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--started-at is not an instant"), std::string::npos);
+  r = run({"build", fixture("ana-reyes.txt")});
+  EXPECT_EQ(r.status, 2);
+  r = run({"build", fixture("ana-reyes.txt"), "--started-at", "2026-06-10T01:07:00Z",
+           "--source", "fax"});
+  EXPECT_EQ(r.status, 2);
+  r = run({"list"});
+  EXPECT_EQ(r.out, "");  // nothing was stored by the refused calls
+}
+
+}  // namespace
+}  // namespace ordovan
