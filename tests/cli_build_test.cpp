@@ -61,7 +61,7 @@ TEST_F(CliBuild, CallNamingSampleParties) {
 
 TEST_F(CliBuild, AddCallStoresTheMatterAndItsRecording) {
   const std::string ana = fixture("ana-reyes.txt");
-  testing::writeFile(dir / "call.mp3", std::string("ID3\x03fake audio", 14));
+  testing::writeFile(dir / "call.mp3", std::string("ID3 fake audio"));
   CliResult r = run({"add-call", ana, "--at", "2026-06-10T01:07", "--from", " (305) 555-0199 ",
                      "--recording", (dir / "call.mp3").string(), "--workspace", "sample"});
   ASSERT_EQ(r.status, 0) << r.err;
