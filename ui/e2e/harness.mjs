@@ -1,0 +1,121 @@
+// Shared pieces of the end-to-end suites: a throwaway browser-mode server, Debian's Chromium
+// driven through playwright-core (never a downloaded browser), and a small case runner that keeps
+// a screenshot of the page whenever a case fails.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+export const SKIP = 77;
+export const CHROMIUM = process.env.ORDOVAN_CHROMIUM ?? '/usr/bin/chromium';
+
+export function option(name, fallback) {
+  const i = process.argv.indexOf(`--${name}`);
+  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+
+export function skip(reason) {
+  console.log(`SKIP: ${reason}`);
+  process.exit(SKIP);
+}
+
+// Starts `ordovan serve --port 0` on a fresh data, config and home folder; resolves with the
+// printed address (which carries the launch token) once the server is listening.
+export async function startServer(ordovan) {
+  const root = mkdtempSync(join(tmpdir(), 'ordovan-e2e-'));
+  for (const d of ['data', 'config', 'home']) mkdirSync(join(root, d));
+  const env = {
+    ...process.env,
+    HOME: join(root, 'home'),
+    XDG_CONFIG_HOME: join(root, 'config'),
+    XDG_DATA_HOME: join(root, 'data'),
+    ORDOVAN_DATA_DIR: join(root, 'data'),
+  };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn(ordovan, ['--data-dir', join(root, 'data'), 'serve', '--port', '0'], {
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => (stderr += d));
+  const url = await new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.on('line', (line) => {
+      const m = line.match(/^(http:\/\/127\.0\.0\.1:\d+\/\S*)$/);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`ordovan serve ended (${code}): ${stderr}`)));
+  });
+  return {
+    url,
+    origin: new URL(url).origin,
+    async stop() {
+      child.kill('SIGTERM');
+      await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchChromium() {
+  let chromium;
+  try {
+    ({ chromium } = await import('playwright-core'));
+  } catch {
+    skip('playwright-core is not installed (run scripts/bootstrap)');
+  }
+  if (!existsSync(CHROMIUM)) skip(`${CHROMIUM} is not installed (run scripts/bootstrap)`);
+  const profile = mkdtempSync(join(tmpdir(), 'ordovan-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: 1440, height: 900 },
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    ],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+export function assertEqual(actual, expected, what) {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
+}
+
+// Runs each case in its own page; a failing case leaves <artifacts>/<name>.png behind.
+export async function runCases(cases, { context, artifacts }) {
+  let failed = 0;
+  for (const [name, body] of cases) {
+    const page = await context.newPage();
+    try {
+      await body(page);
+      console.log(`ok   ${name}`);
+    } catch (e) {
+      failed++;
+      console.log(`FAIL ${name}\n     ${String(e.stack ?? e).split('\n').join('\n     ')}`);
+      if (artifacts) {
+        mkdirSync(artifacts, { recursive: true });
+        const file = join(artifacts, `${name.replace(/[^a-z0-9]+/gi, '-')}.png`);
+        await page.screenshot({ path: file, fullPage: true }).catch(() => {});
+        console.log(`     screenshot: ${file}`);
+      }
+    } finally {
+      await page.close();
+    }
+  }
+  return failed;
+}

@@ -1,0 +1,50 @@
+// The header bar: brand link, workspace selector, the synthetic tag, and the three buttons.
+import type { WorkspaceName, WorkspaceView } from './models';
+import type { View } from './app';
+
+interface Props {
+  ws: WorkspaceView | null;
+  view: View;
+  onBrand: () => void;
+  onWorkspace: (value: WorkspaceName) => void;
+  onAdd: () => void;
+  onHelp: () => void;
+  onSettings: () => void;
+}
+
+export function Header({ ws, view, onBrand, onWorkspace, onAdd, onHelp, onSettings }: Props) {
+  return (
+    <header class="header">
+      <a
+        class="brand"
+        href="#"
+        aria-label="Ordovan"
+        onClick={(e) => {
+          e.preventDefault();
+          onBrand();
+        }}
+      >
+        <img src="/brand/ordovan-mark-transparent.svg" width={26} height={26} alt="" />
+        <span class="wordmark">Ordovan</span>
+      </a>
+      <select
+        class="workspace-select"
+        aria-label="Workspace"
+        value={ws?.header.workspace ?? 'firm'}
+        onChange={(e) => onWorkspace((e.currentTarget as HTMLSelectElement).value as WorkspaceName)}
+      >
+        {(ws?.header.options ?? [
+          { value: 'firm', label: 'Your firm' },
+          { value: 'sample', label: 'Sample workspace' },
+        ]).map((o) => (
+          <option key={o.value} value={o.value}>{o.label}</option>
+        ))}
+      </select>
+      {ws?.header.syntheticTag && <span class="tag header-tag">Synthetic records</span>}
+      <span class="gap" />
+      <button type="button" class="button primary" data-tour="add" onClick={onAdd}>Add a call</button>
+      <button type="button" class="button" aria-pressed={view === 'help'} onClick={onHelp}>Help</button>
+      <button type="button" class="button" aria-pressed={view === 'settings'} onClick={onSettings}>Settings</button>
+    </header>
+  );
+}
