@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   for (const auto& file : files) {
     const std::string raw = readAll(file);
     const std::string packed = compress(raw);
-    const std::string path = "/" + fs::relative(file, dist).generic_string();
+    std::string path = fs::relative(file, dist).generic_string();
+    path.insert(path.begin(), '/');
     const auto type = kTypes.find(file.extension().string());
     src << "const unsigned char k" << index << "[] = {";
     for (std::size_t i = 0; i < packed.size(); ++i) {
