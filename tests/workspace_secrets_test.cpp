@@ -129,8 +129,11 @@ TEST_F(SecretTest, SealedTokensOpenOnlyUnchangedAndInTheirOwnScope) {
   EXPECT_NE(vault->seal("ordovan-firm", kSecret), token);  // a fresh nonce every time
   EXPECT_FALSE(vault->unseal("ordovan-sample", token));
 
+  // Flip a character in the middle: near the end of the text a character may carry only the
+  // base64 padding bits, which decode to the same bytes.
   std::string flipped = token;
-  flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+  const std::size_t mid = flipped.size() / 2;
+  flipped[mid] = flipped[mid] == 'A' ? 'B' : 'A';
   for (const std::string& bad : {flipped, token.substr(0, token.size() - 4), std::string("sealed:v1:"),
                                  std::string("sealed:v1:!!!!"), std::string(kSecret), std::string()}) {
     EXPECT_FALSE(vault->unseal("ordovan-firm", bad)) << bad;
