@@ -29,5 +29,6 @@ int cmdShow(const CommandArgs& args, const GlobalOptions& global);
 int cmdFirm(const CommandArgs& args, const GlobalOptions& global);
 int cmdBuild(const CommandArgs& args, const GlobalOptions& global);
 int cmdAddCall(const CommandArgs& args, const GlobalOptions& global);
+int cmdServe(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

@@ -30,6 +30,8 @@ const Command kCommands[] = {
      cmdBuild},
     {"add-call", "FILE|- [--at YYYY-MM-DDTHH:MM] [--from NUMBER] [--recording AUDIO] [--workspace W]",
      "add a call by hand: build its matter file and store it with its recording", cmdAddCall},
+    {"serve", "[--port N] [--workspace firm|sample] [--now INSTANT]",
+     "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
 };
 
 void printHelp(std::ostream& out) {

@@ -1,0 +1,70 @@
+// The service's two screens under load: opening a 10,000-matter workspace and answering its rail
+// (meant to stay under 100 ms), and the document and inspector of one matter with a 600-line call.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "app/controller.hpp"
+#include "app/view_models.hpp"
+#include "support/workspace_generator.hpp"
+
+namespace {
+
+using namespace ordovan;
+
+class BenchDir {
+ public:
+  BenchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ordovan-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  workspace::Locations where() const { return workspace::Locations{path_ / "data", path_ / "config"}; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const BenchDir& largeWorkspace() {
+  static const BenchDir dir = [] {
+    BenchDir d;
+    auto store = workspace::WorkspaceStore::open(d.where(), workspace::Workspace::firm);
+    workspace::prepareWorkspace(store);
+    store.putMatters(bench::generateMatters(10000));
+    return d;
+  }();
+  return dir;
+}
+
+void BM_OpenAndRail10k(benchmark::State& state) {
+  const auto where = largeWorkspace().where();
+  for (auto _ : state) {
+    app::Controller c(where);
+    const auto opened = c.open(workspace::Workspace::firm, std::nullopt);
+    const app::Zones zones{opened->firm.timezone, "UTC"};
+    const Json rail = app::railView(opened->list, opened->newMarks, "2026-03-03", zones);
+    benchmark::DoNotOptimize(rail.size());
+  }
+}
+BENCHMARK(BM_OpenAndRail10k)->Unit(benchmark::kMillisecond);
+
+void BM_MatterView600Lines(benchmark::State& state) {
+  bench::GeneratorOptions options;
+  options.linesPerIntake = 600;
+  const Matter m = bench::generateMatter(7, options);
+  const app::Zones zones{"America/New_York", "UTC"};
+  for (auto _ : state) {
+    const Json doc = app::matterDocument(m, zones, std::nullopt);
+    const Json inspector = app::inspectorView(m, "2026-03-03", "", zones);
+    benchmark::DoNotOptimize(doc.dump().size() + inspector.dump().size());
+  }
+}
+BENCHMARK(BM_MatterView600Lines)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "app/add_call.hpp"
+
+#include <algorithm>
+
+#include "analysis/answers.hpp"
+#include "analysis/assemble.hpp"
+#include "text/calendar.hpp"
+
+namespace ordovan::app {
+
+namespace {
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Bytes as megabytes with one decimal, halves rounded up, computed exactly in integers.
+std::string megabytes(std::int64_t bytes) {
+  const std::int64_t tenths = (bytes * 10 + 524288) / 1048576;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
+                    const std::string& matterNo, const std::string& now) {
+  if (call.lines.size() < 2) throw BuildError(kNoTranscriptError);
+  std::vector<std::string> taken;
+  taken.reserve(existing.size());
+  for (const Matter& m : existing) taken.push_back(m.id);
+  auto intake = makeIntake(call, taken);
+  if (!intake) throw BuildError("The time the call came in is not a date and time.");
+  intake->firmId = firm.id;
+  Matter m;
+  try {
+    m = analysis::buildMatter(*intake, firm, existing, matterNo, now);
+  } catch (const text::ZoneError& e) {
+    throw BuildError(std::string("The matter could not be built: ") + e.what());
+  }
+  std::optional<std::int64_t> size;
+  if (call.recording) size = static_cast<std::int64_t>(call.recording->size);
+  std::vector<std::string> steps = buildSteps(m, intake->lines, existing.size(), size);
+  return BuiltCall{std::move(m), std::move(steps)};
+}
+
+std::vector<std::string> buildSteps(const Matter& m, const std::vector<TranscriptLine>& lines,
+                                    std::size_t existingCount,
+                                    std::optional<std::int64_t> recordingBytes) {
+  std::vector<std::string> steps;
+  std::string read = "Read " + std::to_string(lines.size()) + " transcript lines";
+  if (recordingBytes) read += " and kept the recording (" + megabytes(*recordingBytes) + " MB)";
+  steps.push_back(read);
+
+  const auto groups = analysis::pairAnswers(lines);
+  const auto paired = std::count_if(groups.begin(), groups.end(),
+                                    [](const analysis::AnswerGroup& g) { return !g.a.empty(); });
+  steps.push_back("Paired " + std::to_string(paired) + " questions with the caller's answers");
+
+  const auto opposing = std::count_if(m.parties.begin(), m.parties.end(),
+                                      [](const Party& p) { return startsWith(p.role, "opposing"); });
+  const auto insurers = std::count_if(m.parties.begin(), m.parties.end(),
+                                      [](const Party& p) { return startsWith(p.role, "insurer"); });
+  steps.push_back("Found " + std::to_string(m.parties.size()) + " parties — " +
+                  std::to_string(opposing) + " on the other side, " + std::to_string(insurers) +
+                  " insurers");
+
+  steps.push_back("Checked every party against " + std::to_string(existingCount) + " matters — " +
+                  (m.conflicts.empty() ? std::string("no matches")
+                                       : plural(m.conflicts.size(), "flag", "flags")));
+
+  steps.push_back(plural(m.deadlines.size(), "candidate deadline", "candidate deadlines") +
+                  " from " + plural(m.dates.size(), "date", "dates") + " in the call");
+  steps.push_back("Next action set");
+  return steps;
+}
+
+Matter storeBuiltMatter(workspace::WorkspaceStore& store, Matter m,
+                        const std::optional<FileUpload>& recording, const std::string& now) {
+  if (recording) {
+    RecordingFile file;
+    file.name = recording->name;
+    file.type = recording->type;
+    file.size = static_cast<double>(recording->bytes.size());
+    m = withRecording(std::move(m), file, now);
+    const MatterDocument& doc = m.documents.front();
+    workspace::Blob blob{recording->bytes, doc.type, recording->name,
+                         static_cast<std::int64_t>(recording->bytes.size())};
+    store.putBlob(doc.blobKey, blob);
+  }
+  store.putMatter(m);
+  return m;
+}
+
+}  // namespace ordovan::app

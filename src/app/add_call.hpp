@@ -1,0 +1,57 @@
+// Adding a call by hand, shared by the command API and the CLI: the matter built from a transcript
+// and the form's fields, the six step texts the dialog plays, and the storing of the built matter
+// with its recording.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/hand_added_call.hpp"
+#include "records/records.hpp"
+#include "workspace/store.hpp"
+
+namespace ordovan::app {
+
+// Shown when the transcript gives fewer than two lines; nothing is built.
+inline constexpr const char* kNoTranscriptError =
+    "Add the call's transcript — paste it or choose the transcript file. The recording is kept "
+    "with the matter either way.";
+
+// The recording as the user picked it: name, reported MIME type (may be empty), bytes.
+struct FileUpload {
+  std::string name;
+  std::string type;
+  std::string bytes;
+};
+
+struct BuiltCall {
+  Matter matter;
+  std::vector<std::string> steps;  // the six texts, in order
+};
+
+// Thrown with a user-facing text when the call cannot be built (too short a transcript, a start
+// time that cannot be read, a firm zone that cannot be used).
+struct BuildError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses nothing: `call.lines` are the parsed lines. `existing` is every matter of the workspace
+// in list order; the intake id never leads to one of their ids. `recordingBytes` is the size of
+// the recording when there is one.
+BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
+                    const std::string& matterNo, const std::string& now);
+
+// The dialog's six step texts for a built matter.
+std::vector<std::string> buildSteps(const Matter& m, const std::vector<TranscriptLine>& lines,
+                                    std::size_t existingCount,
+                                    std::optional<std::int64_t> recordingBytes);
+
+// Stores a built matter: with a recording, its bytes under "<id>/recording/<name>" and the
+// matter's one recording document; then the matter itself, its updatedAt left as built.
+// Returns the matter as stored.
+Matter storeBuiltMatter(workspace::WorkspaceStore& store, Matter m,
+                        const std::optional<FileUpload>& recording, const std::string& now);
+
+}  // namespace ordovan::app

@@ -1,0 +1,384 @@
+#include "app/api.hpp"
+
+#include <charconv>
+#include <functional>
+
+#include "analysis/transcript.hpp"
+#include "app/clock.hpp"
+#include "app/view_models.hpp"
+#include "records/instant.hpp"
+#include "records/json.hpp"
+#include "text/calendar.hpp"
+
+namespace ordovan::app {
+
+namespace {
+
+// A refusal with its HTTP-style status; caught in Api::handle.
+struct ApiError {
+  int status;
+  std::string message;
+};
+
+struct Context {
+  Controller& c;
+  const std::optional<workspace::Workspace>& defaultWorkspace;
+  const ApiRequest& request;
+  const Json& args;
+};
+
+using Handler = ApiResponse (*)(Context&);
+
+ApiResponse json(const Json& j, int status = 200) {
+  ApiResponse r;
+  r.status = status;
+  r.body = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return r;
+}
+
+ApiResponse error(int status, const std::string& message) { return json(Json{{"error", message}}, status); }
+
+const Json* member(const Json& args, const char* name) {
+  const auto it = args.find(name);
+  if (it == args.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::string field(const Json& args, const char* name) {
+  const Json* v = member(args, name);
+  if (!v) throw ApiError{400, std::string("Missing field: ") + name};
+  if (!v->is_string()) throw ApiError{400, std::string("The field ") + name + " must be a text."};
+  return v->get<std::string>();
+}
+
+std::optional<std::string> optionalText(const Json& args, const char* name) {
+  if (!member(args, name)) return std::nullopt;
+  return field(args, name);
+}
+
+bool flag(const Json& args, const char* name) {
+  const Json* v = member(args, name);
+  if (!v) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_string()) return v->get<std::string>() == "true" || v->get<std::string>() == "1";
+  throw ApiError{400, std::string("The field ") + name + " must be true or false."};
+}
+
+std::string percentEncode(const std::string& s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+Zones zonesOf(const Firm& firm) { return Zones{firm.timezone, localZoneName()}; }
+
+std::string today(const Firm& firm) { return todayIn(nowInstant(), firm.timezone); }
+
+Json stateView(const WorkspaceState& s) {
+  const Zones zones = zonesOf(s.firm);
+  Json j{{"workspace", std::string(workspace::workspaceName(s.ws))},
+         {"firm", publicFirm(s.firm)},
+         {"header", workspaceHeader(s.ws, s.firm)},
+         {"rail", railView(s.list, s.newMarks, today(s.firm), zones)},
+         {"card", workspaceCard(s.ws, s.firm, s.list.size())},
+         {"newMarks", s.newMarks},
+         {"busy", s.busy.empty() ? Json(nullptr) : Json(s.busy)}};
+  return j;
+}
+
+Json outcomeView(const Outcome& o) {
+  return Json{{"matterId", o.matter.id},
+              {"updatedAt", o.matter.updatedAt},
+              {"status", o.matter.status},
+              {"toast", o.toast ? Json(*o.toast) : Json(nullptr)}};
+}
+
+std::optional<workspace::Workspace> workspaceArg(const Json& args) {
+  const auto name = optionalText(args, "workspace");
+  if (!name) return std::nullopt;
+  const auto ws = workspace::parseWorkspace(*name);
+  if (!ws) throw ApiError{400, "The workspace must be \"firm\" or \"sample\", not \"" + *name + "\"."};
+  return ws;
+}
+
+// "YYYY-MM-DDTHH:MM" of an instant in the computer's own zone.
+std::string localMinute(const std::string& instant) {
+  const auto p = text::zonedParts(instant, localZoneName());
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", p.hour, p.minute);
+  return p.date + "T" + buf;
+}
+
+// ---- the commands ----
+
+ApiResponse cmdOpen(Context& x) {
+  auto ws = workspaceArg(x.args);
+  if (!ws) {
+    const bool sample = flag(x.args, "sample");
+    ws = !sample && x.defaultWorkspace ? *x.defaultWorkspace : x.c.chooseAtStart(sample);
+  }
+  const auto state = x.c.open(*ws, optionalText(x.args, "selected"));
+  if (!state) throw ApiError{409, "Another workspace was opened meanwhile; this opening was dropped."};
+  Json j = stateView(*state);
+  j["selected"] = state->selected ? Json(*state->selected) : Json(nullptr);
+  j["tourSeen"] = x.c.tourSeen();
+  return json(j);
+}
+
+ApiResponse cmdList(Context& x) { return json(stateView(x.c.current())); }
+
+Matter needMatter(Context& x, const std::string& id) {
+  auto m = x.c.matter(id);
+  if (!m) throw ApiError{404, "No matter with the id " + id + "."};
+  return *m;
+}
+
+ApiResponse cmdMatter(Context& x) {
+  const Matter m = needMatter(x, field(x.args, "id"));
+  const Firm firm = x.c.firm();
+  const Zones zones = zonesOf(firm);
+  std::optional<std::string> audio;
+  if (auto key = x.c.recordingSource(m)) audio = "/api/blob?key=" + percentEncode(*key);
+  const std::string day = today(firm);
+  return json(Json{{"today", day},
+                   {"document", matterDocument(m, zones, audio)},
+                   {"inspector", inspectorView(m, day, x.c.busy(), zones)}});
+}
+
+ApiResponse cmdDialog(Context& x) {
+  return json(Json{{"matterNo", x.c.nextMatterNumber()}, {"when", localMinute(nowInstant())}});
+}
+
+ApiResponse cmdReadTranscriptFile(Context& x) {
+  const std::string body = field(x.args, "text");
+  Json out = Json::object();
+  const Json parsed = Json::parse(body, nullptr, false);
+  if (parsed.is_object()) {
+    if (auto it = parsed.find("started_at"); it != parsed.end() && it->is_string()) {
+      if (auto ms = parseInstantMs(it->get<std::string>())) out["when"] = localMinute(formatInstant(*ms));
+    }
+    if (auto it = parsed.find("caller_number"); it != parsed.end() && it->is_string())
+      out["callerNumber"] = it->get<std::string>();
+  }
+  return json(out);
+}
+
+ApiResponse cmdAddCall(Context& x) {
+  HandAddedCall call;
+  call.lines = analysis::parseTranscript(field(x.args, "transcript"));
+  if (call.lines.size() < 2) throw ApiError{400, kNoTranscriptError};
+  const std::string when = field(x.args, "when");
+  auto instant = localDateTimeToInstant(when);
+  if (!instant) {
+    // An instant with its offset is taken as it stands.
+    const bool zoned = when.find('Z') != std::string::npos || when.find('+') != std::string::npos;
+    if (auto ms = parseInstantMs(when); ms && zoned) instant = formatInstant(*ms);
+  }
+  if (!instant)
+    throw ApiError{400, "When the call came in must be a date and time, as 2026-03-02T22:14."};
+  call.startedAt = *instant;
+  call.callerNumber = optionalText(x.args, "callerNumber");
+  const BuiltCall built = x.c.addCall(std::move(call), x.request.file);
+  return json(Json{{"matterId", built.matter.id},
+                   {"no", built.matter.no},
+                   {"title", built.matter.title},
+                   {"steps", built.steps}});
+}
+
+ApiResponse cmdAttach(Context& x) {
+  return json(outcomeView(x.c.onAttach(field(x.args, "matterId"), *x.request.file)));
+}
+
+ApiResponse cmdResolve(Context& x) {
+  return json(outcomeView(x.c.onResolve(field(x.args, "matterId"), field(x.args, "flagId"),
+                                        field(x.args, "state"), field(x.args, "note"))));
+}
+
+ApiResponse cmdComplete(Context& x) { return json(outcomeView(x.c.onComplete(field(x.args, "matterId")))); }
+
+ApiResponse cmdStatus(Context& x) {
+  return json(outcomeView(x.c.onStatus(field(x.args, "matterId"), field(x.args, "status"))));
+}
+
+ApiResponse cmdSaveFirm(Context& x) {
+  const Json* firmJson = member(x.args, "firm");
+  if (!firmJson) throw ApiError{400, "Missing field: firm"};
+  Firm firm;
+  try {
+    firm = fromJson<Firm>(*firmJson);
+  } catch (const JsonError& e) {
+    throw ApiError{400, std::string("The firm profile is not valid: ") + e.what()};
+  }
+  const Firm saved = x.c.onSave(firm, flag(x.args, "keepSecret"));
+  const WorkspaceState s = x.c.current();
+  return json(Json{{"firm", publicFirm(saved)}, {"card", workspaceCard(s.ws, saved, s.list.size())}});
+}
+
+ApiResponse cmdTour(Context& x) { return json(Json{{"seen", x.c.tourSeen()}}); }
+
+ApiResponse cmdTourDone(Context& x) {
+  x.c.markTourSeen();  // a failure to remember is ignored, as for the workspace choice
+  return json(Json{{"seen", true}});
+}
+
+// One "bytes=" range over `size` bytes; nothing for a header this server does not serve in part
+// (several ranges), an error for one it cannot satisfy.
+std::optional<std::pair<std::size_t, std::size_t>> byteRange(const std::string& header, std::size_t size) {
+  const std::string prefix = "bytes=";
+  if (header.rfind(prefix, 0) != 0 || header.find(',') != std::string::npos) return std::nullopt;
+  const std::string spec = header.substr(prefix.size());
+  const auto dash = spec.find('-');
+  if (dash == std::string::npos) throw ApiError{416, "The range cannot be read."};
+  auto number = [](const std::string& s, std::size_t& out) {
+    if (s.empty()) return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  };
+  const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  std::size_t first = 0, last = 0;
+  if (a.empty()) {
+    std::size_t suffix = 0;
+    if (!number(b, suffix) || suffix == 0 || size == 0) throw ApiError{416, "The range is outside the blob."};
+    first = suffix >= size ? 0 : size - suffix;
+    last = size - 1;
+  } else {
+    if (!number(a, first) || first >= size) throw ApiError{416, "The range is outside the blob."};
+    last = size - 1;
+    if (!b.empty()) {
+      if (!number(b, last) || last < first) throw ApiError{416, "The range cannot be read."};
+      if (last >= size) last = size - 1;
+    }
+  }
+  return std::make_pair(first, last);
+}
+
+ApiResponse cmdBlob(Context& x) {
+  const std::string key = field(x.args, "key");
+  if (!isPlainBlobKey(key)) throw ApiError{400, "The blob key must be a stored key, not a path: " + key};
+  auto blob = x.c.blob(key);
+  if (!blob) throw ApiError{404, "Nothing is stored under the key " + key + "."};
+  ApiResponse r;
+  r.contentType = blob->type.empty() ? "application/octet-stream" : blob->type;
+  r.headers.emplace_back("Accept-Ranges", "bytes");
+  const std::size_t size = blob->bytes.size();
+  std::optional<std::pair<std::size_t, std::size_t>> range;
+  try {
+    if (x.request.range) range = byteRange(*x.request.range, size);
+  } catch (const ApiError& e) {
+    ApiResponse refused = error(e.status, e.message);
+    refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    return refused;
+  }
+  if (range) {
+    r.status = 206;
+    r.body = blob->bytes.substr(range->first, range->second - range->first + 1);
+    r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
+                                                std::to_string(range->second) + "/" + std::to_string(size));
+  } else {
+    r.body = std::move(blob->bytes);
+  }
+  return r;
+}
+
+struct Row {
+  ApiCommand info;
+  Handler run;
+};
+
+const std::vector<Row>& table() {
+  static const std::vector<Row> rows = {
+      {{"open", Upload::none, "run the opening sequence of a workspace"}, cmdOpen},
+      {{"list", Upload::none, "the open workspace: rail, card, header"}, cmdList},
+      {{"matter", Upload::none, "one matter's document and inspector"}, cmdMatter},
+      {{"dialog", Upload::none, "the add-a-call dialog's matter number and start time"}, cmdDialog},
+      {{"readTranscriptFile", Upload::none, "start time and caller number from a JSON transcript"},
+       cmdReadTranscriptFile},
+      {{"addCall", Upload::optional, "build and store a matter from a transcript"}, cmdAddCall},
+      {{"attach", Upload::required, "attach a document to a matter"}, cmdAttach},
+      {{"resolve", Upload::none, "clear or confirm a conflict flag"}, cmdResolve},
+      {{"complete", Upload::none, "mark intake complete"}, cmdComplete},
+      {{"status", Upload::none, "change a matter's status"}, cmdStatus},
+      {{"saveFirm", Upload::none, "save the firm profile"}, cmdSaveFirm},
+      {{"tour", Upload::none, "whether the tour was seen"}, cmdTour},
+      {{"tourDone", Upload::none, "remember that the tour was seen"}, cmdTourDone},
+      {{"blob", Upload::none, "a stored file by key, with byte ranges"}, cmdBlob},
+  };
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<ApiCommand>& apiCommands() {
+  static const std::vector<ApiCommand> list = [] {
+    std::vector<ApiCommand> out;
+    for (const Row& r : table()) out.push_back(r.info);
+    return out;
+  }();
+  return list;
+}
+
+bool isPlainBlobKey(const std::string& key) {
+  if (key.empty() || key.front() == '/' || key.back() == '/') return false;
+  if (key.find('\\') != std::string::npos || key.find('\0') != std::string::npos) return false;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    const auto end = std::min(key.find('/', start), key.size());
+    const std::string segment = key.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+ApiResponse Api::handle(const ApiRequest& request) {
+  const Row* row = nullptr;
+  for (const Row& r : table())
+    if (request.command == r.info.name) row = &r;
+  if (!row) return error(404, "Unknown command: " + request.command);
+  try {
+    Json args = Json::object();
+    if (!request.json.empty()) {
+      try {
+        args = parseJson(request.json);
+      } catch (const JsonError& e) {
+        return error(400, std::string("The request body is not valid JSON: ") + e.what());
+      }
+      if (!args.is_object()) return error(400, "The request body must be a JSON object.");
+    }
+    for (const auto& [name, value] : request.params)
+      if (!args.contains(name)) args[name] = value;
+    if (request.file && row->info.upload == Upload::none)
+      return error(400, "The command " + request.command + " takes no file.");
+    if (!request.file && row->info.upload == Upload::required)
+      return error(400, "The command " + request.command + " needs the file as the request body.");
+    if (request.file && request.file->bytes.size() > kMaxUploadBytes)
+      return error(413, "The file is larger than 512 MiB.");
+    Context x{controller_, defaultWorkspace_, request, args};
+    return row->run(x);
+  } catch (const ApiError& e) {
+    return error(e.status, e.message);
+  } catch (const OperationError& e) {
+    const int status = e.kind == OperationError::Kind::invalid    ? 400
+                       : e.kind == OperationError::Kind::notFound ? 404
+                                                                  : 409;
+    return error(status, e.what());
+  } catch (const BuildError& e) {
+    return error(400, e.what());
+  } catch (const workspace::StoreError& e) {
+    return error(500, std::string("The workspace store failed: ") + e.what());
+  } catch (const std::exception& e) {
+    return error(500, std::string("The command failed: ") + e.what());
+  }
+}
+
+}  // namespace ordovan::app

@@ -1,0 +1,64 @@
+// The command API: one table of named commands over the controller, JSON in and JSON out, a file
+// as a binary upload where a command takes one, and stored blobs read back with byte ranges.
+// Transport-neutral: the browser-mode server and the desktop shell both hand requests in here.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/controller.hpp"
+
+namespace ordovan::app {
+
+// Uploads above this size are refused.
+inline constexpr std::size_t kMaxUploadBytes = std::size_t{512} * 1024 * 1024;
+
+struct ApiRequest {
+  std::string command;
+  std::string json;                           // the JSON body; empty for none
+  std::map<std::string, std::string> params;  // texts from the address, for members the body lacks
+  std::optional<FileUpload> file;             // a binary upload
+  std::optional<std::string> range;           // a Range header ("bytes=0-1023"), for blobs
+};
+
+struct ApiResponse {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+enum class Upload { none, optional, required };
+
+struct ApiCommand {
+  const char* name;
+  Upload upload;
+  const char* summary;
+};
+
+// Every command, in the order docs/api.md lists them.
+const std::vector<ApiCommand>& apiCommands();
+
+// A key that could be read as a path ("../x", "/etc", "a//b", a backslash) is never looked up.
+bool isPlainBlobKey(const std::string& key);
+
+class Api {
+ public:
+  explicit Api(Controller& controller) : controller_(controller) {}
+
+  // The workspace `open` uses when the page names none (`ordovan serve --workspace`).
+  void setDefaultWorkspace(std::optional<workspace::Workspace> ws) { defaultWorkspace_ = ws; }
+
+  // Never throws: every failure is an answer with a 4xx or 5xx status and {"error": "..."}.
+  ApiResponse handle(const ApiRequest& request);
+
+ private:
+  Controller& controller_;
+  std::optional<workspace::Workspace> defaultWorkspace_;
+};
+
+}  // namespace ordovan::app

@@ -1,0 +1,455 @@
+#include "app/controller.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "analysis/summary.hpp"
+#include "app/clock.hpp"
+#include "records/instant.hpp"
+#include "records/tables.hpp"
+#include "text/utf8.hpp"
+#include "workspace/numbering.hpp"
+#include "workspace/settings_store.hpp"
+
+namespace ordovan::app {
+
+using workspace::Workspace;
+using workspace::WorkspaceStore;
+
+namespace {
+
+constexpr const char* kLastOpenedKey = "lastOpened";
+
+bool contains(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+template <typename T>
+std::vector<T> marksFirst(std::vector<T> list, const std::vector<std::string>& newMarks) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const T& a, const T& b) { return a.createdAt > b.createdAt; });
+  std::stable_partition(list.begin(), list.end(),
+                        [&](const T& m) { return contains(newMarks, m.id); });
+  return list;
+}
+
+// A file name becomes part of a blob key and, on export, of a path inside a bundle: it must be a
+// plain name.
+void checkFileName(const std::string& name) {
+  if (name.empty()) throw OperationError(OperationError::Kind::invalid, "The file needs a name.");
+  const bool pathLike = name == "." || name == ".." ||
+                        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
+  if (pathLike)
+    throw OperationError(OperationError::Kind::invalid,
+                         "The file name must be a plain name, not a path: " + name);
+}
+
+[[noreturn]] void noMatter(const std::string& id) {
+  throw OperationError(OperationError::Kind::notFound, "No matter with the id " + id + ".");
+}
+
+}  // namespace
+
+struct Controller::Handle {
+  std::mutex lock;  // one store operation at a time: the workspace's write lock
+  std::optional<WorkspaceStore> store;
+};
+
+std::vector<workspace::MatterSummary> listOrder(std::vector<workspace::MatterSummary> list,
+                                                const std::vector<std::string>& newMarks) {
+  return marksFirst(std::move(list), newMarks);
+}
+
+std::vector<Matter> listOrder(std::vector<Matter> list, const std::vector<std::string>& newMarks) {
+  return marksFirst(std::move(list), newMarks);
+}
+
+std::string statusEntryTitle(const std::string& status) {
+  std::string spaced = status;
+  std::replace(spaced.begin(), spaced.end(), '-', ' ');
+  return "Status: " + spaced;
+}
+
+Controller::Controller(workspace::Locations where) : where_(std::move(where)), firm_(defaultFirmProfile()) {}
+
+Controller::~Controller() = default;
+
+std::shared_ptr<Controller::Handle> Controller::handle(Workspace ws) const {
+  std::lock_guard<std::mutex> g(mu_);
+  auto& h = handles_[ws];
+  if (!h) h = std::make_shared<Handle>();
+  return h;
+}
+
+template <typename F>
+auto Controller::withStore(Workspace ws, F&& fn) const {
+  const std::shared_ptr<Handle> h = handle(ws);
+  std::lock_guard<std::mutex> g(h->lock);
+  if (!h->store) h->store.emplace(WorkspaceStore::open(where_, ws));
+  return fn(*h->store);
+}
+
+Workspace Controller::chooseAtStart(bool sampleFragment) const {
+  if (sampleFragment) return Workspace::sample;
+  const workspace::SettingsStore settings(where_.configDir);
+  if (auto remembered = settings.get(workspace::kWorkspaceSettingKey))
+    if (auto ws = workspace::parseWorkspace(*remembered)) return *ws;
+  return Workspace::firm;
+}
+
+std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional<std::string>& selected) {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    generation = ++generation_;
+  }
+  // A failure to remember the choice is ignored.
+  workspace::SettingsStore(where_.configDir).set(workspace::kWorkspaceSettingKey, workspace::workspaceName(ws));
+
+  struct Loaded {
+    Firm firm;
+    std::vector<workspace::MatterSummary> list;
+    std::optional<std::string> lastOpened;
+  };
+  Loaded loaded = withStore(ws, [](WorkspaceStore& store) {
+    Loaded l;
+    l.firm = workspace::prepareWorkspace(store);
+    l.list = store.summaries();
+    if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
+      l.lastOpened = meta->get<std::string>();
+    return l;
+  });
+  if (afterLoad_) afterLoad_(ws);
+
+  WorkspaceState state;
+  state.ws = ws;
+  state.firm = std::move(loaded.firm);
+  if (loaded.lastOpened) {
+    for (const auto& s : loaded.list)
+      if (s.createdAt > *loaded.lastOpened) state.newMarks.push_back(s.id);
+  }
+  state.list = listOrder(std::move(loaded.list), state.newMarks);
+  const bool keep = selected && std::any_of(state.list.begin(), state.list.end(),
+                                            [&](const auto& s) { return s.id == *selected; });
+  if (keep) {
+    state.selected = selected;
+  } else if (!state.list.empty()) {
+    // The newest by createdAt, whether or not it is marked New.
+    auto newest = state.list.begin();
+    for (auto it = state.list.begin(); it != state.list.end(); ++it)
+      if (it->createdAt > newest->createdAt) newest = it;
+    state.selected = newest->id;
+  }
+
+  const bool kept = withStore(ws, [&](WorkspaceStore& store) {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      if (generation != generation_) return false;
+    }
+    store.setMeta(kLastOpenedKey, Json(nowInstant()));
+    std::lock_guard<std::mutex> g(mu_);
+    if (generation != generation_) return false;
+    open_ = ws;
+    firm_ = state.firm;
+    newMarks_ = state.newMarks;
+    ready_ = true;
+    state.busy = busy_;
+    return true;
+  });
+  if (!kept) return std::nullopt;
+  return state;
+}
+
+Workspace Controller::currentWorkspace() const {
+  std::lock_guard<std::mutex> g(mu_);
+  if (!open_) throw OperationError(OperationError::Kind::conflict, "No workspace is open yet.");
+  return *open_;
+}
+
+bool Controller::ready() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return ready_;
+}
+
+Firm Controller::firm() const {
+  currentWorkspace();
+  std::lock_guard<std::mutex> g(mu_);
+  return firm_;
+}
+
+std::string Controller::busy() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return busy_;
+}
+
+WorkspaceState Controller::current() const {
+  const Workspace ws = currentWorkspace();
+  auto list = withStore(ws, [](WorkspaceStore& store) { return store.summaries(); });
+  WorkspaceState state;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    state.ws = ws;
+    state.firm = firm_;
+    state.newMarks = newMarks_;
+    state.busy = busy_;
+  }
+  state.list = listOrder(std::move(list), state.newMarks);
+  return state;
+}
+
+std::optional<Matter> Controller::matter(const std::string& id) const {
+  return withStore(currentWorkspace(), [&](WorkspaceStore& store) -> std::optional<Matter> {
+    auto m = store.findMatter(id);
+    if (m && m->id != id) return std::nullopt;  // ids only: a number is not an id
+    return m;
+  });
+}
+
+std::optional<workspace::Blob> Controller::blob(const std::string& key) const {
+  return withStore(currentWorkspace(), [&](WorkspaceStore& store) { return store.getBlob(key); });
+}
+
+std::optional<std::string> Controller::recordingSource(const Matter& m) const {
+  const auto doc = std::find_if(m.documents.begin(), m.documents.end(),
+                                [](const MatterDocument& d) { return d.kind == "recording"; });
+  if (doc == m.documents.end()) return std::nullopt;
+  if (!blob(doc->blobKey)) return std::nullopt;
+  return doc->blobKey;
+}
+
+std::string Controller::nextMatterNumber() const {
+  auto list = withStore(currentWorkspace(), [](WorkspaceStore& store) { return store.summaries(); });
+  std::vector<std::string> numbers;
+  numbers.reserve(list.size());
+  for (const auto& s : list) numbers.push_back(s.no);
+  return workspace::nextMatterNo(numbers, currentLocalYear());
+}
+
+BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload>& recording) {
+  if (recording) {
+    checkFileName(recording->name);
+    call.recording = RecordingFile{recording->name, recording->type,
+                                   static_cast<double>(recording->bytes.size()), ""};
+  }
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  std::vector<std::string> marks;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    marks = newMarks_;
+  }
+  BuiltCall built = withStore(ws, [&](WorkspaceStore& store) {
+    std::vector<Matter> existing = listOrder(store.matters(), marks);
+    std::vector<std::string> numbers;
+    for (const Matter& m : existing) numbers.push_back(m.no);
+    const std::string now = nowInstant();
+    call.receivedAt = now;
+    BuiltCall b = buildCall(std::move(call), firm, existing,
+                            workspace::nextMatterNo(numbers, currentLocalYear()), now);
+    b.matter = storeBuiltMatter(store, std::move(b.matter), recording, now);
+    return b;
+  });
+  std::lock_guard<std::mutex> g(mu_);
+  if (open_ == ws) newMarks_.push_back(built.matter.id);
+  return built;
+}
+
+Matter Controller::onBuilt(Matter m, const std::optional<FileUpload>& recording) {
+  if (recording) checkFileName(recording->name);
+  const Workspace ws = currentWorkspace();
+  Matter stored = withStore(ws, [&](WorkspaceStore& store) {
+    return storeBuiltMatter(store, std::move(m), recording, nowInstant());
+  });
+  std::lock_guard<std::mutex> g(mu_);
+  if (open_ == ws) newMarks_.push_back(stored.id);
+  return stored;
+}
+
+Outcome Controller::update(const std::string& matterId, const std::function<Matter(Matter)>& change,
+                           std::optional<std::string> toast) {
+  const Workspace ws = currentWorkspace();
+  auto written = withStore(ws, [&](WorkspaceStore& store) { return store.updateMatter(matterId, change); });
+  if (!written) noMatter(matterId);
+  return Outcome{std::move(*written), std::move(toast)};
+}
+
+Outcome Controller::onAttach(const std::string& matterId, const FileUpload& file) {
+  checkFileName(file.name);
+  const Workspace ws = currentWorkspace();
+  std::int64_t ms = nowMs();
+  const std::string at = formatInstant(ms);
+  std::string key;
+  auto written = withStore(ws, [&](WorkspaceStore& store) -> std::optional<Matter> {
+    // The bytes go in only for a matter that is there, so an unknown id leaves no stray blob.
+    const auto before = store.findMatter(matterId);
+    if (!before || before->id != matterId) return std::nullopt;
+    // The same file attached twice within one millisecond (or under a fixed clock) still gets a
+    // key of its own, so the second never overwrites the first one's bytes.
+    auto keyTaken = [&](const std::string& k) {
+      return std::any_of(before->documents.begin(), before->documents.end(),
+                         [&](const MatterDocument& d) { return d.blobKey == k || d.id == k; });
+    };
+    for (key = matterId + "/doc/" + std::to_string(ms) + "-" + file.name; keyTaken(key);
+         key = matterId + "/doc/" + std::to_string(++ms) + "-" + file.name) {
+    }
+    const auto size = static_cast<std::int64_t>(file.bytes.size());
+    store.putBlob(key, workspace::Blob{file.bytes, file.type, file.name, size});
+    return store.updateMatter(matterId, [&](Matter m) {
+      MatterDocument doc;
+      doc.id = key;
+      doc.name = file.name;
+      doc.type = file.type;
+      doc.size = static_cast<double>(size);
+      doc.blobKey = key;
+      doc.addedAt = at;
+      doc.kind = file.type.rfind("audio/", 0) == 0 ? "recording" : "document";
+      m.documents.push_back(doc);
+      TimelineEntry entry;
+      entry.id = key + "-t";
+      entry.at = at;
+      entry.kind = "note";
+      entry.title = "Document added: " + file.name;
+      m.timeline.push_back(entry);
+      m.updatedAt = at;
+      return m;
+    });
+  });
+  if (!written) noMatter(matterId);
+  return Outcome{std::move(*written), "Attached " + file.name};
+}
+
+Outcome Controller::onResolve(const std::string& matterId, const std::string& flagId,
+                              const std::string& state, const std::string& note) {
+  if (state != "cleared" && state != "confirmed")
+    throw OperationError(OperationError::Kind::invalid,
+                         "The state must be \"cleared\" or \"confirmed\", not \"" + state + "\".");
+  const std::string trimmed(text::trim(note));
+  if (trimmed.empty())
+    throw OperationError(OperationError::Kind::invalid, "A note is needed to resolve a flag.");
+  const std::string at = nowInstant();
+  return update(
+      matterId,
+      [&](Matter m) {
+        auto flag = std::find_if(m.conflicts.begin(), m.conflicts.end(),
+                                 [&](const ConflictFlag& f) { return f.id == flagId; });
+        if (flag == m.conflicts.end())
+          throw OperationError(OperationError::Kind::notFound,
+                               "No conflict flag with the id " + flagId + " on this matter.");
+        // A flag is resolved once; a second answer (another window) must not overwrite the first.
+        if (flag->resolution)
+          throw OperationError(OperationError::Kind::conflict, "This flag has already been resolved.");
+        flag->resolution = FlagResolution{state, trimmed, "Attorney", at};
+        TimelineEntry entry;
+        entry.id = flag->id + "-" + at;
+        entry.at = at;
+        entry.kind = "conflict";
+        entry.title = "Conflict flag " + state + ": " + flag->matchedName + " (" + flag->matterNo + ")";
+        entry.detail = trimmed;
+        m.timeline.push_back(entry);
+        m.updatedAt = at;
+        return m;
+      },
+      state == "cleared" ? "Flag cleared" : "Conflict confirmed");
+}
+
+Outcome Controller::onComplete(const std::string& matterId) {
+  const Workspace ws = currentWorkspace();
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    busy_ = "complete";
+  }
+  struct Clear {
+    Controller* c;
+    ~Clear() {
+      std::lock_guard<std::mutex> g(c->mu_);
+      c->busy_.clear();
+    }
+  } clear{this};
+  const std::string at = nowInstant();
+  return update(
+      matterId,
+      [&](Matter m) {
+        if (m.status != "new")
+          throw OperationError(OperationError::Kind::conflict,
+                               "Intake can be marked complete only while the matter is new.");
+        const auto missing = analysis::missingForCompletion(m);
+        if (!missing.empty()) {
+          std::string items;
+          for (const auto& item : missing) items += (items.empty() ? "" : "; ") + item;
+          throw OperationError(OperationError::Kind::conflict, "Before intake is complete: " + items + ".");
+        }
+        m.status = "intake-complete";
+        TimelineEntry entry;
+        entry.id = m.id + "-ic";
+        entry.at = at;
+        entry.kind = "status";
+        entry.title = "Intake complete";
+        entry.detail = ws == Workspace::sample ? "Sample workspace — Synthetic records"
+                                               : "Recorded with the firm's workspace";
+        m.timeline.push_back(entry);
+        m.updatedAt = at;
+        return m;
+      },
+      "Intake complete");
+}
+
+Outcome Controller::onStatus(const std::string& matterId, const std::string& status) {
+  if (statusLabel(status).empty())
+    throw OperationError(OperationError::Kind::invalid, "Unknown status: " + status);
+  const std::int64_t ms = nowMs();
+  const std::string at = formatInstant(ms);
+  return update(
+      matterId,
+      [&](Matter m) {
+        if (status == "intake-complete" && m.status != status)
+          throw OperationError(OperationError::Kind::conflict,
+                               "Intake complete is reached only by marking intake complete.");
+        m.status = status;
+        TimelineEntry entry;
+        // Two changes within one millisecond keep entries with distinct ids.
+        std::int64_t stamp = ms;
+        auto taken = [&](const std::string& id) {
+          return std::any_of(m.timeline.begin(), m.timeline.end(), [&](const TimelineEntry& e) { return e.id == id; });
+        };
+        while (taken(m.id + "-s" + std::to_string(stamp))) ++stamp;
+        entry.id = m.id + "-s" + std::to_string(stamp);
+        entry.at = at;
+        entry.kind = "status";
+        entry.title = statusEntryTitle(status);
+        m.timeline.push_back(entry);
+        m.updatedAt = at;
+        return m;
+      },
+      std::nullopt);
+}
+
+Firm Controller::onSave(Firm firm, bool keepSecret) {
+  const Workspace ws = currentWorkspace();
+  withStore(ws, [&](WorkspaceStore& store) {
+    if (keepSecret && firm.intakeLine && firm.intakeLine->secret.empty()) {
+      if (auto stored = store.loadFirmProfile(); stored && stored->intakeLine)
+        firm.intakeLine->secret = stored->intakeLine->secret;
+    }
+    try {
+      store.saveFirmProfile(firm);
+    } catch (const workspace::ProfileError& e) {
+      throw OperationError(OperationError::Kind::invalid, e.what());
+    }
+    return 0;
+  });
+  std::lock_guard<std::mutex> g(mu_);
+  if (open_ == ws) firm_ = firm;
+  return firm;
+}
+
+bool Controller::tourSeen() const {
+  const workspace::SettingsStore settings(where_.configDir);
+  return settings.get(workspace::kTourSettingKey) == std::optional<std::string>("done");
+}
+
+bool Controller::markTourSeen() const {
+  return workspace::SettingsStore(where_.configDir).set(workspace::kTourSettingKey, "done");
+}
+
+}  // namespace ordovan::app

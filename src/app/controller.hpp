@@ -1,0 +1,128 @@
+// The application controller of one running service: which workspace is open, the opening
+// sequence (new marks, selection, "lastOpened"), the list order, and every operation that changes
+// a matter. Changes are applied to the matter as stored at that moment, one workspace write at a
+// time, so overlapping operations from several requests never lose one another's change.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/add_call.hpp"
+#include "app/hand_added_call.hpp"
+#include "records/records.hpp"
+#include "workspace/data_dir.hpp"
+#include "workspace/store.hpp"
+
+namespace ordovan::app {
+
+// An operation refused for what it was asked, with a text for the user.
+struct OperationError : std::runtime_error {
+  enum class Kind { invalid, notFound, conflict };
+  OperationError(Kind k, const std::string& what) : std::runtime_error(what), kind(k) {}
+  Kind kind;
+};
+
+// The answer of an operation that changed a matter: the matter as stored and the toast raised.
+struct Outcome {
+  Matter matter;
+  std::optional<std::string> toast;
+};
+
+// The opened workspace as the screens need it; `list` is in list order.
+struct WorkspaceState {
+  workspace::Workspace ws = workspace::Workspace::firm;
+  Firm firm;
+  std::vector<workspace::MatterSummary> list;
+  std::vector<std::string> newMarks;
+  std::optional<std::string> selected;  // set by an opening sequence only
+  std::string busy;                     // "", "pull", "complete" or "export"
+};
+
+// New marks first, then all others; each part newest createdAt first, ties in given order.
+std::vector<workspace::MatterSummary> listOrder(std::vector<workspace::MatterSummary> list,
+                                                const std::vector<std::string>& newMarks);
+std::vector<Matter> listOrder(std::vector<Matter> list, const std::vector<std::string>& newMarks);
+
+// "Status: " and the key with every hyphen as a blank.
+std::string statusEntryTitle(const std::string& status);
+
+class Controller {
+ public:
+  explicit Controller(workspace::Locations where);
+  ~Controller();
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+
+  const workspace::Locations& locations() const { return where_; }
+
+  // The workspace at start: "sample" when the page was opened at #sample, else the remembered
+  // choice, else "firm".
+  workspace::Workspace chooseAtStart(bool sampleFragment) const;
+
+  // The opening sequence. `selected` is the interface's current selection (none after a switch by
+  // the selector). Nothing when a later opening overtook this one before it finished: its result
+  // is dropped and nothing of it is kept or written.
+  std::optional<WorkspaceState> open(workspace::Workspace ws, const std::optional<std::string>& selected);
+  // Throws OperationError(conflict) until a workspace has been opened.
+  WorkspaceState current() const;
+  bool ready() const;
+  // The open workspace's profile and busy marker, without reading its list.
+  Firm firm() const;
+  std::string busy() const;
+
+  std::optional<Matter> matter(const std::string& id) const;
+  std::optional<workspace::Blob> blob(const std::string& key) const;
+  // The blob key of the matter's first recording document when its blob is stored.
+  std::optional<std::string> recordingSource(const Matter& m) const;
+  // The next matter number for the machine's present calendar year.
+  std::string nextMatterNumber() const;
+
+  // Builds the hand-added call against the workspace's matters and stores it (onBuilt) in one
+  // step, so that two calls added at once never share a number or an id.
+  BuiltCall addCall(HandAddedCall call, const std::optional<FileUpload>& recording);
+  // Stores a matter built elsewhere, marks it New.
+  Matter onBuilt(Matter m, const std::optional<FileUpload>& recording);
+  Outcome onAttach(const std::string& matterId, const FileUpload& file);
+  Outcome onResolve(const std::string& matterId, const std::string& flagId,
+                    const std::string& state, const std::string& note);
+  Outcome onComplete(const std::string& matterId);
+  Outcome onStatus(const std::string& matterId, const std::string& status);
+  // Writes the profile; with keepSecret, an empty signing secret keeps the stored one.
+  Firm onSave(Firm firm, bool keepSecret);
+
+  bool tourSeen() const;
+  bool markTourSeen() const;
+
+  // Runs after an opening sequence has loaded and before it looks at the choice again. Lets a
+  // test switch the workspace at exactly that moment.
+  void setAfterLoadHook(std::function<void(workspace::Workspace)> hook) { afterLoad_ = std::move(hook); }
+
+ private:
+  struct Handle;
+  std::shared_ptr<Handle> handle(workspace::Workspace ws) const;
+  workspace::Workspace currentWorkspace() const;
+  template <typename F>
+  auto withStore(workspace::Workspace ws, F&& fn) const;
+  Outcome update(const std::string& matterId, const std::function<Matter(Matter)>& change,
+                 std::optional<std::string> toast);
+
+  workspace::Locations where_;
+  mutable std::mutex mu_;
+  mutable std::map<workspace::Workspace, std::shared_ptr<Handle>> handles_;
+  std::uint64_t generation_ = 0;
+  bool ready_ = false;
+  std::optional<workspace::Workspace> open_;
+  Firm firm_;
+  std::vector<std::string> newMarks_;
+  std::string busy_;
+  std::function<void(workspace::Workspace)> afterLoad_;
+};
+
+}  // namespace ordovan::app

@@ -1,0 +1,53 @@
+// The data each screen draws, as JSON: the rail, the workspace card and selector, the matter
+// document and the inspector. Every text that depends on the data (dates in the firm's zone, day
+// counts, note numbers, meta lines) is written here; the interface only lays the values out.
+// Pure: "now" and the zones are arguments.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/json.hpp"
+#include "records/records.hpp"
+#include "workspace/store.hpp"
+
+namespace ordovan::app {
+
+// The zones a view model reads dates in: the firm's (rail, document) and the computer's own
+// (sample matters' creation dates, the inspector's timeline).
+struct Zones {
+  std::string firm;
+  std::string local;
+};
+
+// The computer's own IANA zone name, "UTC" when it cannot be told.
+std::string localZoneName();
+// The calendar date of `instant` in `zone` (a zone that cannot be used reads as UTC).
+std::string todayIn(std::string_view instant, std::string_view zone);
+
+// "OV-2026-0031 · 9:05 PM · 2 conflict flags · urgent".
+std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today, const Zones& zones);
+Json railItem(const workspace::MatterSummary& s, bool isNew, const std::string& today, const Zones& zones);
+// Head count and items, in the order given.
+Json railView(const std::vector<workspace::MatterSummary>& list, const std::vector<std::string>& newMarks,
+              const std::string& today, const Zones& zones);
+
+// "4 matters · 4 practice areas · intake line not connected".
+std::string workspaceCardLine(std::size_t matterCount, const Firm& firm);
+Json workspaceCard(workspace::Workspace ws, const Firm& firm, std::size_t matterCount);
+// The selector's two options and the "Synthetic records" tag.
+Json workspaceHeader(workspace::Workspace ws, const Firm& firm);
+
+// The profile as the settings screen edits it, without the clear signing secret: `secret` is
+// empty and `secretSet` tells whether one is kept.
+Json publicFirm(const Firm& firm);
+
+// The matter document; `audioUrl` is the playable address of its recording, when there is one.
+Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std::string>& audioUrl);
+// The inspector for `today` (the firm's calendar date) and the busy marker ("" for none).
+Json inspectorView(const Matter& m, const std::string& today, const std::string& busy, const Zones& zones);
+
+}  // namespace ordovan::app

@@ -1,0 +1,244 @@
+#include "shell/serve.hpp"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <stdexcept>
+#include <thread>
+
+#include "records/json.hpp"
+
+namespace ordovan::shell {
+
+namespace {
+
+constexpr const char* kCookieName = "ordovan_token";
+constexpr const char* kTokenHeader = "X-Ordovan-Token";
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string errorBody(const std::string& message) {
+  return Json{{"error", message}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void refuse(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(errorBody(message), kJsonType);
+}
+
+bool sameToken(const std::string& given, const std::string& token) {
+  return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
+}
+
+// The token from the cookie the start page set, or from the header a script or test sends.
+std::string presentedToken(const httplib::Request& req) {
+  if (req.has_header(kTokenHeader)) return req.get_header_value(kTokenHeader);
+  const std::string cookies = req.get_header_value("Cookie");
+  const std::string name = std::string(kCookieName) + "=";
+  std::size_t pos = 0;
+  while (pos < cookies.size()) {
+    while (pos < cookies.size() && (cookies[pos] == ' ' || cookies[pos] == ';')) ++pos;
+    const auto end = std::min(cookies.find(';', pos), cookies.size());
+    const std::string pair = cookies.substr(pos, end - pos);
+    if (pair.rfind(name, 0) == 0) return pair.substr(name.size());
+    pos = end;
+  }
+  return {};
+}
+
+// A path with a "." or ".." segment or a backslash is refused before any handler sees it.
+bool climbs(const std::string& path) {
+  if (path.find('\\') != std::string::npos) return true;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const auto end = std::min(path.find('/', start), path.size());
+    const std::string segment = path.substr(start, end - start);
+    if (segment == ".." || segment == ".") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Attached files of kinds a browser would run as a page are handed over as downloads, so that a
+// stored document can never act with this origin's rights.
+bool shownInline(const std::string& type) {
+  const std::string t = lower(type.substr(0, type.find(';')));
+  if (t == "image/svg+xml") return false;
+  return t.rfind("audio/", 0) == 0 || t.rfind("video/", 0) == 0 || t.rfind("image/", 0) == 0 ||
+         t == "application/pdf" || t == "text/plain";
+}
+
+app::ApiRequest requestFrom(const httplib::Request& req, const std::string& command) {
+  app::ApiRequest r;
+  r.command = command;
+  for (const auto& [name, value] : req.params) r.params.emplace(name, value);
+  const std::string type = lower(req.get_header_value("Content-Type"));
+  if (req.is_multipart_form_data()) {
+    if (req.has_file("json")) r.json = req.get_file_value("json").content;
+    if (req.has_file("file")) {
+      const auto f = req.get_file_value("file");
+      r.file = app::FileUpload{f.filename, f.content_type, f.content};
+    }
+  } else if (type.rfind("application/json", 0) == 0) {
+    r.json = req.body;
+  } else if (req.method == "POST" && (!req.body.empty() || req.has_param("name"))) {
+    app::FileUpload f;
+    f.name = req.get_param_value("name");
+    f.type = req.has_param("type") ? req.get_param_value("type") : req.get_header_value("Content-Type");
+    f.bytes = req.body;
+    r.file = std::move(f);
+    r.params.erase("name");
+    r.params.erase("type");
+  }
+  if (req.has_header("Range")) r.range = req.get_header_value("Range");
+  return r;
+}
+
+void answer(httplib::Response& res, const app::ApiResponse& a) {
+  res.status = a.status;
+  for (const auto& [name, value] : a.headers) res.set_header(name, value);
+  res.set_content(a.body, a.contentType == "application/json" ? kJsonType : a.contentType);
+}
+
+}  // namespace
+
+const std::string& contentSecurityPolicy() {
+  static const std::string policy =
+      "default-src 'self'; "
+      "img-src 'self' data: blob:; "
+      "media-src 'self' blob: data:; "
+      "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
+      "font-src 'self' data: https://fonts.gstatic.com; "
+      "connect-src 'self'; "
+      "worker-src 'self' blob:";
+  return policy;
+}
+
+std::string randomToken() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for the access token");
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets, std::ostream& out,
+          std::ostream& err) {
+  // The stop signals are blocked in every thread (the server's workers inherit the mask) and
+  // taken by one waiting thread, which stops the server outside any signal handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  const std::string token = randomToken();
+  httplib::Server svr;
+  int port = 0;
+  // A little over the upload limit, so the API's own answer covers a multipart body's framing.
+  svr.set_payload_max_length(app::kMaxUploadBytes + 1024 * 1024);
+
+  svr.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    // Byte ranges are the blob command's own business; the library must never cut an answer.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    res.set_header("Content-Security-Policy", contentSecurityPolicy());
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+    // Only the loopback names: a page from any other site that resolves its own name to this
+    // address (DNS rebinding) is refused.
+    const std::string host = lower(req.get_header_value("Host"));
+    const std::string p = ":" + std::to_string(port);
+    if (host != "127.0.0.1" + p && host != "localhost" + p && host != "[::1]" + p) {
+      refuse(res, 403, "This server answers only at its loopback address.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (climbs(req.path)) {
+      refuse(res, 400, "The path climbs out of the served tree.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.path.rfind("/api/", 0) == 0 && !sameToken(presentedToken(req), token)) {
+      refuse(res, 401, "Open the address that ordovan serve printed: this request carries no valid token.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  auto apiHandler = [&](const httplib::Request& req, httplib::Response& res) {
+    const app::ApiResponse a = api.handle(requestFrom(req, req.matches[1]));
+    answer(res, a);
+    if (req.matches[1] == "blob" && a.status < 300 && !shownInline(a.contentType))
+      res.set_header("Content-Disposition", "attachment");
+  };
+  svr.Post(R"(/api/([A-Za-z]+))", apiHandler);
+  svr.Get(R"(/api/(blob))", apiHandler);
+  svr.Get(R"(/api/.*)", [](const httplib::Request&, httplib::Response& res) {
+    refuse(res, 405, "Commands are sent with POST; only blob is read with GET.");
+  });
+
+  svr.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.has_param("token")) {
+      if (!sameToken(req.get_param_value("token"), token)) {
+        refuse(res, 401, "This address carries an outdated token: open the one ordovan serve printed.");
+        return;
+      }
+      // The token moves into a cookie the page's scripts cannot read, and out of the address bar.
+      res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+      res.set_redirect(req.path, 303);
+      return;
+    }
+    const auto asset = assets(req.path);
+    if (!asset) {
+      refuse(res, 404, "Nothing is served at " + req.path);
+      return;
+    }
+    res.set_content(asset->body, asset->contentType);
+  });
+
+  svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    const char* message = res.status == 413 ? "The upload is larger than 512 MiB." : "The request was refused.";
+    res.set_content(errorBody(message), kJsonType);
+  });
+
+  if (options.port == 0) {
+    port = svr.bind_to_any_port("127.0.0.1");
+  } else if (svr.bind_to_port("127.0.0.1", options.port)) {
+    port = options.port;
+  }
+  if (port <= 0) {
+    err << "ordovan serve: cannot listen on 127.0.0.1" << (options.port ? ":" + std::to_string(options.port) : "")
+        << "\n";
+    return 1;
+  }
+  out << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
+
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    const timespec tick{0, 200 * 1000 * 1000};
+    while (!done) {
+      if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) break;
+    }
+    svr.stop();
+  });
+  svr.listen_after_bind();
+  done = true;
+  waiter.join();
+  return 0;
+}
+
+}  // namespace ordovan::shell

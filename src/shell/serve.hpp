@@ -1,0 +1,44 @@
+// Browser mode: the interface's assets and the command API on a loopback address, for one user.
+// Locked down as a local server must be: a random token per launch (kept in an HttpOnly cookie)
+// on every API call, the Host header held to the loopback names, no CORS, a content-security
+// policy on every answer.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "app/api.hpp"
+
+namespace ordovan::shell {
+
+struct Asset {
+  std::string contentType;
+  std::string body;
+};
+
+// Looks an asset up by its path ("/index.html"); the interface's build plugs its own in.
+using AssetSource = std::function<std::optional<Asset>(std::string_view path)>;
+
+// A single start page that says the interface is not built into this executable.
+AssetSource placeholderAssets();
+
+// The policy attached to every answer: own origin only, plus in-memory media and images and the
+// web-font hosts.
+const std::string& contentSecurityPolicy();
+
+// 32 random bytes from OpenSSL as 64 hexadecimal digits.
+std::string randomToken();
+
+struct ServeOptions {
+  int port = 0;  // 0: any free port
+};
+
+// Binds 127.0.0.1, writes "http://127.0.0.1:PORT/?token=…" on a line of its own to `out`
+// (flushed), then serves until SIGINT or SIGTERM. Returns the process's exit status.
+int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets, std::ostream& out,
+          std::ostream& err);
+
+}  // namespace ordovan::shell

@@ -1,0 +1,377 @@
+// Browser mode end to end: the built executable serves on a free loopback port over a temporary
+// data directory, and a plain HTTP client drives it as the page would (and as a hostile page or
+// a rebinding host name would try to).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "records/json.hpp"
+#include "support/temp_dir.hpp"
+#include "workspace/store.hpp"
+
+namespace ordovan {
+namespace {
+
+// One `ordovan serve` process, stopped with SIGTERM when the test ends.
+class ServeProcess {
+ public:
+  explicit ServeProcess(const std::filesystem::path& dataDir) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 1);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      const std::string dir = dataDir.string();
+      ::execl(ORDOVAN_BINARY, ORDOVAN_BINARY, "--data-dir", dir.c_str(), "serve", "--port", "0", "--now",
+              "2026-03-03T15:00:00Z", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+    // The address line; a server that never prints fails the test instead of hanging it.
+    std::string line;
+    pollfd p{out_, POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 60000) > 0) {
+      char buf[256];
+      const ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n <= 0) break;
+      line.append(buf, static_cast<std::size_t>(n));
+    }
+    address_ = line.substr(0, line.find('\n'));
+    const std::string prefix = "http://127.0.0.1:";
+    if (address_.rfind(prefix, 0) != 0) return;
+    port_ = std::stoi(address_.substr(prefix.size()));
+    token_ = address_.substr(address_.find("?token=") + 7);
+  }
+  ~ServeProcess() {
+    if (!stopped_) stop();
+    ::close(out_);
+  }
+  // Sends SIGTERM and returns the exit status, or -1 when the process did not exit normally.
+  int stop() {
+    stopped_ = true;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  const std::string& address() const { return address_; }
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool stopped_ = false;
+  std::string address_;
+  int port_ = 0;
+  std::string token_;
+};
+
+class ServeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<ServeProcess>(dir_.path());
+    ASSERT_NE(server_->port(), 0) << "printed: " << server_->address();
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+  }
+
+  httplib::Headers auth() const { return {{"X-Ordovan-Token", server_->token()}}; }
+
+  // The answer's status and JSON body.
+  std::pair<int, Json> call(const std::string& command, const Json& body = Json::object()) {
+    auto r = client_->Post(("/api/" + command).c_str(), auth(), body.dump(), "application/json");
+    if (!r) return {0, Json()};
+    return {r->status, Json::parse(r->body, nullptr, false)};
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<ServeProcess> server_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(ServeTest, PrintsALoopbackAddressAndOpensTheSampleWorkspace) {
+  EXPECT_EQ(server_->token().size(), 64u);
+  EXPECT_EQ(client_->Post("/api/open", "{}", "application/json")->status, 401);
+
+  auto [status, opened] = call("open", {{"workspace", "sample"}});
+  ASSERT_EQ(status, 200) << opened.dump();
+  EXPECT_EQ(opened["workspace"], "sample");
+  ASSERT_EQ(opened["rail"]["items"].size(), 5u);
+  EXPECT_EQ(opened["card"]["line"], "5 matters · 4 practice areas · intake line not connected");
+  const std::string selected = opened["selected"];
+  EXPECT_EQ(opened["rail"]["items"][0]["id"], selected);
+
+  auto [mstatus, view] = call("matter", {{"id", selected}});
+  ASSERT_EQ(mstatus, 200) << view.dump();
+  EXPECT_EQ(view["document"]["title"], opened["rail"]["items"][0]["title"]);
+  EXPECT_EQ(view["today"], "2026-03-03");
+  EXPECT_TRUE(view["inspector"].contains("nextAction"));
+  EXPECT_EQ(server_->stop(), 0) << "SIGTERM stops the server cleanly";
+}
+
+TEST_F(ServeTest, TokenHostAndPathChecks) {
+  const std::string p = std::to_string(server_->port());
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+    int expected;
+  };
+  const Case cases[] = {
+      {"no token", {}, 401},
+      {"wrong token", {{"X-Ordovan-Token", std::string(64, '0')}}, 401},
+      {"wrong cookie", {{"Cookie", "ordovan_token=" + std::string(64, 'a')}}, 401},
+      {"good cookie", {{"Cookie", "theme=x; ordovan_token=" + server_->token()}}, 200},
+      {"rebinding host", {{"Host", "evil.example:" + p}, {"X-Ordovan-Token", server_->token()}}, 403},
+      {"host on another port", {{"Host", "127.0.0.1:1"}, {"X-Ordovan-Token", server_->token()}}, 403},
+      {"localhost", {{"Host", "localhost:" + p}, {"X-Ordovan-Token", server_->token()}}, 200},
+      {"IPv6 loopback", {{"Host", "[::1]:" + p}, {"X-Ordovan-Token", server_->token()}}, 200},
+  };
+  for (const Case& c : cases) {
+    auto r = client_->Post("/api/tour", c.headers, "{}", "application/json");
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.expected) << c.what << ": " << r->body;
+    EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin")) << c.what;
+  }
+  for (const char* path : {"/../etc/passwd", "/assets/../../x", "/api/../api/tour"}) {
+    auto r = client_->Get(path, auth());
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 400) << path;
+  }
+}
+
+TEST_F(ServeTest, TheStartPageTradesTheTokenForAStrictCookie) {
+  auto bad = client_->Get("/?token=" + std::string(64, 'f'));
+  EXPECT_EQ(bad->status, 401);
+  auto r = client_->Get("/?token=" + server_->token());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 303);
+  EXPECT_EQ(r->get_header_value("Location"), "/");
+  const std::string cookie = r->get_header_value("Set-Cookie");
+  EXPECT_NE(cookie.find("ordovan_token=" + server_->token()), std::string::npos);
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+  auto page = client_->Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  const std::string csp = page->get_header_value("Content-Security-Policy");
+  EXPECT_NE(csp.find("connect-src 'self';"), std::string::npos) << csp;
+  EXPECT_NE(csp.find("default-src 'self'"), std::string::npos) << csp;
+}
+
+const char* kTranscript =
+    "Agent: Thank you for calling. What is your name?\n"
+    "Caller: My name is Dana Reyes.\n"
+    "Agent: What is the best phone number to reach you?\n"
+    "Caller: 305-555-0100.\n"
+    "Agent: What happened?\n"
+    "Caller: A delivery truck hit my car on March 1 at Biscayne and 5th.\n";
+
+TEST_F(ServeTest, EachCommandAnswers) {
+  ASSERT_EQ(call("open", {{"workspace", "firm"}}).first, 200);
+  auto [dstatus, dialog] = call("dialog");
+  EXPECT_EQ(dstatus, 200);
+  EXPECT_EQ(dialog["matterNo"].get<std::string>().substr(0, 8), "OV-2026-");
+
+  auto [fstatus, fields] = call("readTranscriptFile", {{"text", R"({"started_at": "2026-03-02T22:14:05Z", "caller_number": "+1 305 555 0100"})"}});
+  EXPECT_EQ(fstatus, 200);
+  EXPECT_EQ(fields["callerNumber"], "+1 305 555 0100");
+  EXPECT_EQ(fields["when"].get<std::string>().size(), 16u);
+
+  // A call with its recording, as a multipart body.
+  httplib::MultipartFormDataItems parts = {
+      {"json", Json{{"transcript", kTranscript}, {"when", "2026-03-02T22:14"}, {"callerNumber", " 305 555 0100 "}}.dump(),
+       "", "application/json"},
+      {"file", std::string(2048, 'a'), "call.m4a", "audio/mp4"},
+  };
+  auto added = client_->Post("/api/addCall", auth(), parts);
+  ASSERT_TRUE(added);
+  ASSERT_EQ(added->status, 200) << added->body;
+  const Json built = Json::parse(added->body);
+  const std::string id = built["matterId"];
+  EXPECT_EQ(built["steps"].size(), 6u);
+
+  auto [lstatus, list] = call("list");
+  EXPECT_EQ(lstatus, 200);
+  ASSERT_EQ(list["rail"]["items"].size(), 1u);
+  EXPECT_EQ(list["rail"]["items"][0]["isNew"], true);
+
+  auto [mstatus, view] = call("matter", {{"id", id}});
+  ASSERT_EQ(mstatus, 200);
+  const std::string audio = view["document"]["documents"]["recording"];
+  auto ranged = client_->Get(audio, {{"X-Ordovan-Token", server_->token()}, {"Range", "bytes=10-19"}});
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(ranged->status, 206);
+  EXPECT_EQ(ranged->body, std::string(10, 'a'));
+  EXPECT_EQ(ranged->get_header_value("Content-Range"), "bytes 10-19/2048");
+  EXPECT_EQ(ranged->get_header_value("Content-Type"), "audio/mp4");
+  auto whole = client_->Get(audio, auth());
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body.size(), 2048u);
+  auto beyond = client_->Get(audio, {{"X-Ordovan-Token", server_->token()}, {"Range", "bytes=5000-"}});
+  EXPECT_EQ(beyond->status, 416);
+
+  // A document as a plain binary body, its name and type in the address.
+  auto attached = client_->Post(("/api/attach?matterId=" + id + "&name=scan.pdf&type=application/pdf").c_str(), auth(),
+                                std::string("%PDF-1.4"), "application/octet-stream");
+  ASSERT_TRUE(attached);
+  ASSERT_EQ(attached->status, 200) << attached->body;
+  EXPECT_EQ(Json::parse(attached->body)["toast"], "Attached scan.pdf");
+
+  auto [sstatus, changed] = call("status", {{"matterId", id}, {"status", "consult-scheduled"}});
+  EXPECT_EQ(sstatus, 200);
+  EXPECT_EQ(changed["toast"], nullptr);
+  EXPECT_EQ(call("complete", {{"matterId", id}}).first, 409) << "no longer new";
+
+  auto [tstatus, tour] = call("tour");
+  EXPECT_EQ(tour["seen"], false);
+  EXPECT_EQ(call("tourDone").second["seen"], true);
+  EXPECT_EQ(call("tour").second["seen"], true);
+
+  Json firm = list["firm"];
+  firm["name"] = "Reyes & Park";
+  auto [svstatus, saved] = call("saveFirm", {{"firm", firm}});
+  EXPECT_EQ(svstatus, 200) << saved.dump();
+  EXPECT_EQ(saved["card"]["heading"], "Reyes & Park");
+  firm["timezone"] = "Mars/Olympus";
+  EXPECT_EQ(call("saveFirm", {{"firm", firm}}).first, 400);
+  EXPECT_EQ(call("list").second["firm"]["name"], "Reyes & Park");
+}
+
+TEST_F(ServeTest, BadInputIsRefusedWithAClearErrorAndChangesNothing) {
+  ASSERT_EQ(call("open", {{"workspace", "sample"}}).first, 200);
+  const std::string id = call("list").second["rail"]["items"][0]["id"];
+  const Json before = call("matter", {{"id", id}}).second;
+
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string body;
+    std::string type;
+    int expected;
+  };
+  const Case cases[] = {
+      {"malformed JSON", "/api/status", "{\"matterId\": ", "application/json", 400},
+      {"not an object", "/api/status", "[1]", "application/json", 400},
+      {"unknown command", "/api/explode", "{}", "application/json", 404},
+      {"missing field", "/api/status", Json{{"matterId", id}}.dump(), "application/json", 400},
+      {"mistyped field", "/api/status", Json{{"matterId", id}, {"status", 3}}.dump(), "application/json", 400},
+      {"unknown matter", "/api/status", Json{{"matterId", "m_nope"}, {"status", "closed"}}.dump(), "application/json", 404},
+      {"unknown flag", "/api/resolve",
+       Json{{"matterId", id}, {"flagId", "f9"}, {"state", "cleared"}, {"note", "x"}}.dump(), "application/json", 404},
+      {"attach without a file", "/api/attach", Json{{"matterId", id}}.dump(), "application/json", 400},
+      {"path-like file name", "/api/attach?matterId=" + id + "&name=..%2Fx", "bytes", "application/octet-stream", 400},
+      {"too short a transcript", "/api/addCall", Json{{"transcript", "Caller: hi"}, {"when", "2026-03-02T22:14"}}.dump(),
+       "application/json", 400},
+      {"unreadable start", "/api/addCall", Json{{"transcript", kTranscript}, {"when", "yesterday"}}.dump(),
+       "application/json", 400},
+  };
+  for (const Case& c : cases) {
+    auto r = client_->Post(c.path.c_str(), auth(), c.body, c.type.c_str());
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.expected) << c.what << ": " << r->body;
+    const Json answer = Json::parse(r->body, nullptr, false);
+    EXPECT_TRUE(answer.contains("error") && answer["error"].is_string() && !answer["error"].get<std::string>().empty())
+        << c.what << ": " << r->body;
+  }
+  for (const char* key : {"..%2Fx", "%2Fetc%2Fpasswd", "a%2F%2Fb"}) {
+    auto r = client_->Get((std::string("/api/blob?key=") + key).c_str(), auth());
+    EXPECT_EQ(r->status, 400) << key;
+  }
+  EXPECT_EQ(call("matter", {{"id", id}}).second, before);
+  EXPECT_EQ(call("list").second["rail"]["items"].size(), 5u);
+}
+
+TEST_F(ServeTest, AnOversizedUploadIsRefusedWithoutBeingStored) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string request = "POST /api/attach?matterId=x&name=big.bin HTTP/1.1\r\nHost: 127.0.0.1:" +
+                              std::to_string(server_->port()) + "\r\nX-Ordovan-Token: " + server_->token() +
+                              "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                              std::to_string(std::size_t{600} * 1024 * 1024) + "\r\n\r\nabc";
+  ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  std::string answer;
+  char buf[1024];
+  pollfd p{fd, POLLIN, 0};
+  while (answer.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 60000) > 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer;
+}
+
+TEST_F(ServeTest, ABurstOfOverlappingWritesOnOneMatterLosesNothing) {
+  server_.reset();  // the matter goes in while no server holds the store
+  {
+    auto store = workspace::WorkspaceStore::open(
+        workspace::Locations{dir_.path(), dir_.path() / "config"}, workspace::Workspace::firm);
+    workspace::prepareWorkspace(store);
+    Matter m;
+    m.id = "m1";
+    m.no = "OV-2026-0001";
+    m.title = "Busy matter";
+    m.createdAt = m.updatedAt = "2026-03-01T10:00:00.000Z";
+    m.status = "new";
+    m.area = "other";
+    for (int i = 0; i < 12; ++i) {
+      ConflictFlag f;
+      f.id = "f" + std::to_string(i);
+      f.matchedName = "Name " + std::to_string(i);
+      f.matterNo = "OV-2025-0001";
+      m.conflicts.push_back(f);
+    }
+    store.putMatter(m);
+  }
+  SetUp();
+  ASSERT_EQ(call("open", {{"workspace", "firm"}}).first, 200);
+
+  constexpr int kThreads = 6;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client c("127.0.0.1", server_->port());
+      for (int k = 0; k < 2; ++k) {
+        const int i = t * 2 + k;
+        const std::string name = "doc" + std::to_string(i) + ".pdf";
+        auto a = c.Post(("/api/attach?matterId=m1&name=" + name + "&type=application/pdf").c_str(), auth(), "x",
+                        "application/octet-stream");
+        auto r = c.Post("/api/resolve", auth(),
+                        Json{{"matterId", "m1"}, {"flagId", "f" + std::to_string(i)}, {"state", "cleared"}, {"note", "ok"}}.dump(),
+                        "application/json");
+        auto s = c.Post("/api/status", auth(), Json{{"matterId", "m1"}, {"status", k ? "engaged" : "new"}}.dump(),
+                        "application/json");
+        for (const auto* res : {&a, &r, &s})
+          if (!*res || (*res)->status != 200) ++failures[t];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+
+  const Json view = call("matter", {{"id", "m1"}}).second;
+  EXPECT_EQ(view["document"]["documents"]["items"].size(), 12u);
+  EXPECT_EQ(view["document"]["timeline"].size(), 36u);
+  EXPECT_EQ(view["inspector"]["conflicts"]["badge"], "clear");
+}
+
+}  // namespace
+}  // namespace ordovan
