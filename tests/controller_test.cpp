@@ -269,7 +269,7 @@ TEST_F(ControllerTest, RefusedOperationsLeaveTheMatterAsItWas) {
     }
     EXPECT_EQ(*c.matter("m1"), before) << k.what;
   }
-  EXPECT_FALSE(c.blob("nope/doc/" + std::to_string(*parseInstantMs(kNow)) + "-a.pdf"));
+  EXPECT_FALSE(c.blob(std::string("nope/doc/") + std::to_string(*parseInstantMs(kNow)) + "-a.pdf"));
 }
 
 TEST_F(ControllerTest, StatusChangeAppendsItsEntryWithoutToast) {
@@ -280,7 +280,7 @@ TEST_F(ControllerTest, StatusChangeAppendsItsEntryWithoutToast) {
   const TimelineEntry& t = o.matter.timeline.back();
   EXPECT_EQ(t.title, "Status: consult scheduled");
   EXPECT_EQ(t.kind, "status");
-  EXPECT_EQ(t.id, "m1-s" + std::to_string(*parseInstantMs(kNow)));
+  EXPECT_EQ(t.id, std::string("m1-s") + std::to_string(*parseInstantMs(kNow)));
   EXPECT_EQ(o.matter.updatedAt, kNow);
   // A second change in the same millisecond keeps a distinct entry id.
   const Outcome again = c.onStatus("m1", "engaged");
@@ -399,13 +399,13 @@ TEST_F(ControllerTest, ATranscriptOfOneLineBuildsNothing) {
 
 TEST_F(ControllerTest, OverlappingOperationsOnOneMatterLoseNothing) {
   Matter m = newMatter("m1", "2026-03-01T10:00:00.000Z");
-  for (int i = 0; i < 8; ++i) m.conflicts.push_back(flag("f" + std::to_string(i), "Name " + std::to_string(i)));
+  for (int i = 0; i < 8; ++i) m.conflicts.push_back(flag(std::string("f") + std::to_string(i), std::string("Name ") + std::to_string(i)));
   Controller& c = openWith({m});
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&c, i] {
-      c.onAttach("m1", FileUpload{"doc" + std::to_string(i) + ".pdf", "application/pdf", "x"});
-      c.onResolve("m1", "f" + std::to_string(i), "cleared", "checked");
+      c.onAttach("m1", FileUpload{std::string("doc") + std::to_string(i) + ".pdf", "application/pdf", "x"});
+      c.onResolve("m1", std::string("f") + std::to_string(i), "cleared", "checked");
       c.onStatus("m1", i % 2 ? "engaged" : "consult-scheduled");
     });
   }

@@ -333,8 +333,8 @@ TEST_F(ServeTest, ABurstOfOverlappingWritesOnOneMatterLosesNothing) {
     m.area = "other";
     for (int i = 0; i < 12; ++i) {
       ConflictFlag f;
-      f.id = "f" + std::to_string(i);
-      f.matchedName = "Name " + std::to_string(i);
+      f.id = std::string("f") + std::to_string(i);
+      f.matchedName = std::string("Name ") + std::to_string(i);
       f.matterNo = "OV-2025-0001";
       m.conflicts.push_back(f);
     }
@@ -351,11 +351,11 @@ TEST_F(ServeTest, ABurstOfOverlappingWritesOnOneMatterLosesNothing) {
       httplib::Client c("127.0.0.1", server_->port());
       for (int k = 0; k < 2; ++k) {
         const int i = t * 2 + k;
-        const std::string name = "doc" + std::to_string(i) + ".pdf";
+        const std::string name = std::string("doc") + std::to_string(i) + ".pdf";
         auto a = c.Post(("/api/attach?matterId=m1&name=" + name + "&type=application/pdf").c_str(), auth(), "x",
                         "application/octet-stream");
         auto r = c.Post("/api/resolve", auth(),
-                        Json{{"matterId", "m1"}, {"flagId", "f" + std::to_string(i)}, {"state", "cleared"}, {"note", "ok"}}.dump(),
+                        Json{{"matterId", "m1"}, {"flagId", std::string("f") + std::to_string(i)}, {"state", "cleared"}, {"note", "ok"}}.dump(),
                         "application/json");
         auto s = c.Post("/api/status", auth(), Json{{"matterId", "m1"}, {"status", k ? "engaged" : "new"}}.dump(),
                         "application/json");

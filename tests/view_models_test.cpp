@@ -87,7 +87,7 @@ Matter callMatter() {
   in.source = "voice-line";
   in.startedAt = "2026-03-03T02:07:00.000Z";
   in.callerNumber = "(305) 555-0100";
-  for (int n = 1; n <= 8; ++n) in.lines.push_back(line(n, n % 2 ? "agent" : "caller", "text " + std::to_string(n), n * 10.0));
+  for (int n = 1; n <= 8; ++n) in.lines.push_back(line(n, n % 2 ? "agent" : "caller", std::string("text ") + std::to_string(n), n * 10.0));
   in.durationSecs = 80;
   m.intakes = {in};
   m.documents = {MatterDocument{"d1", "small.pdf", "application/pdf", 500, "m1/doc/1-small.pdf", "", "document"},

@@ -276,14 +276,14 @@ ApiResponse cmdBlob(Context& x) {
     if (x.request.range) range = byteRange(*x.request.range, size);
   } catch (const ApiError& e) {
     ApiResponse refused = error(e.status, e.message);
-    refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    refused.headers.emplace_back("Content-Range", std::string("bytes */") + std::to_string(size));
     return refused;
   }
   if (range) {
     r.status = 206;
     r.body = blob->bytes.substr(range->first, range->second - range->first + 1);
-    r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
-                                                std::to_string(range->second) + "/" + std::to_string(size));
+    r.headers.emplace_back("Content-Range", std::string("bytes ") + std::to_string(range->first) + "-" +
+                                                std::to_string(range->second) + std::string("/") + std::to_string(size));
   } else {
     r.body = std::move(blob->bytes);
   }

@@ -290,8 +290,8 @@ Outcome Controller::onAttach(const std::string& matterId, const FileUpload& file
       return std::any_of(before->documents.begin(), before->documents.end(),
                          [&](const MatterDocument& d) { return d.blobKey == k || d.id == k; });
     };
-    for (key = matterId + "/doc/" + std::to_string(ms) + "-" + file.name; keyTaken(key);
-         key = matterId + "/doc/" + std::to_string(++ms) + "-" + file.name) {
+    for (key = matterId + std::string("/doc/") + std::to_string(ms) + "-" + file.name; keyTaken(key);
+         key = matterId + std::string("/doc/") + std::to_string(++ms) + "-" + file.name) {
     }
     const auto size = static_cast<std::int64_t>(file.bytes.size());
     store.putBlob(key, workspace::Blob{file.bytes, file.type, file.name, size});
@@ -412,8 +412,8 @@ Outcome Controller::onStatus(const std::string& matterId, const std::string& sta
         auto taken = [&](const std::string& id) {
           return std::any_of(m.timeline.begin(), m.timeline.end(), [&](const TimelineEntry& e) { return e.id == id; });
         };
-        while (taken(m.id + "-s" + std::to_string(stamp))) ++stamp;
-        entry.id = m.id + "-s" + std::to_string(stamp);
+        while (taken(m.id + std::string("-s") + std::to_string(stamp))) ++stamp;
+        entry.id = m.id + std::string("-s") + std::to_string(stamp);
         entry.at = at;
         entry.kind = "status";
         entry.title = statusEntryTitle(status);

@@ -35,7 +35,7 @@ text::ZonedParts zoned(std::string_view instant, std::string_view zone) {
 std::string monthDay(const std::string& date) {
   const auto ymd = text::parseDate(date);
   if (ymd.month < 1 || ymd.month > 12) return date;
-  return std::string(kMonthAbbrev[ymd.month - 1]) + " " + std::to_string(ymd.day);
+  return std::string(kMonthAbbrev[ymd.month - 1]) + std::string(" ") + std::to_string(ymd.day);
 }
 
 std::string plural(long long n, const std::string& one, const std::string& many) {
@@ -65,8 +65,8 @@ class Notes {
       const long number = (it - lines_.begin()) + 1;
       links.push_back(Json{{"line", n},
                            {"note", number},
-                           {"anchor", "L" + std::to_string(n)},
-                           {"tooltip", "Transcript line " + std::to_string(n)}});
+                           {"anchor", std::string("L") + std::to_string(n)},
+                           {"tooltip", std::string("Transcript line ") + std::to_string(n)}});
     }
     return links;
   }
@@ -111,7 +111,7 @@ std::string railMetaLine(const workspace::MatterSummary& s, const std::string& t
     if (p.date != today) time = monthDay(p.date) + ", " + time;
   } else {
     const auto p = zoned(s.createdAt, zones.local);
-    time = monthDay(p.date) + ", " + std::to_string(text::parseDate(p.date).year);
+    time = monthDay(p.date) + std::string(", ") + std::to_string(text::parseDate(p.date).year);
   }
   std::string line = s.no + kSep + time;
   if (s.openFlags >= 1) line += kSep + plural(s.openFlags, "conflict flag", "conflict flags");
@@ -308,7 +308,7 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
     }
     documents["items"] = std::move(items);
     if (first) {
-      std::string meta = "· " + std::to_string(transcript.size()) + " lines";
+      std::string meta = std::string("· ") + std::to_string(transcript.size()) + " lines";
       if (first->durationSecs && *first->durationSecs != 0)
         meta += kSep + analysis::formatClock(*first->durationSecs);
       documents["transcript"] = Json{{"label", "Call transcript"}, {"meta", meta}};
@@ -322,7 +322,7 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
     Json list = Json::array();
     int number = 0;
     for (int n : notes.lines()) {
-      Json item{{"number", ++number}, {"line", n}, {"anchor", "L" + std::to_string(n)}, {"link", "Line " + std::to_string(n)}};
+      Json item{{"number", ++number}, {"line", n}, {"anchor", std::string("L") + std::to_string(n)}, {"link", std::string("Line ") + std::to_string(n)}};
       const auto line = std::find_if(transcript.begin(), transcript.end(),
                                      [&](const TranscriptLine& l) { return l.n == n; });
       if (line != transcript.end()) {
@@ -340,7 +340,7 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
     Json lines = Json::array();
     for (const TranscriptLine& l : transcript) {
       lines.push_back(Json{{"n", l.n},
-                           {"anchor", "L" + std::to_string(l.n)},
+                           {"anchor", std::string("L") + std::to_string(l.n)},
                            {"time", l.t ? analysis::formatClock(*l.t) : std::string()},
                            {"speaker", l.speaker == "agent" ? "Intake line" : "Caller"},
                            {"agent", l.speaker == "agent"},
@@ -427,7 +427,7 @@ Json inspectorView(const Matter& m, const std::string& today, const std::string&
       item["meta"] = d.basis + ". " + d.rule + ". Source: ";
       Json sources = Json::array();
       for (int n : d.sourceLine)
-        sources.push_back(Json{{"line", n}, {"text", "line " + std::to_string(n)}, {"anchor", "L" + std::to_string(n)}});
+        sources.push_back(Json{{"line", n}, {"text", std::string("line ") + std::to_string(n)}, {"anchor", std::string("L") + std::to_string(n)}});
       item["sources"] = std::move(sources);
       items.push_back(std::move(item));
     }
