@@ -5,6 +5,7 @@
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/instant.hpp"
+#include "shell/assets/embedded_source.hpp"
 #include "shell/serve.hpp"
 
 namespace ordovan::cli {
@@ -36,7 +37,7 @@ int cmdServe(const CommandArgs& argv, const GlobalOptions& global) {
   app::Controller controller(locationsFor(global));
   app::Api api(controller);
   api.setDefaultWorkspace(ws);
-  return shell::serve(options, api, shell::placeholderAssets(), std::cout, std::cerr);
+  return shell::serve(options, api, shell::embeddedAssets(), std::cout, std::cerr);
 }
 
 }  // namespace ordovan::cli
