@@ -21,6 +21,7 @@
 #include "line/post_call.hpp"
 #include "records/json.hpp"
 #include "records/tables.hpp"
+#include "support/scripted_line.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/inbox_request.hpp"
 #include "workspace/pull.hpp"
@@ -28,6 +29,9 @@
 
 using namespace ordovan;
 using namespace ordovan::workspace;
+using ordovan::testing::answer;
+using ordovan::testing::intakeJson;
+using ordovan::testing::ScriptedLine;
 using ordovan::testing::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -49,94 +53,6 @@ const auto* const kUtc = ::testing::AddGlobalTestEnvironment(new UtcZone);
 std::string fixture(const std::string& name) {
   return ordovan::testing::readFile(std::string(ORDOVAN_SOURCE_DIR) + "/tests/fixtures/matters/" + name);
 }
-
-Json intakeJson(const std::string& id, const std::string& startedAt,
-                const std::string& transcript = "Agent: Hello, what happened?\nCaller: A car hit me.") {
-  Intake in;
-  in.id = id;
-  in.firmId = "service-side";
-  in.source = "voice-line";
-  in.startedAt = startedAt;
-  in.receivedAt = "2027-01-01T03:00:00.000Z";
-  in.lines = analysis::parseTranscript(transcript);
-  return toJson(in);
-}
-
-Json answer(const std::vector<Json>& intakes, const std::optional<std::string>& now) {
-  Json j = Json::object();
-  j["intakes"] = Json::array();
-  for (const Json& in : intakes) j["intakes"].push_back(Json{{"intake", in}});
-  if (now) j["now"] = *now;
-  return j;
-}
-
-// A service that records each request and answers with what the test set.
-class ScriptedLine {
- public:
-  ScriptedLine() {
-    server_.Get("/api/inbox", [this](const httplib::Request& req, httplib::Response& res) {
-      std::unique_lock lock(mutex_);
-      targets_.push_back(req.target);
-      std::string headers;
-      for (const auto& [name, value] : req.headers) headers += name + ": " + value + "\n";
-      headerDumps_.push_back(headers);
-      signatures_.push_back(req.get_header_value("X-Ordovan-Signature"));
-      if (hang_) released_.wait(lock, [this] { return !hang_; });
-      res.status = status_;
-      res.set_content(body_, "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~ScriptedLine() {
-    release();
-    server_.stop();
-    thread_.join();
-  }
-  void reply(int status, std::string body) {
-    const std::lock_guard lock(mutex_);
-    status_ = status;
-    body_ = std::move(body);
-  }
-  void reply(const Json& body) { reply(200, dumpJson(body)); }
-  void hang() {
-    const std::lock_guard lock(mutex_);
-    hang_ = true;
-  }
-  void release() {
-    {
-      const std::lock_guard lock(mutex_);
-      hang_ = false;
-    }
-    released_.notify_all();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::vector<std::string> targets() {
-    const std::lock_guard lock(mutex_);
-    return targets_;
-  }
-  std::vector<std::string> signatures() {
-    const std::lock_guard lock(mutex_);
-    return signatures_;
-  }
-  std::vector<std::string> headerDumps() {
-    const std::lock_guard lock(mutex_);
-    return headerDumps_;
-  }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool hang_ = false;
-  int status_ = 200;
-  std::string body_ = "{}";
-  std::vector<std::string> targets_;
-  std::vector<std::string> signatures_;
-  std::vector<std::string> headerDumps_;
-};
 
 Firm connectedFirm() {
   Firm f = defaultFirmProfile();

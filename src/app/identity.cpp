@@ -1,13 +1,11 @@
 #include "app/identity.hpp"
 
-#include <cstdlib>
+#include "workspace/inbox_request.hpp"
 
 namespace ordovan::app {
 
-std::string appUrl() {
-  const char* env = std::getenv("ORDOVAN_APP_URL");
-  if (env != nullptr && *env != '\0') return env;
-  return ORDOVAN_APP_URL;
-}
+// One reading of the address for the pull command, the controller's pull and the post-call
+// address in Settings, so they can never disagree.
+std::string appUrl() { return workspace::configuredServiceUrl(); }
 
 }  // namespace ordovan::app

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "app/identity.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "workspace/inbox_request.hpp"
@@ -19,7 +20,7 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
     throw CommandError("The intake line is not connected: set the firm key and the signing secret "
                        "with `ordovan firm --firm-key KEY --secret-stdin`.");
   }
-  const std::string base = workspace::configuredServiceUrl();
+  const std::string base = app::appUrl();
   // A refused address is a setup mistake the user can fix, so it is named rather than hidden
   // behind the generic message.
   if (auto problem = workspace::serviceUrlProblem(base)) throw CommandError(*problem);

@@ -67,35 +67,56 @@ std::string sinceYouLastLooked(const std::vector<Matter>& added, const std::stri
   return out;
 }
 
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
-                     const PullOptions& options) {
-  if (store.workspace() == Workspace::sample || !firm.intakeLine ||
-      firm.intakeLine->secret.empty() || firm.intakeLine->firmKey.empty()) {
-    return PullResult{};
-  }
-  const IntakeLine& line = *firm.intakeLine;
-  if (auto problem = serviceUrlProblem(options.baseUrl)) return failure(kPullUnreachable, *problem);
+bool pullConfigured(Workspace ws, const Firm& firm) {
+  return ws != Workspace::sample && firm.intakeLine && !firm.intakeLine->secret.empty() &&
+         !firm.intakeLine->firmKey.empty();
+}
 
+std::string inboxCursor(const WorkspaceStore& store) { return cursorOf(store); }
+
+InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options) {
+  InboxFetch fetch;
+  if (!firm.intakeLine) return fetch;
+  const IntakeLine& line = *firm.intakeLine;
+  if (auto problem = serviceUrlProblem(options.baseUrl)) {
+    fetch.failure = failure(kPullUnreachable, *problem);
+    return fetch;
+  }
   HttpResponse response;
-  std::string pathAndQuery;
   try {
-    pathAndQuery = inboxPathAndQuery(line.firmKey, cursorOf(store));
+    const std::string pathAndQuery = inboxPathAndQuery(line.firmKey, cursor);
     const std::string signature = inboxSignature(line.secret, pathAndQuery);
     response = httpGet(options.baseUrl + pathAndQuery,
                        {{std::string(kSignatureHeader), signature}}, options.limits);
   } catch (const std::exception& e) {
-    return failure(kPullUnreachable, e.what());
+    fetch.failure = failure(kPullUnreachable, e.what());
+    return fetch;
   }
-  if (response.status == 401) return failure(kPullRefused, "status 401");
-  if (response.status < 200 || response.status > 299) {
-    return failure(kPullUnreachable, "status " + std::to_string(response.status));
+  if (response.status == 401) {
+    fetch.failure = failure(kPullRefused, "status 401");
+  } else if (response.status < 200 || response.status > 299) {
+    fetch.failure = failure(kPullUnreachable, "status " + std::to_string(response.status));
+  } else {
+    fetch.body = std::move(response.body);
   }
+  return fetch;
+}
 
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
+                     const PullOptions& options) {
+  if (!pullConfigured(store.workspace(), firm)) return PullResult{};
+  InboxFetch fetch = fetchInbox(firm, cursorOf(store), options);
+  if (!fetch.body) return fetch.failure;
+  return applyInbox(store, firm, matters, *fetch.body);
+}
+
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
+                      const std::string& body) {
   PullResult result;
   std::optional<Json> nextCursor;
   try {
-    const Json body = parseJson(response.body);
-    if (!body.is_object() || !body.contains("intakes") || !body["intakes"].is_array()) {
+    const Json answer = parseJson(body);
+    if (!answer.is_object() || !answer.contains("intakes") || !answer["intakes"].is_array()) {
       return failure(kPullUnreachable, "the answer has no intakes list");
     }
     // The known ids grow with each intake taken, so that an answer listing one intake twice
@@ -107,7 +128,7 @@ PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const std::vector<
     std::vector<Matter> list = matters;
     std::vector<Matter> added;
     const std::string now = app::nowInstant();
-    const Json& intakes = body["intakes"];
+    const Json& intakes = answer["intakes"];
     for (std::size_t i = 0; i < intakes.size(); ++i) {
       const Json& element = intakes[i];
       if (!element.is_object() || !element.contains("intake")) {
@@ -133,7 +154,7 @@ PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const std::vector<
     }
     // An answer without `now` leaves no usable cursor: the next pull asks from the beginning
     // again and skips what it already holds by id.
-    nextCursor = body.contains("now") ? body["now"] : Json();
+    nextCursor = answer.contains("now") ? answer["now"] : Json();
   } catch (const std::exception& e) {
     return failure(kPullUnreachable, e.what());
   }

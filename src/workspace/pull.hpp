@@ -56,7 +56,29 @@ Intake readReceivedIntake(const Json& j);
 // not an instant.
 std::optional<int> localYearOf(const std::string& instant);
 
-// Pulls for the open workspace with its profile and its current matters.
+// Whether a pull of this workspace asks the service at all: never in the sample workspace, and
+// only with an intake line that has both a firm key and a secret.
+bool pullConfigured(Workspace ws, const Firm& firm);
+
+// The workspace's cursor, or the epoch when it was never pulled (or holds no usable text).
+std::string inboxCursor(const WorkspaceStore& store);
+
+// The service's answer to one signed request, or the failure to show.
+struct InboxFetch {
+  std::optional<std::string> body;  // set for a success status
+  PullResult failure;               // otherwise
+};
+
+// Sends the signed request from `cursor`. Touches no store, so the controller can wait for the
+// service without holding the workspace's write lock.
+InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options);
+
+// Takes a success answer into the store: builds each intake not yet held against `matters` (the
+// workspace's matters as stored now), stores the new ones in one write, advances the cursor.
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
+                      const std::string& body);
+
+// Pulls for the open workspace with its profile and its current matters: the three steps above.
 PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
                      const PullOptions& options);
 
