@@ -5,6 +5,8 @@
 
 #include "analysis/transcript.hpp"
 #include "app/clock.hpp"
+#include "app/identity.hpp"
+#include "app/settings_view.hpp"
 #include "app/view_models.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
@@ -92,7 +94,9 @@ Json stateView(const WorkspaceState& s) {
          {"rail", railView(s.list, s.newMarks, today(s.firm), zones)},
          {"card", workspaceCard(s.ws, s.firm, s.list.size())},
          {"newMarks", s.newMarks},
-         {"busy", s.busy.empty() ? Json(nullptr) : Json(s.busy)}};
+         {"busy", s.busy.empty() ? Json(nullptr) : Json(s.busy)},
+         {"since", s.since ? Json(*s.since) : Json(nullptr)},
+         {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)}};
   return j;
 }
 
@@ -132,6 +136,15 @@ ApiResponse cmdOpen(Context& x) {
   Json j = stateView(*state);
   j["selected"] = state->selected ? Json(*state->selected) : Json(nullptr);
   j["tourSeen"] = x.c.tourSeen();
+  j["pullDue"] = state->pullDue;
+  return json(j);
+}
+
+ApiResponse cmdPull(Context& x) {
+  const PullOutcome pulled = x.c.pull();
+  Json j = stateView(pulled.state);
+  j["selected"] = pulled.selected ? Json(*pulled.selected) : Json(nullptr);
+  j["toast"] = pulled.toast ? Json(*pulled.toast) : Json(nullptr);
   return json(j);
 }
 
@@ -221,7 +234,9 @@ ApiResponse cmdSaveFirm(Context& x) {
   }
   const Firm saved = x.c.onSave(firm, flag(x.args, "keepSecret"));
   const WorkspaceState s = x.c.current();
-  return json(Json{{"firm", publicFirm(saved)}, {"card", workspaceCard(s.ws, saved, s.list.size())}});
+  return json(Json{{"firm", publicFirm(saved)},
+                   {"card", workspaceCard(s.ws, saved, s.list.size())},
+                   {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
 }
 
 ApiResponse cmdTour(Context& x) { return json(Json{{"seen", x.c.tourSeen()}}); }
@@ -309,6 +324,7 @@ const std::vector<Row>& table() {
       {{"complete", Upload::none, "mark intake complete"}, cmdComplete},
       {{"status", Upload::none, "change a matter's status"}, cmdStatus},
       {{"saveFirm", Upload::none, "save the firm profile"}, cmdSaveFirm},
+      {{"pull", Upload::none, "check the intake line for new calls"}, cmdPull},
       {{"tour", Upload::none, "whether the tour was seen"}, cmdTour},
       {{"tourDone", Upload::none, "remember that the tour was seen"}, cmdTourDone},
       {{"blob", Upload::none, "a stored file by key, with byte ranges"}, cmdBlob},

@@ -5,10 +5,12 @@
 
 #include "analysis/summary.hpp"
 #include "app/clock.hpp"
+#include "app/identity.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
 #include "text/utf8.hpp"
 #include "workspace/numbering.hpp"
+#include "workspace/pull.hpp"
 #include "workspace/settings_store.hpp"
 
 namespace ordovan::app {
@@ -152,8 +154,10 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
     open_ = ws;
     firm_ = state.firm;
     newMarks_ = state.newMarks;
+    since_.reset();
     ready_ = true;
-    state.busy = busy_;
+    state.pullDue = workspace::pullConfigured(ws, state.firm);
+    state.busy = busy_.empty() && state.pullDue ? std::string("pull") : busy_;
     return true;
   });
   if (!kept) return std::nullopt;
@@ -192,6 +196,7 @@ WorkspaceState Controller::current() const {
     state.firm = firm_;
     state.newMarks = newMarks_;
     state.busy = busy_;
+    state.since = since_;
   }
   state.list = listOrder(std::move(list), state.newMarks);
   return state;
@@ -441,6 +446,60 @@ Firm Controller::onSave(Firm firm, bool keepSecret) {
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) firm_ = firm;
   return firm;
+}
+
+PullOutcome Controller::pull() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    start = workspace::pullConfigured(ws, firm) && !pulling_;
+    if (start) {
+      pulling_ = true;
+      busy_ = "pull";
+    }
+  }
+  // Nothing to ask (not connected), or a pull already out, whose marker the answer shows.
+  if (!start) return PullOutcome{current(), std::nullopt, std::nullopt};
+  workspace::PullResult result;
+  try {
+    const std::string cursor = withStore(ws, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
+    workspace::PullOptions options;
+    options.baseUrl = appUrl();
+    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options);
+    if (fetch.body) {
+      // Built against the list as stored now, under the write lock: a call added or a matter
+      // changed while the request was out is neither lost nor given the same number.
+      result = withStore(ws, [&](WorkspaceStore& store) {
+        return workspace::applyInbox(store, firm, store.matters(), *fetch.body);
+      });
+    } else {
+      result = std::move(fetch.failure);
+    }
+  } catch (const std::exception&) {
+    // A store that cannot be read for the cursor or the list fails the pull like any other step.
+    result = workspace::PullResult{};
+    result.outcome = workspace::PullResult::Outcome::failed;
+    result.toast = workspace::kPullUnreachable;
+  }
+  PullOutcome out;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    pulling_ = false;
+    busy_.clear();
+    // A pull that finishes after a switch to the other workspace leaves its matters stored there
+    // and the marks and message of the workspace now open alone.
+    if (!result.added.empty() && open_ == ws) {
+      for (const Matter& m : result.added) newMarks_.push_back(m.id);
+      since_ = result.sinceMessage;
+      out.selected = result.added.back().id;
+    }
+  }
+  out.toast = result.toast;
+  out.state = current();
+  return out;
 }
 
 bool Controller::tourSeen() const {

@@ -43,6 +43,18 @@ struct WorkspaceState {
   std::vector<std::string> newMarks;
   std::optional<std::string> selected;  // set by an opening sequence only
   std::string busy;                     // "", "pull", "complete" or "export"
+  std::optional<std::string> since;     // "Since you last looked: …" after a pull built matters
+  // Set by an opening sequence whose workspace is connected to the intake line: the page runs
+  // the pull next, and `busy` already reads "pull" so the rail shows it from the start.
+  bool pullDue = false;
+};
+
+// The answer of a pull: the workspace as it stands afterwards, the matter to select (the last
+// one that arrived; none keeps the selection) and the failure toast.
+struct PullOutcome {
+  WorkspaceState state;
+  std::optional<std::string> selected;
+  std::optional<std::string> toast;
 };
 
 // New marks first, then all others; each part newest createdAt first, ties in given order.
@@ -96,6 +108,11 @@ class Controller {
   Outcome onStatus(const std::string& matterId, const std::string& status);
   // Writes the profile; with keepSecret, an empty signing secret keeps the stored one.
   Firm onSave(Firm firm, bool keepSecret);
+  // The intake-line pull for the open workspace with its current profile (after an opening, or
+  // from Settings after a save). Waits for the service without holding the write lock, then
+  // builds against the matters as stored at that moment. While one pull runs, another returns
+  // at once with busy "pull" and starts nothing.
+  PullOutcome pull();
 
   bool tourSeen() const;
   bool markTourSeen() const;
@@ -122,6 +139,8 @@ class Controller {
   Firm firm_;
   std::vector<std::string> newMarks_;
   std::string busy_;
+  std::optional<std::string> since_;
+  bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
 };
 

@@ -3,7 +3,7 @@
 // selection, dialog, toast) and asks the service whenever the workspace or selection changes.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { call, ApiError } from './api';
-import type { MatterAnswer, OpenAnswer, WorkspaceName, WorkspaceView } from './models';
+import type { MatterAnswer, OpenAnswer, PullAnswer, WorkspaceName, WorkspaceView } from './models';
 import { Header } from './header';
 import { Rail } from './rail';
 import { EmptyState } from './empty_state';
@@ -32,6 +32,18 @@ export function App() {
     toastTimer.current = window.setTimeout(() => setToast(null), TOAST_MS);
   }, []);
 
+  // The check for new calls; the opening answer already shows it running.
+  const pull = useCallback(async () => {
+    try {
+      const answer = await call<PullAnswer>('pull');
+      setWs(answer);
+      if (answer.selected) setSelected(answer.selected);
+      if (answer.toast) raiseToast(answer.toast);
+    } catch (e) {
+      setError((e as Error).message);
+    }
+  }, [raiseToast]);
+
   // An opening that a later one overtook answers 409 and is dropped: the later one wins.
   const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
     try {
@@ -40,11 +52,12 @@ export function App() {
       setSelected(answer.selected);
       setError(null);
       setReady(true);
+      if (answer.pullDue) void pull();
     } catch (e) {
       if (e instanceof ApiError && e.status === 409) return;
       setError((e as Error).message);
     }
-  }, []);
+  }, [pull]);
 
   useEffect(() => {
     if (window.location.hash === '#sample') void open({ sample: true });

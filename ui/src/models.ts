@@ -26,6 +26,14 @@ export interface WorkspaceView {
 export interface OpenAnswer extends WorkspaceView {
   selected: string | null;
   tourSeen: boolean;
+  pullDue?: boolean;
+}
+
+// The intake-line pull: the view afterwards, the matter to select (null keeps the selection) and
+// the failure toast.
+export interface PullAnswer extends WorkspaceView {
+  selected: string | null;
+  toast: string | null;
 }
 
 export interface MatterDocument {

@@ -1,0 +1,25 @@
+#include "app/settings_view.hpp"
+
+#include "workspace/inbox_request.hpp"
+
+namespace ordovan::app {
+
+Json settingsView(workspace::Workspace ws, const Firm& firm, const std::string& serviceUrl,
+                  const std::string& busy) {
+  const bool sample = ws == workspace::Workspace::sample;
+  Json j{{"sample", sample},
+         {"connected", !sample && firm.intakeLine && !firm.intakeLine->secret.empty()},
+         {"pulling", busy == "pull"}};
+  if (sample) {
+    j["note"] = kSampleLineNote;
+    return j;
+  }
+  // The page shows the address of the key being typed: the prefix followed by the key encoded
+  // as a URI component (what encodeURIComponent gives), and the stored key's address as is.
+  const std::string firmKey = firm.intakeLine ? firm.intakeLine->firmKey : std::string();
+  j["postCallPrefix"] = workspace::postCallAddress(serviceUrl, "");
+  j["postCallAddress"] = workspace::postCallAddress(serviceUrl, firmKey);
+  return j;
+}
+
+}  // namespace ordovan::app
