@@ -169,6 +169,8 @@ TEST_F(ServeTest, TheStartPageTradesTheTokenForAStrictCookie) {
   const std::string csp = page->get_header_value("Content-Security-Policy");
   EXPECT_NE(csp.find("connect-src 'self';"), std::string::npos) << csp;
   EXPECT_NE(csp.find("default-src 'self'"), std::string::npos) << csp;
+  // The faces are served from the executable: the page may reach no other host.
+  EXPECT_EQ(csp.find("http"), std::string::npos) << csp;
 }
 
 const char* kTranscript =

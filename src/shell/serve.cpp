@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "records/json.hpp"
+#include "shell/content_policy.hpp"
 
 namespace ordovan::shell {
 
@@ -69,15 +70,6 @@ bool climbs(const std::string& path) {
   return false;
 }
 
-// Attached files of kinds a browser would run as a page are handed over as downloads, so that a
-// stored document can never act with this origin's rights.
-bool shownInline(const std::string& type) {
-  const std::string t = lower(type.substr(0, type.find(';')));
-  if (t == "image/svg+xml") return false;
-  return t.rfind("audio/", 0) == 0 || t.rfind("video/", 0) == 0 || t.rfind("image/", 0) == 0 ||
-         t == "application/pdf" || t == "text/plain";
-}
-
 app::ApiRequest requestFrom(const httplib::Request& req, const std::string& command) {
   app::ApiRequest r;
   r.command = command;
@@ -111,18 +103,6 @@ void answer(httplib::Response& res, const app::ApiResponse& a) {
 }
 
 }  // namespace
-
-const std::string& contentSecurityPolicy() {
-  static const std::string policy =
-      "default-src 'self'; "
-      "img-src 'self' data: blob:; "
-      "media-src 'self' blob: data:; "
-      "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
-      "font-src 'self' data: https://fonts.gstatic.com; "
-      "connect-src 'self'; "
-      "worker-src 'self' blob:";
-  return policy;
-}
 
 std::string randomToken() {
   unsigned char bytes[32];
@@ -181,7 +161,7 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   auto apiHandler = [&](const httplib::Request& req, httplib::Response& res) {
     const app::ApiResponse a = api.handle(requestFrom(req, req.matches[1]));
     answer(res, a);
-    if (req.matches[1] == "blob" && a.status < 300 && !shownInline(a.contentType))
+    if (req.matches[1] == "blob" && a.status < 300 && !blobShownInline(a.contentType))
       res.set_header("Content-Disposition", "attachment");
   };
   svr.Post(R"(/api/([A-Za-z]+))", apiHandler);

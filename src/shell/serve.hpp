@@ -25,10 +25,6 @@ using AssetSource = std::function<std::optional<Asset>(std::string_view path)>;
 // A single start page that says the interface is not built into this executable.
 AssetSource placeholderAssets();
 
-// The policy attached to every answer: own origin only, plus in-memory media and images and the
-// web-font hosts.
-const std::string& contentSecurityPolicy();
-
 // 32 random bytes from OpenSSL as 64 hexadecimal digits.
 std::string randomToken();
 

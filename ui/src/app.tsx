@@ -59,11 +59,19 @@ export function App() {
     }
   }, [pull]);
 
+  // The #sample fragment is consumed once read: left in the address, a later press of the link
+  // would change nothing (no hashchange) and a reload would keep overriding the remembered choice.
+  const takeSampleFragment = () => {
+    if (window.location.hash !== '#sample') return false;
+    history.replaceState(null, '', window.location.pathname + window.location.search);
+    return true;
+  };
+
   useEffect(() => {
-    if (window.location.hash === '#sample') void open({ sample: true });
+    if (takeSampleFragment()) void open({ sample: true });
     else void open({});
     const onHash = () => {
-      if (window.location.hash === '#sample') {
+      if (takeSampleFragment()) {
         setView('matter');
         void open({ workspace: 'sample', sample: true, selected: selectedRef.current });
       }

@@ -1,5 +1,5 @@
 // End-to-end: the main window in real Chromium against browser mode, each case on a fresh data
-// folder. Usage: node main_window.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
+// folder. Usage: node main_window.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
 import { assert, assertEqual, launchChromium, option, runCases, skip, startServer } from './harness.mjs';
 import { existsSync } from 'node:fs';
 
@@ -78,13 +78,20 @@ const cases = [
     assertEqual(await page.locator('.workspace-card h2').count(), 0, 'inspector replaces the card');
     // Back to the firm: the selection is cleared and the empty state returns.
     await page.locator('.workspace-select').selectOption('firm');
+    await page.locator('.rail-head .count', { hasText: /^0$/ }).waitFor();
     await page.locator('.empty h1').waitFor();
     assertEqual(await page.locator('.rail-item').count(), 0, 'firm rail');
+    assertEqual(await page.locator('.workspace-select option').first().textContent(), 'Your firm', 'firm label');
   }],
 
   ['the #sample link switches to the sample workspace', async (page, server) => {
     await page.goto(server.url);
     await page.locator('.empty h1').waitFor();
+    await page.locator('.empty a', { hasText: 'See a sample workspace' }).click();
+    await expectSampleWorkspace(page);
+    // The link works again after the selector went back to the firm.
+    await page.locator('.workspace-select').selectOption('firm');
+    await page.locator('.rail-head .count', { hasText: /^0$/ }).waitFor();
     await page.locator('.empty a', { hasText: 'See a sample workspace' }).click();
     await expectSampleWorkspace(page);
     // The choice is remembered: a reload without the fragment opens the sample again.
