@@ -255,5 +255,28 @@ TEST_F(IntakeLineApiTest, WorkGoesOnWhileAPullWaitsAndNothingIsLost) {
   EXPECT_EQ(pulled["newMarks"].size(), 2U);
 }
 
+// A pull that answers after a switch to the sample workspace stores its matters in the firm's
+// workspace, and shows, marks and selects nothing in the one now open.
+TEST_F(IntakeLineApiTest, APullOvertakenByASwitchKeepsItsMattersInTheirWorkspace) {
+  line.reply(answer({intakeJson("in-1", "2026-03-03T07:14:00.000Z")}, "2026-03-03T12:00:00.000Z"));
+  openConnected();
+  line.hang();
+  Json pulled;
+  std::thread pulling([&] { pulled = call("pull"); });
+  for (int i = 0; i < 500 && line.targets().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(line.targets().size(), 1U);
+  const Json sample = call("open", Json{{"workspace", "sample"}});
+  line.release();
+  pulling.join();
+
+  EXPECT_EQ(pulled["workspace"], "sample");
+  EXPECT_TRUE(pulled["selected"].is_null());
+  EXPECT_TRUE(pulled["since"].is_null());
+  EXPECT_EQ(pulled["newMarks"], sample["newMarks"]);
+  EXPECT_EQ(pulled["rail"]["count"], 5);
+  EXPECT_EQ(call("open", Json{{"workspace", "firm"}})["rail"]["count"], 1);
+}
+
 }  // namespace
 }  // namespace ordovan::app
