@@ -7,9 +7,12 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace pdftest {
@@ -18,6 +21,47 @@ struct Run {
   int status = -1;
   std::string output;  // standard output and standard error
 };
+
+// The first of the command-line tools the PDF checks need that is not installed, or empty.
+inline std::string missingTool() {
+  for (const char* tool : {"qpdf", "pdftotext", "pdffonts", "pdfinfo"}) {
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) return tool;
+  }
+  return {};
+}
+
+// Skips the calling test when a tool is missing rather than failing it.
+#define PDFTEST_REQUIRE_TOOLS()                                                              \
+  do {                                                                                       \
+    if (const std::string missing = ::pdftest::missingTool(); !missing.empty())              \
+      GTEST_SKIP() << missing << " is not installed (Debian packages qpdf, poppler-utils)"; \
+  } while (0)
+
+// One font as pdffonts lists it.
+struct FontRow {
+  std::string name, type, encoding, embedded;
+};
+
+// The rows of pdffonts' table (after its two heading lines).
+inline std::vector<FontRow> fontRows(const std::string& pdffontsOutput) {
+  std::vector<FontRow> rows;
+  std::istringstream in(pdffontsOutput);
+  std::string line;
+  bool body = false;
+  while (std::getline(in, line)) {
+    if (!body) {
+      body = line.rfind("----", 0) == 0;
+      continue;
+    }
+    std::istringstream words(line);
+    FontRow r;
+    std::string typeWord, typeNumber;
+    if (!(words >> r.name >> typeWord >> typeNumber >> r.encoding >> r.embedded)) continue;
+    r.type = typeWord + " " + typeNumber;
+    rows.push_back(r);
+  }
+  return rows;
+}
 
 inline Run run(const std::string& command) {
   Run r;

@@ -29,6 +29,8 @@ int cmdShow(const CommandArgs& args, const GlobalOptions& global);
 int cmdFirm(const CommandArgs& args, const GlobalOptions& global);
 int cmdBuild(const CommandArgs& args, const GlobalOptions& global);
 int cmdAddCall(const CommandArgs& args, const GlobalOptions& global);
+int cmdPdf(const CommandArgs& args, const GlobalOptions& global);
+int cmdExport(const CommandArgs& args, const GlobalOptions& global);
 int cmdServe(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

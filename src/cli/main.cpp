@@ -30,6 +30,12 @@ const Command kCommands[] = {
      cmdBuild},
     {"add-call", "FILE|- [--at YYYY-MM-DDTHH:MM] [--from NUMBER] [--recording AUDIO] [--workspace W]",
      "add a call by hand: build its matter file and store it with its recording", cmdAddCall},
+    {"pdf", "MATTER [--transcript] [--workspace firm|sample] -o FILE",
+     "write one matter's matter-file PDF (or its transcript PDF) to FILE (- for standard output)",
+     cmdPdf},
+    {"export", "MATTER|--all [--out DIR] [--workspace firm|sample]",
+     "save a matter bundle (or every matter's) into the deliverables folder and print its path",
+     cmdExport},
     {"serve", "[--port N] [--workspace firm|sample] [--now INSTANT]",
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
 };

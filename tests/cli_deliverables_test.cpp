@@ -1,0 +1,145 @@
+// The deliverable commands of the ordovan executable, run as a user runs them: pdf writes one
+// matter's PDF, export saves a bundle into the deliverables folder (--out standing in for it),
+// and what export saves is accepted by unzip and by `ordovan verify`.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "pdf_tools.hpp"
+#include "records/json.hpp"
+#include "support/cli_runner.hpp"
+
+namespace ordovan {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::CliResult;
+using testing::readFile;
+using testing::runCli;
+using testing::shellQuoted;
+using testing::TempDir;
+
+class DeliverablesCli : public ::testing::Test {
+ protected:
+  CliResult run(const std::vector<std::string>& args) const {
+    return runCli(dir.path() / "d", dir.path(), args, "",
+                  "-u XDG_CONFIG_HOME HOME=" + shellQuoted(dir.path().string()));
+  }
+  // Not "out": the runner captures standard output under that name.
+  std::filesystem::path out() const { return dir.path() / "deliverables"; }
+
+  TempDir dir;
+};
+
+bool haveUnzip() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
+
+TEST_F(DeliverablesCli, ExportSavesTheMatterBundleInItsFolderAndRecordsIt) {
+  const CliResult r = run({"export", "OV-2026-0019", "--workspace", "sample", "--out", out().string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::filesystem::path saved = out() / "OV-2026-0019" / "OV-2026-0019 Quiroga — matter bundle.zip";
+  EXPECT_EQ(r.out, saved.string() + "\n");
+  ASSERT_TRUE(std::filesystem::is_regular_file(saved));
+  // Nothing but the bundle is left in its folder (no temporary file).
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saved.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  const CliResult verified = run({"verify", saved.string()});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_THAT(verified.out, HasSubstr("INTACT: 4 of 4 files match manifest.json"));
+  if (haveUnzip()) {
+    const pdftest::Run unzip = pdftest::run("unzip -t " + shellQuoted(saved.string()));
+    EXPECT_EQ(unzip.status, 0) << unzip.output;
+  }
+
+  // The export is in the matter's timeline, stamped like its updatedAt.
+  const CliResult shown = run({"show", "OV-2026-0019", "--workspace", "sample"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const Json m = parseJson(shown.out);
+  const Json& last = m["timeline"].back();
+  EXPECT_EQ(last["kind"], "export");
+  EXPECT_EQ(last["title"], "Matter bundle exported");
+  EXPECT_EQ(last["at"], m["updatedAt"]);
+  EXPECT_EQ(last["id"].get<std::string>().rfind("seed_OV20260019-x", 0), 0u) << last["id"];
+
+  // A second export replaces the file under the same name.
+  const CliResult again = run({"export", "seed_OV20260019", "--workspace", "sample", "--out", out().string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, r.out);
+}
+
+TEST_F(DeliverablesCli, ExportAllSavesOneBundleDirectlyInTheFolder) {
+  const CliResult r = run({"export", "--all", "--workspace", "sample", "--out", out().string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::filesystem::path saved = out() / "Harbor & Vale, PLLC — all matters.zip";
+  EXPECT_EQ(r.out, saved.string() + "\n");
+  const CliResult verified = run({"verify", saved.string()});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_THAT(verified.out, HasSubstr("INTACT: 20 of 20 files match manifest.json"));
+  EXPECT_THAT(verified.out, HasSubstr("matters/OV-2026-0019/matter-file.pdf"));
+}
+
+TEST_F(DeliverablesCli, ExportWithoutOutUsesTheDocumentsFolder) {
+  // HOME is the test's folder and no user-dirs file names another documents folder.
+  const CliResult r = run({"export", "OV-2025-0142", "--workspace", "sample"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::filesystem::path saved =
+      dir.path() / "Documents" / "Ordovan" / "OV-2025-0142" / "OV-2025-0142 Quillmoor Freight — matter bundle.zip";
+  EXPECT_EQ(r.out, saved.string() + "\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+}
+
+TEST_F(DeliverablesCli, PdfWritesTheMatterFileOrTheTranscript) {
+  PDFTEST_REQUIRE_TOOLS();
+  const std::string file = (dir.path() / "m.pdf").string();
+  const CliResult r = run({"pdf", "OV-2026-0019", "--workspace", "sample", "-o", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pdftest::run("qpdf --check " + shellQuoted(file)).status, 0);
+  EXPECT_THAT(pdftest::run("pdftotext -raw -enc UTF-8 " + shellQuoted(file) + " -").output,
+              HasSubstr("Matter file · OV-2026-0019"));
+
+  const std::string transcript = (dir.path() / "t.pdf").string();
+  const CliResult t = run({"pdf", "OV-2026-0019", "--transcript", "--workspace", "sample", "--output", transcript});
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_THAT(pdftest::run("pdftotext -raw -enc UTF-8 " + shellQuoted(transcript) + " -").output,
+              HasSubstr("Transcript · OV-2026-0019"));
+
+  const CliResult out = run({"pdf", "OV-2026-0019", "--workspace", "sample", "-o", "-"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out.rfind("%PDF-1.7", 0), 0u);
+}
+
+TEST_F(DeliverablesCli, RefusalsAndFailures) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  };
+  const std::string missingFolder = (dir.path() / "no" / "such" / "x.pdf").string();
+  const std::string aFile = (dir.path() / "plain-file").string();
+  testing::writeFile(aFile, "x");
+  const Case cases[] = {
+      {{"pdf", "OV-2026-0019", "--workspace", "sample"}, 2, "-o FILE"},
+      {{"pdf", "--workspace", "sample", "-o", "x.pdf"}, 2, "expected one matter"},
+      {{"pdf", "OV-9999-0001", "--workspace", "sample", "-o", "x.pdf"}, 1, "No matter OV-9999-0001 in this workspace."},
+      {{"pdf", "OV-2026-0019", "--workspace", "sample", "-o", missingFolder}, 1, "cannot write"},
+      {{"export", "--workspace", "sample"}, 2, "or --all"},
+      {{"export", "OV-2026-0019", "--all", "--workspace", "sample"}, 2, "--all takes no matter"},
+      {{"export", "OV-9999-0001", "--workspace", "sample", "--out", out().string()}, 1, "No matter OV-9999-0001"},
+      // The deliverables folder is a file: nothing can be saved there.
+      {{"export", "OV-2026-0019", "--workspace", "sample", "--out", aFile}, 1, "the export failed"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err)) << c.args[0];
+  }
+  // The failed export recorded nothing.
+  const Json m = parseJson(run({"show", "OV-2026-0019", "--workspace", "sample"}).out);
+  EXPECT_NE(m["timeline"].back()["kind"], "export");
+}
+
+}  // namespace
+}  // namespace ordovan
