@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "deliverables/pdf_documents.hpp"
+#include "workspace/sample.hpp"
 #include "pdf_tools.hpp"
 
 using namespace ordovan;
@@ -92,6 +94,15 @@ ReadBack readBack(const std::string& bytes) {
   r.pages = 0;
   for (char ch : raw) r.pages += ch == '\f';
   r.fonts = file.fonts();
+  // Only the four standard faces, referenced by name with WinAnsi, never a font program.
+  const auto fonts = pdftest::fontRows(r.fonts);
+  EXPECT_FALSE(fonts.empty()) << r.fonts;
+  for (const pdftest::FontRow& f : fonts) {
+    EXPECT_THAT(f.name, ::testing::AnyOf("Times-Roman", "Times-Bold", "Times-Italic", "Helvetica"));
+    EXPECT_EQ(f.type, "Type 1") << f.name;
+    EXPECT_EQ(f.encoding, "WinAnsi") << f.name;
+    EXPECT_EQ(f.embedded, "no") << f.name;
+  }
   return r;
 }
 
@@ -107,6 +118,7 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& part
 }  // namespace
 
 TEST(MatterFilePdf, NotesAreNumberedInOrderOfFirstCitation) {
+  PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   m.intakes = {call({{1, "agent", "Name?", 0.0},
                      {3, "caller", "Ana Reyes.", 12.0},
@@ -125,6 +137,7 @@ TEST(MatterFilePdf, NotesAreNumberedInOrderOfFirstCitation) {
 }
 
 TEST(MatterFilePdf, BlocksInOrderWithoutCitations) {
+  PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   m.synthetic = true;
   const ReadBack r = readBack(buildMatterFilePdf(m, testFirm(), kNow));
@@ -151,6 +164,7 @@ TEST(MatterFilePdf, BlocksInOrderWithoutCitations) {
 }
 
 TEST(MatterFilePdf, QualificationConflictsDatesAndDeadlines) {
+  PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   m.qualification = {"out", "other", "Caller is the opposing driver.", Citation{3}};
   m.escalations = {{"urgent", "Court date in 3 days", Citation{2}}, {"soon", "Call back", {}}};
@@ -191,6 +205,7 @@ TEST(MatterFilePdf, QualificationConflictsDatesAndDeadlines) {
 }
 
 TEST(MatterFilePdf, TimelineInTimeOrderAndDocumentSizes) {
+  PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   m.timeline = {
       {"t3", "2026-06-13T02:30:00.000Z", "note", "Late entry", std::string("after midnight UTC"),
@@ -214,6 +229,7 @@ TEST(MatterFilePdf, TimelineInTimeOrderAndDocumentSizes) {
 }
 
 TEST(MatterFilePdf, LongMatterBreaksOntoNumberedPagesWithOnlyTheFourFonts) {
+  PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   std::vector<TranscriptLine> lines;
   for (int n = 1; n <= 120; ++n) {
@@ -240,6 +256,7 @@ TEST(MatterFilePdf, LongMatterBreaksOntoNumberedPagesWithOnlyTheFourFonts) {
 }
 
 TEST(MatterFilePdf, StoredSummaryWithoutPartsGetsSentenceCitations) {
+  PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   m.summaryParts.clear();
   m.summary = "Ana Reyes called the firm at 9:05 AM. Someone is in custody. Treatment so far: ER.";
@@ -261,6 +278,7 @@ TEST(MatterFilePdf, UnknownTimeZoneFailsTheDocument) {
 }
 
 TEST(TranscriptPdf, CallsLineByLine) {
+  PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   std::vector<TranscriptLine> twelve;
   for (int n = 1; n <= 12; ++n) twelve.push_back({n, "caller", "Word " + std::to_string(n), std::nullopt});
@@ -283,6 +301,7 @@ TEST(TranscriptPdf, CallsLineByLine) {
 }
 
 TEST(TranscriptPdf, MatterWithoutIntakesIsHeaderAndFooter) {
+  PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   m.intakes.clear();
   m.synthetic = true;
@@ -294,6 +313,7 @@ TEST(TranscriptPdf, MatterWithoutIntakesIsHeaderAndFooter) {
 }
 
 TEST(MatterFilePdf, MatterWithEveryFieldEmptyStillGivesAValidFile) {
+  PDFTEST_REQUIRE_TOOLS();
   // Nothing but the firm's zone is usable: the dates are empty texts, the labels unknown.
   const Matter empty;
   const ReadBack matterFile = readBack(buildMatterFilePdf(empty, testFirm(), kNow));
@@ -302,4 +322,42 @@ TEST(MatterFilePdf, MatterWithEveryFieldEmptyStillGivesAValidFile) {
                                   "Documents", "Transcript attached to this file."});
   const ReadBack transcript = readBack(buildTranscriptPdf(empty, testFirm(), kNow));
   EXPECT_EQ(transcript.pages, 1);
+}
+
+TEST(MatterFilePdf, SampleMatterReadsInDocumentOrder) {
+  PDFTEST_REQUIRE_TOOLS();
+  const auto matters = workspace::sampleMatters();
+  const auto quiroga = std::find_if(matters.begin(), matters.end(),
+                                    [](const Matter& m) { return m.no == "OV-2026-0019"; });
+  ASSERT_NE(quiroga, matters.end());
+  const ReadBack r = readBack(buildMatterFilePdf(*quiroga, workspace::sampleFirm(), kNow));
+  // Adjacent pieces are one search string: nothing may stand between them.
+  expectInOrder(
+      r.text,
+      {"Ordovan Harbor & Vale, PLLC Matter file · OV-2026-0019",
+       "Quiroga — slip and fall, Doral Personal injury · Engaged · opened June 12, 2026",
+       "Summary Rosalind Quiroga slipped on a wet floor at a Doral grocery store and fractured her "
+       "wrist. Next action",
+       "Request the store's incident report and camera footage. Due Wednesday, September 23, 2026. "
+       "Set by the responsible attorney. Qualification",
+       "Within the firm's practice — Opened by the firm. Parties",
+       "Rosalind Quiroga — client · (786) 555-0112 · rosalind.quiroga@example.com "
+       "Pemberlane Grocers, Inc. — opposing business "
+       "Orrindale Casualty Insurance — insurer (opposing) "
+       "Greg Lund — witness · (954) 555-0133 · Shopper who called for help Conflict check",
+       "No matches against the firm's other matters (checked June 12, 2026). "
+       "Dates and candidate deadlines Candidate dates are calendar prompts for the attorney to "
+       "verify against the facts, tolling and the governing law. They are not legal advice and are "
+       "not a calculation of any limitations period. Contact timeline",
+       "Jun 12, 2026, 9:05 AM — Matter opened Documents",
+       "Transcript attached to this file."});
+  EXPECT_THAT(r.text, Not(HasSubstr("Notes")));
+  EXPECT_THAT(r.text, Not(HasSubstr("[")));
+  // The footer of every page.
+  const std::string total = " of " + std::to_string(r.pages);
+  for (int p = 1; p <= r.pages; ++p) {
+    EXPECT_THAT(r.text, HasSubstr("OV-2026-0019 · Harbor & Vale, PLLC · Synthetic records Powered by "
+                                  "Tarrow · " +
+                                  std::to_string(p) + total));
+  }
 }
