@@ -8,6 +8,7 @@
 #include "app/identity.hpp"
 #include "app/settings_view.hpp"
 #include "app/view_models.hpp"
+#include "deliverables/error.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
 #include "text/calendar.hpp"
@@ -239,6 +240,18 @@ ApiResponse cmdSaveFirm(Context& x) {
                    {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
 }
 
+ApiResponse cmdExport(Context& x) {
+  const ExportOutcome e = x.c.onExport(field(x.args, "matterId"));
+  Json j = outcomeView(Outcome{*e.matter, e.toast});
+  j["path"] = e.path;
+  return json(j);
+}
+
+ApiResponse cmdExportAll(Context& x) {
+  const ExportOutcome e = x.c.onExportAll();
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
 ApiResponse cmdTour(Context& x) { return json(Json{{"seen", x.c.tourSeen()}}); }
 
 ApiResponse cmdTourDone(Context& x) {
@@ -325,6 +338,8 @@ const std::vector<Row>& table() {
       {{"status", Upload::none, "change a matter's status"}, cmdStatus},
       {{"saveFirm", Upload::none, "save the firm profile"}, cmdSaveFirm},
       {{"pull", Upload::none, "check the intake line for new calls"}, cmdPull},
+      {{"export", Upload::none, "save a matter bundle into the deliverables folder"}, cmdExport},
+      {{"exportAll", Upload::none, "save every matter of the workspace in one bundle"}, cmdExportAll},
       {{"tour", Upload::none, "whether the tour was seen"}, cmdTour},
       {{"tourDone", Upload::none, "remember that the tour was seen"}, cmdTourDone},
       {{"blob", Upload::none, "a stored file by key, with byte ranges"}, cmdBlob},
@@ -390,6 +405,8 @@ ApiResponse Api::handle(const ApiRequest& request) {
     return error(status, e.what());
   } catch (const BuildError& e) {
     return error(400, e.what());
+  } catch (const deliverables::DeliverableError& e) {
+    return error(500, std::string("The export failed: ") + e.what());
   } catch (const workspace::StoreError& e) {
     return error(500, std::string("The workspace store failed: ") + e.what());
   } catch (const std::exception& e) {

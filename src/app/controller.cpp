@@ -6,6 +6,7 @@
 #include "analysis/summary.hpp"
 #include "app/clock.hpp"
 #include "app/identity.hpp"
+#include "app/export.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
 #include "text/utf8.hpp"
@@ -500,6 +501,70 @@ PullOutcome Controller::pull() {
   out.toast = result.toast;
   out.state = current();
   return out;
+}
+
+void Controller::setSaveServices(deliverables::SaveServices services) {
+  std::lock_guard<std::mutex> g(mu_);
+  save_ = std::move(services);
+}
+
+ExportOutcome Controller::onExport(const std::string& matterId) {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  deliverables::SaveServices services;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    busy_ = "export";
+    firm = firm_;
+    services = save_;
+  }
+  struct Clear {
+    Controller* c;
+    ~Clear() {
+      std::lock_guard<std::mutex> g(c->mu_);
+      c->busy_.clear();
+    }
+  } clear{this};
+  if (!services.folder) services = deliverables::defaultSaveServices();
+
+  // The bundle is built outside the write lock, so other changes to the matter go on meanwhile;
+  // each blob is read under it.
+  const auto m = withStore(ws, [&](WorkspaceStore& store) { return store.findMatter(matterId); });
+  if (!m || m->id != matterId) noMatter(matterId);
+  const deliverables::BlobReader readBlob = [&](const std::string& key) -> std::optional<std::string> {
+    auto blob = withStore(ws, [&](WorkspaceStore& store) { return store.getBlob(key); });
+    if (!blob) return std::nullopt;
+    return std::move(blob->bytes);
+  };
+  const std::int64_t ms = nowMs();
+  const std::string path = saveMatterBundle(*m, firm, readBlob, services, ms);
+
+  const std::string at = formatInstant(ms);
+  auto written = withStore(ws, [&](WorkspaceStore& store) {
+    return store.updateMatter(matterId, [&](Matter stored) { return withExportRecorded(std::move(stored), ms, at); });
+  });
+  if (!written) noMatter(matterId);
+  return ExportOutcome{std::move(*written), path, savedToast(path)};
+}
+
+ExportOutcome Controller::onExportAll() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  deliverables::SaveServices services;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    services = save_;
+  }
+  if (!services.folder) services = deliverables::defaultSaveServices();
+  const std::vector<Matter> matters = withStore(ws, [](WorkspaceStore& store) { return store.matters(); });
+  const deliverables::BlobReader readBlob = [&](const std::string& key) -> std::optional<std::string> {
+    auto blob = withStore(ws, [&](WorkspaceStore& store) { return store.getBlob(key); });
+    if (!blob) return std::nullopt;
+    return std::move(blob->bytes);
+  };
+  const std::string path = saveAllMattersBundle(matters, firm, readBlob, services, nowMs());
+  return ExportOutcome{std::nullopt, path, exportedToast(matters.size())};
 }
 
 bool Controller::tourSeen() const {

@@ -16,6 +16,7 @@
 
 #include "app/add_call.hpp"
 #include "app/hand_added_call.hpp"
+#include "deliverables/save.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/store.hpp"
@@ -33,6 +34,14 @@ struct OperationError : std::runtime_error {
 struct Outcome {
   Matter matter;
   std::optional<std::string> toast;
+};
+
+// What an export saved: the file's path and the toast; for a matter bundle also the matter as
+// stored with the export recorded.
+struct ExportOutcome {
+  std::optional<Matter> matter;
+  std::string path;
+  std::string toast;
 };
 
 // The opened workspace as the screens need it; `list` is in list order.
@@ -114,6 +123,16 @@ class Controller {
   // at once with busy "pull" and starts nothing.
   PullOutcome pull();
 
+  // Where exports are saved and how a saved file is shown. Until set: the user's deliverables
+  // folder, and no file manager (the desktop shell plugs its reveal in).
+  void setSaveServices(deliverables::SaveServices services);
+  // Saves the matter's bundle (built from the matter as stored when the export starts) into the
+  // deliverables folder, then records the export on the matter as stored at that moment. A
+  // failure to build or save throws and records nothing.
+  ExportOutcome onExport(const std::string& matterId);
+  // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
+  ExportOutcome onExportAll();
+
   bool tourSeen() const;
   bool markTourSeen() const;
 
@@ -142,6 +161,7 @@ class Controller {
   std::optional<std::string> since_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
+  deliverables::SaveServices save_;
 };
 
 }  // namespace ordovan::app

@@ -11,7 +11,7 @@
 namespace ordovan::cli {
 
 int cmdServe(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a = parseArgs(argv, {"port", kWorkspaceOption, "now"}, {});
+  const Args a = parseArgs(argv, {"port", kWorkspaceOption, "now", "deliverables-dir"}, {});
   if (!a.positional.empty()) throw UsageError("serve takes no arguments");
   shell::ServeOptions options;
   if (auto port = a.value("port")) {
@@ -35,6 +35,10 @@ int cmdServe(const CommandArgs& argv, const GlobalOptions& global) {
     std::cerr << "ordovan serve: the clock is fixed at " << formatInstant(*ms) << "\n";
   }
   app::Controller controller(locationsFor(global));
+  if (auto dir = a.value("deliverables-dir")) {
+    if (dir->empty()) throw UsageError("--deliverables-dir needs a folder");
+    controller.setSaveServices({[folder = *dir] { return folder; }, {}});
+  }
   app::Api api(controller);
   api.setDefaultWorkspace(ws);
   return shell::serve(options, api, shell::embeddedAssets(), std::cout, std::cerr);

@@ -36,7 +36,7 @@ const Command kCommands[] = {
     {"export", "MATTER|--all [--out DIR] [--workspace firm|sample]",
      "save a matter bundle (or every matter's) into the deliverables folder and print its path",
      cmdExport},
-    {"serve", "[--port N] [--workspace firm|sample] [--now INSTANT]",
+    {"serve", "[--port N] [--workspace firm|sample] [--now INSTANT] [--deliverables-dir DIR]",
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
 };
 
