@@ -241,6 +241,31 @@ TEST_F(ServeTest, EachCommandAnswers) {
   EXPECT_EQ(tour["seen"], false);
   EXPECT_EQ(call("tourDone").second["seen"], true);
   EXPECT_EQ(call("tour").second["seen"], true);
+  EXPECT_EQ(call("tourReset").second["seen"], false);
+  EXPECT_EQ(call("tour").second["seen"], false) << "\"Show the tour again\" forgets the tour";
+
+  const Json about = call("about").second;
+  EXPECT_EQ(about["name"], "Ordovan");
+  EXPECT_EQ(about["descriptor"], "Legal intake & matter records");
+  EXPECT_EQ(about["version"], "1.0.0");
+
+  // A browser's form calls a file without a type application/octet-stream; the page's fileType
+  // keeps the type the file reported, here none, so the document is stored without a type.
+  httplib::MultipartFormDataItems untyped = {
+      {"json", Json{{"matterId", id}, {"fileType", ""}}.dump(), "", "application/json"},
+      {"file", std::string("notes"), "notes", "application/octet-stream"},
+  };
+  auto typeless = client_->Post("/api/attach", auth(), untyped);
+  ASSERT_TRUE(typeless);
+  ASSERT_EQ(typeless->status, 200) << typeless->body;
+  const Json items = call("matter", {{"id", id}}).second["document"]["documents"]["items"];
+  EXPECT_EQ(items.back()["name"], "notes");
+  EXPECT_EQ(items.back()["kind"], "document");
+  const auto stored = workspace::WorkspaceStore::open(workspace::Locations{dir_.path(), dir_.path() / "config"},
+                                                     workspace::Workspace::firm)
+                          .findMatter(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->documents.back().type, "");
 
   Json firm = list["firm"];
   firm["name"] = "Reyes & Park";
@@ -294,6 +319,28 @@ TEST_F(ServeTest, BadInputIsRefusedWithAClearErrorAndChangesNothing) {
   }
   EXPECT_EQ(call("matter", {{"id", id}}).second, before);
   EXPECT_EQ(call("list").second["rail"]["items"].size(), 5u);
+
+  // What the add-a-call form shows beside its fields, marked as the form's own problem.
+  struct FormCase {
+    Json body;
+    const char* error;
+  };
+  const FormCase forms[] = {
+      {{{"transcript", "Caller: hi"}, {"when", "2026-03-02T22:14"}},
+       "Add the call's transcript — paste it or choose the transcript file. The recording is kept with the matter "
+       "either way."},
+      {{{"transcript", ""}, {"when", ""}}, "Add the call's transcript — paste it or choose the transcript file. The "
+                                           "recording is kept with the matter either way."},
+      {{{"transcript", kTranscript}, {"when", ""}}, "Enter when the call came in."},
+      {{{"transcript", kTranscript}, {"when", "2026-02-30T10:00"}}, "Enter when the call came in."},
+  };
+  for (const FormCase& f : forms) {
+    auto [status, answer] = call("addCall", f.body);
+    EXPECT_EQ(status, 400) << f.body.dump();
+    EXPECT_EQ(answer["error"], f.error) << f.body.dump();
+    EXPECT_EQ(answer["form"], true) << f.body.dump();
+  }
+  EXPECT_EQ(call("list").second["rail"]["items"].size(), 5u) << "nothing was built";
 }
 
 TEST_F(ServeTest, AnOversizedUploadIsRefusedWithoutBeingStored) {

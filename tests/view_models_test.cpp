@@ -227,6 +227,12 @@ TEST(Inspector, CompletionAndStatusOptions) {
   EXPECT_TRUE(s["completeDisabled"].get<bool>());
   EXPECT_EQ(s["completeLabel"], "Completing…");
   EXPECT_FALSE(inspectorView(m, "2026-03-03", "", kZones)["status"]["completeDisabled"].get<bool>());
+  // An export running leaves completion usable and only disables its own button.
+  s = inspectorView(m, "2026-03-03", "export", kZones)["status"];
+  EXPECT_FALSE(s["completeDisabled"].get<bool>());
+  EXPECT_TRUE(s["exportDisabled"].get<bool>());
+  EXPECT_EQ(s["exportLabel"], "Building the bundle…");
+  EXPECT_EQ(inspectorView(m, "2026-03-03", "", kZones)["status"]["exportLabel"], "Export matter bundle");
 
   m.status = "intake-complete";
   s = inspectorView(m, "2026-03-03", "", kZones)["status"];

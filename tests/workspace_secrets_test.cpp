@@ -165,6 +165,11 @@ TEST(SettingsStore, ValuesRoundTripAndEveryReadFailureIsNoValue) {
   EXPECT_EQ(settings.get(kWorkspaceSettingKey), "sample");
   EXPECT_EQ(settings.get(kTourSettingKey), "done");
   EXPECT_EQ(modeOf(settings.file()), 0600u);
+  // Forgetting one key keeps the others.
+  ASSERT_TRUE(settings.remove(kTourSettingKey));
+  EXPECT_FALSE(settings.get(kTourSettingKey));
+  EXPECT_EQ(settings.get(kWorkspaceSettingKey), "sample");
+  ASSERT_TRUE(settings.set(kTourSettingKey, "done"));
   // Nothing but the file itself is left behind by the atomic write.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "config"),
                           std::filesystem::directory_iterator()),

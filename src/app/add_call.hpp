@@ -19,6 +19,9 @@ inline constexpr const char* kNoTranscriptError =
     "Add the call's transcript — paste it or choose the transcript file. The recording is kept "
     "with the matter either way.";
 
+// Shown when "When the call came in" is empty or not a date and time; nothing is built.
+inline constexpr const char* kNoStartError = "Enter when the call came in.";
+
 // The recording as the user picked it: name, reported MIME type (may be empty), bytes.
 struct FileUpload {
   std::string name;

@@ -21,6 +21,7 @@ namespace {
 struct ApiError {
   int status;
   std::string message;
+  bool form = false;  // a problem with what the user entered, shown beside the form as it is
 };
 
 struct Context {
@@ -39,7 +40,11 @@ ApiResponse json(const Json& j, int status = 200) {
   return r;
 }
 
-ApiResponse error(int status, const std::string& message) { return json(Json{{"error", message}}, status); }
+ApiResponse error(int status, const std::string& message, bool form = false) {
+  Json body{{"error", message}};
+  if (form) body["form"] = true;
+  return json(body, status);
+}
 
 const Json* member(const Json& args, const char* name) {
   const auto it = args.find(name);
@@ -190,7 +195,7 @@ ApiResponse cmdReadTranscriptFile(Context& x) {
 ApiResponse cmdAddCall(Context& x) {
   HandAddedCall call;
   call.lines = analysis::parseTranscript(field(x.args, "transcript"));
-  if (call.lines.size() < 2) throw ApiError{400, kNoTranscriptError};
+  if (call.lines.size() < 2) throw ApiError{400, kNoTranscriptError, true};
   const std::string when = field(x.args, "when");
   auto instant = localDateTimeToInstant(when);
   if (!instant) {
@@ -198,8 +203,7 @@ ApiResponse cmdAddCall(Context& x) {
     const bool zoned = when.find('Z') != std::string::npos || when.find('+') != std::string::npos;
     if (auto ms = parseInstantMs(when); ms && zoned) instant = formatInstant(*ms);
   }
-  if (!instant)
-    throw ApiError{400, "When the call came in must be a date and time, as 2026-03-02T22:14."};
+  if (!instant) throw ApiError{400, kNoStartError, true};
   call.startedAt = *instant;
   call.callerNumber = optionalText(x.args, "callerNumber");
   const BuiltCall built = x.c.addCall(std::move(call), x.request.file);
@@ -253,6 +257,19 @@ ApiResponse cmdExportAll(Context& x) {
 }
 
 ApiResponse cmdTour(Context& x) { return json(Json{{"seen", x.c.tourSeen()}}); }
+
+ApiResponse cmdTourReset(Context& x) {
+  x.c.resetTour();  // as with "done", a failure to forget is ignored
+  return json(Json{{"seen", false}});
+}
+
+ApiResponse cmdAbout(Context&) {
+  return json(Json{{"name", kAppName},
+                   {"descriptor", kAppDescriptor},
+                   {"slug", kAppSlug},
+                   {"version", kAppVersion},
+                   {"appUrl", appUrl()}});
+}
 
 ApiResponse cmdTourDone(Context& x) {
   x.c.markTourSeen();  // a failure to remember is ignored, as for the workspace choice
@@ -342,6 +359,8 @@ const std::vector<Row>& table() {
       {{"exportAll", Upload::none, "save every matter of the workspace in one bundle"}, cmdExportAll},
       {{"tour", Upload::none, "whether the tour was seen"}, cmdTour},
       {{"tourDone", Upload::none, "remember that the tour was seen"}, cmdTourDone},
+      {{"tourReset", Upload::none, "forget that the tour was seen"}, cmdTourReset},
+      {{"about", Upload::none, "the application's name, descriptor, version and intake-line address"}, cmdAbout},
       {{"blob", Upload::none, "a stored file by key, with byte ranges"}, cmdBlob},
   };
   return rows;
@@ -388,16 +407,26 @@ ApiResponse Api::handle(const ApiRequest& request) {
     }
     for (const auto& [name, value] : request.params)
       if (!args.contains(name)) args[name] = value;
-    if (request.file && row->info.upload == Upload::none)
+    // A browser writes a file without a type as application/octet-stream in a form; the page
+    // names the type the file reported (possibly empty) in `fileType`.
+    std::optional<ApiRequest> retyped;
+    if (request.file) {
+      if (const auto it = args.find("fileType"); it != args.end() && it->is_string()) {
+        retyped = request;
+        retyped->file->type = it->get<std::string>();
+      }
+    }
+    const ApiRequest& req = retyped ? *retyped : request;
+    if (req.file && row->info.upload == Upload::none)
       return error(400, "The command " + request.command + " takes no file.");
-    if (!request.file && row->info.upload == Upload::required)
+    if (!req.file && row->info.upload == Upload::required)
       return error(400, "The command " + request.command + " needs the file as the request body.");
-    if (request.file && request.file->bytes.size() > kMaxUploadBytes)
+    if (req.file && req.file->bytes.size() > kMaxUploadBytes)
       return error(413, "The file is larger than 512 MiB.");
-    Context x{controller_, defaultWorkspace_, request, args};
+    Context x{controller_, defaultWorkspace_, req, args};
     return row->run(x);
   } catch (const ApiError& e) {
-    return error(e.status, e.message);
+    return error(e.status, e.message, e.form);
   } catch (const OperationError& e) {
     const int status = e.kind == OperationError::Kind::invalid    ? 400
                        : e.kind == OperationError::Kind::notFound ? 404

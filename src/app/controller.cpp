@@ -576,4 +576,6 @@ bool Controller::markTourSeen() const {
   return workspace::SettingsStore(where_.configDir).set(workspace::kTourSettingKey, "done");
 }
 
+bool Controller::resetTour() const { return workspace::SettingsStore(where_.configDir).remove(workspace::kTourSettingKey); }
+
 }  // namespace ordovan::app

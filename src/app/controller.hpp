@@ -135,6 +135,8 @@ class Controller {
 
   bool tourSeen() const;
   bool markTourSeen() const;
+  // Forgets that the tour was seen, so that it shows again.
+  bool resetTour() const;
 
   // Runs after an opening sequence has loaded and before it looks at the choice again. Lets a
   // test switch the workspace at exactly that moment.

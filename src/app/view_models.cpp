@@ -461,7 +461,12 @@ Json inspectorView(const Matter& m, const std::string& today, const std::string&
       if (!missing.empty()) status["missingLine"] = "Before intake is complete: " + join(missing, "; ") + ".";
       status["completeDisabled"] = !missing.empty() || busy == "complete";
       status["completeLabel"] = busy == "complete" ? "Completing…" : "Mark intake complete";
+      // The label the interface shows while its own request to complete is on the way.
+      status["completeBusyLabel"] = "Completing…";
     }
+    status["exportDisabled"] = busy == "export";
+    status["exportLabel"] = busy == "export" ? "Building the bundle…" : "Export matter bundle";
+    status["exportBusyLabel"] = "Building the bundle…";
     v["status"] = std::move(status);
   }
   {

@@ -49,10 +49,19 @@ std::optional<std::string> SettingsStore::get(std::string_view key) const {
 }
 
 bool SettingsStore::set(std::string_view key, std::string_view value) const {
+  return rewrite([&](nlohmann::json& j) { j[std::string(key)] = std::string(value); });
+}
+
+bool SettingsStore::remove(std::string_view key) const {
+  if (!std::filesystem::exists(file_)) return true;
+  return rewrite([&](nlohmann::json& j) { j.erase(std::string(key)); });
+}
+
+bool SettingsStore::rewrite(const std::function<void(nlohmann::json&)>& change) const {
   try {
     ensurePrivateDir(dir_);
     nlohmann::json j = readObject(file_);
-    j[std::string(key)] = std::string(value);
+    change(j);
     const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // A reader sees the old file or the new one, never half of either.

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace ordovan::workspace {
 
@@ -23,10 +26,14 @@ class SettingsStore {
   // Writes the whole file anew (temporary file, then rename). Returns false when that fails;
   // the callers ignore such a failure.
   bool set(std::string_view key, std::string_view value) const;
+  // Takes the key out of the file (written anew the same way); false when that fails.
+  bool remove(std::string_view key) const;
 
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  bool rewrite(const std::function<void(nlohmann::json&)>& change) const;
+
   std::filesystem::path dir_;
   std::filesystem::path file_;
 };

@@ -119,10 +119,10 @@ const cases = [
     await second.click();
     assertEqual(await second.getAttribute('aria-current'), 'true', 'second item current');
     await page.locator('.matter h1', { hasText: await second.locator('.title-text').textContent() }).waitFor();
-    // The dialog opens and closes with Escape.
+    // The dialog opens and closes with its Cancel button (it answers no key of its own).
     await page.getByRole('button', { name: 'Add a call' }).click();
     await page.getByRole('dialog').waitFor();
-    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').getByRole('button', { name: 'Cancel' }).click();
     assertEqual(await page.getByRole('dialog').count(), 0, 'dialog closed');
   }],
 

@@ -1,10 +1,27 @@
-// The one way the interface reaches the service: POST /api/<command> with a JSON body, on the
-// page's own origin. Browser mode and the desktop window's scheme both answer these addresses.
+// The one way the interface reaches the service: POST /api/<command> on the page's own origin,
+// with a JSON body, or with a file. Browser mode and the desktop window's scheme both answer these
+// addresses.
 
 export class ApiError extends Error {
-  constructor(readonly status: number, message: string) {
+  constructor(readonly status: number, message: string, readonly body: Record<string, unknown> = {}) {
     super(message);
   }
+}
+
+async function answerOf<T>(command: string, response: Response): Promise<T> {
+  const text = await response.text();
+  let value: unknown = null;
+  try {
+    value = text ? JSON.parse(text) : null;
+  } catch {
+    throw new ApiError(response.status, `Unreadable answer to ${command}`);
+  }
+  if (!response.ok) {
+    const body = (value ?? {}) as Record<string, unknown>;
+    const message = typeof body.error === 'string' ? body.error : `${command} failed`;
+    throw new ApiError(response.status, message, body);
+  }
+  return value as T;
 }
 
 export async function call<T>(command: string, body: unknown = {}): Promise<T> {
@@ -14,16 +31,22 @@ export async function call<T>(command: string, body: unknown = {}): Promise<T> {
     body: JSON.stringify(body),
     credentials: 'same-origin',
   });
-  const text = await response.text();
-  let value: unknown = null;
-  try {
-    value = text ? JSON.parse(text) : null;
-  } catch {
-    throw new ApiError(response.status, `Unreadable answer to ${command}`);
-  }
-  if (!response.ok) {
-    const message = (value as { error?: string } | null)?.error ?? `${command} failed`;
-    throw new ApiError(response.status, message);
-  }
-  return value as T;
+  return answerOf<T>(command, response);
+}
+
+// A command with one file: the JSON arguments and the file travel as two parts of one form. The
+// type the file reports goes along as `fileType`, since a browser writes an empty type as
+// application/octet-stream in the form.
+export async function upload<T>(command: string, args: Record<string, unknown>, file: File | null): Promise<T> {
+  const form = new FormData();
+  const withType = file ? { ...args, fileType: file.type } : args;
+  form.append('json', new Blob([JSON.stringify(withType)], { type: 'application/json' }), 'args.json');
+  if (file) form.append('file', file, file.name);
+  const response = await fetch(`/api/${command}`, { method: 'POST', body: form, credentials: 'same-origin' });
+  return answerOf<T>(command, response);
+}
+
+// The commands other parts of the service add later answer 404 until they are there.
+export function isMissingCommand(e: unknown): boolean {
+  return e instanceof ApiError && e.status === 404 && e.message.startsWith('Unknown command');
 }

@@ -1,16 +1,25 @@
 // The main window: header, rail, document region, inspector region, footer and toast. The
 // service supplies every data-dependent text; this component keeps only screen state (view,
-// selection, dialog, toast) and asks the service whenever the workspace or selection changes.
+// selection, dialog, tour, toast) and asks the service whenever the workspace or selection changes.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { call, ApiError } from './api';
-import type { MatterAnswer, OpenAnswer, PullAnswer, WorkspaceName, WorkspaceView } from './models';
+import { call, upload, ApiError } from './api';
+import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, WorkspaceName, WorkspaceView } from './models';
 import { Header } from './header';
 import { Rail } from './rail';
 import { EmptyState } from './empty_state';
-import { MatterView, MatterInspector } from './matter';
+import { MatterView } from './matter';
+import { MatterInspector, type Busy } from './inspector';
+import type { Decision } from './flag_review';
+import { AddCallDialog } from './add_call';
+import { Settings } from './settings';
+import { Help, type About } from './help';
+import { Tour, TOUR_MARKS } from './tour';
+import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
 
 export type View = 'matter' | 'help' | 'settings';
+
+const FALLBACK_ABOUT: About = { name: 'Ordovan', descriptor: 'Legal intake & matter records', version: '', appUrl: '' };
 
 export function App() {
   const [ws, setWs] = useState<WorkspaceView | null>(null);
@@ -18,15 +27,21 @@ export function App() {
   const [view, setView] = useState<View>('matter');
   const [selected, setSelected] = useState<string | null>(null);
   const [matter, setMatter] = useState<MatterAnswer | null>(null);
+  const [matterTick, setMatterTick] = useState(0);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [toast, setToast] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState<Busy>(null);
+  const [pulling, setPulling] = useState(false);
+  const [tourSeen, setTourSeen] = useState(true);
+  const [about, setAbout] = useState<About>(FALLBACK_ABOUT);
   const documentRef = useRef<HTMLElement>(null);
   const toastTimer = useRef<number | undefined>(undefined);
   const selectedRef = useRef<string | null>(null);
   selectedRef.current = selected;
 
-  const raiseToast = useCallback((text: string) => {
+  const raiseToast = useCallback((text: string | null | undefined) => {
+    if (!text) return;
     setToast(text);
     window.clearTimeout(toastTimer.current);
     toastTimer.current = window.setTimeout(() => setToast(null), TOAST_MS);
@@ -50,6 +65,7 @@ export function App() {
       const answer = await call<OpenAnswer>('open', args);
       setWs(answer);
       setSelected(answer.selected);
+      setTourSeen(answer.tourSeen);
       setError(null);
       setReady(true);
       if (answer.pullDue) void pull();
@@ -67,7 +83,16 @@ export function App() {
     return true;
   };
 
+  const refreshList = useCallback(async () => {
+    try {
+      setWs(await call<WorkspaceView>('list'));
+    } catch {
+      // The rail keeps what it showed.
+    }
+  }, []);
+
   useEffect(() => {
+    call<About>('about').then(setAbout, () => {});
     if (takeSampleFragment()) void open({ sample: true });
     else void open({});
     const onHash = () => {
@@ -80,17 +105,104 @@ export function App() {
     return () => window.removeEventListener('hashchange', onHash);
   }, [open]);
 
+  // Another matter starts blank; the same matter, asked again after a change, stays on the screen
+  // until its new state arrives, so that typed notes and the scroll position survive.
   useEffect(() => {
     let current = true;
-    setMatter(null);
-    if (!selected) return;
+    if (!selected) {
+      setMatter(null);
+      return;
+    }
+    setMatter((m) => (m && m.document.id === selected ? m : null));
     call<MatterAnswer>('matter', { id: selected })
       .then((answer) => current && setMatter(answer))
       .catch(() => current && setMatter(null));
     return () => {
       current = false;
     };
-  }, [selected, ws]);
+  }, [selected, ws, matterTick]);
+
+  const afterChange = useCallback(
+    (outcome: Outcome) => {
+      raiseToast(outcome.toast);
+      setMatterTick((t) => t + 1);
+      void refreshList();
+    },
+    [raiseToast, refreshList],
+  );
+
+  // Failures of these operations end them silently; the matter stays as it was.
+  const onAttach = (file: File) => {
+    if (!selected) return;
+    upload<Outcome>('attach', { matterId: selected }, file).then(afterChange, () => {});
+  };
+  const onResolve = (flag: FlagView, state: Decision, note: string) => {
+    if (!selected) return;
+    call<Outcome>('resolve', { matterId: selected, flagId: flag.id, state, note }).then(afterChange, () => {});
+  };
+  const onStatus = (status: string) => {
+    if (!selected) return;
+    call<Outcome>('status', { matterId: selected, status }).then(afterChange, () => setMatterTick((t) => t + 1));
+  };
+  const onComplete = async () => {
+    if (!selected) return;
+    setBusy('complete');
+    try {
+      afterChange(await call<Outcome>('complete', { matterId: selected }));
+    } catch {
+      // nothing recorded
+    } finally {
+      setBusy((b) => (b === 'complete' ? null : b));
+    }
+  };
+  const onExport = async () => {
+    if (!selected) return;
+    setBusy('export');
+    try {
+      afterChange(await call<Outcome>('export', { matterId: selected }));
+    } catch {
+      // nothing recorded, no toast
+    } finally {
+      setBusy((b) => (b === 'export' ? null : b));
+    }
+  };
+  const onExportAll = () => {
+    call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), () => {});
+  };
+  const onOpenMatter = (id: string) => {
+    setSelected(id);
+    setView('matter');
+    documentRef.current?.scrollTo({ top: 0 });
+  };
+
+  const onSave = async (firm: FirmProfile): Promise<boolean> => {
+    try {
+      const saved = await call<{ firm: FirmProfile; card: WorkspaceView['card'] }>('saveFirm', { firm, keepSecret: true });
+      setWs((w) => (w ? { ...w, firm: saved.firm, card: saved.card } : w));
+      void refreshList();
+      setError(null);
+      return true;
+    } catch (e) {
+      raiseToast((e as Error).message);
+      return false;
+    }
+  };
+  const onPull = async () => {
+    setPulling(true);
+    try {
+      await pull();
+    } finally {
+      setPulling(false);
+    }
+  };
+
+  const onBuilt = (built: AddCallAnswer) => {
+    setDialogOpen(false);
+    setSelected(built.matterId);
+    setView('matter');
+    void refreshList();
+    documentRef.current?.scrollTo({ top: 0 });
+  };
 
   const switchWorkspace = (value: WorkspaceName) => {
     setSelected(null);
@@ -106,7 +218,22 @@ export function App() {
 
   const toggle = (target: View) => setView((v) => (v === target ? 'matter' : target));
 
+  const openDialog = useCallback(() => setDialogOpen(true), []);
+  const showHelp = useCallback(() => setView('help'), []);
+  useShortcuts(openDialog, showHelp);
+
+  const onTourDone = useCallback(() => {
+    setTourSeen(true);
+    call('tourDone').catch(() => {});
+  }, []);
+  const onReplayTour = () => {
+    setTourSeen(false);
+    setView('matter');
+    call('tourReset').catch(() => {});
+  };
+
   const showInspector = view === 'matter' && selected !== null && matter !== null;
+  const showTour = ready && !tourSeen && view === 'matter';
 
   return (
     <div class="window">
@@ -115,20 +242,40 @@ export function App() {
         view={view}
         onBrand={() => setView('matter')}
         onWorkspace={switchWorkspace}
-        onAdd={() => setDialogOpen(true)}
+        onAdd={openDialog}
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
       />
       <Rail ws={ws} selected={view === 'matter' ? selected : null} onSelect={selectMatter} />
       <main class="document" ref={documentRef}>
         {error && <p class="error" role="alert">{error}</p>}
-        {ready && view === 'help' && <Placeholder heading="Help" />}
-        {ready && view === 'settings' && <Placeholder heading="Settings" />}
-        {ready && view === 'matter' && (selected ? matter && <MatterView matter={matter} /> : <EmptyState onStart={() => setDialogOpen(true)} />)}
+        {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
+        {ready && view === 'settings' && ws && (
+          <Settings
+            firm={ws.firm}
+            sample={ws.workspace === 'sample'}
+            pulling={pulling || ws.busy === 'pull'}
+            settings={ws.settings ?? null}
+            onSave={onSave}
+            onPull={onPull}
+            onExportAll={onExportAll}
+          />
+        )}
+        {ready && view === 'matter' &&
+          (selected ? matter && <MatterView doc={matter.document} onAttach={onAttach} /> : <EmptyState onStart={openDialog} />)}
       </main>
       <aside class="inspector" aria-label="Matter details">
         {showInspector ? (
-          <MatterInspector matter={matter!} />
+          <MatterInspector
+            key={matter!.document.id}
+            inspector={matter!.inspector}
+            busy={busy}
+            onResolve={onResolve}
+            onComplete={() => void onComplete()}
+            onStatus={onStatus}
+            onOpenMatter={onOpenMatter}
+            onExport={() => void onExport()}
+          />
         ) : (
           ws && (
             <section class="card workspace-card">
@@ -142,32 +289,9 @@ export function App() {
         {ws?.header.syntheticTag && <span class="tag">Synthetic records</span>}
         <span class="powered">Powered by Tarrow</span>
       </footer>
-      {dialogOpen && <DialogPlaceholder onClose={() => setDialogOpen(false)} onToast={raiseToast} />}
+      {dialogOpen && <AddCallDialog onClose={() => setDialogOpen(false)} onBuilt={onBuilt} />}
+      {showTour && <Tour marks={TOUR_MARKS} onDone={onTourDone} />}
       <Toast text={toast} />
-    </div>
-  );
-}
-
-function Placeholder({ heading }: { heading: string }) {
-  return (
-    <section class="placeholder">
-      <h1>{heading}</h1>
-    </section>
-  );
-}
-
-function DialogPlaceholder({ onClose }: { onClose: () => void; onToast: (text: string) => void }) {
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && onClose();
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
-  return (
-    <div class="scrim">
-      <div class="sheet" role="dialog" aria-modal="true" aria-label="Add a call">
-        <h2>Add a call</h2>
-        <button type="button" class="button" onClick={onClose}>Close</button>
-      </div>
     </div>
   );
 }

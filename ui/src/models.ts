@@ -12,15 +12,45 @@ export interface RailItem {
   urgent: boolean;
 }
 
+export interface IntakeLineProfile {
+  endpoint?: string;
+  firmKey?: string;
+  secret?: string;
+}
+
+// The firm profile as the settings screen edits it; the clear secret is never in it.
+export interface FirmProfile {
+  id: string;
+  name: string;
+  state: string;
+  serviceStates: string[];
+  timezone: string;
+  areas: string[];
+  intakeLine: IntakeLineProfile | null;
+  secretSet?: boolean;
+  [key: string]: unknown;
+}
+
+// What the settings screen shows that depends on data.
+export interface SettingsBlock {
+  sample: boolean;
+  connected: boolean;
+  pulling: boolean;
+  note?: string;
+  postCallAddress?: string;
+  postCallPrefix?: string;
+}
+
 export interface WorkspaceView {
   workspace: WorkspaceName;
-  firm: { name: string; [key: string]: unknown };
+  firm: FirmProfile;
   header: { workspace: WorkspaceName; options: { value: WorkspaceName; label: string }[]; syntheticTag: boolean };
   rail: { count: number; items: RailItem[] };
   card: { heading: string; line: string };
   newMarks: string[];
   busy: string | null;
   since?: string | null;
+  settings?: SettingsBlock;
 }
 
 export interface OpenAnswer extends WorkspaceView {
@@ -36,23 +66,154 @@ export interface PullAnswer extends WorkspaceView {
   toast: string | null;
 }
 
+export interface CiteLink {
+  line: number;
+  note: number;
+  anchor: string;
+  tooltip: string;
+}
+
+export interface StatusStep {
+  key: string;
+  label: string;
+  reached: boolean;
+}
+
+export interface FactRow {
+  label: string;
+  value: string;
+  cite: CiteLink[];
+}
+
+export interface DocumentItem {
+  id: string;
+  name: string;
+  kind: string;
+  blobKey: string;
+  meta: string;
+}
+
+export interface NoteItem {
+  number: number;
+  line: number;
+  anchor: string;
+  link: string;
+  rest?: string;
+}
+
+export interface TranscriptRow {
+  n: number;
+  anchor: string;
+  time: string;
+  speaker: string;
+  agent: boolean;
+  text: string;
+}
+
 export interface MatterDocument {
   id: string;
   no: string;
+  area: string;
   metaLine: string;
+  synthetic: boolean;
   title: string;
   fromLine: string;
-  summary?: { text: string };
-  parties?: { name: string; role: string; contact?: string }[];
+  statusSteps: StatusStep[];
+  summary: { text: string; cite: CiteLink[] }[];
+  parties: { name: string; role: string; contact: string; cite: CiteLink[] }[];
+  callerTold?: FactRow[];
+  timeline: { id: string; when: string; title: string; detail?: string }[];
+  documents: {
+    recording: string | null;
+    items: DocumentItem[];
+    transcript?: { label: string; meta: string };
+    recordingUrl?: { label: string; meta: string };
+  };
+  notes: NoteItem[];
+  transcript?: TranscriptRow[];
+  foot: string;
+}
+
+export interface FlagView {
+  id: string;
+  noteId: string;
+  adverse: boolean;
+  head: string;
+  matterNo: string;
+  matterId: string;
+  newParty: string;
+  newRole: string;
+  matchedName: string;
+  matchedRole: string;
+  reason: string;
+  resolved: { state: string; label: string; text: string } | null;
+}
+
+export interface DeadlineView {
+  id: string;
+  due: string;
+  title: string;
+  count?: string;
+  meta: string;
+  sources: { line: number; text: string; anchor: string }[];
+}
+
+export interface StatusCard {
+  options: { value: string; label: string; selected: boolean; disabled: boolean }[];
+  showComplete: boolean;
+  missingLine?: string;
+  completeDisabled?: boolean;
+  completeLabel?: string;
+  completeBusyLabel?: string;
+  exportLabel?: string;
+  exportBusyLabel?: string;
+  exportDisabled?: boolean;
 }
 
 export interface Inspector {
-  nextAction?: { text: string; meta: string };
-  qualification?: { decision: string; reason: string };
+  id: string;
+  nextAction: { text: string; meta: string };
+  conflicts: {
+    badge: string;
+    badgeTone: 'danger' | 'ok';
+    openCount: number;
+    noneLine?: string;
+    flags: FlagView[];
+    closingLine?: string;
+  };
+  deadlines: { items: DeadlineView[]; emptyLine?: string };
+  qualification: {
+    decision: string;
+    reason: string;
+    escalations: { label: string; urgent: boolean; reason: string }[];
+  };
+  status: StatusCard;
+  timeline: { id: string; when: string; title: string }[];
 }
 
 export interface MatterAnswer {
   today: string;
   document: MatterDocument;
   inspector: Inspector;
+}
+
+// The answer of every operation that changes a matter.
+export interface Outcome {
+  matterId: string;
+  updatedAt: string;
+  status: string;
+  toast: string | null;
+  path?: string;
+}
+
+export interface DialogAnswer {
+  matterNo: string;
+  when: string;
+}
+
+export interface AddCallAnswer {
+  matterId: string;
+  no: string;
+  title: string;
+  steps: string[];
 }

@@ -1,0 +1,118 @@
+// End-to-end: the add-a-call dialog in real Chromium against browser mode on a fixed clock.
+// Usage: node screens_add_call.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
+import { existsSync } from 'node:fs';
+import { assert, assertEqual, launchChromium, option, runCases, skip } from './harness.mjs';
+import { CRASH_CALL, addCall, api, checkAccessibility, gotoReady, localMinute, withServer } from './screens_support.mjs';
+
+const ordovan = option('ordovan');
+if (!ordovan || !existsSync(ordovan)) skip('no ordovan executable given');
+const artifacts = option('artifacts');
+const NOW = '2026-03-03T15:00:00Z';
+const NO_TRANSCRIPT = "Add the call's transcript — paste it or choose the transcript file. The recording is kept with the matter either way.";
+
+const dialog = (page) => page.getByRole('dialog', { name: 'Add a call' });
+
+async function openDialog(page, server) {
+  await gotoReady(page, server.url);
+  await page.locator('.rail-head').waitFor();
+  await page.getByRole('button', { name: 'Add a call' }).click();
+  await dialog(page).waitFor();
+  // The start time arrives from the service: now, in local time, to the minute.
+  await page.waitForFunction(() => document.querySelector('input[type="datetime-local"]')?.value !== '');
+}
+
+const cases = [
+  ['too short a transcript shows the error and keeps the recording', withServer(ordovan, NOW, async (page, server) => {
+    await openDialog(page, server);
+    const d = dialog(page);
+    assertEqual(await d.locator('.lede').textContent(), 'For a call that came in somewhere other than the intake line. Ordovan reads the transcript and builds the matter file.', 'lede');
+    assertEqual(await d.getByLabel('When the call came in').inputValue(), localMinute(NOW), 'now in local time');
+    assertEqual(await d.getByLabel('Call recording (audio)').getAttribute('accept'), 'audio/*,.m4a,.mp3,.wav,.aac', 'recording kinds');
+    assertEqual(await d.getByLabel('Transcript file (.txt, .vtt, .srt or .json)').getAttribute('accept'), '.txt,.vtt,.srt,.json,text/plain,application/json', 'transcript kinds');
+    await d.getByLabel('Call recording (audio)').setInputFiles({ name: 'call.m4a', mimeType: 'audio/mp4', buffer: Buffer.alloc(64) });
+    await d.getByRole('button', { name: 'Build the matter file' }).click();
+    await d.locator('.form-error', { hasText: NO_TRANSCRIPT }).waitFor();
+    assertEqual(await d.getByLabel('Call recording (audio)').evaluate((el) => el.files[0]?.name), 'call.m4a', 'recording kept');
+    await d.getByLabel('Or paste the transcript').fill('Caller: just one line');
+    await d.getByRole('button', { name: 'Build the matter file' }).click();
+    await d.locator('.form-error', { hasText: NO_TRANSCRIPT }).waitFor();
+    assertEqual((await api(page, 'list')).rail.count, 0, 'nothing built');
+
+    // An empty start time builds nothing either, and everything typed stays.
+    await d.getByLabel('Or paste the transcript').fill(CRASH_CALL);
+    await d.getByLabel('When the call came in').fill('');
+    await d.getByLabel("Caller's number").fill('305 555 0112');
+    await d.getByRole('button', { name: 'Build the matter file' }).click();
+    await d.locator('.form-error', { hasText: 'Enter when the call came in.' }).waitFor();
+    assertEqual(await d.getByLabel("Caller's number").inputValue(), '305 555 0112', 'number kept');
+    assertEqual(await d.getByLabel('Or paste the transcript').inputValue(), CRASH_CALL, 'transcript kept');
+    assertEqual((await api(page, 'list')).rail.count, 0, 'still nothing built');
+
+    // A press on the backdrop closes the form; one on the card does not.
+    await d.locator('.lede').click();
+    assertEqual(await dialog(page).count(), 1, 'a press on the card keeps it');
+    await checkAccessibility(page, 'add-a-call dialog');
+    await page.mouse.click(5, 5);
+    assertEqual(await dialog(page).count(), 0, 'the backdrop closes it');
+  })],
+
+  ['a JSON transcript file fills the start and the number and loads its whole text', withServer(ordovan, NOW, async (page, server) => {
+    await openDialog(page, server);
+    const d = dialog(page);
+    const text = JSON.stringify({ started_at: '2026-03-02T22:14:05Z', caller_number: '+1 305 555 0100', lines: [{ speaker: 'agent', text: 'Hello' }] }, null, 2);
+    await d.getByLabel('Transcript file (.txt, .vtt, .srt or .json)').setInputFiles({ name: 'call.json', mimeType: 'application/json', buffer: Buffer.from(text) });
+    await d.getByText('Or paste the transcript (loaded from call.json)').waitFor();
+    await page.waitForFunction(() => document.querySelector('input[type="tel"]').value !== '');
+    assertEqual(await d.getByLabel('When the call came in').inputValue(), localMinute('2026-03-02T22:14:05Z'), 'local time to the minute');
+    assertEqual(await d.getByLabel("Caller's number").inputValue(), '+1 305 555 0100', 'number');
+    assertEqual(await d.locator('textarea').inputValue(), text, 'the whole file text');
+    // A plain-text file changes only the transcript.
+    await d.getByLabel('Transcript file (.txt, .vtt, .srt or .json)').setInputFiles({ name: 'call.txt', mimeType: 'text/plain', buffer: Buffer.from(CRASH_CALL) });
+    await d.getByText('Or paste the transcript (loaded from call.txt)').waitFor();
+    assertEqual(await d.locator('textarea').inputValue(), CRASH_CALL, 'replaced');
+    assertEqual(await d.getByLabel("Caller's number").inputValue(), '+1 305 555 0100', 'number unchanged');
+  })],
+
+  ['building plays the six steps, then selects the new matter at the top of the rail, marked New', withServer(ordovan, NOW, async (page, server) => {
+    await gotoReady(page, server.url);
+    await addCall(page, CRASH_CALL.replace('Owen Tillery', 'Maria Gonzalez'), '2026-03-01T09:00');
+    await openDialog(page, server);
+    const d = dialog(page);
+    await d.getByLabel('Call recording (audio)').setInputFiles({ name: 'call.m4a', mimeType: 'audio/mp4', buffer: Buffer.alloc(3355443) });
+    await d.getByLabel('Or paste the transcript').fill(CRASH_CALL);
+    await d.getByLabel('When the call came in').fill('2026-03-02T21:07');
+    await d.getByRole('button', { name: 'Build the matter file' }).click();
+    const steps = d.locator('ol.build-steps li');
+    await steps.first().waitFor();
+    assert((await steps.count()) < 6, 'the steps appear one at a time');
+    // A press on the backdrop while the steps play does not close the dialog.
+    await page.mouse.click(5, 5);
+    await steps.nth(5).waitFor();
+    const texts = await steps.allTextContents();
+    assertEqual(texts[0], `Read ${CRASH_CALL.split('\n').length} transcript lines and kept the recording (3.2 MB)`, 'first step');
+    assert(/^Paired \d+ questions with the caller's answers$/.test(texts[1]), texts[1]);
+    assert(/^Found \d+ parties — \d+ on the other side, \d+ insurers$/.test(texts[2]), texts[2]);
+    assert(/^Checked every party against 1 matters — (\d+ flags?|no matches)$/.test(texts[3]), texts[3]);
+    assert(/^\d+ candidate deadlines? from \d+ dates? in the call$/.test(texts[4]), texts[4]);
+    assertEqual(texts[5], 'Next action set', 'last step');
+    await dialog(page).waitFor({ state: 'detached' });
+
+    const first = page.locator('.rail-item').first();
+    assertEqual(await first.getAttribute('aria-current'), 'true', 'the new matter is selected');
+    assertEqual(await first.locator('.badge.new').textContent(), 'New', 'marked New');
+    const list = await api(page, 'list');
+    assertEqual(list.rail.count, 2, 'two matters');
+    await page.locator('.matter h1', { hasText: list.rail.items[0].title }).waitFor();
+    await page.locator('figure.recording audio').waitFor();
+  })],
+];
+
+const browser = await launchChromium();
+let failed = 0;
+try {
+  failed = await runCases(cases, { context: browser.context, artifacts });
+} finally {
+  await browser.close();
+}
+console.log(`${cases.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,75 @@
+// One conflict flag: who matched whom and why, then either its resolution or the controls that
+// clear it or confirm the conflict with a note. The mode and the typed note live here, as long as
+// the flag is shown.
+import { useState } from 'preact/hooks';
+import type { FlagView } from './models';
+
+export type Decision = 'cleared' | 'confirmed';
+
+interface Props {
+  flag: FlagView;
+  onResolve: (flag: FlagView, state: Decision, note: string) => void;
+  onOpenMatter: (matterId: string) => void;
+}
+
+const LABELS: Record<Decision, { prompt: string; action: string }> = {
+  cleared: { prompt: 'Why this is not a conflict', action: 'Clear flag' },
+  confirmed: { prompt: 'What the firm will do', action: 'Confirm conflict' },
+};
+
+export function FlagReview({ flag, onResolve, onOpenMatter }: Props) {
+  const [mode, setMode] = useState<Decision | null>(null);
+  const [note, setNote] = useState('');
+  const trimmed = note.trim();
+
+  return (
+    <div class={`flag${flag.adverse ? ' adverse' : ''}${flag.resolved ? ' resolved' : ''}`}>
+      <p class="flag-head">
+        {flag.head}
+        {' · '}
+        <a
+          href="#"
+          onClick={(e) => {
+            e.preventDefault();
+            onOpenMatter(flag.matterId);
+          }}
+        >
+          {flag.matterNo}
+        </a>
+      </p>
+      <p class="flag-names">
+        {flag.newParty} <span class="meta">{flag.newRole}</span>
+        {' ~ '}
+        {flag.matchedName} <span class="meta">{flag.matchedRole}</span>
+      </p>
+      <p class="meta">{flag.reason}</p>
+      {flag.resolved ? (
+        <p class="meta">
+          <strong>{flag.resolved.label}</strong>
+          {flag.resolved.text}
+        </p>
+      ) : mode === null ? (
+        <div class="row-buttons">
+          <button type="button" class="button" onClick={() => setMode('cleared')}>Clear</button>
+          <button type="button" class="button" onClick={() => setMode('confirmed')}>Confirm conflict</button>
+        </div>
+      ) : (
+        <div class="flag-form">
+          <label for={flag.noteId}>{LABELS[mode].prompt}</label>
+          <textarea id={flag.noteId} rows={2} value={note} onInput={(e) => setNote((e.currentTarget as HTMLTextAreaElement).value)} />
+          <div class="row-buttons">
+            <button type="button" class="button" onClick={() => setMode(null)}>Cancel</button>
+            <button
+              type="button"
+              class="button primary"
+              disabled={trimmed === ''}
+              onClick={() => onResolve(flag, mode, trimmed)}
+            >
+              {LABELS[mode].action}
+            </button>
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,136 @@
+// The inspector beside the matter document: next action, conflict check, candidate deadlines,
+// qualification, status (with intake completion and the bundle export) and the contact timeline.
+// It changes nothing itself; each control hands its action to the window.
+import type { FlagView, Inspector } from './models';
+import { FlagReview, type Decision } from './flag_review';
+import { scrollToLine } from './jump';
+
+export type Busy = 'complete' | 'export' | null;
+
+interface Props {
+  inspector: Inspector;
+  busy: Busy;
+  onResolve: (flag: FlagView, state: Decision, note: string) => void;
+  onComplete: () => void;
+  onStatus: (status: string) => void;
+  onOpenMatter: (matterId: string) => void;
+  onExport: () => void;
+}
+
+export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport }: Props) {
+  const s = v.status;
+  const completing = busy === 'complete';
+  const exporting = busy === 'export';
+  return (
+    <div class="inspector-body">
+      <section class="card next-action" data-tour="next" aria-labelledby="card-next">
+        <h2 id="card-next">Next action</h2>
+        <p class="next-text">{v.nextAction.text}</p>
+        <p class="meta">{v.nextAction.meta}</p>
+      </section>
+
+      <section class="card" data-tour="conflicts" aria-labelledby="card-conflicts">
+        <h2 id="card-conflicts">
+          Conflict check <span class={`badge ${v.conflicts.badgeTone}`}>{v.conflicts.badge}</span>
+        </h2>
+        {v.conflicts.noneLine && <p class="meta">{v.conflicts.noneLine}</p>}
+        {v.conflicts.flags.map((f) => (
+          <FlagReview key={f.id} flag={f} onResolve={onResolve} onOpenMatter={onOpenMatter} />
+        ))}
+        {v.conflicts.closingLine && <p class="meta">{v.conflicts.closingLine}</p>}
+      </section>
+
+      <section class="card" data-tour="deadlines" aria-labelledby="card-deadlines">
+        <h2 id="card-deadlines">Candidate deadlines</h2>
+        {v.deadlines.emptyLine && <p class="meta">{v.deadlines.emptyLine}</p>}
+        {v.deadlines.items.map((d) => (
+          <div class="deadline" key={d.id}>
+            <p class="deadline-due">
+              {d.due} <span class="pill">Verify this date</span>
+            </p>
+            <p>
+              {d.title}
+              {d.count && <span class="meta">{d.count}</span>}
+            </p>
+            <p class="meta">
+              {d.meta}
+              {d.sources.map((src) => (
+                <a
+                  key={src.line}
+                  class="source-link"
+                  href={`#${src.anchor}`}
+                  onClick={(e) => {
+                    e.preventDefault();
+                    scrollToLine(src.anchor);
+                  }}
+                >
+                  {src.text}
+                </a>
+              ))}
+            </p>
+          </div>
+        ))}
+        <p class="meta">Calendar prompts for attorney verification — not legal advice.</p>
+      </section>
+
+      <section class="card" aria-labelledby="card-qualification">
+        <h2 id="card-qualification">Qualification</h2>
+        <p>
+          <strong>{v.qualification.decision}</strong> {v.qualification.reason}
+        </p>
+        {v.qualification.escalations.map((e, i) => (
+          <p key={i} class={`escalation${e.urgent ? ' urgent' : ''}`}>
+            {e.label}: {e.reason}
+          </p>
+        ))}
+      </section>
+
+      <section class="card" data-tour="complete" aria-labelledby="card-status">
+        <h2 id="card-status">Status</h2>
+        <select
+          class="status-select"
+          aria-label="Matter status"
+          value={s.options.find((o) => o.selected)?.value}
+          onChange={(e) => {
+            const el = e.currentTarget as HTMLSelectElement;
+            const chosen = el.value;
+            // The select shows the stored status until the service has saved the new one.
+            el.value = s.options.find((o) => o.selected)?.value ?? chosen;
+            onStatus(chosen);
+          }}
+        >
+          {s.options.map((o) => (
+            <option key={o.value} value={o.value} disabled={o.disabled}>{o.label}</option>
+          ))}
+        </select>
+        {s.showComplete && (
+          <>
+            {s.missingLine && <p class="meta missing">{s.missingLine}</p>}
+            <button
+              type="button"
+              class="button primary wide"
+              disabled={Boolean(s.completeDisabled) || completing}
+              onClick={onComplete}
+            >
+              {completing ? s.completeBusyLabel : s.completeLabel}
+            </button>
+          </>
+        )}
+        <button type="button" class="button wide" disabled={Boolean(s.exportDisabled) || exporting} onClick={onExport}>
+          {exporting ? s.exportBusyLabel : s.exportLabel}
+        </button>
+      </section>
+
+      <section class="card" aria-labelledby="card-timeline">
+        <h2 id="card-timeline">Contact timeline</h2>
+        <ul class="small-timeline">
+          {v.timeline.map((e) => (
+            <li key={e.id}>
+              {e.when} — {e.title}
+            </li>
+          ))}
+        </ul>
+      </section>
+    </div>
+  );
+}

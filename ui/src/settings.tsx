@@ -1,0 +1,165 @@
+// The settings screen: edits a copy of the open workspace's firm profile, shows the post-call
+// address, starts a check for new calls and exports every matter. Nothing is stored here; the
+// edited profile goes to the service on "Save".
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
+
+// The practice areas a firm can take, in the order of the area table ("other" is never offered).
+export const AREA_CHOICES: [string, string][] = [
+  ['personal-injury', 'Personal injury'],
+  ['family', 'Family law'],
+  ['criminal', 'Criminal defense'],
+  ['immigration', 'Immigration'],
+  ['employment', 'Employment'],
+  ['estate', 'Estates & probate'],
+  ['bankruptcy', 'Bankruptcy'],
+  ['real-estate', 'Real estate'],
+];
+
+interface Props {
+  firm: FirmProfile;
+  sample: boolean;
+  pulling: boolean;
+  // The service's data for the intake-line section: the post-call address's prefix, the note.
+  settings: SettingsBlock | null;
+  onSave: (firm: FirmProfile) => Promise<boolean>;
+  onPull: (() => void) | null;
+  onExportAll: () => void;
+}
+
+function copyOf(firm: FirmProfile): FirmProfile {
+  return JSON.parse(JSON.stringify(firm)) as FirmProfile;
+}
+
+export function Settings({ firm, sample, pulling, settings, onSave, onPull, onExportAll }: Props) {
+  const prefix = settings?.postCallPrefix ?? '';
+  // The intake-line service's base address: the post-call address up to its path.
+  const endpoint = prefix.replace(/\/api\/intake\?firm=$/, '');
+  // A fresh copy whenever the profile itself changes (a save, a workspace switch), not on every
+  // drawing of the window.
+  const stamp = JSON.stringify(firm);
+  const [edited, setEdited] = useState<FirmProfile>(() => copyOf(firm));
+  const [saved, setSaved] = useState(false);
+  useEffect(() => setEdited(copyOf(firm)), [stamp]);
+
+  const update = (change: Partial<FirmProfile>) => setEdited((f) => ({ ...f, ...change }));
+  const setLine = (field: 'firmKey' | 'secret', value: string) =>
+    setEdited((f) => {
+      const line: IntakeLineProfile = {
+        endpoint,
+        firmKey: field === 'firmKey' ? value.trim() : f.intakeLine?.firmKey ?? '',
+        secret: field === 'secret' ? value.trim() : f.intakeLine?.secret ?? '',
+      };
+      return { ...f, intakeLine: line };
+    });
+  const toggleArea = (key: string, on: boolean) =>
+    setEdited((f) => ({ ...f, areas: on ? [...f.areas.filter((a) => a !== key), key] : f.areas.filter((a) => a !== key) }));
+
+  const firmKey = edited.intakeLine?.firmKey ?? '';
+  const typedSecret = edited.intakeLine?.secret ?? '';
+  // A secret kept from an earlier save counts as long as nothing else was typed over it.
+  const hasSecret = typedSecret !== '' || Boolean(firm.secretSet);
+  const postCall = useMemo(() => prefix + encodeURIComponent(firmKey), [prefix, firmKey]);
+
+  const save = async () => {
+    if (await onSave(edited)) setSaved(true);
+  };
+
+  return (
+    <article class="settings" aria-labelledby="settings-title">
+      <h1 id="settings-title">Settings</h1>
+      <p class="meta">{sample ? 'Sample workspace · Synthetic records' : edited.name}</p>
+
+      <section class="doc-section">
+        <h2>The firm</h2>
+        <label class="field">
+          <span>Firm name</span>
+          <input type="text" value={edited.name} onInput={(e) => update({ name: (e.currentTarget as HTMLInputElement).value })} />
+        </label>
+        <div class="side-by-side">
+          <label class="field">
+            <span>Home state</span>
+            <input
+              type="text"
+              maxLength={2}
+              value={edited.state}
+              onInput={(e) => {
+                const state = (e.currentTarget as HTMLInputElement).value.toUpperCase();
+                update({ state, serviceStates: [state] });
+              }}
+            />
+          </label>
+          <label class="field">
+            <span>Time zone</span>
+            <input type="text" value={edited.timezone} onInput={(e) => update({ timezone: (e.currentTarget as HTMLInputElement).value })} />
+          </label>
+        </div>
+        <fieldset class="areas">
+          <legend>Practice areas — calls outside these are marked Refer</legend>
+          {AREA_CHOICES.map(([key, label]) => (
+            <label key={key} class="check">
+              <input
+                type="checkbox"
+                checked={edited.areas.includes(key)}
+                onChange={(e) => toggleArea(key, (e.currentTarget as HTMLInputElement).checked)}
+              />
+              {label}
+            </label>
+          ))}
+        </fieldset>
+        <div class="save-row">
+          <button type="button" class="button primary" onClick={() => void save()}>Save</button>
+          {saved && <span class="save-note" role="status">Saved.</span>}
+        </div>
+      </section>
+
+      <section class="doc-section">
+        <h2>Intake line</h2>
+        <p>After-hours calls answered by the intake line arrive here as matter files. Ordovan checks for new calls every time it opens.</p>
+        {sample ? (
+          <p class="meta">{settings?.note}</p>
+        ) : (
+          <>
+            <div class="side-by-side">
+              <label class="field">
+                <span>Firm key</span>
+                <input type="text" value={firmKey} onInput={(e) => setLine('firmKey', (e.currentTarget as HTMLInputElement).value)} />
+              </label>
+              <label class="field">
+                <span>Signing secret</span>
+                <input
+                  type="password"
+                  autoComplete="off"
+                  value={typedSecret}
+                  placeholder={firm.secretSet ? '(kept)' : undefined}
+                  onInput={(e) => setLine('secret', (e.currentTarget as HTMLInputElement).value)}
+                />
+              </label>
+            </div>
+            <p>
+              Post-call address for the voice line: <code class="address">{postCall}</code>
+            </p>
+            <button
+              type="button"
+              class="button"
+              disabled={pulling || !hasSecret || onPull === null}
+              onClick={async () => {
+                if (await onSave(edited)) onPull?.();
+              }}
+            >
+              {pulling ? 'Checking…' : 'Save and check for new calls'}
+            </button>
+          </>
+        )}
+      </section>
+
+      <section class="doc-section">
+        <h2>Export</h2>
+        <p>
+          Every matter in this workspace — matter files, transcripts, documents and a manifest — in one bundle. Only this workspace's records are included.
+        </p>
+        <button type="button" class="button" onClick={onExportAll}>Export every matter</button>
+      </section>
+    </article>
+  );
+}
