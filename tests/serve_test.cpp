@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "records/json.hpp"
 #include "support/temp_dir.hpp"
@@ -24,7 +26,14 @@ namespace {
 // One `ordovan serve` process, stopped with SIGTERM when the test ends.
 class ServeProcess {
  public:
-  explicit ServeProcess(const std::filesystem::path& dataDir) {
+  // `command`: what follows "ordovan --data-dir DIR"; no display is ever passed on.
+  explicit ServeProcess(const std::filesystem::path& dataDir,
+                        std::vector<std::string> command = {"serve", "--port", "0", "--now", "2026-03-03T15:00:00Z"}) {
+    std::vector<std::string> args = {ORDOVAN_BINARY, "--data-dir", dataDir.string()};
+    args.insert(args.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -32,9 +41,9 @@ class ServeProcess {
       ::dup2(fds[1], 1);
       ::close(fds[0]);
       ::close(fds[1]);
-      const std::string dir = dataDir.string();
-      ::execl(ORDOVAN_BINARY, ORDOVAN_BINARY, "--data-dir", dir.c_str(), "serve", "--port", "0", "--now",
-              "2026-03-03T15:00:00Z", static_cast<char*>(nullptr));
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::execv(ORDOVAN_BINARY, argv.data());
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -420,6 +429,21 @@ TEST_F(ServeTest, ABurstOfOverlappingWritesOnOneMatterLosesNothing) {
   EXPECT_EQ(view["document"]["documents"]["items"].size(), 12u);
   EXPECT_EQ(view["document"]["timeline"].size(), 36u);
   EXPECT_EQ(view["inspector"]["conflicts"]["badge"], "clear");
+}
+
+// `ordovan` alone opens the window; with no display it serves browser mode instead (and says so
+// on standard error), whatever options the window was given.
+TEST(WindowWithoutDisplay, ServesBrowserMode) {
+  for (const std::vector<std::string>& command : {std::vector<std::string>{}, {"--automation"}, {"window", "--now", "2026-03-03T15:00:00Z"}}) {
+    testing::TempDir dir;
+    ServeProcess server(dir.path(), command);
+    ASSERT_NE(server.port(), 0) << "printed: " << server.address();
+    httplib::Client client("127.0.0.1", server.port());
+    auto page = client.Get(("/?token=" + server.token()).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 303);
+    EXPECT_EQ(server.stop(), 0);
+  }
 }
 
 }  // namespace

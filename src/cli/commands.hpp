@@ -32,5 +32,6 @@ int cmdAddCall(const CommandArgs& args, const GlobalOptions& global);
 int cmdPdf(const CommandArgs& args, const GlobalOptions& global);
 int cmdExport(const CommandArgs& args, const GlobalOptions& global);
 int cmdServe(const CommandArgs& args, const GlobalOptions& global);
+int cmdWindow(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

@@ -38,11 +38,14 @@ const Command kCommands[] = {
      cmdExport},
     {"serve", "[--port N] [--workspace firm|sample] [--now INSTANT] [--deliverables-dir DIR]",
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
+    {"window", "[--automation] [--workspace firm|sample] [--now INSTANT] [--deliverables-dir DIR]",
+     "open the desktop window (what ordovan alone does); browser mode when there is no display", cmdWindow},
 };
 
 void printHelp(std::ostream& out) {
   out << "Ordovan " ORDOVAN_VERSION " — legal intake & matter records\n\n"
-      << "Usage: ordovan [--data-dir DIR] COMMAND [ARGS...]\n"
+      << "Usage: ordovan [--data-dir DIR] [--automation]     open the window (browser mode without a display)\n"
+      << "       ordovan [--data-dir DIR] COMMAND [ARGS...]\n"
       << "       ordovan --version | --help\n\nCommands:\n";
   for (const Command& c : kCommands) {
     std::string head = std::string("  ") + c.name + " " + c.usage;
@@ -73,10 +76,12 @@ int run(int argc, char** argv) {
     }
     ++i;
   }
-  if (rest.empty()) {
-    printHelp(std::cerr);
-    return 2;
-  }
+  // No command, or only the window's own options: the application itself.
+  const auto windowOption = [](const std::string& a) {
+    return a == "--automation" || a.rfind("--workspace", 0) == 0 || a.rfind("--now", 0) == 0 ||
+           a.rfind("--deliverables-dir", 0) == 0;
+  };
+  if (rest.empty() || windowOption(rest.front())) rest.insert(rest.begin(), "window");
   const std::string& name = rest.front();
   if (name == "--version" || name == "-V") {
     std::cout << "Ordovan " ORDOVAN_VERSION "\n";

@@ -4,7 +4,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <pthread.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,13 @@
 namespace ordovan::shell {
 
 namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+}
 
 constexpr const char* kCookieName = "ordovan_token";
 constexpr const char* kTokenHeader = "X-Ordovan-Token";
@@ -118,13 +127,18 @@ std::string randomToken() {
 
 int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets, std::ostream& out,
           std::ostream& err) {
-  // The stop signals are blocked in every thread (the server's workers inherit the mask) and
-  // taken by one waiting thread, which stops the server outside any signal handler.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A stop signal may land on any thread, including ones the linked libraries started before
+  // this function could mask anything; the handler only writes a byte, and a waiting thread
+  // stops the server outside any signal handler.
+  if (::pipe(stopPipe) != 0) {
+    err << "ordovan serve: cannot set up the stop signals\n";
+    return 1;
+  }
+  struct sigaction onStop {};
+  onStop.sa_handler = onStopSignal;
+  sigemptyset(&onStop.sa_mask);
+  ::sigaction(SIGINT, &onStop, nullptr);
+  ::sigaction(SIGTERM, &onStop, nullptr);
 
   const std::string token = randomToken();
   httplib::Server svr;
@@ -209,15 +223,18 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
 
   std::atomic<bool> done{false};
   std::thread waiter([&] {
-    const timespec tick{0, 200 * 1000 * 1000};
+    pollfd signalled{stopPipe[0], POLLIN, 0};
     while (!done) {
-      if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) break;
+      if (::poll(&signalled, 1, 200) > 0) break;
     }
     svr.stop();
   });
   svr.listen_after_bind();
   done = true;
   waiter.join();
+  ::close(stopPipe[0]);
+  ::close(stopPipe[1]);
+  stopPipe[0] = stopPipe[1] = -1;
   return 0;
 }
 

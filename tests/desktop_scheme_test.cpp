@@ -1,0 +1,110 @@
+// The window's ordovan:// scheme apart from WebKit: assets on the one host, commands that carry
+// their JSON body through to the service, the granted shell operations and nothing else, a
+// foreign page refused, and the content-security policy on every answer.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/api.hpp"
+#include "app/controller.hpp"
+#include "shell/content_policy.hpp"
+#include "shell/desktop/scheme.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ordovan::shell {
+namespace {
+
+class FakePlatform : public Platform {
+ public:
+  std::string deliverablesDir() override { return "/home/u/Documents/Ordovan"; }
+  PlatformStatus revealFile(const std::string&) override { return {}; }
+  PlatformStatus openAddress(const std::string&) override { return {}; }
+};
+
+class SchemeTest : public ::testing::Test {
+ protected:
+  SchemeResponse ask(const std::string& method, const std::string& path, const std::string& body = {},
+                     const std::string& origin = {}, const std::string& host = kSchemeHost) {
+    SchemeRequest r;
+    r.host = host;
+    r.path = path;
+    r.method = method;
+    r.origin = origin;
+    r.body = body;
+    r.contentType = body.empty() ? "" : "application/json";
+    return answerSchemeRequest(r, api_, platform_);
+  }
+  static std::string header(const SchemeResponse& r, const std::string& name) {
+    for (const auto& [n, v] : r.headers)
+      if (n == name) return v;
+    return {};
+  }
+
+  testing::TempDir dir_;
+  app::Controller controller_{workspace::Locations{dir_.path() / "data", dir_.path() / "config"}};
+  app::Api api_{controller_};
+  FakePlatform platform_;
+};
+
+TEST_F(SchemeTest, StartPageAndAssetsComeFromTheExecutable) {
+  const auto page = ask("GET", "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.contentType.rfind("text/html", 0), 0u) << page.contentType;
+  EXPECT_NE(page.body.find("<title>Ordovan</title>"), std::string::npos);
+  EXPECT_EQ(ask("GET", "/assets/app.js").status, 200);
+  EXPECT_EQ(ask("GET", "/nothing-here.js").status, 404);
+  EXPECT_EQ(ask("POST", "/index.html").status, 405);
+}
+
+TEST_F(SchemeTest, CommandsCarryTheirJsonBody) {
+  // The workspace named in the body is the one opened: the body reached the service.
+  const auto opened = ask("POST", "/api/open", R"({"workspace":"sample"})");
+  ASSERT_EQ(opened.status, 200) << opened.body;
+  const auto view = nlohmann::json::parse(opened.body);
+  EXPECT_EQ(view["workspace"], "sample");
+  EXPECT_EQ(view["rail"]["items"].size(), 5u);
+
+  EXPECT_EQ(ask("GET", "/api/list").status, 405);
+  EXPECT_EQ(ask("POST", "/api/noSuchCommand", "{}").status, 404);
+  EXPECT_EQ(ask("POST", "/api/open", R"({"workspace":)").status, 400);
+}
+
+TEST_F(SchemeTest, OnlyGrantedShellOperationsRun) {
+  const auto dir = ask("POST", "/shell/deliverables_dir", "{}");
+  ASSERT_EQ(dir.status, 200);
+  EXPECT_EQ(nlohmann::json::parse(dir.body)["value"], "/home/u/Documents/Ordovan");
+  EXPECT_EQ(ask("POST", "/shell/write_file", R"({"path":"/etc/passwd"})").status, 403);
+  EXPECT_EQ(ask("POST", "/shell/open_address", R"({"address":"file:///etc/passwd"})").status, 403);
+  EXPECT_EQ(ask("GET", "/shell/deliverables_dir").status, 405);
+}
+
+TEST_F(SchemeTest, ForeignCallersAreRefused) {
+  struct Case {
+    const char* what;
+    std::string origin;
+    std::string host;
+    int status;
+  };
+  const Case cases[] = {
+      {"own page", "ordovan://app", kSchemeHost, 200},
+      {"no origin (the start page's own load)", "", kSchemeHost, 200},
+      {"a web page", "https://example.com", kSchemeHost, 403},
+      {"an opaque origin", "null", kSchemeHost, 403},
+      {"another host of the scheme", "", "other", 404},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ask("POST", "/shell/deliverables_dir", "{}", c.origin, c.host).status, c.status) << c.what;
+  }
+}
+
+TEST_F(SchemeTest, EveryAnswerCarriesThePolicy) {
+  for (const auto& r : {ask("GET", "/"), ask("GET", "/missing"), ask("POST", "/api/list", "{}"),
+                        ask("POST", "/shell/nothing", "{}"), ask("GET", "/", "", "", "elsewhere")}) {
+    EXPECT_EQ(header(r, "Content-Security-Policy"), contentSecurityPolicy());
+    EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff");
+  }
+}
+
+}  // namespace
+}  // namespace ordovan::shell
