@@ -1,0 +1,160 @@
+// Smoke test of the real desktop window: WebKitWebDriver starts `ordovan --automation` on a fresh
+// data folder, and plain W3C WebDriver calls read the window, switch to the sample workspace and
+// read the rail. Without a display it runs itself again under xvfb-run.
+// Usage: node desktop_smoke.mjs --ordovan <path>. Exit 77 = skipped (no WebKitWebDriver or xvfb-run).
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const SKIP = 77;
+const option = (name) => {
+  const i = process.argv.indexOf(`--${name}`);
+  return i >= 0 ? process.argv[i + 1] : undefined;
+};
+const ordovan = option('ordovan');
+const onPath = (program) => spawnSync('sh', ['-c', `command -v ${program}`]).status === 0;
+
+if (!ordovan) {
+  console.log('usage: node desktop_smoke.mjs --ordovan <path>');
+  process.exit(2);
+}
+if (!onPath('WebKitWebDriver')) {
+  console.log('SKIP: WebKitWebDriver is not installed (package webkit2gtk-driver)');
+  process.exit(SKIP);
+}
+if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
+  if (!onPath('xvfb-run')) {
+    console.log('SKIP: no display and no xvfb-run (package xvfb)');
+    process.exit(SKIP);
+  }
+  const again = spawnSync(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1920x1080x24', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
+    { stdio: 'inherit' },
+  );
+  process.exit(again.status ?? 1);
+}
+
+const freePort = () =>
+  new Promise((resolve) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function assertEqual(actual, expected, what) {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
+}
+
+const root = mkdtempSync(join(tmpdir(), 'ordovan-desktop-'));
+for (const d of ['data', 'home', 'config', 'cache']) mkdirSync(join(root, d));
+const port = await freePort();
+const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  env: {
+    ...process.env,
+    HOME: join(root, 'home'),
+    XDG_CONFIG_HOME: join(root, 'config'),
+    XDG_CACHE_HOME: join(root, 'cache'),
+    XDG_DATA_HOME: join(root, 'data'),
+    GDK_BACKEND: 'x11',
+    MESA_SHADER_CACHE_DISABLE: 'true',
+  },
+  stdio: ['ignore', 'inherit', 'inherit'],
+});
+const base = `http://127.0.0.1:${port}`;
+
+async function wd(method, path, body) {
+  const r = await fetch(base + path, {
+    method,
+    headers: body ? { 'Content-Type': 'application/json' } : {},
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  const answer = await r.json();
+  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
+// Polls `probe` until it answers something truthy (WebDriver has no waiting of its own).
+async function until(what, probe, tries = 150) {
+  for (let i = 0; i < tries; i++) {
+    try {
+      const v = await probe();
+      if (v) return v;
+    } catch {
+      // not there yet
+    }
+    await sleep(200);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+let session;
+let failed = false;
+try {
+  await until('WebKitWebDriver', async () => (await wd('GET', '/status')).ready);
+  const created = await wd('POST', '/session', {
+    capabilities: {
+      alwaysMatch: {
+        'webkitgtk:browserOptions': { binary: ordovan, args: ['--data-dir', join(root, 'data'), '--automation'] },
+      },
+    },
+  });
+  session = created.sessionId;
+  const s = `/session/${session}`;
+  const find = async (css) => (await wd('POST', `${s}/elements`, { using: 'css selector', value: css })).map((e) => Object.values(e)[0]);
+  const textOf = (id) => wd('GET', `${s}/element/${id}/text`);
+  const script = (body, args = []) => wd('POST', `${s}/execute/async`, { script: body, args });
+
+  await until('the empty state', async () => (await find('.empty h1')).length === 1);
+  assertEqual(await wd('GET', `${s}/title`), 'Ordovan', 'page title');
+  assertEqual(await wd('GET', `${s}/url`), 'ordovan://app/', 'start address');
+  const rect = await wd('GET', `${s}/window/rect`);
+  assertEqual([rect.width, rect.height], [1440, 900], 'window size');
+  const [sw, sh] = await wd('POST', `${s}/execute/sync`, { script: 'return [screen.width, screen.height];', args: [] });
+  assertEqual([rect.x, rect.y], [(sw - 1440) / 2, (sh - 900) / 2], 'window centred on the screen');
+  const shrunk = await wd('POST', `${s}/window/rect`, { width: 800, height: 500 });
+  assertEqual([shrunk.width, shrunk.height], [1024, 680], 'the smallest the window gets');
+  await wd('POST', `${s}/window/rect`, { width: 1440, height: 900 });
+  assertEqual(await textOf((await find('.workspace-card .meta'))[0]), '0 matters · 4 practice areas · intake line not connected', 'card');
+
+  // The embedded faces load under the window's content-security policy.
+  const faces = await script('const done = arguments[0]; document.fonts.ready.then(() => done(document.fonts.check("34px Newsreader")));');
+  assertEqual(faces, true, 'Newsreader loaded');
+
+  // The granted shell operation answers over the scheme; anything else is refused.
+  const shell = await script(`const done = arguments[0];
+    const post = (op) => fetch('/shell/' + op, { method: 'POST', body: '{}' }).then(async (r) => [r.status, await r.json()]);
+    Promise.all([post('deliverables_dir'), post('write_file')]).then(done, (e) => done(String(e)));`);
+  assertEqual(shell[0][0], 200, 'deliverables_dir status');
+  assertEqual(shell[0][1].value, join(root, 'home', 'Documents', 'Ordovan'), 'deliverables folder');
+  assertEqual(shell[1][0], 403, 'an operation outside the table');
+
+  // The sample link: the command body reaches the service (the workspace is named in it).
+  await wd('POST', `${s}/element/${(await find('.empty a'))[0]}/click`, {});
+  const titles = await until('five rail items', async () => {
+    const items = await find('.rail-item .title-text');
+    return items.length === 5 && Promise.all(items.map(textOf));
+  });
+  const listed = spawnSync(ordovan, ['--data-dir', join(root, 'data'), 'list', '--workspace', 'sample', '--json'], { encoding: 'utf8' });
+  const expected = JSON.parse(listed.stdout);
+  const expectedTitles = expected.map((m) => m.title);
+  assertEqual(titles, expectedTitles, 'rail titles');
+  console.log(`ok   desktop window: title, size, shell operations, five sample matters (${titles.join(' | ')})`);
+} catch (e) {
+  failed = true;
+  console.log(`FAIL ${String(e.stack ?? e)}`);
+} finally {
+  if (session) await wd('DELETE', `/session/${session}`).catch(() => {});
+  driver.kill('SIGTERM');
+  await new Promise((r) => (driver.exitCode !== null ? r() : driver.on('exit', r)));
+  rmSync(root, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
