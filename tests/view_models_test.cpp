@@ -254,6 +254,12 @@ TEST(Inspector, TimelineNewestFirstInTheComputersZone) {
   EXPECT_EQ(t[1]["when"], "Jun 9, 9:07 PM");
   const Json d = matterDocument(m, kZones, std::nullopt)["timeline"];
   EXPECT_EQ(d[0]["when"], "Tuesday, June 9, 5:07 PM") << "the document writes the firm's zone";
+  // Two entries of one instant: the later appended is the newer one.
+  m.timeline.push_back(TimelineEntry{"c", "2026-06-10T08:00:00.000Z", "note", "Third", {}, {}});
+  const Json same = inspectorView(m, "2026-03-03", "", kZones)["timeline"];
+  EXPECT_EQ(same[0]["title"], "Third");
+  EXPECT_EQ(same[1]["title"], "Second");
+  EXPECT_EQ(matterDocument(m, kZones, std::nullopt)["timeline"][2]["title"], "Third") << "oldest first in the document";
 }
 
 }  // namespace

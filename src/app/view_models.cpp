@@ -470,7 +470,8 @@ Json inspectorView(const Matter& m, const std::string& today, const std::string&
     v["status"] = std::move(status);
   }
   {
-    std::vector<TimelineEntry> entries = m.timeline;
+    // Entries of the same instant keep their order reversed too: the one appended last is newest.
+    std::vector<TimelineEntry> entries(m.timeline.rbegin(), m.timeline.rend());
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.at > b.at; });
     Json timeline = Json::array();

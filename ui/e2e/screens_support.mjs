@@ -133,7 +133,7 @@ export async function checkAccessibility(page, what) {
 export function withServer(ordovan, now, body) {
   return async (page) => {
     const root = makeRoot();
-    const server = await serveAt(ordovan, root, now);
+    const server = await serveAt(ordovan, root, now, ['--deliverables-dir', root.deliverables]);
     try {
       await body(page, server, root);
     } finally {
