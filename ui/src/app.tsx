@@ -175,16 +175,14 @@ export function App() {
     documentRef.current?.scrollTo({ top: 0 });
   };
 
-  const onSave = async (firm: FirmProfile): Promise<boolean> => {
+  const onSave = async (firm: FirmProfile): Promise<string | null> => {
     try {
       const saved = await call<{ firm: FirmProfile; card: WorkspaceView['card'] }>('saveFirm', { firm, keepSecret: true });
       setWs((w) => (w ? { ...w, firm: saved.firm, card: saved.card } : w));
       void refreshList();
-      setError(null);
-      return true;
+      return null;
     } catch (e) {
-      raiseToast((e as Error).message);
-      return false;
+      return (e as Error).message;
     }
   };
   const onPull = async () => {

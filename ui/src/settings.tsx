@@ -22,7 +22,8 @@ interface Props {
   pulling: boolean;
   // The service's data for the intake-line section: the post-call address's prefix, the note.
   settings: SettingsBlock | null;
-  onSave: (firm: FirmProfile) => Promise<boolean>;
+  // Resolves to null once saved, or to the service's reason for refusing the profile.
+  onSave: (firm: FirmProfile) => Promise<string | null>;
   onPull: (() => void) | null;
   onExportAll: () => void;
 }
@@ -40,6 +41,7 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
   const stamp = JSON.stringify(firm);
   const [edited, setEdited] = useState<FirmProfile>(() => copyOf(firm));
   const [saved, setSaved] = useState(false);
+  const [refused, setRefused] = useState<string | null>(null);
   useEffect(() => setEdited(copyOf(firm)), [stamp]);
 
   const update = (change: Partial<FirmProfile>) => setEdited((f) => ({ ...f, ...change }));
@@ -61,8 +63,12 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
   const hasSecret = typedSecret !== '' || Boolean(firm.secretSet);
   const postCall = useMemo(() => prefix + encodeURIComponent(firmKey), [prefix, firmKey]);
 
-  const save = async () => {
-    if (await onSave(edited)) setSaved(true);
+  // Only "Save" itself shows the note; the check for new calls reports through its toasts.
+  const save = async (note: boolean) => {
+    const reason = await onSave(edited);
+    setRefused(reason);
+    if (note) setSaved(reason === null);
+    return reason === null;
   };
 
   return (
@@ -108,8 +114,9 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
           ))}
         </fieldset>
         <div class="save-row">
-          <button type="button" class="button primary" onClick={() => void save()}>Save</button>
+          <button type="button" class="button primary" onClick={() => void save(true)}>Save</button>
           {saved && <span class="save-note" role="status">Saved.</span>}
+          {refused && <span class="form-error" role="alert">{refused}</span>}
         </div>
       </section>
 
@@ -144,7 +151,7 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
               class="button"
               disabled={pulling || !hasSecret || onPull === null}
               onClick={async () => {
-                if (await onSave(edited)) onPull?.();
+                if (await save(false)) onPull?.();
               }}
             >
               {pulling ? 'Checking…' : 'Save and check for new calls'}
