@@ -18,6 +18,15 @@ const TITLES = [
 ];
 
 const card = (page) => page.locator('.tour-card');
+
+// The page tells the service without waiting for it; the memory is read once it has answered.
+async function tourSeen(page, expected, what) {
+  for (let i = 0; i < 50; i++) {
+    if ((await api(page, 'tour')).seen === expected) return;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`${what}: the tour memory never read ${expected}`);
+}
 const cardBox = (page) => card(page).boundingBox();
 const frameBox = (page) => page.locator('.tour-frame').boundingBox();
 
@@ -86,7 +95,7 @@ const cases = [
     assertEqual(titles, TITLES, 'marks in order');
     await card(page).getByRole('button', { name: 'Done' }).click();
     assertEqual(await card(page).count(), 0, 'ended');
-    assertEqual((await api(page, 'tour')).seen, true, 'remembered');
+    await tourSeen(page, true, 'remembered');
     await page.reload();
     await page.locator('.empty h1').waitFor();
     assertEqual(await card(page).count(), 0, 'not shown again');
@@ -107,7 +116,7 @@ const cases = [
     await page.keyboard.press('Escape');
     assertEqual(await card(page).count(), 0, 'Escape ended the tour');
     assertEqual(await page.getByRole('dialog', { name: 'Add a call' }).count(), 1, 'the dialog answers no key');
-    assertEqual((await api(page, 'tour')).seen, true, 'Escape stores "done"');
+    await tourSeen(page, true, 'Escape stores "done"');
   })],
 
   ['the help document, and "Show the tour again"', withServer(ordovan, NOW, async (page, server) => {
@@ -140,7 +149,7 @@ const cases = [
     await card(page).waitFor();
     assertEqual(await card(page).locator('.tour-position').textContent(), '1 of 5', 'from the first mark');
     assertEqual(await page.locator('article.help').count(), 0, 'back in the matter view');
-    assertEqual((await api(page, 'tour')).seen, false, 'forgotten');
+    await tourSeen(page, false, 'forgotten');
   })],
 
   ['N and ? work on the window but not inside fields', withServer(ordovan, NOW, async (page, server) => {
