@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 
 #include "text/calendar.hpp"
@@ -80,6 +82,28 @@ TEST(Calendar, ZonedPartsFollowTheZoneRules) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ot::zonedParts(c.instant, c.zone), c.want) << c.instant << " in " << c.zone;
+  }
+}
+
+TEST(Calendar, StoredInstantsPlaceAsTheSameInstantSpeltOtherwise) {
+  // The stored form is read by a shortcut; the other spellings go through the general parser.
+  const std::pair<const char*, const char*> same[] = {
+      {"2026-03-08T06:59:59.999Z", "2026-03-08T06:59:59.999+00:00"},
+      {"2024-02-29T23:59:59.999Z", "2024-02-29T18:59:59.999-05:00"},
+      {"2026-11-01T06:30:00Z", "2026-11-01T06:30:00.000+00:00"},
+      {"2026-12-31T23:30:00.000Z", " 2026-12-31T23:30 "},
+      {"0001-01-01T00:00:00.000Z", "0001-01-01T00:00:00+00:00"},
+  };
+  for (const auto& [stored, other] : same) {
+    for (const char* zone : {"America/New_York", "Asia/Kolkata", "UTC"}) {
+      EXPECT_EQ(ot::zonedParts(stored, zone), ot::zonedParts(other, zone)) << stored << " in " << zone;
+    }
+  }
+  const char* refused[] = {"2026-02-30T00:00:00.000Z", "2026-06-12T24:00:00.000Z", "2026-06-12T13:60:00Z",
+                           "2026-06-12T13:05:60.000Z", "2026-00-12T13:05:00.000Z", "2026-06-12T13:05:0x.000Z"};
+  for (const char* i : refused) {
+    EXPECT_THROW(ot::zonedParts(i, "UTC"), ot::ZoneError) << i;
+    EXPECT_THROW(ot::TimeZone("UTC").place(i), ot::ZoneError) << i;
   }
 }
 

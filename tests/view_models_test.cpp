@@ -43,6 +43,39 @@ TEST(RailMetaLine, TimePartFlagsAndUrgency) {
   }
 }
 
+TEST(RailView, ItemsInGivenOrderLikeSingleItemsAndAnUnusableZoneReadsAsUtc) {
+  workspace::MatterSummary called;
+  called.id = "a";
+  called.no = "OV-2026-0002";
+  called.title = "Called";
+  called.firstCallStart = "2026-03-03T14:00:00.000Z";
+  called.openFlags = 1;
+  called.urgent = true;
+  workspace::MatterSummary sample;
+  sample.id = "b";
+  sample.no = "OV-2026-0001";
+  sample.title = "Sample";
+  sample.createdAt = "2025-11-04T15:20:00.000Z";
+  const std::vector<workspace::MatterSummary> list{called, sample};
+
+  const Json rail = railView(list, {"b"}, "2026-03-03", kZones);
+  EXPECT_EQ(rail.dump(),
+            R"({"count":2,"items":[)"
+            R"({"id":"a","no":"OV-2026-0002","title":"Called","isNew":false,)"
+            R"("meta":"OV-2026-0002 · 9:00 AM · 1 conflict flag · urgent","openFlags":1,"urgent":true},)"
+            R"({"id":"b","no":"OV-2026-0001","title":"Sample","isNew":true,)"
+            R"("meta":"OV-2026-0001 · Nov 4, 2025","openFlags":0,"urgent":false}]})");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(rail["items"][i], railItem(list[i], i == 1, "2026-03-03", kZones));
+  }
+
+  const Zones unusable{"Mars/Olympus", ""};
+  const Json utc = railView(list, {}, "2026-03-03", unusable);
+  EXPECT_EQ(utc["items"][0]["meta"], "OV-2026-0002 · 2:00 PM · 1 conflict flag · urgent");
+  EXPECT_EQ(utc["items"][1]["meta"], "OV-2026-0001 · Nov 4, 2025");
+  EXPECT_EQ(utc["items"][0]["meta"], railMetaLine(called, "2026-03-03", unusable));
+}
+
 TEST(WorkspaceCard, CountsTakeTheSingularAndTheSecretDecidesTheConnection) {
   Firm firm = defaultFirmProfile();
   firm.areas = {"family"};

@@ -1,6 +1,9 @@
 #include "app/controller.hpp"
 
 #include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "analysis/summary.hpp"
@@ -23,17 +26,23 @@ namespace {
 
 constexpr const char* kLastOpenedKey = "lastOpened";
 
-bool contains(const std::vector<std::string>& ids, const std::string& id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
+// Sorts positions rather than the records themselves, so that each record moves once however
+// large it is, and looks the marks up in a set, so that thousands of new matters stay cheap.
 template <typename T>
 std::vector<T> marksFirst(std::vector<T> list, const std::vector<std::string>& newMarks) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const T& a, const T& b) { return a.createdAt > b.createdAt; });
-  std::stable_partition(list.begin(), list.end(),
-                        [&](const T& m) { return contains(newMarks, m.id); });
-  return list;
+  const std::unordered_set<std::string_view> marked(newMarks.begin(), newMarks.end());
+  std::vector<std::size_t> order(list.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return list[a].createdAt > list[b].createdAt; });
+  if (!marked.empty()) {
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return marked.count(list[i].id) != 0; });
+  }
+  std::vector<T> out;
+  out.reserve(list.size());
+  for (std::size_t i : order) out.push_back(std::move(list[i]));
+  return out;
 }
 
 // A file name becomes part of a blob key and, on export, of a path inside a bundle: it must be a
@@ -106,8 +115,11 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
     std::lock_guard<std::mutex> g(mu_);
     generation = ++generation_;
   }
-  // A failure to remember the choice is ignored.
-  workspace::SettingsStore(where_.configDir).set(workspace::kWorkspaceSettingKey, workspace::workspaceName(ws));
+  // A failure to remember the choice is ignored. An unchanged choice is not written again: the
+  // rewrite waits for the disk on every opening.
+  const workspace::SettingsStore settings(where_.configDir);
+  const std::string_view name = workspace::workspaceName(ws);
+  if (settings.get(workspace::kWorkspaceSettingKey) != name) settings.set(workspace::kWorkspaceSettingKey, name);
 
   struct Loaded {
     Firm firm;

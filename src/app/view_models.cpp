@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
@@ -31,6 +32,33 @@ text::ZonedParts zoned(std::string_view instant, std::string_view zone) {
     }
   }
 }
+
+// `zoned` for many instants in one zone: the zone is looked up once.
+class Placer {
+ public:
+  explicit Placer(std::string_view zone) {
+    try {
+      zone_.emplace(zone);
+    } catch (const text::ZoneError&) {
+    }
+  }
+  text::ZonedParts operator()(std::string_view instant) const {
+    if (zone_) {
+      try {
+        return zone_->place(instant);
+      } catch (const text::ZoneError&) {
+      }
+    }
+    try {
+      return text::zonedParts(instant, "UTC");
+    } catch (const text::ZoneError&) {
+      return text::ZonedParts{};
+    }
+  }
+
+ private:
+  std::optional<text::TimeZone> zone_;
+};
 
 std::string monthDay(const std::string& date) {
   const auto ymd = text::parseDate(date);
@@ -103,14 +131,17 @@ std::string todayIn(std::string_view instant, std::string_view zone) { return zo
 
 // ---- rail, card, header ----
 
-std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today, const Zones& zones) {
+namespace {
+
+std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today, const Placer& firmZone,
+                         const Placer& localZone) {
   std::string time;
   if (s.firstCallStart) {
-    const auto p = zoned(*s.firstCallStart, zones.firm);
+    const auto p = firmZone(*s.firstCallStart);
     time = text::timeOfDay(p.hour, p.minute);
     if (p.date != today) time = monthDay(p.date) + ", " + time;
   } else {
-    const auto p = zoned(s.createdAt, zones.local);
+    const auto p = localZone(s.createdAt);
     time = monthDay(p.date) + std::string(", ") + std::to_string(text::parseDate(p.date).year);
   }
   std::string line = s.no + kSep + time;
@@ -119,22 +150,40 @@ std::string railMetaLine(const workspace::MatterSummary& s, const std::string& t
   return line;
 }
 
+// Built member by member: a rail of ten thousand items spends most of its time here.
+Json railItem(const workspace::MatterSummary& s, bool isNew, std::string meta) {
+  Json item = Json::object();
+  auto& fields = item.get_ref<Json::object_t&>();
+  fields.reserve(7);
+  fields.emplace("id", s.id);
+  fields.emplace("no", s.no);
+  fields.emplace("title", s.title);
+  fields.emplace("isNew", isNew);
+  fields.emplace("meta", std::move(meta));
+  fields.emplace("openFlags", s.openFlags);
+  fields.emplace("urgent", s.urgent);
+  return item;
+}
+
+}  // namespace
+
+std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today, const Zones& zones) {
+  return railMetaLine(s, today, Placer(zones.firm), Placer(zones.local));
+}
+
 Json railItem(const workspace::MatterSummary& s, bool isNew, const std::string& today, const Zones& zones) {
-  return Json{{"id", s.id},
-              {"no", s.no},
-              {"title", s.title},
-              {"isNew", isNew},
-              {"meta", railMetaLine(s, today, zones)},
-              {"openFlags", s.openFlags},
-              {"urgent", s.urgent}};
+  return railItem(s, isNew, railMetaLine(s, today, zones));
 }
 
 Json railView(const std::vector<workspace::MatterSummary>& list, const std::vector<std::string>& newMarks,
               const std::string& today, const Zones& zones) {
+  const Placer firmZone(zones.firm);
+  const Placer localZone(zones.local);
+  const std::unordered_set<std::string_view> marked(newMarks.begin(), newMarks.end());
   Json items = Json::array();
+  items.get_ref<Json::array_t&>().reserve(list.size());
   for (const auto& s : list) {
-    const bool isNew = std::find(newMarks.begin(), newMarks.end(), s.id) != newMarks.end();
-    items.push_back(railItem(s, isNew, today, zones));
+    items.push_back(railItem(s, marked.count(s.id) != 0, railMetaLine(s, today, firmZone, localZone)));
   }
   return Json{{"count", list.size()}, {"items", std::move(items)}};
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <sstream>
 
 #include "text/utf8.hpp"
@@ -179,7 +180,34 @@ bool parseWith(const std::string& s, const char* fmt, Millis& out, bool withOffs
   return true;
 }
 
+// The stored form "YYYY-MM-DDTHH:MM:SS.fffZ" (or without the fraction) read directly: it is
+// nearly every instant placed, and the stream parser costs a few microseconds each. Anything
+// else, a field out of range included, is left to the general parser.
+std::optional<Millis> storedForm(std::string_view s) {
+  if (s.size() != 20 && s.size() != 24) return std::nullopt;
+  const char* shape = s.size() == 24 ? "dddd-dd-ddTdd:dd:dd.dddZ" : "dddd-dd-ddTdd:dd:ddZ";
+  int fields[7] = {0, 0, 0, 0, 0, 0, 0};
+  int field = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (shape[i] != 'd') {
+      if (s[i] != shape[i]) return std::nullopt;
+      ++field;
+      continue;
+    }
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    fields[field] = fields[field] * 10 + (s[i] - '0');
+  }
+  const auto [year, month, day, hour, minute, second, millis] = fields;
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const date::year_month_day ymd{date::year{year}, date::month{static_cast<unsigned>(month)},
+                                 date::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok()) return std::nullopt;
+  return Millis{date::sys_days{ymd}} + std::chrono::hours{hour} + std::chrono::minutes{minute} +
+         std::chrono::seconds{second} + std::chrono::milliseconds{millis};
+}
+
 Millis parseInstant(std::string_view instant) {
+  if (const auto fast = storedForm(trim(instant))) return *fast;
   const std::string s(trim(instant));
   Millis tp;
   std::string body = s;
@@ -209,11 +237,16 @@ Millis parseInstant(std::string_view instant) {
 }  // namespace
 
 ZonedParts zonedParts(std::string_view instant, std::string_view timeZone) {
-  const date::time_zone* zone = findZone(timeZone);
+  return TimeZone(timeZone).place(instant);
+}
+
+TimeZone::TimeZone(std::string_view name) : zone_(findZone(name)) {}
+
+ZonedParts TimeZone::place(std::string_view instant) const {
   const Millis tp = parseInstant(instant);
   date::local_time<std::chrono::milliseconds> local;
   try {
-    local = zone->to_local(tp);
+    local = zone_->to_local(tp);
   } catch (const std::exception& e) {
     throw ZoneError(std::string("cannot place the instant in the zone: ") + e.what());
   }

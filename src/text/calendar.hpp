@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace date {
+class time_zone;
+}
+
 namespace ordovan::text {
 
 struct YearMonthDay {
@@ -55,6 +59,17 @@ class ZoneError : public std::runtime_error {
 // an offset is read as UTC) placed in the named IANA zone. Zone names match case-insensitively,
 // as the browser's Intl does.
 ZonedParts zonedParts(std::string_view instant, std::string_view timeZone);
+
+// A zone looked up once, for placing many instants in it (a list of thousands of matters); the
+// lookup by name costs more than the placing. Throws ZoneError as zonedParts does.
+class TimeZone {
+ public:
+  explicit TimeZone(std::string_view name);
+  ZonedParts place(std::string_view instant) const;
+
+ private:
+  const date::time_zone* zone_;
+};
 
 // "March 3, 2026" and "Tuesday, March 3, 2026", from the date's own day.
 std::string longDate(std::string_view date);

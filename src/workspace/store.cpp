@@ -42,6 +42,13 @@ PRAGMA user_version = 1;
 )SQL";
 
 // Upserts, never REPLACE: a replaced row would be deleted and inserted, and nothing here deletes.
+constexpr std::int64_t kSchemaVersion = 1;  // the user_version kSchema sets
+
+std::int64_t schemaVersion(sqlite3* db) {
+  sql::Statement st(db, "PRAGMA user_version");
+  return st.step() ? st.integer(0) : 0;
+}
+
 constexpr std::string_view kPutMatter = R"SQL(
 INSERT INTO matters(id, no, title, status, area, created_at, updated_at, open_flags, urgent,
                     first_call_start, synthetic, json)
@@ -152,9 +159,13 @@ WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::
     // WAL lets a reader (the CLI) and a writer (a running application) work at once.
     sql::exec(db_, "PRAGMA journal_mode = WAL");
     sql::exec(db_, "PRAGMA foreign_keys = OFF");
-    sql::WriteTransaction tx(db_);
-    sql::exec(db_, kSchema);
-    tx.commit();
+    // The tables and the version are committed together, so a store at the version has its
+    // tables; writing the schema again would cost a commit (and a wait for the disk) per open.
+    if (schemaVersion(db_) < kSchemaVersion) {
+      sql::WriteTransaction tx(db_);
+      sql::exec(db_, kSchema);
+      tx.commit();
+    }
   } catch (...) {
     sqlite3_close(db_);
     db_ = nullptr;
