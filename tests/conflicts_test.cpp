@@ -193,3 +193,33 @@ TEST(Conflicts, FlagIdIsLowerCaseWithSingleDashes) {
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0].id, "m_ab:ann-lee:ann-lee");
 }
+
+// A workspace prepared once, then grown by the matters built since, flags exactly what a check
+// against the plain list of the same matters flags.
+TEST(Conflicts, PreparedIndexFlagsWhatThePlainListFlags) {
+  const std::vector<Party> fresh = {
+      party("Ana Reyes", "client", "person", "(305) 555-0171", "Ana.Reyes+home@googlemail.com"),
+      party("Bob Smith", "opposing driver"),
+      party("Brackwater Pallet Company", "opposing business", "company"),
+      party("Quillmoor Freight", "insurer (opposing)", "company"),
+      party("Sunstate Mutual", "insurer (client)", "person"),  // an insurer is compared as a company
+  };
+  const std::vector<Matter> existing = {
+      matter("m_a", "OV-2025-0142",
+             {party("Quillmoor Freight, LLC", "client", "company"),
+              party("Brackwater Pallet Co.", "opposing business", "company"),
+              party("Robert Smith", "client", "person")}),
+      matter("m_b", "OV-2026-0030", {party("Evan Kessler", "client", "person", "+1 305 555 0171")}),
+      matter("m_c", "OV-2026-0031",
+             {party("Sunstate Mutual Inc", "client", "company"), party("Bob Smyth", "spouse"),
+              party("Ana Reyez", "witness", "person", std::nullopt, "anareyes@gmail.com")}),
+      matter("m_new", "OV-2026-0032", {party("Ana Reyes", "client")}),  // the new matter itself
+  };
+  const auto plain = checkConflicts(fresh, "m_new", existing);
+  ASSERT_GE(plain.size(), 5u);
+
+  analysis::ConflictIndex index = analysis::prepareConflictIndex({existing[0], existing[1]});
+  index.add(existing[2]);
+  index.add(existing[3]);
+  EXPECT_EQ(checkConflicts(fresh, "m_new", index), plain);
+}

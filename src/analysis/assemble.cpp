@@ -4,7 +4,6 @@
 
 #include "analysis/conflicts.hpp"
 #include "analysis/deadlines.hpp"
-#include "analysis/deadlines.hpp"
 #include "analysis/facts.hpp"
 #include "analysis/qualify.hpp"
 #include "analysis/summary.hpp"
@@ -117,6 +116,11 @@ std::string matterTitle(const Facts& facts, const std::string& area) {
 }
 
 Matter buildMatter(const Intake& intake, const Firm& firm, const std::vector<Matter>& existing,
+                   const std::string& matterNo, const std::string& now) {
+  return buildMatter(intake, firm, prepareConflictIndex(existing), matterNo, now);
+}
+
+Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictIndex& existing,
                    const std::string& matterNo, const std::string& now) {
   const auto startedMs = parseInstantMs(intake.startedAt);
   if (!startedMs) throw text::ZoneError("The call's start time is not a valid instant: " + intake.startedAt);

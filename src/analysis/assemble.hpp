@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/conflicts.hpp"
 #include "records/records.hpp"
 #include "text/regex.hpp"
 
@@ -15,6 +16,10 @@ namespace ordovan::analysis {
 // not a zone of the tz database; any transcript otherwise yields a matter. `existing` is every
 // matter of the workspace in the controller's order; `now` is an ISO 8601 instant.
 Matter buildMatter(const Intake& intake, const Firm& firm, const std::vector<Matter>& existing,
+                   const std::string& matterNo, const std::string& now);
+// The same against matters prepared once for the conflict check: what the overload above gives
+// for the matters the index holds, without normalising their parties again.
+Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictIndex& existing,
                    const std::string& matterNo, const std::string& now);
 
 // Surname, " — ", the incident kind, and the place when it is short enough.

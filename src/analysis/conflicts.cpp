@@ -35,17 +35,19 @@ std::string flagId(const std::string& matterId, const std::string& newName, cons
   return out;
 }
 
-std::string roleSentence(const Party& p, const Party& q, const Matter& m, bool adverse) {
-  if (adverse && isClientSideRole(q.role))
+std::string roleSentence(const IndexedParty& p, const IndexedParty& q, const IndexedMatter& m,
+                         bool adverse) {
+  if (adverse && q.clientSide)
     return q.name + " is the firm's " + q.role + " in " + m.no + "; here they are the " + p.role + ".";
   if (adverse)
     return p.name + " is the firm's " + p.role + " here; in " + m.no + " they are the " + q.role + ".";
   return q.name + " appears as " + q.role + " in " + m.no + ".";
 }
 
-ConflictFlag makeFlag(const Party& p, const Party& q, const Matter& m, const NameMatch& match) {
+ConflictFlag makeFlag(const IndexedParty& p, const IndexedParty& q, const IndexedMatter& m,
+                      const NameMatch& match) {
   ConflictFlag f;
-  f.adverse = isClientSideRole(p.role) != isClientSideRole(q.role);
+  f.adverse = p.clientSide != q.clientSide;
   f.id = flagId(m.id, p.name, q.name);
   f.newParty = p.name;
   f.newRole = p.role;
@@ -60,44 +62,97 @@ ConflictFlag makeFlag(const Party& p, const Party& q, const Matter& m, const Nam
   return f;
 }
 
-std::optional<NameMatch> compare(const Party& p, const Party& q) {
+std::optional<NameMatch> compare(const IndexedParty& p, const IndexedParty& q) {
   std::optional<NameMatch> match;
-  if (isCompany(p) && isCompany(q)) {
-    match = matchCompany(p.name, q.name);
-  } else if (!isCompany(p) && !isCompany(q)) {
-    match = matchPerson(p.name, q.name);
+  if (p.company && q.company) {
+    match = matchCompany(p.name, p.companyName, q.name, q.companyName);
+  } else if (!p.company && !q.company) {
+    match = matchPerson(p.name, p.personName, q.name, q.personName);
   }
-  if (!match && p.phone && q.phone) {
-    const std::string key = phoneKey(*p.phone);
-    if (key.size() >= 10 && key == phoneKey(*q.phone))
-      match = NameMatch{"phone", 0.95, "Same phone number " + *q.phone + " (listed for " + q.name + ")"};
-  }
-  if (!match && p.email && q.email && emailKey(*p.email) == emailKey(*q.email))
-    match = NameMatch{"email", 0.97, "Same email address " + *q.email + " (listed for " + q.name + ")"};
+  if (!match && p.phone && q.phone && p.phoneKey.size() >= 10 && p.phoneKey == q.phoneKey)
+    match = NameMatch{"phone", 0.95,
+                      "Same phone number " + *q.phone + " (listed for " + q.name + ")"};
+  if (!match && p.email && q.email && p.emailKey == q.emailKey)
+    match = NameMatch{"email", 0.97,
+                      "Same email address " + *q.email + " (listed for " + q.name + ")"};
   return match;
 }
 
 }  // namespace
 
+namespace {
+
+IndexedParty indexParty(const Party& p, std::unordered_map<std::string, PreparedCompany>* companyKeys) {
+  IndexedParty ip;
+  ip.name = p.name;
+  ip.role = p.role;
+  ip.phone = p.phone;
+  ip.email = p.email;
+  ip.insurer = isInsurer(p.role);
+  ip.company = isCompany(p);
+  ip.clientSide = isClientSideRole(p.role);
+  // An insurer is compared as a company whatever its kind says.
+  if (ip.company || ip.insurer) {
+    if (companyKeys) {
+      auto it = companyKeys->find(p.name);
+      if (it == companyKeys->end()) it = companyKeys->emplace(p.name, prepareCompany(p.name)).first;
+      ip.companyName = it->second;
+    } else {
+      ip.companyName = prepareCompany(p.name);
+    }
+  }
+  if (!ip.company) ip.personName = preparePerson(p.name);
+  ip.phoneKey = phoneKey(p.phone);
+  ip.emailKey = emailKey(p.email);
+  return ip;
+}
+
+}  // namespace
+
+IndexedParty indexParty(const Party& p) { return indexParty(p, nullptr); }
+
+ConflictIndex::ConflictIndex(const std::vector<Matter>& existing) {
+  matters_.reserve(existing.size());
+  for (const Matter& m : existing) add(m);
+}
+
+void ConflictIndex::add(const Matter& m) {
+  IndexedMatter im{m.id, m.no, m.title, {}};
+  im.parties.reserve(m.parties.size());
+  for (const Party& q : m.parties) im.parties.push_back(indexParty(q, &companyKeys_));
+  matters_.push_back(std::move(im));
+}
+
+ConflictIndex prepareConflictIndex(const std::vector<Matter>& existing) { return ConflictIndex(existing); }
+
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, const std::string& matterId,
                                          const std::vector<Matter>& existing) {
+  return checkConflicts(parties, matterId, prepareConflictIndex(existing));
+}
+
+std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, const std::string& matterId,
+                                         const ConflictIndex& existing) {
+  std::vector<IndexedParty> fresh;
+  fresh.reserve(parties.size());
+  for (const Party& p : parties) fresh.push_back(indexParty(p));
+
   std::vector<ConflictFlag> candidates;
-  for (const Matter& m : existing) {
+  for (const IndexedMatter& m : existing.matters()) {
     if (m.id == matterId) continue;
-    for (const Party& p : parties) {
-      if (isInsurer(p.role)) {
+    for (const IndexedParty& p : fresh) {
+      if (p.insurer) {
         // An insurer of this call matters only where that company is the firm's client.
-        for (const Party& q : m.parties) {
-          if (q.role != "client" || !isCompany(q)) continue;
-          if (auto match = matchCompany(p.name, q.name)) {
+        for (const IndexedParty& q : m.parties) {
+          if (q.role != "client" || !q.company) continue;
+          if (auto match = matchCompany(p.name, p.companyName, q.name, q.companyName)) {
             match->basis = "company";
             candidates.push_back(makeFlag(p, q, m, *match));
           }
         }
         continue;
       }
-      for (const Party& q : m.parties) {
-        if (isInsurer(q.role)) continue;
+      for (const IndexedParty& q : m.parties) {
+        if (q.insurer) continue;
         if (const auto match = compare(p, q)) candidates.push_back(makeFlag(p, q, m, *match));
       }
     }

@@ -3,15 +3,63 @@
 // clears or confirms each flag.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "analysis/name_matching.hpp"
 #include "records/records.hpp"
 
 namespace ordovan::analysis {
 
+// A party with the keys the check compares, worked out once.
+struct IndexedParty {
+  std::string name;
+  std::string role;
+  std::optional<std::string> phone;
+  std::optional<std::string> email;
+  bool insurer = false;
+  bool company = false;
+  bool clientSide = false;
+  PreparedPerson personName;    // for a person
+  PreparedCompany companyName;  // for a company or an insurer
+  std::string phoneKey;     // empty without a phone
+  std::string emailKey;     // empty without an e-mail address
+};
+IndexedParty indexParty(const Party& p);
+
+struct IndexedMatter {
+  std::string id;
+  std::string no;
+  std::string title;
+  std::vector<IndexedParty> parties;
+};
+
+// The existing matters as the conflict check reads them, in list order. A value: prepare it once
+// for a workspace and add each matter built since, and the check no longer re-normalises every
+// existing party's name for every new call.
+// No default constructor, so that a braced list of matters still picks the overloads that take
+// the matters themselves.
+class ConflictIndex {
+ public:
+  explicit ConflictIndex(const std::vector<Matter>& existing);
+  // A matter built after the index was prepared (the next call of the same pull is compared
+  // with it too).
+  void add(const Matter& m);
+  const std::vector<IndexedMatter>& matters() const { return matters_; }
+
+ private:
+  std::vector<IndexedMatter> matters_;
+  // Companies and carriers recur across a firm's matters; each name's key is worked out once.
+  std::unordered_map<std::string, PreparedCompany> companyKeys_;
+};
+ConflictIndex prepareConflictIndex(const std::vector<Matter>& existing);
+
 // Flags in order (adverse first, then strongest; ties keep the order found), at most one per new
 // party and other matter. parties carry their ids; the new matter itself is skipped in existing.
+std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
+                                         const std::string& matterId, const ConflictIndex& existing);
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
                                          const std::string& matterId,
                                          const std::vector<Matter>& existing);

@@ -191,17 +191,20 @@ template <class C>
 double jaroWinkler(const C* a, std::size_t la, const C* b, std::size_t lb) {
   const std::size_t longest = std::max(la, lb);
   const std::size_t w = longest / 2 >= 1 ? longest / 2 - 1 : 0;
-  // Names are short; longer texts take the heap.
-  std::array<unsigned char, 256> fixedA{}, fixedB{};
+  // Names are short; longer texts take the heap. Only the marks in use are cleared: this runs
+  // for every pair of names the conflict check compares.
+  std::array<unsigned char, 256> fixedA, fixedB;
   std::vector<unsigned char> heapA, heapB;
   unsigned char* matchedA = fixedA.data();
   unsigned char* matchedB = fixedB.data();
   if (la > fixedA.size() || lb > fixedB.size()) {
-    heapA.assign(la, 0);
-    heapB.assign(lb, 0);
+    heapA.resize(la);
+    heapB.resize(lb);
     matchedA = heapA.data();
     matchedB = heapB.data();
   }
+  std::fill_n(matchedA, la, 0);
+  std::fill_n(matchedB, lb, 0);
   std::size_t m = 0;
   for (std::size_t i = 0; i < la; ++i) {
     const std::size_t lo = i > w ? i - w : 0;
@@ -242,8 +245,9 @@ std::u32string codePoints(std::string_view s) {
   return out;
 }
 
-bool allWordsIn(const std::vector<std::string_view>& words, const std::vector<std::string_view>& other) {
-  return std::all_of(words.begin(), words.end(), [&](std::string_view w) { return contains(other, w); });
+bool allWordsIn(const std::vector<std::string>& words, const std::vector<std::string>& other) {
+  return std::all_of(words.begin(), words.end(),
+                      [&](const std::string& w) { return std::find(other.begin(), other.end(), w) != other.end(); });
 }
 
 std::vector<std::string_view> splitSpaces(std::string_view s) {
@@ -350,9 +354,28 @@ double similarity(std::string_view a, std::string_view b) {
   return jaroWinkler(ca.data(), ca.size(), cb.data(), cb.size());
 }
 
+PreparedPerson preparePerson(std::string_view name) {
+  PreparedPerson p;
+  p.tokens = personTokens(name);
+  if (!p.tokens.empty()) p.canonicalFirst = std::string(canonicalView(p.tokens.front()));
+  return p;
+}
+
+PreparedCompany prepareCompany(std::string_view name) {
+  PreparedCompany c;
+  c.key = companyKey(name);
+  for (std::string_view w : splitSpaces(c.key)) c.words.emplace_back(w);
+  return c;
+}
+
 std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b) {
-  const std::vector<std::string> ta = personTokens(a);
-  const std::vector<std::string> tb = personTokens(b);
+  return matchPerson(a, preparePerson(a), b, preparePerson(b));
+}
+
+std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& pa, std::string_view b,
+                                     const PreparedPerson& pb) {
+  const std::vector<std::string>& ta = pa.tokens;
+  const std::vector<std::string>& tb = pb.tokens;
   if (ta.empty() || tb.empty()) return std::nullopt;
   if (ta == tb) return NameMatch{"name", 1, "Same name after normalizing " + quotedPair(a, " = ", b)};
   if (ta.size() < 2 || tb.size() < 2) return std::nullopt;
@@ -363,8 +386,8 @@ std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b) {
   const std::string& lastB = tb.back();
   if (lastA == lastB && firstA == firstB)
     return NameMatch{"name", 0.97, "Same first and last name " + quotedPair(a, " / ", b)};
-  const std::string_view givenA = canonicalView(firstA);
-  const std::string_view givenB = canonicalView(firstB);
+  const std::string& givenA = pa.canonicalFirst;
+  const std::string& givenB = pb.canonicalFirst;
   if (lastA == lastB && givenA == givenB) {
     return NameMatch{"nickname", 0.92,
                      "\"" + capitalised(firstA) + "\" and \"" + capitalised(firstB) +
@@ -374,9 +397,10 @@ std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b) {
     return NameMatch{"name", 0.9, "Same name with first and last swapped"};
 
   const double sLast = similarity(lastA, lastB);
+  if (sLast < 0.93) return std::nullopt;  // the fuzzy rule needs both similarities high
   const double sFirst = similarity(givenA, givenB);
   const double combined = 0.6 * sLast + 0.4 * sFirst;
-  if (sLast >= 0.93 && sFirst >= 0.88 && combined >= 0.92) {
+  if (sFirst >= 0.88 && combined >= 0.92) {
     return NameMatch{"fuzzy", twoDecimals(combined),
                      "Spelling is " + percent(combined) + "% similar " + quotedPair(a, " / ", b) +
                          " \xE2\x80\x94 check it is not the same person"};
@@ -385,8 +409,13 @@ std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b) {
 }
 
 std::optional<NameMatch> matchCompany(std::string_view a, std::string_view b) {
-  const std::string ka = companyKey(a);
-  const std::string kb = companyKey(b);
+  return matchCompany(a, prepareCompany(a), b, prepareCompany(b));
+}
+
+std::optional<NameMatch> matchCompany(std::string_view a, const PreparedCompany& pa,
+                                      std::string_view b, const PreparedCompany& pb) {
+  const std::string& ka = pa.key;
+  const std::string& kb = pb.key;
   if (ka.empty() || kb.empty()) return std::nullopt;
   if (ka == kb) return NameMatch{"company", 1, "Same company after normalizing " + quotedPair(a, " = ", b)};
   const double s = similarity(ka, kb);
@@ -394,9 +423,7 @@ std::optional<NameMatch> matchCompany(std::string_view a, std::string_view b) {
     return NameMatch{"company", twoDecimals(s),
                      "Company names are " + percent(s) + "% similar " + quotedPair(a, " / ", b)};
   }
-  const auto wa = splitSpaces(ka);
-  const auto wb = splitSpaces(kb);
-  if ((allWordsIn(wa, wb) || allWordsIn(wb, wa)) && std::min(ka.size(), kb.size()) >= 5)
+  if (std::min(ka.size(), kb.size()) >= 5 && (allWordsIn(pa.words, pb.words) || allWordsIn(pb.words, pa.words)))
     return NameMatch{"company", 0.85, "One company name contains the other " + quotedPair(a, " / ", b)};
   return std::nullopt;
 }

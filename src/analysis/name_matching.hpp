@@ -65,6 +65,24 @@ double similarity(std::string_view a, std::string_view b);
 std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b);
 std::optional<NameMatch> matchCompany(std::string_view a, std::string_view b);
 
+// A name's normalised forms, worked out once so that a name compared with thousands of others
+// is not tokenised again for every comparison. The matchers below give exactly what the
+// two-name matchers above give for the same names.
+struct PreparedPerson {
+  std::vector<std::string> tokens;  // personTokens
+  std::string canonicalFirst;       // canonicalGivenName of the first token, or empty
+};
+struct PreparedCompany {
+  std::string key;                 // companyKey
+  std::vector<std::string> words;  // the key split at its single spaces
+};
+PreparedPerson preparePerson(std::string_view name);
+PreparedCompany prepareCompany(std::string_view name);
+std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& pa, std::string_view b,
+                                     const PreparedPerson& pb);
+std::optional<NameMatch> matchCompany(std::string_view a, const PreparedCompany& ka,
+                                      std::string_view b, const PreparedCompany& kb);
+
 // The patterns of this unit, for the differential test against ECMAScript.
 const std::vector<text::PatternSource>& nameMatchingPatterns();
 

@@ -141,14 +141,16 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 namespace {
-template <typename Map>
-std::string mapChars(std::string_view s, Map map) {
+// `ascii` maps the ASCII letters directly (the case tables agree with it there, and names and
+// addresses are compared by the thousand); `map` takes every other code point.
+template <typename Ascii, typename Map>
+std::string mapChars(std::string_view s, Ascii ascii, Map map) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {  // ASCII fast path
-      out.push_back(static_cast<char>(map(c)));
+      out.push_back(ascii(static_cast<char>(c)));
       ++i;
       continue;
     }
@@ -159,11 +161,15 @@ std::string mapChars(std::string_view s, Map map) {
 }  // namespace
 
 std::string toLower(std::string_view s) {
-  return mapChars(s, [](utf8proc_int32_t c) { return utf8proc_tolower(c); });
+  return mapChars(
+      s, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; },
+      [](utf8proc_int32_t c) { return utf8proc_tolower(c); });
 }
 
 std::string toUpper(std::string_view s) {
-  return mapChars(s, [](utf8proc_int32_t c) { return utf8proc_toupper(c); });
+  return mapChars(
+      s, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; },
+      [](utf8proc_int32_t c) { return utf8proc_toupper(c); });
 }
 
 bool isEcmaSpace(char32_t c) {
