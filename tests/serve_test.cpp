@@ -431,6 +431,17 @@ TEST_F(ServeTest, ABurstOfOverlappingWritesOnOneMatterLosesNothing) {
   EXPECT_EQ(view["inspector"]["conflicts"]["badge"], "clear");
 }
 
+// A stop that arrives between binding and listening must still end the server (it used to be
+// lost, leaving the process running forever); stopping right after the address line hits that gap.
+TEST(ServeStop, ASignalRightAfterTheAddressEndsTheServer) {
+  for (int round = 0; round < 20; ++round) {
+    testing::TempDir dir;
+    ServeProcess server(dir.path());
+    ASSERT_NE(server.port(), 0) << server.address();
+    EXPECT_EQ(server.stop(), 0) << "round " << round;
+  }
+}
+
 // `ordovan` alone opens the window; with no display it serves browser mode instead (and says so
 // on standard error), whatever options the window was given.
 TEST(WindowWithoutDisplay, ServesBrowserMode) {

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <pthread.h>
 
@@ -17,6 +18,7 @@
 #include "line/line_config.hpp"
 #include "line/line_service.hpp"
 #include "line/line_store.hpp"
+#include "shell/server_stop.hpp"
 
 namespace {
 
@@ -115,14 +117,16 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    static std::atomic<bool> ended{false};
     std::thread([&server, stopSignals] {
       int received = 0;
       sigwait(&stopSignals, &received);
-      server->stop();
+      ordovan::shell::stopServerWhenListening(*server, ended);
     }).detach();
     // The first line on standard output is the address, so a script can wait for it.
     std::cout << (o.cert.empty() ? "http://" : "https://") << o.host << ":" << port << std::endl;
     server->listen_after_bind();
+    ended = true;
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "ordovan-line: " << e.what() << "\n";

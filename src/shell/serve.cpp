@@ -1,4 +1,5 @@
 #include "shell/serve.hpp"
+#include "shell/server_stop.hpp"
 
 #include <httplib.h>
 #include <openssl/crypto.h>
@@ -227,7 +228,7 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     while (!done) {
       if (::poll(&signalled, 1, 200) > 0) break;
     }
-    svr.stop();
+    stopServerWhenListening(svr, done);
   });
   svr.listen_after_bind();
   done = true;

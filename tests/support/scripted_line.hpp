@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "analysis/transcript.hpp"
 #include "records/json.hpp"
 #include "records/records.hpp"
+#include "shell/server_stop.hpp"
 
 namespace ordovan::testing {
 
@@ -54,11 +56,14 @@ class ScriptedLine {
       res.set_content(body_, "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = std::thread([this] {
+      server_.listen_after_bind();
+      ended_ = true;
+    });
   }
   ~ScriptedLine() {
     release();
-    server_.stop();
+    shell::stopServerWhenListening(server_, ended_);
     thread_.join();
   }
   void reply(int status, std::string body) {
@@ -94,6 +99,7 @@ class ScriptedLine {
 
  private:
   httplib::Server server_;
+  std::atomic<bool> ended_{false};
   std::thread thread_;
   int port_ = 0;
   std::mutex mutex_;
