@@ -1,12 +1,14 @@
 // Smoke test of the real desktop window: WebKitWebDriver starts `ordovan --automation` on a fresh
 // data folder, and plain W3C WebDriver calls read the window, switch to the sample workspace and
 // read the rail. Without a display it runs itself again under xvfb-run.
-// Usage: node desktop_smoke.mjs --ordovan <path>. Exit 77 = skipped (no WebKitWebDriver or xvfb-run).
+// Usage: node desktop_smoke.mjs --ordovan <path> [--artifacts DIR] (WebKit's automation snapshot
+// of the view when the test fails, which can lag behind the drawn window; ORDOVAN_SMOKE_SCREENSHOT=FILE
+// keeps one anyway). Exit 77 = skipped (no WebKitWebDriver or xvfb-run).
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const SKIP = 77;
@@ -98,6 +100,17 @@ async function until(what, probe, tries = 150) {
 
 let session;
 let failed = false;
+const artifacts = option('artifacts');
+async function keepScreenshot(file) {
+  try {
+    const png = await wd('GET', `/session/${session}/screenshot`);
+    mkdirSync(dirname(file), { recursive: true });
+    writeFileSync(file, Buffer.from(png, 'base64'));
+    console.log(`     screenshot: ${file}`);
+  } catch {
+    // no window to show
+  }
+}
 try {
   await until('WebKitWebDriver', async () => (await wd('GET', '/status')).ready);
   const created = await wd('POST', '/session', {
@@ -125,9 +138,16 @@ try {
   await wd('POST', `${s}/window/rect`, { width: 1440, height: 900 });
   assertEqual(await textOf((await find('.workspace-card .meta'))[0]), '0 matters · 4 practice areas · intake line not connected', 'card');
 
-  // The embedded faces load under the window's content-security policy.
-  const faces = await script('const done = arguments[0]; document.fonts.ready.then(() => done(document.fonts.check("34px Newsreader")));');
-  assertEqual(faces, true, 'Newsreader loaded');
+  // The style sheet applies (it needs its content type, under nosniff) and the embedded faces
+  // load under the window's content-security policy.
+  const look = await script(`const done = arguments[0]; document.fonts.ready.then(() => done([
+    getComputedStyle(document.querySelector('.header')).height,
+    [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/"/g, '')).sort(),
+  ]));`);
+  assertEqual(look[0], '52px', 'header height from the style sheet');
+  for (const face of ['Newsreader', 'Geist']) {
+    if (!look[1].includes(face)) throw new Error(`${face} not loaded (loaded: ${look[1]})`);
+  }
 
   // The granted shell operation answers over the scheme; anything else is refused.
   const shell = await script(`const done = arguments[0];
@@ -139,18 +159,25 @@ try {
 
   // The sample link: the command body reaches the service (the workspace is named in it).
   await wd('POST', `${s}/element/${(await find('.empty a'))[0]}/click`, {});
+  // Read from the page: WebDriver's visibility rule wrongly takes the ellipsis-clipped titles
+  // for hidden ones and answers empty texts.
   const titles = await until('five rail items', async () => {
-    const items = await find('.rail-item .title-text');
-    return items.length === 5 && Promise.all(items.map(textOf));
+    const texts = await wd('POST', `${s}/execute/sync`, {
+      script: "return [...document.querySelectorAll('.rail-item .title-text')].map((e) => e.textContent);",
+      args: [],
+    });
+    return texts.length === 5 && texts;
   });
   const listed = spawnSync(ordovan, ['--data-dir', join(root, 'data'), 'list', '--workspace', 'sample', '--json'], { encoding: 'utf8' });
   const expected = JSON.parse(listed.stdout);
   const expectedTitles = expected.map((m) => m.title);
   assertEqual(titles, expectedTitles, 'rail titles');
   console.log(`ok   desktop window: title, size, shell operations, five sample matters (${titles.join(' | ')})`);
+  if (process.env.ORDOVAN_SMOKE_SCREENSHOT) await keepScreenshot(process.env.ORDOVAN_SMOKE_SCREENSHOT);
 } catch (e) {
   failed = true;
   console.log(`FAIL ${String(e.stack ?? e)}`);
+  if (artifacts) await keepScreenshot(join(artifacts, 'desktop-window.png'));
 } finally {
   if (session) await wd('DELETE', `/session/${session}`).catch(() => {});
   driver.kill('SIGTERM');

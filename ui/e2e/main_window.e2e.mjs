@@ -66,8 +66,13 @@ const cases = [
     assertEqual(await page.locator('.footer .powered').textContent(), 'Powered by Tarrow', 'footer');
     assertEqual(await page.title(), 'Ordovan', 'title');
     // The faces come from the executable, not from a web-font service.
-    await page.evaluate(() => document.fonts.ready);
-    assert(await page.evaluate(() => document.fonts.check('34px Newsreader')), 'Newsreader loaded');
+    // (document.fonts.check answers true when no face of the name is declared at all, so the
+    // loaded faces are listed instead.)
+    const loaded = await page.evaluate(async () => {
+      await document.fonts.ready;
+      return [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/"/g, ''));
+    });
+    for (const face of ['Newsreader', 'Geist']) assert(loaded.includes(face), `${face} loaded (${loaded})`);
   }],
 
   ['the selector switches to the sample workspace', async (page, server) => {
