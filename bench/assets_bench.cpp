@@ -21,6 +21,7 @@ void BM_UnpackStartPageFiles(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(totals.files);
   state.counters["compressed_bytes"] = static_cast<double>(totals.compressed);
   state.counters["raw_bytes"] = static_cast<double>(totals.raw);
+  state.counters["budget_bytes"] = static_cast<double>(ordovan::shell::kCompressedAssetBudget);
 }
 BENCHMARK(BM_UnpackStartPageFiles);
 

@@ -25,6 +25,12 @@ TEST(EmbeddedAssets, EveryFileUnpacksToItsRecordedSize) {
   }
 }
 
+TEST(EmbeddedAssets, CompressedTableStaysWithinItsBudget) {
+  const AssetTotals totals = embeddedAssetTotals();
+  EXPECT_LE(totals.compressed, kCompressedAssetBudget)
+      << totals.compressed << " compressed bytes in " << totals.files << " files; see kCompressedAssetBudget";
+}
+
 TEST(EmbeddedAssets, DamagedStreamIsRefusedNotTrusted) {
   const unsigned char junk[] = {0xff, 0x00, 0x13, 0x37};
   const EmbeddedAsset broken{"/x", "text/plain", junk, sizeof junk, 100};
