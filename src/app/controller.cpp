@@ -45,6 +45,14 @@ std::vector<T> marksFirst(std::vector<T> list, const std::vector<std::string>& n
   return out;
 }
 
+// Runs its action when the scope ends, however it ends: a busy marker is cleared after a failed
+// operation too.
+template <typename F>
+struct AtScopeEnd {
+  F action;
+  ~AtScopeEnd() { action(); }
+};
+
 // A file name becomes part of a blob key and, on export, of a path inside a bundle: it must be a
 // plain name.
 void checkFileName(const std::string& name) {
@@ -377,13 +385,10 @@ Outcome Controller::onComplete(const std::string& matterId) {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = "complete";
   }
-  struct Clear {
-    Controller* c;
-    ~Clear() {
-      std::lock_guard<std::mutex> g(c->mu_);
-      c->busy_.clear();
-    }
-  } clear{this};
+  const AtScopeEnd clearBusy{[this] {
+    std::lock_guard<std::mutex> g(mu_);
+    busy_.clear();
+  }};
   const std::string at = nowInstant();
   return update(
       matterId,
@@ -530,13 +535,10 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
     firm = firm_;
     services = save_;
   }
-  struct Clear {
-    Controller* c;
-    ~Clear() {
-      std::lock_guard<std::mutex> g(c->mu_);
-      c->busy_.clear();
-    }
-  } clear{this};
+  const AtScopeEnd clearBusy{[this] {
+    std::lock_guard<std::mutex> g(mu_);
+    busy_.clear();
+  }};
   if (!services.folder) services = deliverables::defaultSaveServices();
 
   // The bundle is built outside the write lock, so other changes to the matter go on meanwhile;
