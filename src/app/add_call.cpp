@@ -24,24 +24,28 @@ bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(
 
 }  // namespace
 
-BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
-                    const std::string& matterNo, const std::string& now) {
-  if (call.lines.size() < 2) throw BuildError(kNoTranscriptError);
+Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const std::vector<Matter>& existing,
+                       const std::string& matterNo, const std::string& now) {
   std::vector<std::string> taken;
   taken.reserve(existing.size());
   for (const Matter& m : existing) taken.push_back(m.id);
   auto intake = makeIntake(call, taken);
   if (!intake) throw BuildError("The time the call came in is not a date and time.");
   intake->firmId = firm.id;
-  Matter m;
   try {
-    m = analysis::buildMatter(*intake, firm, existing, matterNo, now);
+    return analysis::buildMatter(*intake, firm, existing, matterNo, now);
   } catch (const text::ZoneError& e) {
     throw BuildError(std::string("The matter could not be built: ") + e.what());
   }
+}
+
+BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
+                    const std::string& matterNo, const std::string& now) {
+  if (call.lines.size() < 2) throw BuildError(kNoTranscriptError);
+  Matter m = buildCallMatter(call, firm, existing, matterNo, now);
   std::optional<std::int64_t> size;
   if (call.recording) size = static_cast<std::int64_t>(call.recording->size);
-  std::vector<std::string> steps = buildSteps(m, intake->lines, existing.size(), size);
+  std::vector<std::string> steps = buildSteps(m, call.lines, existing.size(), size);
   return BuiltCall{std::move(m), std::move(steps)};
 }
 

@@ -40,7 +40,15 @@ struct BuildError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses nothing: `call.lines` are the parsed lines. `existing` is every matter of the workspace
+// The matter any call builds, however short its transcript: the Intake of makeIntake with the
+// firm's id, then buildMatter. `existing` is every matter of the workspace in list order; the
+// intake id never leads to one of their ids. Throws BuildError when the start time is not an
+// instant or the firm's time zone cannot be used.
+Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const std::vector<Matter>& existing,
+                       const std::string& matterNo, const std::string& now);
+
+// The add-a-call flow: refuses a transcript of fewer than two lines, then buildCallMatter and
+// the step texts. Parses nothing: `call.lines` are the parsed lines. `existing` is every matter of the workspace
 // in list order; the intake id never leads to one of their ids. `recordingBytes` is the size of
 // the recording when there is one.
 BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,

@@ -2,26 +2,20 @@
 
 #include <iostream>
 
-#include "analysis/assemble.hpp"
 #include "analysis/transcript.hpp"
+#include "app/add_call.hpp"
 #include "app/clock.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/mime_types.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/instant.hpp"
-#include "text/calendar.hpp"
 #include "text/read_file.hpp"
 #include "workspace/numbering.hpp"
 
 namespace ordovan::cli {
 
 namespace {
-
-// The dialog's own words for a transcript too short to build from.
-constexpr const char* kNeedsTranscript =
-    "Add the call's transcript — paste it or choose the transcript file. The recording is kept "
-    "with the matter either way.";
 
 // The largest recording accepted, as for uploads through the interface.
 constexpr std::size_t kMaxRecordingBytes = 512u * 1024u * 1024u;
@@ -40,25 +34,11 @@ std::string instantOption(const Args& a, const std::string& name, const std::str
   return formatInstant(*ms);
 }
 
-std::vector<std::string> idsOf(const std::vector<Matter>& matters) {
-  std::vector<std::string> ids;
-  for (const Matter& m : matters) ids.push_back(m.id);
-  return ids;
-}
-
-Matter build(const app::HandAddedCall& call, const Firm& firm, std::vector<Matter> existing,
-             const std::optional<std::string>& no, const std::string& now) {
-  workspace::sortNewestFirst(existing);
-  auto intake = app::makeIntake(call, idsOf(existing));
-  if (!intake) throw CommandError("The call's start time is not a valid instant: " + call.startedAt);
-  intake->firmId = firm.id;
-  const std::string number =
-      no.value_or(workspace::nextMatterNo(existing, app::currentLocalYear()));
-  try {
-    return analysis::buildMatter(*intake, firm, existing, number, now);
-  } catch (const text::ZoneError& e) {
-    throw CommandError(std::string("The matter file could not be built: ") + e.what());
-  }
+// The workspace's matters in the application's list order, newest first.
+std::vector<Matter> listedMatters(const workspace::WorkspaceStore& store) {
+  std::vector<Matter> matters = store.matters();
+  workspace::sortNewestFirst(matters);
+  return matters;
 }
 
 }  // namespace
@@ -84,8 +64,15 @@ int cmdBuild(const CommandArgs& argv, const GlobalOptions& global) {
   call.intakeId = a.value("intake-id");
 
   OpenWorkspace ws = openForCommand(a, global);
-  const Matter m = build(call, ws.firm, ws.store.matters(), a.value("no"), now);
-  std::cout << dumpJson(toJson(m)) << "\n";
+  const std::vector<Matter> existing = listedMatters(ws.store);
+  const std::string number =
+      a.value("no").value_or(workspace::nextMatterNo(existing, app::currentLocalYear()));
+  try {
+    const Matter m = app::buildCallMatter(call, ws.firm, existing, number, now);
+    std::cout << dumpJson(toJson(m)) << "\n";
+  } catch (const app::BuildError& e) {
+    throw CommandError(e.what());
+  }
   return 0;
 }
 
@@ -96,7 +83,6 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
   const std::string now = app::nowInstant();
   app::HandAddedCall call;
   call.lines = readTranscript(a.positional[0]);
-  if (call.lines.size() < 2) throw CommandError(kNeedsTranscript);
   if (const auto at = a.value("at")) {
     const auto instant = app::localDateTimeToInstant(*at);
     if (!instant) throw CommandError("Enter when the call came in as YYYY-MM-DDTHH:MM: " + *at);
@@ -107,28 +93,32 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
   call.receivedAt = now;
   call.callerNumber = a.value("from");
 
-  std::string recordingBytes;
+  std::optional<app::FileUpload> recording;
   if (const auto path = a.value("recording")) {
     const text::FileRead file = text::readFileCapped(*path, kMaxRecordingBytes);
     if (!file.bytes) throw CommandError(file.error);
-    recordingBytes = *file.bytes;
+    app::FileUpload upload;
+    upload.name = std::filesystem::path(*path).filename().string();
+    upload.type = app::mimeTypeForFileName(upload.name);
+    upload.bytes = *file.bytes;
     RecordingFile rec;
-    rec.name = std::filesystem::path(*path).filename().string();
-    rec.type = app::mimeTypeForFileName(rec.name);
-    rec.size = static_cast<double>(recordingBytes.size());
+    rec.name = upload.name;
+    rec.type = upload.type;
+    rec.size = static_cast<double>(upload.bytes.size());
     call.recording = rec;
+    recording = std::move(upload);
   }
 
   OpenWorkspace ws = openForCommand(a, global);
-  Matter m = build(call, ws.firm, ws.store.matters(), std::nullopt, now);
-  if (call.recording) {
-    const RecordingFile& rec = *m.intakes.front().recordingFile;
-    ws.store.putBlob(app::recordingBlobKey(m.id, rec.name),
-                     {recordingBytes, rec.type, rec.name, static_cast<std::int64_t>(rec.size)});
-    m = app::withRecording(std::move(m), rec, now);
+  const std::vector<Matter> existing = listedMatters(ws.store);
+  try {
+    app::BuiltCall built = app::buildCall(std::move(call), ws.firm, existing,
+                                          workspace::nextMatterNo(existing, app::currentLocalYear()), now);
+    const Matter m = app::storeBuiltMatter(ws.store, std::move(built.matter), recording, now);
+    std::cout << m.no << " " << m.title << "\n";
+  } catch (const app::BuildError& e) {
+    throw CommandError(e.what());
   }
-  ws.store.putMatter(m);
-  std::cout << m.no << " " << m.title << "\n";
   return 0;
 }
 
