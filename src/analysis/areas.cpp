@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "text/compiled_patterns.hpp"
+
 namespace ordovan::analysis {
 
 const std::vector<AreaKeyword>& areaKeywords() {
@@ -42,11 +44,7 @@ const std::vector<text::PatternSource>& areaPatterns() {
 namespace {
 
 const std::vector<text::Regex>& compiled() {
-  static const std::vector<text::Regex> regexes = [] {
-    std::vector<text::Regex> out;
-    for (const AreaKeyword& row : areaKeywords()) out.emplace_back(row.pattern, "gi");
-    return out;
-  }();
+  static const std::vector<text::Regex> regexes = text::compilePatterns(areaPatterns());
   return regexes;
 }
 

@@ -9,6 +9,7 @@
 #include "analysis/summary.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
+#include "text/compiled_patterns.hpp"
 #include "text/calendar.hpp"
 #include "text/utf8.hpp"
 
@@ -29,11 +30,7 @@ const std::vector<text::PatternSource>& patternTable() {
 }
 
 const text::Regex& pattern(PatternId id) {
-  static const std::vector<text::Regex> compiled = [] {
-    std::vector<text::Regex> out;
-    for (const auto& p : patternTable()) out.emplace_back(p.source, p.flags);
-    return out;
-  }();
+  static const std::vector<text::Regex> compiled = text::compilePatterns(patternTable());
   return compiled[id];
 }
 

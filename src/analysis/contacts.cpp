@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/compiled_patterns.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
@@ -54,12 +55,7 @@ const std::vector<PatternSource>& sources() {
 }
 
 const Regex& rx(Row row) {
-  static const std::vector<Regex> compiled = [] {
-    std::vector<Regex> out;
-    out.reserve(kRowCount);
-    for (const auto& p : sources()) out.emplace_back(p.source, p.flags);
-    return out;
-  }();
+  static const std::vector<text::Regex> compiled = text::compilePatterns(sources());
   return compiled[row];
 }
 

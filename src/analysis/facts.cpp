@@ -11,6 +11,7 @@
 #include "analysis/names.hpp"
 #include "analysis/spoken_dates.hpp"
 #include "text/calendar.hpp"
+#include "text/join.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
@@ -341,15 +342,6 @@ bool containsAny(std::string_view haystack, std::initializer_list<std::string_vi
   return false;
 }
 
-std::string joinSpace(const std::vector<std::string>& parts) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += ' ';
-    out += parts[i];
-  }
-  return out;
-}
-
 // Valid UTF-8 in every line, so that character positions agree across every finder.
 std::vector<TranscriptLine> repaired(const std::vector<TranscriptLine>& lines) {
   std::vector<TranscriptLine> out = lines;
@@ -455,7 +447,7 @@ void Extractor::readName(const std::string& answer, const Citation& cite) {
       if (words.size() == 3) break;
       if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z' && !isNameStopWord(w)) words.push_back(w);
     }
-    name = joinSpace(words);
+    name = text::join(words, " ");
   }
   if (name.empty() || r_.facts.clientName) return;
   // A name hit can end in a middle initial once a trailing stop word is dropped.
@@ -611,7 +603,7 @@ AnalysisResult Extractor::run(std::vector<AnswerGroup> groups, const std::vector
   std::vector<std::string> callerTexts;
   for (const TranscriptLine& l : lines)
     if (l.speaker == "caller") callerTexts.push_back(l.text);
-  const std::string callerText = joinSpace(callerTexts);
+  const std::string callerText = text::join(callerTexts, " ");
 
   Facts& f = r_.facts;
   for (const AnswerGroup& g : groups) {
@@ -717,7 +709,7 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
   std::vector<std::string> incidentParts{f.narrative.value_or("")};
   for (const AnswerGroup& g : groups)
     if (g.key == "when" || g.key == "otherParty") incidentParts.push_back(answerText(g));
-  const std::string incident = joinSpace(incidentParts);
+  const std::string incident = text::join(incidentParts, " ");
 
   if (const CompiledLabelled* row = firstRow(compiledIncidents(), incident)) {
     f.incidentType = row->label;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "text/compiled_patterns.hpp"
+#include "text/join.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
@@ -116,11 +118,7 @@ const std::vector<CompanyFormRow>& companyForms() {
 }
 
 const std::vector<text::Regex>& companyFormRegexes() {
-  static const std::vector<text::Regex> regexes = [] {
-    std::vector<text::Regex> out;
-    for (const CompanyFormRow& row : companyForms()) out.emplace_back(row.pattern, "gi");
-    return out;
-  }();
+  static const std::vector<text::Regex> regexes = text::compilePatterns(nameMatchingPatterns());
   return regexes;
 }
 
@@ -166,15 +164,6 @@ void feed(std::vector<std::string>& tokens, bool& open, utf8proc_int32_t cp) {
   } else {
     open = false;
   }
-}
-
-std::string joined(const std::vector<std::string>& tokens) {
-  std::string out;
-  for (const std::string& t : tokens) {
-    if (!out.empty()) out.push_back(' ');
-    out += t;
-  }
-  return out;
 }
 
 std::string capitalised(std::string s) {
@@ -311,7 +300,7 @@ std::string companyKey(std::string_view name) {
   for (std::size_t i = 0; i < rows.size(); ++i) s = regexes[i].replace(s, rows[i].replacement);
   std::vector<std::string> tokens = nameTokens(s);
   std::erase_if(tokens, [](const std::string& t) { return contains(companyStopWords(), t); });
-  return joined(tokens);
+  return text::join(tokens, " ");
 }
 
 std::string phoneKey(std::string_view textIn) {

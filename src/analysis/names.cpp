@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
+#include "text/compiled_patterns.hpp"
+#include "text/join.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
@@ -39,12 +42,7 @@ const std::vector<PatternSource>& sources() {
 }
 
 const Regex& rx(Row row) {
-  static const std::vector<Regex> compiled = [] {
-    std::vector<Regex> out;
-    out.reserve(kRowCount);
-    for (const auto& p : sources()) out.emplace_back(p.source, p.flags);
-    return out;
-  }();
+  static const std::vector<text::Regex> compiled = text::compilePatterns(sources());
   return compiled[row];
 }
 
@@ -52,15 +50,6 @@ std::vector<std::string> words(std::string_view s) {
   std::vector<std::string> out;
   for (auto& w : rx(kSpace).split(text::trim(s)))
     if (!w.empty()) out.push_back(std::move(w));
-  return out;
-}
-
-std::string joined(const std::vector<std::string>& ws, std::size_t from = 0) {
-  std::string out;
-  for (std::size_t i = from; i < ws.size(); ++i) {
-    if (i > from) out.push_back(' ');
-    out += ws[i];
-  }
   return out;
 }
 
@@ -107,7 +96,7 @@ std::vector<NameHit> extractPersonNames(std::string_view text) {
     while (first < ws.size() && isStopWordIgnoringPoints(ws[first])) ++first;
     while (ws.size() > first && isStopWordIgnoringPoints(ws.back())) ws.pop_back();
     if (ws.size() - first < 2) continue;
-    std::string name = joined(ws, first);
+    std::string name = text::join(std::span(ws).subspan(first), " ");
     if (rx(kOrganisationWord).test(name)) continue;
     const std::size_t at = m.text.find(ws[first]);
     out.push_back({std::move(name), m.index + text::charCount(std::string_view(m.text).substr(0, at))});
@@ -124,7 +113,7 @@ std::vector<NameHit> extractCompanies(std::string_view text) {
     std::size_t first = 0;
     while (ws.size() - first > 1 && isNameStopWord(ws[first])) ++first;
     if (ws.size() - first < 2) continue;
-    std::string name = joined(ws, first);
+    std::string name = text::join(std::span(ws).subspan(first), " ");
     if (name.find("Insurance") != std::string::npos || name.find("Mutual") != std::string::npos ||
         name.find("Casualty") != std::string::npos)
       continue;
@@ -139,7 +128,7 @@ std::vector<NameHit> extractInsurers(std::string_view text) {
     const auto ws = words(m.groups[0] ? m.group(1) : m.group(2));
     std::size_t first = 0;
     while (ws.size() - first > 1 && isNameStopWord(ws[first])) ++first;
-    out.push_back({joined(ws, first), m.index});
+    out.push_back({text::join(std::span(ws).subspan(first), " "), m.index});
   }
   return out;
 }

@@ -4,6 +4,8 @@
 
 #include "analysis/facts.hpp"
 #include "records/tables.hpp"
+#include "text/compiled_patterns.hpp"
+#include "text/join.hpp"
 #include "text/calendar.hpp"
 
 namespace ordovan::analysis {
@@ -31,11 +33,7 @@ const std::vector<text::PatternSource>& patternTable() {
 }
 
 const text::Regex& pattern(PatternId id) {
-  static const std::vector<text::Regex> compiled = [] {
-    std::vector<text::Regex> out;
-    for (const auto& p : patternTable()) out.emplace_back(p.source, p.flags);
-    return out;
-  }();
+  static const std::vector<text::Regex> compiled = text::compilePatterns(patternTable());
   return compiled[id];
 }
 
@@ -55,12 +53,6 @@ const OutRule kOutRules[] = {
     {kVendor, true, "Vendor or solicitation call, not a prospective client."},
 };
 
-std::string join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
-  return out;
-}
-
 bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -75,9 +67,9 @@ std::string callerAnswerText(const AnalysisResult& analysis) {
     std::vector<std::string> callerLines;
     for (const TranscriptLine& l : g.a)
       if (l.speaker == "caller") callerLines.push_back(l.text);
-    if (!callerLines.empty()) groups.push_back(join(callerLines, " "));
+    if (!callerLines.empty()) groups.push_back(text::join(callerLines, " "));
   }
-  return join(groups, " ");
+  return text::join(groups, " ");
 }
 
 Qualification qualify(const AnalysisResult& analysis, const Firm& firm) {
@@ -99,7 +91,7 @@ Qualification qualify(const AnalysisResult& analysis, const Firm& firm) {
     if (state && !contains(firm.serviceStates, *state))
       return {"refer", analysis.area,
               label + ", but it arose in " + *state + "; the firm practices in " +
-                  join(firm.serviceStates, ", ") + ". Refer to counsel there.",
+                  text::join(firm.serviceStates, ", ") + ". Refer to counsel there.",
               analysis.facts.locationCite};
     return {"in", analysis.area,
             label + " in " + state.value_or(firm.state) + " — inside the firm's practice areas" +
@@ -109,7 +101,7 @@ Qualification qualify(const AnalysisResult& analysis, const Firm& firm) {
   std::vector<std::string> labels;
   for (const std::string& a : firm.areas) labels.emplace_back(areaLabel(a));
   return {"refer", analysis.area,
-          label + " is not one of the firm's practice areas (" + join(labels, ", ") +
+          label + " is not one of the firm's practice areas (" + text::join(labels, ", ") +
               "). Refer out.",
           analysis.areaCite};
 }

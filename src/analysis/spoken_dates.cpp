@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "text/compiled_patterns.hpp"
 #include "text/calendar.hpp"
 #include "text/utf8.hpp"
 
@@ -202,11 +203,7 @@ const std::vector<Form>& forms() {
 }
 
 const std::vector<text::Regex>& compiled() {
-  static const std::vector<text::Regex> regexes = [] {
-    std::vector<text::Regex> out;
-    for (const Form& f : forms()) out.emplace_back(f.source.source, f.source.flags);
-    return out;
-  }();
+  static const std::vector<text::Regex> regexes = text::compilePatterns(spokenDatePatterns());
   return regexes;
 }
 

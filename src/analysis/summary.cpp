@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "analysis/facts.hpp"
+#include "text/compiled_patterns.hpp"
+#include "text/join.hpp"
 #include "text/calendar.hpp"
 #include "text/utf8.hpp"
 
@@ -22,11 +24,7 @@ const std::vector<text::PatternSource>& patternTable() {
 }
 
 const text::Regex& pattern(PatternId id) {
-  static const std::vector<text::Regex> compiled = [] {
-    std::vector<text::Regex> out;
-    for (const auto& p : patternTable()) out.emplace_back(p.source, p.flags);
-    return out;
-  }();
+  static const std::vector<text::Regex> compiled = text::compilePatterns(patternTable());
   return compiled[id];
 }
 
@@ -38,12 +36,6 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.rfind(pr
 
 bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
-}
-
-std::string join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
-  return out;
 }
 
 const DateMention* firstIncidentDate(const std::vector<DateMention>& dates) {
@@ -156,7 +148,7 @@ std::vector<SummaryPart> writeSummary(const AnalysisResult& analysis, const Inta
       names.push_back(p.name + " (" + role + ")");
       append(c, p.cite);
     }
-    if (!names.empty()) add("On the other side: " + join(names, "; ") + ".", c);
+    if (!names.empty()) add("On the other side: " + text::join(names, "; ") + ".", c);
   }
 
   // Their carrier.
@@ -168,7 +160,7 @@ std::vector<SummaryPart> writeSummary(const AnalysisResult& analysis, const Inta
       names.push_back(p.name);
       append(c, p.cite);
     }
-    if (!names.empty()) add("Their carrier is " + join(names, " and ") + ".", c);
+    if (!names.empty()) add("Their carrier is " + text::join(names, " and ") + ".", c);
   }
 
   // Injuries, in the caller's words (no full stop after the last quotation mark).
@@ -179,7 +171,7 @@ std::vector<SummaryPart> writeSummary(const AnalysisResult& analysis, const Inta
       quoted.push_back("\u201C" + pattern(kInjuryFiller).replace(i.text, "") + "\u201D");
       c.insert(c.end(), i.cite.begin(), i.cite.end());
     }
-    add("Injuries, in the caller's words: " + join(quoted, " "), c);
+    add("Injuries, in the caller's words: " + text::join(quoted, " "), c);
   }
 
   // Treatment.

@@ -2,16 +2,15 @@
 
 #include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
+#include "records/json.hpp"
+#include "text/compiled_patterns.hpp"
 #include "text/number_text.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The rows of kPatterns, by position.
 enum Pattern : std::size_t {
@@ -43,11 +42,7 @@ const std::vector<text::PatternSource>& patternTable() {
 }
 
 const text::Regex& pattern(Pattern p) {
-  static const std::vector<text::Regex> compiled = [] {
-    std::vector<text::Regex> out;
-    for (const text::PatternSource& row : patternTable()) out.emplace_back(row.source, row.flags);
-    return out;
-  }();
+  static const std::vector<text::Regex> compiled = text::compilePatterns(patternTable());
   return compiled[p];
 }
 
@@ -60,29 +55,6 @@ std::optional<std::string> roleOf(std::string_view label) {
 }
 
 // ---- JSON form ----
-
-// Transcript files are a few levels deep at most; deeper nesting is refused before parsing so
-// that a hostile file cannot make the parser build millions of nested values.
-constexpr std::size_t kMaxJsonDepth = 256;
-
-bool nestingWithin(std::string_view s, std::size_t limit) {
-  std::size_t depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
 
 int hexValue(std::string_view s, std::size_t at) {
   if (at + 4 > s.size()) return -1;
@@ -182,10 +154,13 @@ const Json* arrayAt(const Json& object, const char* key) {
 
 // The entries of a JSON transcript, or nothing when the text is not one.
 std::optional<std::vector<TranscriptLine>> parseJsonForm(std::string_view text) {
-  if (!nestingWithin(text, kMaxJsonDepth)) return std::nullopt;
-  const std::string json = withoutLoneSurrogates(text);
-  const Json doc = Json::parse(json.begin(), json.end(), nullptr, false);
-  if (doc.is_discarded()) return std::nullopt;
+  // parseJson refuses a text nested deeper than any transcript before building anything from it.
+  Json doc;
+  try {
+    doc = parseJson(withoutLoneSurrogates(text));
+  } catch (const JsonError&) {
+    return std::nullopt;
+  }
   const Json* list = doc.is_array() ? &doc : nullptr;
   if (!list) {
     if (const Json* data = memberOf(doc, "data")) list = arrayAt(*data, "transcript");
@@ -349,7 +324,11 @@ std::string renderTranscriptText(const std::vector<TranscriptLine>& lines) {
     if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
     out += number;
     out += "  ";
-    if (l.t) out += "[" + formatClock(*l.t) + "] ";
+    if (l.t) {
+      out += '[';
+      out += formatClock(*l.t);
+      out += "] ";
+    }
     out += l.speaker == "agent" ? "Intake line" : "Caller";
     out += ": ";
     out += l.text;

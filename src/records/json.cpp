@@ -1,11 +1,11 @@
 #include "records/json.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
+#include "text/number_text.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan {
@@ -455,55 +455,8 @@ void appendQuoted(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
-// Number.prototype.toString for a finite double: the shortest digits that read back to the same
-// value, laid out in plain or exponent form by the magnitude rules of ECMAScript.
-void appendJsDouble(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  if (v == 0) {
-    out += "0";
-    return;
-  }
-  if (v < 0) {
-    out.push_back('-');
-    v = -v;
-  }
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  const std::size_t e = sci.find('e');
-  std::string digits;
-  for (const char c : sci.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const int exp10 = std::stoi(std::string(sci.substr(e + 1)));
-  const int k = static_cast<int>(digits.size());
-  const int n = exp10 + 1;
-  if (k <= n && n <= 21) {
-    out += digits;
-    out.append(static_cast<std::size_t>(n - k), '0');
-  } else if (0 < n && n <= 21) {
-    out += digits.substr(0, static_cast<std::size_t>(n));
-    out.push_back('.');
-    out += digits.substr(static_cast<std::size_t>(n));
-  } else if (-6 < n && n <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-n), '0');
-    out += digits;
-  } else {
-    out.push_back(digits[0]);
-    if (k > 1) {
-      out.push_back('.');
-      out += digits.substr(1);
-    }
-    out.push_back('e');
-    out.push_back(n - 1 >= 0 ? '+' : '-');
-    out += std::to_string(std::abs(n - 1));
-  }
-}
+// JSON has no NaN or infinity; every finite number is written as JavaScript writes it.
+void appendJsDouble(std::string& out, double v) { out += std::isfinite(v) ? text::numberToText(v) : "null"; }
 
 constexpr std::int64_t kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
 
