@@ -1,11 +1,12 @@
 // Smoke test of the real desktop window: WebKitWebDriver starts `ordovan --automation` on a fresh
 // data folder, and plain W3C WebDriver calls read the window, switch to the sample workspace and
-// read the rail. Without a display it runs itself again under xvfb-run.
+// read the rail, then add a call through the dialog and read the matter it built. Without a display
+// it runs itself again under xvfb-run.
 // Usage: node desktop_smoke.mjs --ordovan <path> [--artifacts DIR] (WebKit's automation snapshot
 // of the view when the test fails, which can lag behind the drawn window; ORDOVAN_SMOKE_SCREENSHOT=FILE
 // keeps one anyway). Exit 77 = skipped (no WebKitWebDriver or xvfb-run).
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -86,16 +87,18 @@ async function wd(method, path, body) {
 
 // Polls `probe` until it answers something truthy (WebDriver has no waiting of its own).
 async function until(what, probe, tries = 150) {
+  let last = '';
   for (let i = 0; i < tries; i++) {
     try {
       const v = await probe();
       if (v) return v;
-    } catch {
-      // not there yet
+      last = `last answer ${JSON.stringify(v)}`;
+    } catch (e) {
+      last = String(e.message ?? e); // not there yet
     }
     await sleep(200);
   }
-  throw new Error(`timed out waiting for ${what}`);
+  throw new Error(`timed out waiting for ${what} (${last})`);
 }
 
 let session;
@@ -173,6 +176,75 @@ try {
   const expectedTitles = expected.map((m) => m.title);
   assertEqual(titles, expectedTitles, 'rail titles');
   console.log(`ok   desktop window: title, size, shell operations, five sample matters (${titles.join(' | ')})`);
+
+  // Add a call the way a person does: the header button, a pasted transcript, the time it came
+  // in, build. The dialog plays its steps and closes; the new matter heads the rail and opens.
+  const sync = (body, args = []) => wd('POST', `${s}/execute/sync`, { script: body, args });
+  const transcript = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'transcripts', 'labelled.txt'), 'utf8');
+  const headerButtons = await find('.header button');
+  const texts = await Promise.all(headerButtons.map(textOf));
+  await wd('POST', `${s}/element/${headerButtons[texts.indexOf('Add a call')]}/click`, {});
+  await until('the add-a-call dialog', async () => (await find('[role="dialog"] textarea')).length === 1);
+  assertEqual(
+    await sync("return document.getElementById('add-call-title').textContent;"),
+    'Add a call',
+    'dialog heading',
+  );
+  // Typed keys reach the window's shortcuts rather than the field under WebKitWebDriver, and the
+  // date-time field takes none, so both are filled as a paste or the picker fills them: the value
+  // changes and an input event follows. Each field is found by its visible label.
+  const fill = (label, value) =>
+    sync(`const [label, value] = arguments;
+      const field = [...document.querySelectorAll('[role=dialog] label')]
+        .find((l) => l.querySelector('span').textContent.startsWith(label))
+        .querySelector('textarea, input');
+      field.value = value;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      return field.value;`, [label, value]);
+  assertEqual(await fill('Or paste the transcript', transcript), transcript, 'pasted transcript');
+  assertEqual(await fill('When the call came in', '2026-03-10T14:30'), '2026-03-10T14:30', 'when the call came in');
+  const buildButton = (await find('[role="dialog"] .dialog-buttons button.primary'))[0];
+  assertEqual(await textOf(buildButton), 'Build the matter file', 'build button');
+  // WebKitWebDriver answers an empty "unknown error" to a click on this button, so the page
+  // clicks it itself, after the script has answered.
+  await sync("setTimeout(() => document.querySelector('[role=dialog] .dialog-buttons button.primary').click(), 500); return true;");
+  const steps = await until('the six build steps', async () => {
+    const seen = await sync(`return {
+      steps: [...document.querySelectorAll('.build-steps li')].map((e) => e.textContent),
+      error: document.querySelector('[role=dialog] .form-error')?.textContent ?? null,
+    };`);
+    if (seen.error) throw new Error(`the dialog says: ${seen.error}`);
+    return seen.steps.length === 6 && seen.steps;
+  }, 300);
+  await until('the dialog to close', async () => (await find('[role="dialog"]')).length === 0, 300);
+
+  const after = JSON.parse(
+    spawnSync(ordovan, ['--data-dir', join(root, 'data'), 'list', '--workspace', 'sample', '--json'], { encoding: 'utf8' }).stdout,
+  );
+  assertEqual(after.length, expected.length + 1, 'matters after adding the call');
+  const added = after[0];
+  if (expectedTitles.includes(added.title)) throw new Error(`newest matter is an old one: ${added.title}`);
+  const top = await until('the new matter at the top of the rail', async () => {
+    const items = await sync(`return [...document.querySelectorAll('.rail-item')].map((e) => [
+      e.querySelector('.title-text').textContent,
+      e.querySelector('.badge.new')?.textContent ?? null,
+      e.getAttribute('aria-current'),
+    ]);`);
+    return items.length === 6 && items[0];
+  });
+  assertEqual(top, [added.title, 'New', 'true'], 'top rail item: title, badge, selected');
+  const shown = await until('the new matter document', async () => {
+    const doc = await sync(`return {
+      title: document.getElementById('matter-title')?.textContent,
+      lines: [...document.querySelectorAll('.transcript li .t-text')].map((e) => e.textContent),
+    };`);
+    return doc.title === added.title && doc.lines.length > 0 && doc;
+  });
+  const caller = 'Hi, my name is Maria González.';
+  if (!shown.lines.some((l) => l.includes(caller))) {
+    throw new Error(`transcript line "${caller}" not in the document: ${JSON.stringify(shown.lines)}`);
+  }
+  console.log(`ok   add a call: ${steps.length} build steps, new matter "${added.title}" on top of the rail and open`);
   if (process.env.ORDOVAN_SMOKE_SCREENSHOT) await keepScreenshot(process.env.ORDOVAN_SMOKE_SCREENSHOT);
 } catch (e) {
   failed = true;

@@ -38,11 +38,34 @@ export async function call<T>(command: string, body: unknown = {}): Promise<T> {
 // type the file reports goes along as `fileType`, since a browser writes an empty type as
 // application/octet-stream in the form.
 export async function upload<T>(command: string, args: Record<string, unknown>, file: File | null): Promise<T> {
-  const form = new FormData();
   const withType = file ? { ...args, fileType: file.type } : args;
-  form.append('json', new Blob([JSON.stringify(withType)], { type: 'application/json' }), 'args.json');
-  if (file) form.append('file', file, file.name);
-  const response = await fetch(`/api/${command}`, { method: 'POST', body: form, credentials: 'same-origin' });
+  // WebKitGTK cannot hand a custom-scheme request a body made of blob parts (the window crashes,
+  // or the read fails), so the form is written out here as one flat buffer.
+  const boundary = `----OrdovanForm${Math.random().toString(36).slice(2)}${Date.now().toString(36)}`;
+  const encoder = new TextEncoder();
+  const part = (name: string, filename: string, type: string) =>
+    encoder.encode(
+      `--${boundary}\r\nContent-Disposition: form-data; name="${name}"; filename="${filename.replace(/["\r\n]/g, '_')}"\r\n` +
+        `Content-Type: ${type}\r\n\r\n`,
+    );
+  const pieces: Uint8Array[] = [part('json', 'args.json', 'application/json'), encoder.encode(JSON.stringify(withType))];
+  if (file) {
+    pieces.push(encoder.encode('\r\n'), part('file', file.name, file.type || 'application/octet-stream'));
+    pieces.push(new Uint8Array(await file.arrayBuffer()));
+  }
+  pieces.push(encoder.encode(`\r\n--${boundary}--\r\n`));
+  const body = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of pieces) {
+    body.set(p, at);
+    at += p.length;
+  }
+  const response = await fetch(`/api/${command}`, {
+    method: 'POST',
+    headers: { 'Content-Type': `multipart/form-data; boundary=${boundary}` },
+    body,
+    credentials: 'same-origin',
+  });
   return answerOf<T>(command, response);
 }
 
