@@ -20,11 +20,10 @@ export function skip(reason) {
   process.exit(SKIP);
 }
 
-// Starts `ordovan serve --port 0` on a fresh data, config and home folder; resolves with the
-// printed address (which carries the launch token) once the server is listening.
-export async function startServer(ordovan) {
-  const root = mkdtempSync(join(tmpdir(), 'ordovan-e2e-'));
-  for (const d of ['data', 'config', 'home']) mkdirSync(join(root, d));
+// Starts `ordovan --data-dir <root>/data serve --port 0 …extra` with HOME and the XDG folders
+// under `root` and no display; resolves once the server printed its address (which carries the
+// launch token). `stop()` ends it; the folders are the caller's.
+export async function spawnServe(ordovan, root, extra = []) {
   const env = {
     ...process.env,
     HOME: join(root, 'home'),
@@ -34,10 +33,8 @@ export async function startServer(ordovan) {
   };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(ordovan, ['--data-dir', join(root, 'data'), 'serve', '--port', '0'], {
-    env,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const args = ['--data-dir', join(root, 'data'), 'serve', '--port', '0', ...extra];
+  const child = spawn(ordovan, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
   const url = await new Promise((resolve, reject) => {
@@ -52,8 +49,23 @@ export async function startServer(ordovan) {
     url,
     origin: new URL(url).origin,
     async stop() {
-      child.kill('SIGTERM');
-      await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
+      if (child.exitCode === null) {
+        child.kill('SIGTERM');
+        await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
+      }
+    },
+  };
+}
+
+// A server on a fresh data, config and home folder, removed again when the server stops.
+export async function startServer(ordovan) {
+  const root = mkdtempSync(join(tmpdir(), 'ordovan-e2e-'));
+  for (const d of ['data', 'config', 'home']) mkdirSync(join(root, d));
+  const server = await spawnServe(ordovan, root);
+  return {
+    ...server,
+    async stop() {
+      await server.stop();
       rmSync(root, { recursive: true, force: true });
     },
   };
@@ -118,4 +130,18 @@ export async function runCases(cases, { context, artifacts }) {
     }
   }
   return failed;
+}
+
+// The whole of a suite's run: one browser for every case, a line of totals, and the exit status
+// ctest reads.
+export async function runSuite(cases, artifacts) {
+  const browser = await launchChromium();
+  let failed = 0;
+  try {
+    failed = await runCases(cases, { context: browser.context, artifacts });
+  } finally {
+    await browser.close();
+  }
+  console.log(`${cases.length - failed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
 }

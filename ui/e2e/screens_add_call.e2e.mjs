@@ -1,7 +1,7 @@
 // End-to-end: the add-a-call dialog in real Chromium against browser mode on a fixed clock.
 // Usage: node screens_add_call.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
 import { existsSync } from 'node:fs';
-import { assert, assertEqual, launchChromium, option, runCases, skip } from './harness.mjs';
+import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
 import { CRASH_CALL, addCall, api, checkAccessibility, gotoReady, localMinute, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
@@ -107,12 +107,4 @@ const cases = [
   })],
 ];
 
-const browser = await launchChromium();
-let failed = 0;
-try {
-  failed = await runCases(cases, { context: browser.context, artifacts });
-} finally {
-  await browser.close();
-}
-console.log(`${cases.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runSuite(cases, artifacts);

@@ -1,7 +1,7 @@
 // End-to-end: the help document, the first-run tour and the keyboard shortcuts in real Chromium
 // against browser mode. Usage: node screens_help_tour.e2e.mjs --ordovan <path> [--artifacts <dir>].
 import { existsSync } from 'node:fs';
-import { assert, assertEqual, launchChromium, option, runCases, skip } from './harness.mjs';
+import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
 import { api, checkAccessibility, gotoReady, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
@@ -182,12 +182,4 @@ const cases = [
   })],
 ];
 
-const browser = await launchChromium();
-let failed = 0;
-try {
-  failed = await runCases(cases, { context: browser.context, artifacts });
-} finally {
-  await browser.close();
-}
-console.log(`${cases.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runSuite(cases, artifacts);

@@ -3,7 +3,7 @@
 // Usage: node screens_inspector.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { assert, assertEqual, launchChromium, option, runCases, skip } from './harness.mjs';
+import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
 import { CRASH_CALL, addCall, api, checkAccessibility, gotoReady, makeRoot, serveAt, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
@@ -206,12 +206,4 @@ const cases = [
   }],
 ];
 
-const browser = await launchChromium();
-let failed = 0;
-try {
-  failed = await runCases(cases, { context: browser.context, artifacts });
-} finally {
-  await browser.close();
-}
-console.log(`${cases.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runSuite(cases, artifacts);

@@ -1,13 +1,11 @@
 // What the screen suites share beyond harness.mjs: a server on a fixed clock over a data folder
 // that can outlive one server (to look at the same matters on another day), the command API from
 // inside the page, calls built from transcripts, and an accessibility check with axe-core.
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
-import { assert } from './harness.mjs';
+import { assert, spawnServe } from './harness.mjs';
 
 export function makeRoot() {
   const root = mkdtempSync(join(tmpdir(), 'ordovan-screens-'));
@@ -20,38 +18,8 @@ export function makeRoot() {
 }
 
 // `ordovan serve --port 0 --now <instant>` over the folders of `root`; extra arguments follow.
-export async function serveAt(ordovan, root, now, extra = []) {
-  const env = {
-    ...process.env,
-    HOME: join(root.root, 'home'),
-    XDG_CONFIG_HOME: join(root.root, 'config'),
-    XDG_DATA_HOME: join(root.root, 'data'),
-    ORDOVAN_DATA_DIR: join(root.root, 'data'),
-  };
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  const args = ['--data-dir', join(root.root, 'data'), 'serve', '--port', '0', '--now', now, ...extra];
-  const child = spawn(ordovan, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stderr = '';
-  child.stderr.on('data', (d) => (stderr += d));
-  const url = await new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout });
-    lines.on('line', (line) => {
-      const m = line.match(/^(http:\/\/127\.0\.0\.1:\d+\/\S*)$/);
-      if (m) resolve(m[1]);
-    });
-    child.on('exit', (code) => reject(new Error(`ordovan serve ended (${code}): ${stderr}`)));
-  });
-  return {
-    url,
-    origin: new URL(url).origin,
-    async stop() {
-      if (child.exitCode === null) {
-        child.kill('SIGTERM');
-        await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
-      }
-    },
-  };
+export function serveAt(ordovan, root, now, extra = []) {
+  return spawnServe(ordovan, root.root, ['--now', now, ...extra]);
 }
 
 // A command through the page's own origin (the launch cookie rides along).
