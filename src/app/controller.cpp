@@ -35,14 +35,23 @@ struct AtScopeEnd {
 };
 
 // A file name becomes part of a blob key and, on export, of a path inside a bundle: it must be a
-// plain name.
-void checkFileName(const std::string& name) {
+// plain name. Bytes that are not UTF-8 are replaced here, before anything is stored, so that the
+// blob's key and the name the matter records are one text (the record could not hold the bytes).
+FileUpload plainNamed(FileUpload file) {
+  file.name = text::repairUtf8(file.name);
+  const std::string& name = file.name;
   if (name.empty()) throw OperationError(OperationError::Kind::invalid, "The file needs a name.");
   const bool pathLike = name == "." || name == ".." ||
                         name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
   if (pathLike)
     throw OperationError(OperationError::Kind::invalid,
                          "The file name must be a plain name, not a path: " + name);
+  return file;
+}
+
+std::optional<FileUpload> plainNamed(const std::optional<FileUpload>& file) {
+  if (!file) return std::nullopt;
+  return plainNamed(*file);
 }
 
 [[noreturn]] void noMatter(const std::string& id) {
@@ -223,9 +232,9 @@ std::string Controller::nextMatterNumber() const {
   return workspace::nextMatterNo(numbers, currentLocalYear());
 }
 
-BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload>& recording) {
+BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload>& upload) {
+  const std::optional<FileUpload> recording = plainNamed(upload);
   if (recording) {
-    checkFileName(recording->name);
     call.recording = RecordingFile{recording->name, recording->type,
                                    static_cast<double>(recording->bytes.size()), ""};
   }
@@ -247,8 +256,8 @@ BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload
   return built;
 }
 
-Matter Controller::onBuilt(Matter m, const std::optional<FileUpload>& recording) {
-  if (recording) checkFileName(recording->name);
+Matter Controller::onBuilt(Matter m, const std::optional<FileUpload>& upload) {
+  const std::optional<FileUpload> recording = plainNamed(upload);
   const Workspace ws = currentWorkspace();
   Matter stored = withStore(ws, [&](WorkspaceStore& store) {
     return storeBuiltMatter(store, std::move(m), recording, nowInstant());
@@ -266,8 +275,8 @@ Outcome Controller::update(const std::string& matterId, const std::function<Matt
   return Outcome{std::move(*written), std::move(toast)};
 }
 
-Outcome Controller::onAttach(const std::string& matterId, const FileUpload& file) {
-  checkFileName(file.name);
+Outcome Controller::onAttach(const std::string& matterId, const FileUpload& upload) {
+  const FileUpload file = plainNamed(upload);
   const Workspace ws = currentWorkspace();
   std::int64_t ms = nowMs();
   const std::string at = formatInstant(ms);
