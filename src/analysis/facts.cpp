@@ -84,6 +84,7 @@ namespace {
 enum Pat : std::size_t {
   NameCut,          // the word that's / it's spelled / spelled, and (on its line) all after it
   NameIntro,        // "my name is", "this is", "I'm"... and up to three capitalised words
+  NameWordCapital,
   WhiteSpace,
   WhereLead,
   InjurySkip,
@@ -128,26 +129,27 @@ struct SinglePattern {
 };
 
 const SinglePattern kSingles[] = {
-    {NameCut, "nameCut", R"(\b(that'?s|it'?s spelled|spelled)\b)", "i"},
+    {NameCut, "nameCut", R"(\b(that['’ʼ]?s|it['’ʼ]?s spelled|spelled)\b)", "i"},
     {NameIntro, "nameIntro",
-     R"(\b(?:[Mm]y name is|[Nn]ame'?s|[Tt]his is|[Ii]t'?s|[Ii]'?m|[Ii] am)\s+([A-Z][\w'’-]+(?:\s+[A-Z][\w'’-]+){0,2}))",
-     ""},
+     R"(\b(?:[Mm]y name is|[Nn]ame['’ʼ]?s|[Tt]his is|[Ii]t['’ʼ]?s|[Ii]['’ʼ]?m|[Ii] am)\s+(\p{Lu}[\w\p{Lu}\p{Ll}\p{M}'’ʼ-]+(?:\s+(?:(?:de la|de|del|van|von|da|di|le|la|mc|st\.)\s*)?\p{Lu}[\w\p{Lu}\p{Ll}\p{M}'’ʼ-]+){0,2}))",
+     "u"},
+    {NameWordCapital, "nameWordCapital", R"(^\p{Lu})", "u"},
     {WhiteSpace, "whiteSpace", R"(\s+)", ""},
     {WhereLead, "whereLead", R"(^(it was|it happened|this was|we were|i was)\s+)", "i"},
     {InjurySkip, "injurySkip", R"(^\s*(no|not)\b)", "i"},
     {InjuryLead, "injuryLead", R"(^(yeah|yes|um|uh|well)[, ]+)", "i"},
     {TreatmentWentFirst, "treatmentWentFirst", R"(\b(went|go|taken|took)\b)", "i"},
     {TreatmentWentThen, "treatmentWentThen", R"(\b(hospital|er|emergency|urgent care)\b)", "i"},
-    {ClientCarrierWords, "clientCarrierWords", R"(\b(my|i have|i'?ve got|we have|our|mine)\b)", ""},
+    {ClientCarrierWords, "clientCarrierWords", R"(\b(my|i have|i['’ʼ]?ve got|we have|our|mine)\b)", ""},
     {OtherCarrierWords, "otherCarrierWords",
-     R"(\b(their|his|her|the company'?s|the truck'?s|they|the other)\b)", ""},
+     R"(\b(their|his|her|the company['’ʼ]?s|the truck['’ʼ]?s|they|the other)\b)", ""},
     {ClaimNumber, "claimNumber", R"(claim(?: number)?\s*(?:is|was|:)?\s*([A-Z0-9-]{5,}))", "i"},
     {ReportNumber, "reportNumber",
      R"(\b(?:report|case)(?: number)?\s*(?:is|was|:)?\s*([A-Z0-9-]{5,}))", "i"},
     {PoliceAgency, "policeAgency",
-     R"(\b(Florida Highway Patrol|FHP|Miami-Dade Police|Miami Police|Broward Sheriff'?s Office|BSO|[A-Z][a-z]+ Police Department|[A-Z][a-z]+ County Sheriff))",
+     R"(\b(Florida Highway Patrol|FHP|Miami-Dade Police|Miami Police|Broward Sheriff['’ʼ]?s Office|BSO|[A-Z][a-z]+ Police Department|[A-Z][a-z]+ County Sheriff))",
      ""},
-    {CustodyYes, "custodyYes", R"(\b(yes|yeah|he is|she is|they are|he'?s|she'?s|still)\b)", "i"},
+    {CustodyYes, "custodyYes", R"(\b(yes|yeah|he is|she is|they are|he['’ʼ]?s|she['’ʼ]?s|still)\b)", "i"},
     {StartsNo, "startsNo", R"(^\s*no\b)", "i"},
     {CounselNo, "counselNo", R"(^\s*(no|nope|not)\b)", "i"},
     {DateServed, "dateServed", R"(\bserved|papers\b)", ""},
@@ -159,7 +161,7 @@ const SinglePattern kSingles[] = {
     {DateArrest, "dateArrest", R"(\barrest)", ""},
     {DateTreatment, "dateTreatment", R"(\b(doctor|hospital|er|urgent care|clinic|chiro)\b)", ""},
     {EmailUnconfirmed, "emailUnconfirmed",
-     R"(\b(email needs confirmation|not sure how to spell|don'?t have (an )?email)\b)", "i"},
+     R"(\b(email needs confirmation|not sure how to spell|don['’ʼ]?t have (an )?email)\b)", "i"},
     {CustodyCaller, "custodyCaller",
      R"(\b(still in jail|in custody|being held|detained (at|by)|locked up)\b)", "i"},
     {CustodyGroup, "custodyGroup", R"(\b(still in jail|in custody|being held|detained|locked up)\b)",
@@ -167,7 +169,7 @@ const SinglePattern kSingles[] = {
     {MinorWords, "minorWords", R"(\b(my (son|daughter|kid|child|children|kids)|minor|years old)\b)",
      "i"},
     {MinorAge, "minorAge",
-     R"(\b(\d{1,2}|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen)[- ]years?[- ]old\b)",
+     R"(\b(1[0-7]|0?\d|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen)[- ]years?[- ]old\b)",
      "i"},
     {DeathInjury, "deathInjury", R"(\b(died|passed away|killed|fatal)\b)", "i"},
     {DeathCaller, "deathCaller", R"(\b(was killed|died in|passed away (after|from|because))\b)", "i"},
@@ -178,7 +180,7 @@ const SinglePattern kSingles[] = {
      R"(\b(usps|postal (service|truck)|mail truck|post office|federal|va hospital|veterans affairs)\b)",
      "i"},
     {Negation, "negation",
-     R"(\b(no|nope|not yet|haven'?t|have not|didn'?t|did not|none|nobody|no one|never)\b)", "i"},
+     R"(\b(no|nope|not yet|haven['’ʼ]?t|have not|didn['’ʼ]?t|did not|none|nobody|no one|never)\b)", "i"},
     {MotorVehicle, "motorVehicle",
      R"(\b(car|truck|vehicle|driver|drove|driving|motorcycle|bus|rear[- ]?ended|t-?boned|crash|collision|i-?\d+|highway|turnpike)\b)",
      "i"},
@@ -445,7 +447,7 @@ void Extractor::readName(const std::string& answer, const Citation& cite) {
     std::vector<std::string> words;
     for (const std::string& w : re(WhiteSpace).split(text::trim(plain))) {
       if (words.size() == 3) break;
-      if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z' && !isNameStopWord(w)) words.push_back(w);
+      if (re(NameWordCapital).test(w) && !isNameStopWord(w)) words.push_back(w);
     }
     name = text::join(words, " ");
   }
@@ -800,6 +802,11 @@ const std::vector<std::string>& factRegexCorpus() {
       "The dog came over\nand bit me. The dog bit me. T-boned after he ran a red light on the turnpike.",
       "It was in Ft. Lauderdale, hollywood, fl, Fla. near i95 in broward; New York; Newark.",
       "I don't have an email, not sure how to spell it, email needs confirmation.",
+      "I\u2019m Ana Reyes, that\u2019s A-N-A. it's Rafael de la Vega; my name is \u00c1ngel "
+      "Ib\u00e1\u00f1ez Jr.; Name\u02bcs Mary st. Clair",
+      "I\u2019m 45 years old, my son is 7, a seventeen-year-old, 18 years old, 017 years old",
+      "He\u2019s still there. I don\u2019t have an email. I didn\u02bct go. I\u2019ve got "
+      "our Broward Sheriff\u2019s Office, the truck\u2019s insurer",
   };
   return corpus;
 }
