@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "analysis/areas.hpp"
 #include "analysis/contacts.hpp"
 #include "analysis/names.hpp"
+#include "analysis/party_names.hpp"
 #include "analysis/spoken_dates.hpp"
 #include "text/calendar.hpp"
 #include "text/join.hpp"
@@ -375,7 +377,6 @@ class Extractor {
   // Adds the party, or merges it into one with the same name ignoring case, or (same kind) one
   // whose name contains it or is contained in it.
   void addParty(Party p);
-  Party* lastPartyWhere(bool (*pred)(const Party&));
 
   void readName(const std::string& answer, const Citation& cite);
   void readInjuries(const std::string& answer, const Citation& cite);
@@ -389,36 +390,45 @@ class Extractor {
   void readDates(const std::string& key, const std::string& answer, const Citation& cite);
   void complete(const std::vector<AnswerGroup>& groups, const std::string& callerText);
 
+  // What merging and de-duplication need to know without rescanning the lists they guard.
+  struct Merged {
+    std::unordered_set<int> lines;  // the party's cite, once something was merged into it
+    std::size_t lastGroup = 0;  // the answer group whose lines it holds already
+  };
+
   text::ZonedParts call_;
   AnalysisResult r_;
-  std::vector<std::string> lowerNames_;  // parallel to r_.parties
+  std::size_t group_ = 0;  // the answer group being read; its lines are the citation at hand
+  PartyNameIndex partyNames_;
+  std::vector<Merged> merged_;  // parallel to r_.parties
+  std::optional<std::size_t> lastOpposingOrSpouse_;
+  std::unordered_set<std::string> injuryTexts_;
+  std::unordered_set<std::string> dateKeys_;  // date and kind of every mention kept
 };
 
 void Extractor::addParty(Party p) {
   const std::string lower = text::toLower(p.name);
-  for (std::size_t i = 0; i < r_.parties.size(); ++i) {
-    Party& q = r_.parties[i];
-    const std::string& ql = lowerNames_[i];
-    const bool same = ql == lower || (q.kind == p.kind && (ql.find(lower) != std::string::npos ||
-                                                            lower.find(ql) != std::string::npos));
-    if (!same) continue;
+  if (const auto i = partyNames_.firstMatch(lower, p.kind)) {
+    Party& q = r_.parties[*i];
+    Merged& m = merged_[*i];
     if (!q.cite) q.cite.emplace();
     Citation& cite = *q.cite;
-    if (p.cite)
+    // Every party added while one group is read carries that group's lines, so a second merge
+    // from the same group adds nothing.
+    if (p.cite && m.lastGroup != group_) {
+      if (m.lines.empty()) m.lines.insert(cite.begin(), cite.end());
       for (int n : *p.cite)
-        if (std::find(cite.begin(), cite.end(), n) == cite.end()) cite.push_back(n);
+        if (m.lines.insert(n).second) cite.push_back(n);
+      m.lastGroup = group_;
+    }
     if (!q.phone && p.phone) q.phone = p.phone;
     if (!q.note && p.note) q.note = p.note;
     return;
   }
+  partyNames_.add(lower, p.kind, r_.parties.size());
+  if (p.role.rfind("opposing", 0) == 0 || p.role == "spouse") lastOpposingOrSpouse_ = r_.parties.size();
   r_.parties.push_back(std::move(p));
-  lowerNames_.push_back(lower);
-}
-
-Party* Extractor::lastPartyWhere(bool (*pred)(const Party&)) {
-  for (auto it = r_.parties.rbegin(); it != r_.parties.rend(); ++it)
-    if (pred(*it)) return &*it;
-  return nullptr;
+  merged_.push_back(Merged{{}, group_});  // its lines are this group's
 }
 
 Party makeParty(std::string name, std::string_view role, std::string_view kind, const Citation& cite) {
@@ -464,6 +474,7 @@ void Extractor::readInjuries(const std::string& answer, const Citation& cite) {
     const CompiledLabelled* row = firstRow(compiledSeverities(), sentence);
     if (!row) continue;
     const std::string text = std::string(text::trim(re(InjuryLead).replace(sentence, "")));
+    injuryTexts_.insert(text);
     r_.facts.injuries.push_back(Injury{text, row->label, cite});
   }
 }
@@ -480,9 +491,10 @@ void Extractor::readTreatment(const std::string& answer, const Citation& cite) {
   for (const std::string& sentence : splitSentences(answer)) {
     for (const CompiledLabelled& row : compiledSeverities()) {
       if (row.label != "severe" || !rowMatches(row, sentence)) continue;
-      const bool known = std::any_of(r_.facts.injuries.begin(), r_.facts.injuries.end(),
-                                     [&](const Injury& i) { return i.text == sentence; });
-      if (!known) r_.facts.injuries.push_back(Injury{std::string(text::trim(sentence)), "severe", cite});
+      if (injuryTexts_.contains(sentence)) continue;
+      std::string text(text::trim(sentence));
+      injuryTexts_.insert(text);
+      r_.facts.injuries.push_back(Injury{std::move(text), "severe", cite});
     }
   }
 }
@@ -503,11 +515,12 @@ void Extractor::readOtherParty(const std::string& answer, const Citation& cite) 
     else if (containsAny(window, {"boss", "manager", "supervisor"})) role = "employer";
     addParty(makeParty(hit.name, role, "person", cite));
   }
+  // The most recent opposing party or spouse of the whole list; merging never moves a party
+  // nor changes its role, so that is the last one appended.
   for (const std::string& phone : extractPhones(answer)) {
-    Party* p = lastPartyWhere([](const Party& q) {
-      return q.role.rfind("opposing", 0) == 0 || q.role == "spouse";
-    });
-    if (p && !p->phone) p->phone = phone;
+    if (!lastOpposingOrSpouse_) break;
+    Party& p = r_.parties[*lastOpposingOrSpouse_];
+    if (!p.phone) p.phone = phone;
   }
 }
 
@@ -592,10 +605,7 @@ void Extractor::readDates(const std::string& key, const std::string& answer, con
     else if (key == "treatment" || re(DateTreatment).test(window)) kind = "treatment";
     else if (key == "when" || key == "narrative") kind = "incident";
     else kind = "other";
-    const bool known = std::any_of(r_.dates.begin(), r_.dates.end(), [&](const DateMention& d) {
-      return d.date == m.date && d.kind == kind;
-    });
-    if (known) continue;
+    if (!dateKeys_.insert(m.date + "|" + std::string(kind)).second) continue;
     r_.dates.push_back(DateMention{std::string(kind), m.date, std::string(dateKindLabel(kind)),
                                    m.spoken, cite});
   }
@@ -608,7 +618,8 @@ AnalysisResult Extractor::run(std::vector<AnswerGroup> groups, const std::vector
   const std::string callerText = text::join(callerTexts, " ");
 
   Facts& f = r_.facts;
-  for (const AnswerGroup& g : groups) {
+  for (group_ = 0; group_ < groups.size(); ++group_) {
+    const AnswerGroup& g = groups[group_];
     const std::string answer = answerText(g);
     if (answer.empty()) continue;
     const Citation cite = answerLines(g);
@@ -687,7 +698,8 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
     break;
   }
   // Businesses and carriers named in the story are on the other side unless already known.
-  for (const AnswerGroup& g : groups) {
+  for (group_ = 0; group_ < groups.size(); ++group_) {
+    const AnswerGroup& g = groups[group_];
     if (g.key != "narrative" && g.key != "when" && g.key != "where") continue;
     const std::string answer = answerText(g);
     const Citation cite = answerLines(g);
@@ -729,7 +741,6 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
     client.phone = f.phone;
     client.email = f.email;
     r_.parties.insert(r_.parties.begin(), std::move(client));
-    lowerNames_.insert(lowerNames_.begin(), text::toLower(*f.clientName));
   }
 
   r_.death = std::any_of(f.injuries.begin(), f.injuries.end(),
