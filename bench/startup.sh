@@ -3,9 +3,13 @@
 # build, the reference) measured in the same run: wall time (hyperfine, or a plain loop when it
 # is missing), peak resident memory and the number of shared libraries loaded.
 #
-#   bench/startup.sh [BUILD_DIR]      (default: build)
+#   bench/startup.sh [BUILD_DIR [REFERENCE_BUILD_DIR]]      (default: build)
+#
+# A second build folder (another checkout's build, for example one from before a change) adds
+# its `ordovan --version` to the table, marked REF.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
+ref="${2:+$(cd "$2" && pwd)}"
 runs=30
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
@@ -15,6 +19,7 @@ commands=(
   "$build/ordovan --version"
   "$build/ordovan --data-dir $data list --workspace sample"
 )
+if [ -n "$ref" ]; then commands+=("$ref/ordovan --version"); fi
 # The sample workspace is filled on its first opening; the figures are for the openings after.
 "$build/ordovan" --data-dir "$data" list --workspace sample >/dev/null
 
@@ -36,7 +41,8 @@ for c in "${commands[@]}"; do
   fi
   rss="$(for _ in $(seq 9); do /usr/bin/time -f '%M' "${argv[@]}" 2>&1 >/dev/null | tail -1; done | median |
          awk '{printf "%.1f", $1 / 1024}')"
-  printf '%-58s %12s %14s %10s\n' "${c/#$build\//}" "$ms" "$rss" "$(libraries "${argv[0]}")"
+  label="${c//$build\//}"; label="${label//$data/DIR}"; [ -z "$ref" ] || label="${label//$ref/REF}"
+  printf '%-58s %12s %14s %10s\n' "$label" "$ms" "$rss" "$(libraries "${argv[0]}")"
 done
 if [ -f "$build/ordovan-window.so" ]; then
   printf '%-58s %12s %14s %10s\n' "(ordovan-window.so, loaded only by the window)" "" "" \

@@ -282,10 +282,12 @@ bool windowOpenDisplay() {
   if (!((x && *x) || (w && *w))) return false;
   // Both halves of WM_CLASS (and the Wayland app id) are the identifier, which is also the name
   // of the desktop entry and its StartupWMClass: the task switcher then shows the entry's icon.
+  // GTK sets the class from the program name, capitalised, as it starts, so it is set after.
   g_set_prgname(kIdentifier);
-  gdk_set_program_class(kIdentifier);
   g_set_application_name("Ordovan");
-  return gtk_init_check(nullptr, nullptr);
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  gdk_set_program_class(kIdentifier);
+  return true;
 }
 
 int windowRun(const DesktopOptions& options, WindowHost& host) {
