@@ -451,8 +451,11 @@ TEST(OrdovanLine, APostedCallArrivesWithThePullCommand) {
   EXPECT_THAT(ordovan::testing::readFile(out), HasSubstr("Since you last looked: 1 new matter, 2:14 AM"));
   ASSERT_EQ(runShell(env + cli + "pull > '" + out.string() + "'"), 0);
   EXPECT_EQ(ordovan::testing::readFile(out), "Nothing new on the intake line.\n");
-  // The refused address and the sample workspace fail plainly.
-  EXPECT_EQ(runShell("ORDOVAN_APP_URL=http://line.example " + cli + "pull 2>/dev/null"), 1);
+  // The refused address and the sample workspace fail plainly; the address fails with the
+  // application's own message, its reason after it.
+  const auto err = dir / "pull.err";
+  EXPECT_EQ(runShell("ORDOVAN_APP_URL=http://line.example " + cli + "pull 2>'" + err.string() + "'"), 1);
+  EXPECT_THAT(ordovan::testing::readFile(err), ::testing::StartsWith(std::string("ordovan: ") + kPullUnreachable + "\n"));
   EXPECT_EQ(runShell(env + cli + "pull --workspace sample 2>/dev/null"), 1);
 
   // The secret is in no file the workspace or the service wrote.
