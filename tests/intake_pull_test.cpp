@@ -276,6 +276,17 @@ TEST_F(PullTest, ASilentServiceHitsTheTimeOutAndAnOversizeAnswerIsCut) {
   EXPECT_FALSE(cursor());
 }
 
+TEST_F(PullTest, ALoopbackServiceIsAskedDirectlyWhateverProxyTheEnvironmentNames) {
+  // A proxy that would see the request and its signature; here nothing listens there at all.
+  for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) setenv(variable, "http://127.0.0.1:9", 1);
+  line.reply(answer({intakeJson("vl-p", "2026-05-01T12:00:00.000Z")}, "2026-05-02T00:00:00.000Z"));
+  const PullResult r = pull();
+  for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(variable);
+  EXPECT_EQ(r.outcome, PullResult::Outcome::done) << r.detail;
+  EXPECT_EQ(r.added.size(), 1u);
+  EXPECT_EQ(line.targets().size(), 1u);
+}
+
 TEST_F(PullTest, NothingIsRequestedWithoutAKeyAndASecretOrInTheSampleWorkspace) {
   for (const IntakeLine& l : {IntakeLine{"", kKey, ""}, IntakeLine{"", "", kSecret}}) {
     firm.intakeLine = l;

@@ -419,21 +419,29 @@ Outcome Controller::onStatus(const std::string& matterId, const std::string& sta
 
 Firm Controller::onSave(Firm firm, bool keepSecret) {
   const Workspace ws = currentWorkspace();
-  withStore(ws, [&](WorkspaceStore& store) {
-    if (keepSecret && firm.intakeLine && firm.intakeLine->secret.empty()) {
-      if (auto stored = store.loadFirmProfile(); stored && stored->intakeLine)
-        firm.intakeLine->secret = stored->intakeLine->secret;
-    }
+  Firm fallback;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    fallback = firm_;
+  }
+  Firm saved = withStore(ws, [&](WorkspaceStore& store) {
     try {
-      store.saveFirmProfile(firm);
+      return store.updateFirmProfile(fallback, [&](const Firm& stored) {
+        Firm next = firm;
+        // The id ties every matter to its firm: a profile sent with another id would leave the
+        // workspace's matters out of its own all-matters bundle.
+        next.id = stored.id;
+        if (keepSecret && next.intakeLine && next.intakeLine->secret.empty() && stored.intakeLine)
+          next.intakeLine->secret = stored.intakeLine->secret;
+        return next;
+      });
     } catch (const workspace::ProfileError& e) {
       throw OperationError(OperationError::Kind::invalid, e.what());
     }
-    return 0;
   });
   std::lock_guard<std::mutex> g(mu_);
-  if (open_ == ws) firm_ = firm;
-  return firm;
+  if (open_ == ws) firm_ = saved;
+  return saved;
 }
 
 PullOutcome Controller::pull() {
@@ -545,8 +553,15 @@ ExportOutcome Controller::onExportAll() {
     if (!blob) return std::nullopt;
     return std::move(blob->bytes);
   };
+  // The bundle holds the firm's own matters; the toast counts what it holds, and a bundle that
+  // would hold none of the workspace's matters is a failure, not an empty success.
+  const auto held = static_cast<std::size_t>(
+      std::count_if(matters.begin(), matters.end(), [&](const Matter& m) { return m.firmId == firm.id; }));
+  if (held == 0 && !matters.empty())
+    throw OperationError(OperationError::Kind::conflict,
+                         "None of this workspace's matters belong to the firm profile " + firm.id + ".");
   const std::string path = saveAllMattersBundle(matters, firm, readBlob, services, nowMs());
-  return ExportOutcome{std::nullopt, path, exportedToast(matters.size())};
+  return ExportOutcome{std::nullopt, path, exportedToast(held)};
 }
 
 bool Controller::tourSeen() const {
