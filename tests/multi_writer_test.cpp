@@ -220,6 +220,20 @@ TEST_F(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
   expectDistinctAndBundled(12);
 }
 
+TEST_F(MultiWriter, TwoProfileEditsAtOnceBothLand) {
+  for (int trial = 0; trial < 5; ++trial) {
+    const std::string name = "Okafor & Lindqvist " + std::to_string(trial);
+    const std::string state = trial % 2 == 0 ? "TX" : "GA";
+    Together procs(dir.path());
+    procs.start(withData({"firm", "--workspace", "firm", "--name", name}));
+    procs.start(withData({"firm", "--workspace", "firm", "--state", state}));
+    for (const Finished& r : procs.wait()) EXPECT_EQ(r.status, 0) << r.err;
+    const Json firm = Json::parse(cli({"firm", "--workspace", "firm"}).out);
+    EXPECT_EQ(firm["name"], name);
+    EXPECT_EQ(firm["state"], state);
+  }
+}
+
 TEST_F(MultiWriter, ChangesToOneMatterFromTwoProcessesBothLand) {
   const auto added = cli({"add-call", transcript("c.txt", kCall), "--workspace", "firm"});
   ASSERT_EQ(added.status, 0) << added.err;
