@@ -103,7 +103,9 @@ TEST_F(SchemeTest, EveryAnswerCarriesThePolicy) {
                         ask("POST", "/shell/nothing", "{}"), ask("GET", "/", "", "", "elsewhere")}) {
     EXPECT_EQ(header(r, "Content-Security-Policy"), contentSecurityPolicy());
     EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(header(r, "X-Frame-Options"), "DENY");
   }
+  EXPECT_NE(contentSecurityPolicy().find("frame-ancestors 'none'"), std::string::npos);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ const intake = (id, startedAt) => ({
 async function api(page, command, body = {}) {
   return page.evaluate(
     async ([c, b]) => {
-      const r = await fetch(`/api/${c}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(b) });
+      const r = await fetch(`/api/${c}`, { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Ordovan-Token': sessionStorage.getItem('ordovan.token') }, body: JSON.stringify(b) });
       return r.json();
     },
     [command, body],
