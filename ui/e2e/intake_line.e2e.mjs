@@ -89,6 +89,27 @@ const cases = [
     assert(/^t=\d+,v1=[0-9a-f]{64}$/.test(line.requests[0].signature ?? ''), 'signed');
   }],
 
+  ['a check started from Settings shows the line in the rail and on the button until the answer', async (page, server, line) => {
+    line.body = inbox([], '2026-03-03T12:00:00.000Z');
+    await connectAndReopen(page, server);
+    await page.waitForFunction(() => document.querySelector('.rail-head .count')?.textContent === '0');
+    for (let i = 0; i < 100 && line.requests.length < 1; i++) await page.waitForTimeout(50);
+    await page.locator('.pulling').waitFor({ state: 'detached' });
+    line.body = inbox([intake('in-2', '2026-03-03T07:14:00.000Z')], '2026-03-03T13:00:00.000Z');
+    line.hold();
+    await page.getByRole('button', { name: 'Settings' }).click();
+    await page.getByRole('button', { name: 'Save and check for new calls' }).click();
+    await page.locator('.pulling').waitFor();
+    assertEqual(await page.locator('.pulling').textContent(), 'Checking the intake line…', 'rail line during the check');
+    const button = page.getByRole('button', { name: 'Checking…' });
+    assert(await button.isDisabled(), 'the Settings button shows the check');
+    line.release();
+    await page.locator('.pulling').waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Save and check for new calls' }).waitFor();
+    assertEqual(await page.locator('.rail-item').count(), 1, 'the new call arrived');
+    assertEqual(line.requests.length, 2, 'one check at opening, one from Settings');
+  }],
+
   ['a refused key shows the toast and no indicator', async (page, server, line) => {
     line.status = 401;
     await connectAndReopen(page, server);

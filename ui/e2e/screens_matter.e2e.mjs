@@ -112,6 +112,19 @@ const cases = [
     assertEqual(timeline.filter((t) => t.endsWith('— Document added: scan.pdf')).length, 2, 'two timeline entries');
   })],
 
+  ['a failed attach says why in a toast and lists nothing', withServer(ordovan, NOW, async (page, server) => {
+    await gotoReady(page, server.url);
+    const id = await addCall(page, CRASH_CALL, '2026-03-03T02:07:00Z');
+    await openMatter(page, server, id);
+    const before = await page.locator('.documents li').allTextContents();
+    // The service's refusal as it would come from a full disk.
+    await page.route('**/api/attach', (route) =>
+      route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ error: 'No space left on device' }) }));
+    await page.locator('.attach input[type="file"]').setInputFiles({ name: 'scan.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(64, 1) });
+    await page.locator('.toast', { hasText: 'No space left on device' }).waitFor();
+    assertEqual(await page.locator('.documents li').allTextContents(), before, 'nothing listed');
+  })],
+
   ['a call with its recording gets a player fed from the store', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url);
     const id = await page.evaluate(async (transcript) => {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/bridge/open_document.hpp"
+#include "shell/bridge/recording_platform.hpp"
 #include "shell/bridge/shell_ops.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/form_parts.hpp"
@@ -196,6 +198,13 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!uri) uri = "";
   const LinkClick click = clickOf(action, newWindow);
+  // The interface's own PDF (the quick-start guide) would replace the interface in the window:
+  // it goes to the default handler from the cache folder instead, however the link was clicked.
+  if (const auto document = embeddedDocumentPath(uri)) {
+    openEmbeddedDocument(*document, g_get_user_cache_dir(), *shell->platform);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (!newWindow && staysInWindow(uri)) return FALSE;
   if (opensExternally(uri, click) || (!newWindow && isExternalAddress(uri))) shell->platform->openAddress(uri);
   webkit_policy_decision_ignore(decision);
@@ -268,7 +277,9 @@ bool openDisplay() {
 }
 
 int runDesktop(const DesktopOptions& options, app::Api& api, std::ostream&) {
-  Shell shell{&api, &systemPlatform()};
+  // Under automation nothing is launched on the machine; the requests are recorded instead.
+  RecordingPlatform recorder(systemPlatform(), automationLog(g_get_user_cache_dir()));
+  Shell shell{&api, options.automation ? static_cast<Platform*>(&recorder) : &systemPlatform()};
 
   WebKitWebContext* context = newContext(options.automation);
   webkit_web_context_register_uri_scheme(context, kSchemeName, onSchemeRequest, &shell, nullptr);
