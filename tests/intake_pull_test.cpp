@@ -69,11 +69,11 @@ class PullTest : public ::testing::Test {
   ScriptedLine line;
   Firm firm = connectedFirm();
 
-  PullResult pull(const std::vector<Matter>& matters = {}, HttpLimits limits = {}) {
+  PullResult pull(HttpLimits limits = {}) {
     PullOptions o;
     o.baseUrl = line.url();
     o.limits = limits;
-    return pullInbox(store, firm, matters, o);
+    return pullInbox(store, firm, o);
   }
   std::optional<Json> cursor() const { return store.getMeta(kInboxCursorKey); }
 };
@@ -155,7 +155,8 @@ TEST_F(PullTest, NewIntakesBecomeNumberedMattersInOneMessage) {
                      intakeJson("vl-2", "2027-01-01T00:10:00.000Z"),
                      intakeJson("vl-3", "2027-01-01T07:14:00.000Z")},
                     "2027-01-01T08:00:00.000Z"));
-  const PullResult r = pull({older});
+  store.putMatter(older);
+  const PullResult r = pull();
   ASSERT_EQ(r.outcome, PullResult::Outcome::done) << r.detail;
   ASSERT_EQ(r.added.size(), 3u);
   EXPECT_EQ(r.added[0].no, "OV-2026-0008");
@@ -163,9 +164,7 @@ TEST_F(PullTest, NewIntakesBecomeNumberedMattersInOneMessage) {
   EXPECT_EQ(r.added[2].no, "OV-2027-0002");
   for (const Matter& m : r.added) EXPECT_EQ(m.intakes.front().firmId, firm.id);
   EXPECT_EQ(r.sinceMessage, "Since you last looked: 3 new matters, 6:50 PM, 7:10 PM, 2:14 AM");
-  ASSERT_EQ(r.matters.size(), 4u);
-  EXPECT_EQ(r.matters.front().id, "m_older");
-  EXPECT_EQ(store.matters().size(), 3u);
+  EXPECT_EQ(store.matters().size(), 4u);
   EXPECT_EQ(cursor(), Json("2027-01-01T08:00:00.000Z"));
 
   // The same answer again: everything is held already, nothing is stored or said, and the
@@ -173,7 +172,7 @@ TEST_F(PullTest, NewIntakesBecomeNumberedMattersInOneMessage) {
   line.reply(answer({intakeJson("vl-1", "2026-12-31T23:50:00.000Z"),
                      intakeJson("vl-1", "2026-12-31T23:50:00.000Z")},
                     "2027-01-02T08:00:00.000Z"));
-  const PullResult again = pull(r.matters);
+  const PullResult again = pull();
   EXPECT_EQ(again.outcome, PullResult::Outcome::done);
   EXPECT_TRUE(again.added.empty());
   EXPECT_FALSE(again.sinceMessage);
@@ -254,7 +253,7 @@ TEST_F(PullTest, AnAnswerWithoutNowSendsTheNextPullBackToTheEpoch) {
   const PullResult r = pull();
   ASSERT_EQ(r.outcome, PullResult::Outcome::done) << r.detail;
   ASSERT_EQ(r.added.size(), 1u);
-  const PullResult next = pull(r.matters);
+  const PullResult next = pull();
   EXPECT_TRUE(next.added.empty());
   EXPECT_EQ(line.targets().back(), "/api/inbox?firm=smith%20law&since=1970-01-01T00%3A00%3A00.000Z");
   EXPECT_EQ(store.matters().size(), 1u);
@@ -264,14 +263,14 @@ TEST_F(PullTest, ASilentServiceHitsTheTimeOutAndAnOversizeAnswerIsCut) {
   line.hang();
   HttpLimits quick;
   quick.totalTimeoutMs = 300;
-  const PullResult silent = pull({}, quick);
+  const PullResult silent = pull(quick);
   line.release();
   EXPECT_EQ(silent.toast, kPullUnreachable);
 
   line.reply(answer({intakeJson("vl-1", "2026-02-01T15:00:00.000Z")}, "2026-03-01T00:00:00.000Z"));
   HttpLimits small;
   small.maxBodyBytes = 64;
-  const PullResult big = pull({}, small);
+  const PullResult big = pull(small);
   EXPECT_EQ(big.toast, kPullUnreachable);
   EXPECT_TRUE(store.matters().empty());
   EXPECT_FALSE(cursor());
@@ -288,7 +287,7 @@ TEST_F(PullTest, NothingIsRequestedWithoutAKeyAndASecretOrInTheSampleWorkspace) 
                         std::shared_ptr<SecretVault>(makeSealedFileVault(dir / "keys")));
   PullOptions o;
   o.baseUrl = line.url();
-  EXPECT_EQ(pullInbox(sample, connectedFirm(), {}, o).outcome, PullResult::Outcome::notConnected);
+  EXPECT_EQ(pullInbox(sample, connectedFirm(), o).outcome, PullResult::Outcome::notConnected);
   EXPECT_TRUE(line.targets().empty());
 }
 

@@ -4,6 +4,8 @@
 
 #include "analysis/answers.hpp"
 #include "analysis/assemble.hpp"
+#include "app/list_order.hpp"
+#include "workspace/numbering.hpp"
 #include "text/calendar.hpp"
 
 namespace ordovan::app {
@@ -92,10 +94,25 @@ Matter storeBuiltMatter(workspace::WorkspaceStore& store, Matter m,
     const MatterDocument& doc = m.documents.front();
     workspace::Blob blob{recording->bytes, doc.type, recording->name,
                          static_cast<std::int64_t>(recording->bytes.size())};
-    store.putBlob(doc.blobKey, blob);
+    store.transact([&] {
+      store.putBlob(doc.blobKey, blob);
+      store.insertMatter(m);
+    });
+    return m;
   }
-  store.putMatter(m);
+  store.insertMatter(m);
   return m;
+}
+
+BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
+                         const std::vector<std::string>& newMarks,
+                         const std::optional<FileUpload>& recording, const std::string& now, int year) {
+  return store.transact([&] {
+    const std::vector<Matter> existing = listOrder(store.matters(), newMarks);
+    BuiltCall built = buildCall(std::move(call), firm, existing, workspace::nextMatterNo(existing, year), now);
+    built.matter = storeBuiltMatter(store, std::move(built.matter), recording, now);
+    return built;
+  });
 }
 
 }  // namespace ordovan::app

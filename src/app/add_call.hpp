@@ -59,9 +59,19 @@ std::vector<std::string> buildSteps(const Matter& m, const std::vector<Transcrip
                                     std::size_t existingCount,
                                     std::optional<std::int64_t> recordingBytes);
 
+// The whole add-a-call flow against a store, in one write transaction of it: the matters, the
+// numbers and the held ids are read, the call is built (buildCall, against the matters in list
+// order with `newMarks` first) with the next number of `year`, and the matter is stored with its
+// recording. Whoever else writes the workspace meanwhile, no number or id is issued twice and no
+// stored matter is replaced.
+BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
+                         const std::vector<std::string>& newMarks,
+                         const std::optional<FileUpload>& recording, const std::string& now, int year);
+
 // Stores a built matter: with a recording, its bytes under "<id>/recording/<name>" and the
-// matter's one recording document; then the matter itself, its updatedAt left as built.
-// Returns the matter as stored.
+// matter's one recording document; then the matter itself, its updatedAt left as built, as a new
+// matter (a matter with its id, number or intake is refused, never replaced). One write
+// transaction. Returns the matter as stored.
 Matter storeBuiltMatter(workspace::WorkspaceStore& store, Matter m,
                         const std::optional<FileUpload>& recording, const std::string& now);
 

@@ -26,25 +26,6 @@ namespace {
 
 constexpr const char* kLastOpenedKey = "lastOpened";
 
-// Sorts positions rather than the records themselves, so that each record moves once however
-// large it is, and looks the marks up in a set, so that thousands of new matters stay cheap.
-template <typename T>
-std::vector<T> marksFirst(std::vector<T> list, const std::vector<std::string>& newMarks) {
-  const std::unordered_set<std::string_view> marked(newMarks.begin(), newMarks.end());
-  std::vector<std::size_t> order(list.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return list[a].createdAt > list[b].createdAt; });
-  if (!marked.empty()) {
-    std::stable_partition(order.begin(), order.end(),
-                          [&](std::size_t i) { return marked.count(list[i].id) != 0; });
-  }
-  std::vector<T> out;
-  out.reserve(list.size());
-  for (std::size_t i : order) out.push_back(std::move(list[i]));
-  return out;
-}
-
 // Runs its action when the scope ends, however it ends: a busy marker is cleared after a failed
 // operation too.
 template <typename F>
@@ -74,15 +55,6 @@ struct Controller::Handle {
   std::mutex lock;  // one store operation at a time: the workspace's write lock
   std::optional<WorkspaceStore> store;
 };
-
-std::vector<workspace::MatterSummary> listOrder(std::vector<workspace::MatterSummary> list,
-                                                const std::vector<std::string>& newMarks) {
-  return marksFirst(std::move(list), newMarks);
-}
-
-std::vector<Matter> listOrder(std::vector<Matter> list, const std::vector<std::string>& newMarks) {
-  return marksFirst(std::move(list), newMarks);
-}
 
 std::string statusEntryTitle(const std::string& status) {
   std::string spaced = status;
@@ -266,15 +238,9 @@ BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload
     marks = newMarks_;
   }
   BuiltCall built = withStore(ws, [&](WorkspaceStore& store) {
-    std::vector<Matter> existing = listOrder(store.matters(), marks);
-    std::vector<std::string> numbers;
-    for (const Matter& m : existing) numbers.push_back(m.no);
     const std::string now = nowInstant();
     call.receivedAt = now;
-    BuiltCall b = buildCall(std::move(call), firm, existing,
-                            workspace::nextMatterNo(numbers, currentLocalYear()), now);
-    b.matter = storeBuiltMatter(store, std::move(b.matter), recording, now);
-    return b;
+    return addCallToStore(store, std::move(call), firm, marks, recording, now, currentLocalYear());
   });
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.push_back(built.matter.id);
@@ -306,8 +272,11 @@ Outcome Controller::onAttach(const std::string& matterId, const FileUpload& file
   std::int64_t ms = nowMs();
   const std::string at = formatInstant(ms);
   std::string key;
-  auto written = withStore(ws, [&](WorkspaceStore& store) -> std::optional<Matter> {
+  auto written = withStore(ws, [&](WorkspaceStore& store) {
+    return store.transact([&]() -> std::optional<Matter> {
     // The bytes go in only for a matter that is there, so an unknown id leaves no stray blob.
+    // The key is chosen from the documents as stored in this same write, so an attach from
+    // another process meanwhile cannot take it too.
     const auto before = store.findMatter(matterId);
     if (!before || before->id != matterId) return std::nullopt;
     // The same file attached twice within one millisecond (or under a fixed clock) still gets a
@@ -339,6 +308,7 @@ Outcome Controller::onAttach(const std::string& matterId, const FileUpload& file
       m.timeline.push_back(entry);
       m.updatedAt = at;
       return m;
+    });
     });
   });
   if (!written) noMatter(matterId);
@@ -488,11 +458,9 @@ PullOutcome Controller::pull() {
     options.baseUrl = appUrl();
     workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options);
     if (fetch.body) {
-      // Built against the list as stored now, under the write lock: a call added or a matter
-      // changed while the request was out is neither lost nor given the same number.
-      result = withStore(ws, [&](WorkspaceStore& store) {
-        return workspace::applyInbox(store, firm, store.matters(), *fetch.body);
-      });
+      // Built against the list as stored now, in one write: a call added or a matter changed
+      // while the request was out is neither lost nor given the same number.
+      result = withStore(ws, [&](WorkspaceStore& store) { return workspace::applyInbox(store, firm, *fetch.body); });
     } else {
       result = std::move(fetch.failure);
     }

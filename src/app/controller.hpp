@@ -16,6 +16,7 @@
 
 #include "app/add_call.hpp"
 #include "app/hand_added_call.hpp"
+#include "app/list_order.hpp"
 #include "deliverables/save.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
@@ -65,11 +66,6 @@ struct PullOutcome {
   std::optional<std::string> selected;
   std::optional<std::string> toast;
 };
-
-// New marks first, then all others; each part newest createdAt first, ties in given order.
-std::vector<workspace::MatterSummary> listOrder(std::vector<workspace::MatterSummary> list,
-                                                const std::vector<std::string>& newMarks);
-std::vector<Matter> listOrder(std::vector<Matter> list, const std::vector<std::string>& newMarks);
 
 // "Status: " and the key with every hyphen as a blank.
 std::string statusEntryTitle(const std::string& status);

@@ -110,12 +110,10 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
   }
 
   OpenWorkspace ws = openForCommand(a, global);
-  const std::vector<Matter> existing = listedMatters(ws.store);
   try {
-    app::BuiltCall built = app::buildCall(std::move(call), ws.firm, existing,
-                                          workspace::nextMatterNo(existing, app::currentLocalYear()), now);
-    const Matter m = app::storeBuiltMatter(ws.store, std::move(built.matter), recording, now);
-    std::cout << m.no << " " << m.title << "\n";
+    const app::BuiltCall built =
+        app::addCallToStore(ws.store, std::move(call), ws.firm, {}, recording, now, app::currentLocalYear());
+    std::cout << built.matter.no << " " << built.matter.title << "\n";
   } catch (const app::BuildError& e) {
     throw CommandError(e.what());
   }

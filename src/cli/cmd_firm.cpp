@@ -80,13 +80,6 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
   const bool edits = editsLine || a.has("name") || state || a.has("timezone") || areas;
   Firm firm = open.firm;
   if (edits) {
-    if (auto v = a.value("name")) firm.name = *v;
-    if (state) {
-      firm.state = *state;
-      firm.serviceStates = {*state};
-    }
-    if (auto v = a.value("timezone")) firm.timezone = *v;
-    if (areas) firm.areas = *areas;
     std::optional<std::string> key;
     std::optional<std::string> secret;
     if (auto v = a.value("firm-key")) key = std::string(text::trim(*v));
@@ -94,13 +87,24 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
       const std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
       secret = std::string(text::trim(text::repairUtf8(in)));
     }
-    if (editsLine) setIntakeLine(firm, key, secret);
+    // Applied to the profile as stored at the moment of writing, so that another edit made at
+    // the same time (another terminal, the window) is kept.
+    auto change = [&](Firm f) {
+      if (auto v = a.value("name")) f.name = *v;
+      if (state) {
+        f.state = *state;
+        f.serviceStates = {*state};
+      }
+      if (auto v = a.value("timezone")) f.timezone = *v;
+      if (areas) f.areas = *areas;
+      if (editsLine) setIntakeLine(f, key, secret);
+      return f;
+    };
     try {
-      open.store.saveFirmProfile(firm);
+      firm = open.store.updateFirmProfile(open.firm, change);
     } catch (const workspace::ProfileError& e) {
       throw CommandError(e.what());
     }
-    firm = open.store.loadFirmProfile().value_or(firm);
   }
   std::cout << dumpJson(printable(firm)) << "\n";
   return 0;

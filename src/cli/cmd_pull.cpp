@@ -3,7 +3,6 @@
 #include "app/identity.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
-#include "workspace/inbox_request.hpp"
 #include "workspace/pull.hpp"
 
 namespace ordovan::cli {
@@ -21,17 +20,19 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
                        "with `ordovan firm --firm-key KEY --secret-stdin`.");
   }
   const std::string base = app::appUrl();
-  // A refused address is a setup mistake the user can fix, so it is named rather than hidden
-  // behind the generic message.
-  if (auto problem = workspace::serviceUrlProblem(base)) throw CommandError(*problem);
-
-  const std::vector<Matter> matters = open.store.matters();
   workspace::PullOptions options;
   options.baseUrl = base;
-  const workspace::PullResult r = workspace::pullInbox(open.store, open.firm, matters, options);
+  const workspace::PullResult r = workspace::pullInbox(open.store, open.firm, options);
+
   if (r.sinceMessage) std::cout << *r.sinceMessage << "\n";
   for (const Matter& m : r.added) std::cout << "  " << m.no << " · " << m.title << "\n";
-  if (r.toast) throw CommandError(*r.toast);
+  if (r.toast) {
+    // The application's message, then what went wrong underneath (a refused address, say);
+    // neither ever holds the secret.
+    std::cerr << "ordovan: " << *r.toast << "\n";
+    if (!r.detail.empty()) std::cerr << "ordovan: " << r.detail << "\n";
+    return 1;
+  }
   if (r.added.empty()) std::cout << "Nothing new on the intake line.\n";
   return 0;
 }

@@ -102,32 +102,23 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   return fetch;
 }
 
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
-                     const PullOptions& options) {
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options) {
   if (!pullConfigured(store.workspace(), firm)) return PullResult{};
   InboxFetch fetch = fetchInbox(firm, cursorOf(store), options);
   if (!fetch.body) return fetch.failure;
-  return applyInbox(store, firm, matters, *fetch.body);
+  return applyInbox(store, firm, *fetch.body);
 }
 
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
-                      const std::string& body) {
-  PullResult result;
-  std::optional<Json> nextCursor;
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body) {
+  // The answer is read whole and strictly before anything is decided: a malformed answer stores
+  // nothing and keeps the cursor.
+  std::vector<std::pair<Intake, int>> received;  // each intake with its numbering year
+  Json nextCursor;
   try {
     const Json answer = parseJson(body);
     if (!answer.is_object() || !answer.contains("intakes") || !answer["intakes"].is_array()) {
       return failure(kPullUnreachable, "the answer has no intakes list");
     }
-    // The known ids grow with each intake taken, so that an answer listing one intake twice
-    // still yields one matter.
-    std::set<std::string> known;
-    for (const Matter& m : matters) {
-      for (const Intake& in : m.intakes) known.insert(in.id);
-    }
-    std::vector<Matter> list = matters;
-    std::vector<Matter> added;
-    const std::string now = app::nowInstant();
     const Json& intakes = answer["intakes"];
     for (std::size_t i = 0; i < intakes.size(); ++i) {
       const Json& element = intakes[i];
@@ -135,37 +126,47 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::vector
         throw JsonError("intakes[" + std::to_string(i) + "]: no intake");
       }
       Intake intake = readReceivedIntake(element["intake"]);
-      if (known.count(intake.id) != 0) continue;
-      known.insert(intake.id);
-      intake.firmId = firm.id;
       const std::optional<int> year = localYearOf(intake.startedAt);
       if (!year) throw JsonError("intakes[" + std::to_string(i) + "].intake.startedAt: not an instant");
-      Matter m = analysis::buildMatter(intake, firm, list, nextMatterNo(list, *year), now);
-      list.push_back(m);
-      added.push_back(std::move(m));
-    }
-    std::optional<std::string> message;
-    if (!added.empty()) {
-      message = sinceYouLastLooked(added, firm.timezone);
-      store.putMatters(added);
-      result.matters = std::move(list);
-      result.added = std::move(added);
-      result.sinceMessage = std::move(message);
+      intake.firmId = firm.id;
+      received.emplace_back(std::move(intake), *year);
     }
     // An answer without `now` leaves no usable cursor: the next pull asks from the beginning
-    // again and skips what it already holds by id.
-    nextCursor = answer.contains("now") ? answer["now"] : Json();
+    // again and skips what it already holds by id. A `now` that is not an instant would make
+    // every later request fail, so it fails this one instead.
+    if (answer.contains("now") && !answer["now"].is_null()) {
+      const Json& now = answer["now"];
+      if (!now.is_string() || !parseInstantMs(now.get<std::string>()))
+        throw JsonError("now: not an instant");
+      nextCursor = now;
+    }
   } catch (const std::exception& e) {
     return failure(kPullUnreachable, e.what());
   }
 
+  PullResult result;
   try {
-    store.setMeta(kInboxCursorKey, *nextCursor);
+    // Decided and stored in one write: an intake another process took meanwhile (a second
+    // window, the command line) is skipped, and every number is read where it is issued.
+    store.transact([&] {
+      std::vector<Matter> list = store.matters();
+      std::vector<Matter> added;
+      std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
+      const std::string now = app::nowInstant();
+      for (auto& [intake, year] : received) {
+        if (taken.count(intake.id) != 0 || store.holdsIntake(intake.id)) continue;
+        taken.insert(intake.id);
+        Matter m = analysis::buildMatter(intake, firm, list, nextMatterNo(list, year), now);
+        list.push_back(m);
+        added.push_back(std::move(m));
+      }
+      if (!added.empty()) result.sinceMessage = sinceYouLastLooked(added, firm.timezone);
+      for (const Matter& m : added) store.insertMatter(m);
+      store.setMeta(kInboxCursorKey, nextCursor);
+      result.added = std::move(added);
+    });
   } catch (const std::exception& e) {
-    result.outcome = PullResult::Outcome::failed;
-    result.toast = kPullUnreachable;
-    result.detail = e.what();
-    return result;
+    return failure(kPullUnreachable, e.what());
   }
   result.outcome = PullResult::Outcome::done;
   return result;

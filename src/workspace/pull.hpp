@@ -30,11 +30,8 @@ struct PullResult {
     failed,        // see toast; the cursor stayed
   };
   Outcome outcome = Outcome::notConnected;
-  // The given list with the new matters appended, and the new matters alone, in the answer's
-  // order. Set whenever new matters were stored, which can happen on a failed pull too (when
-  // only advancing the cursor failed): the controller applies them whenever `added` is not
-  // empty, marks them New and selects the last.
-  std::vector<Matter> matters;
+  // The new matters, in the answer's order, all stored (a pull stores its matters and advances
+  // the cursor in one write, or does neither). The controller marks them New and selects the last.
   std::vector<Matter> added;
   // "Since you last looked: …" when something arrived.
   std::optional<std::string> sinceMessage;
@@ -73,13 +70,12 @@ struct InboxFetch {
 // service without holding the workspace's write lock.
 InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options);
 
-// Takes a success answer into the store: builds each intake not yet held against `matters` (the
-// workspace's matters as stored now), stores the new ones in one write, advances the cursor.
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
-                      const std::string& body);
+// Takes a success answer into the store, in one write transaction: builds each intake that no
+// stored matter holds against the matters as stored at that moment, stores the new ones and
+// advances the cursor. An answer that cannot be read stores nothing and keeps the cursor.
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body);
 
-// Pulls for the open workspace with its profile and its current matters: the three steps above.
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const std::vector<Matter>& matters,
-                     const PullOptions& options);
+// Pulls for the workspace with its profile: the steps above.
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options);
 
 }  // namespace ordovan::workspace

@@ -82,18 +82,4 @@ void exec(sqlite3* db, const char* sql) {
   }
 }
 
-WriteTransaction::WriteTransaction(sqlite3* db) : db_(db) {
-  exec(db_, "BEGIN IMMEDIATE");
-  open_ = true;
-}
-
-WriteTransaction::~WriteTransaction() {
-  if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void WriteTransaction::commit() {
-  exec(db_, "COMMIT");
-  open_ = false;
-}
-
 }  // namespace ordovan::workspace::sql

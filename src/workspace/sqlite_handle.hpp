@@ -1,5 +1,5 @@
 // Thin RAII over the SQLite C interface for the workspace store: prepared statements with bound
-// parameters (input never becomes SQL text) and write transactions that roll back on error.
+// parameters, so input never becomes SQL text. Write transactions belong to the store.
 #pragma once
 
 #include <sqlite3.h>
@@ -42,20 +42,5 @@ class Statement {
 };
 
 void exec(sqlite3* db, const char* sql);
-
-// BEGIN IMMEDIATE takes the write lock up front, so a write never fails half way for lack of it
-// (the busy timeout waits for another process's write to end).
-class WriteTransaction {
- public:
-  explicit WriteTransaction(sqlite3* db);
-  ~WriteTransaction();
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
-  void commit();
-
- private:
-  sqlite3* db_;
-  bool open_ = false;
-};
 
 }  // namespace ordovan::workspace::sql

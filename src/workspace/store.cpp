@@ -7,57 +7,13 @@
 #include <utility>
 
 #include "records/tables.hpp"
+#include "workspace/matter_rows.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/sqlite_handle.hpp"
+#include "workspace/store_schema.hpp"
 
 namespace ordovan::workspace {
 namespace {
-
-// The listing columns stand before each record's JSON: SQLite reads a row's columns in order,
-// so a listing never walks the overflow pages of a large record.
-constexpr const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS matters(
-  id TEXT PRIMARY KEY NOT NULL,
-  no TEXT NOT NULL,
-  title TEXT NOT NULL,
-  status TEXT NOT NULL,
-  area TEXT NOT NULL,
-  created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL,
-  open_flags INTEGER NOT NULL,
-  urgent INTEGER NOT NULL,
-  first_call_start TEXT,
-  synthetic INTEGER NOT NULL,
-  json TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS blobs(
-  key TEXT PRIMARY KEY NOT NULL,
-  type TEXT NOT NULL,
-  name TEXT,
-  size INTEGER,
-  bytes BLOB NOT NULL);
-CREATE TABLE IF NOT EXISTS meta(
-  key TEXT PRIMARY KEY NOT NULL,
-  json TEXT NOT NULL);
-PRAGMA user_version = 1;
-)SQL";
-
-// Upserts, never REPLACE: a replaced row would be deleted and inserted, and nothing here deletes.
-constexpr std::int64_t kSchemaVersion = 1;  // the user_version kSchema sets
-
-std::int64_t schemaVersion(sqlite3* db) {
-  sql::Statement st(db, "PRAGMA user_version");
-  return st.step() ? st.integer(0) : 0;
-}
-
-constexpr std::string_view kPutMatter = R"SQL(
-INSERT INTO matters(id, no, title, status, area, created_at, updated_at, open_flags, urgent,
-                    first_call_start, synthetic, json)
-VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
-ON CONFLICT(id) DO UPDATE SET no = excluded.no, title = excluded.title, status = excluded.status,
-  area = excluded.area, created_at = excluded.created_at, updated_at = excluded.updated_at,
-  open_flags = excluded.open_flags, urgent = excluded.urgent,
-  first_call_start = excluded.first_call_start, synthetic = excluded.synthetic, json = excluded.json
-)SQL";
 
 constexpr std::string_view kPutMeta = R"SQL(
 INSERT INTO meta(key, json) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET json = excluded.json
@@ -70,28 +26,25 @@ ON CONFLICT(key) DO UPDATE SET type = excluded.type, name = excluded.name, size 
 )SQL";
 
 constexpr std::string_view kFirmKey = "firm";
+// How long one attempt waits for another process's write to end, and how many attempts a write
+// makes before it fails: a write waits up to a minute behind the others.
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kWriteAttempts = 6;
 
-// Stored compactly; texts that are not valid UTF-8 are written with U+FFFD rather than refused.
-std::string compact(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
-void bindMatter(sql::Statement& st, const Matter& m) {
-  const MatterSummary s = summaryOf(m);
-  st.bind(1, std::string_view(s.id))
-      .bind(2, std::string_view(s.no))
-      .bind(3, std::string_view(s.title))
-      .bind(4, std::string_view(s.status))
-      .bind(5, std::string_view(s.area))
-      .bind(6, std::string_view(s.createdAt))
-      .bind(7, std::string_view(s.updatedAt))
-      .bind(8, std::int64_t{s.openFlags})
-      .bind(9, std::int64_t{s.urgent ? 1 : 0})
-      .bind(10, s.firstCallStart)
-      .bind(11, std::int64_t{s.synthetic ? 1 : 0})
-      .bind(12, std::string_view(compact(toJson(m))));
+// Runs a statement that must not fail for lack of a lock, trying again while another process
+// holds it.
+void execWaiting(sqlite3* db, const char* sqlText) {
+  for (int attempt = 1;; ++attempt) {
+    const int rc = sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if (!busy(rc) || attempt >= kWriteAttempts) sql::fail(db, "Store operation failed");
+  }
 }
 
-Matter readMatter(const std::string& json) { return fromJson<Matter>(parseJson(json)); }
+using rows::compact;
+using rows::readMatter;
 
 std::string vaultScope(Workspace ws) { return "ordovan-" + std::string(workspaceName(ws)); }
 
@@ -156,16 +109,14 @@ WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::
   try {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
-    // WAL lets a reader (the CLI) and a writer (a running application) work at once.
-    sql::exec(db_, "PRAGMA journal_mode = WAL");
+    // Read before anything is written: a newer workspace, another application's database or a
+    // damaged file is refused as it is.
+    const bool current = schema::isCurrent(db_);
+    // WAL lets readers (the rail, `list`) go on while another process writes.
+    execWaiting(db_, "PRAGMA journal_mode = WAL");
     sql::exec(db_, "PRAGMA foreign_keys = OFF");
-    // The tables and the version are committed together, so a store at the version has its
-    // tables; writing the schema again would cost a commit (and a wait for the disk) per open.
-    if (schemaVersion(db_) < kSchemaVersion) {
-      sql::WriteTransaction tx(db_);
-      sql::exec(db_, kSchema);
-      tx.commit();
-    }
+    // An unchanged store is not written again: that would cost a commit per open.
+    if (!current) transact([&] { schema::bringUpToDate(db_); });
   } catch (...) {
     sqlite3_close(db_);
     db_ = nullptr;
@@ -173,10 +124,35 @@ WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::
   }
 }
 
+WorkspaceStore::Transaction::Transaction(WorkspaceStore& store) : store_(store) {
+  if (store_.depth_ == 0) {
+    execWaiting(store_.db_, "BEGIN IMMEDIATE");
+    outer_ = true;
+  }
+  ++store_.depth_;
+  open_ = true;
+}
+
+WorkspaceStore::Transaction::~Transaction() {
+  if (!open_) return;
+  --store_.depth_;
+  if (outer_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WorkspaceStore::Transaction::commit() {
+  if (outer_) sql::exec(store_.db_, "COMMIT");
+  --store_.depth_;
+  open_ = false;
+}
+
 WorkspaceStore::~WorkspaceStore() { sqlite3_close(db_); }
 
 WorkspaceStore::WorkspaceStore(WorkspaceStore&& o) noexcept
-    : file_(std::move(o.file_)), ws_(o.ws_), vault_(std::move(o.vault_)), db_(std::exchange(o.db_, nullptr)) {}
+    : file_(std::move(o.file_)),
+      ws_(o.ws_),
+      vault_(std::move(o.vault_)),
+      db_(std::exchange(o.db_, nullptr)),
+      depth_(std::exchange(o.depth_, 0)) {}
 
 WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&& o) noexcept {
   if (this != &o) {
@@ -185,6 +161,7 @@ WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&& o) noexcept {
     ws_ = o.ws_;
     vault_ = std::move(o.vault_);
     db_ = std::exchange(o.db_, nullptr);
+    depth_ = std::exchange(o.depth_, 0);
   }
   return *this;
 }
@@ -241,49 +218,65 @@ std::optional<Matter> WorkspaceStore::findMatter(std::string_view idOrNo) const 
   return std::nullopt;
 }
 
+std::vector<std::string> WorkspaceStore::matterNumbers() const {
+  sql::Statement st(db_, "SELECT no FROM matters");
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
+bool WorkspaceStore::holdsIntake(std::string_view intakeId) const {
+  sql::Statement st(db_, "SELECT 1 FROM matter_intakes WHERE intake_id = ?1");
+  st.bind(1, intakeId);
+  return st.step();
+}
+
+bool WorkspaceStore::holdsMatter(std::string_view id) const {
+  sql::Statement st(db_, "SELECT 1 FROM matters WHERE id = ?1");
+  st.bind(1, id);
+  return st.step();
+}
+
+void WorkspaceStore::insertMatter(const Matter& m) {
+  transact([&] { rows::writeMatter(db_, m, true); });
+}
+
 void WorkspaceStore::putMatter(const Matter& m) { putMatters({m}); }
 
 void WorkspaceStore::putMatters(const std::vector<Matter>& list) {
-  sql::WriteTransaction tx(db_);
-  sql::Statement st(db_, kPutMatter);
-  for (const Matter& m : list) {
-    bindMatter(st, m);
-    st.step();
-    st.reset();
-  }
-  tx.commit();
+  transact([&] {
+    for (const Matter& m : list) rows::writeMatter(db_, m, false);
+  });
 }
 
 bool WorkspaceStore::putMattersOnce(std::string_view flagKey, const std::vector<Matter>& list) {
-  sql::WriteTransaction tx(db_);
-  if (auto flag = readMeta(flagKey); flag && *flag == Json(true)) return false;
-  sql::Statement st(db_, kPutMatter);
-  for (const Matter& m : list) {
-    bindMatter(st, m);
-    st.step();
-    st.reset();
-  }
-  writeMeta(flagKey, Json(true));
-  tx.commit();
-  return true;
+  auto seeded = [&] {
+    const auto flag = readMeta(flagKey);
+    return flag && *flag == Json(true);
+  };
+  if (seeded()) return false;  // the common case, read without taking the write lock
+  return transact([&] {
+    if (seeded()) return false;
+    for (const Matter& m : list) rows::writeMatter(db_, m, false);
+    writeMeta(flagKey, Json(true));
+    return true;
+  });
 }
 
 std::optional<Matter> WorkspaceStore::updateMatter(std::string_view id,
                                                    const std::function<Matter(Matter)>& change) {
-  sql::WriteTransaction tx(db_);
-  std::optional<Matter> current;
-  {
-    sql::Statement st(db_, "SELECT json FROM matters WHERE id = ?1");
-    st.bind(1, id);
-    if (st.step()) current = readMatter(st.text(0));
-  }
-  if (!current) return std::nullopt;
-  Matter next = change(std::move(*current));
-  sql::Statement st(db_, kPutMatter);
-  bindMatter(st, next);
-  st.step();
-  tx.commit();
-  return next;
+  return transact([&]() -> std::optional<Matter> {
+    std::optional<Matter> current;
+    {
+      sql::Statement st(db_, "SELECT json FROM matters WHERE id = ?1");
+      st.bind(1, id);
+      if (st.step()) current = readMatter(st.text(0));
+    }
+    if (!current) return std::nullopt;
+    Matter next = change(std::move(*current));
+    rows::writeMatter(db_, next, false);
+    return next;
+  });
 }
 
 std::optional<Blob> WorkspaceStore::getBlob(std::string_view key) const {
@@ -299,13 +292,13 @@ std::optional<Blob> WorkspaceStore::getBlob(std::string_view key) const {
 }
 
 void WorkspaceStore::putBlob(std::string_view key, const Blob& blob) {
-  sql::WriteTransaction tx(db_);
-  sql::Statement st(db_, kPutBlob);
-  st.bind(1, key).bind(2, std::string_view(blob.type)).bind(3, blob.name);
-  if (blob.size) st.bind(4, *blob.size);
-  st.bindBlob(5, blob.bytes);
-  st.step();
-  tx.commit();
+  transact([&] {
+    sql::Statement st(db_, kPutBlob);
+    st.bind(1, key).bind(2, std::string_view(blob.type)).bind(3, blob.name);
+    if (blob.size) st.bind(4, *blob.size);
+    st.bindBlob(5, blob.bytes);
+    st.step();
+  });
 }
 
 std::optional<Json> WorkspaceStore::readMeta(std::string_view key) const {
@@ -335,9 +328,7 @@ void WorkspaceStore::setMeta(std::string_view key, const Json& value) {
     saveFirmProfile(fromJson<Firm>(value));
     return;
   }
-  sql::WriteTransaction tx(db_);
-  writeMeta(key, value);
-  tx.commit();
+  transact([&] { writeMeta(key, value); });
 }
 
 std::optional<Firm> WorkspaceStore::loadFirmProfile() const {
@@ -350,8 +341,29 @@ std::optional<Firm> WorkspaceStore::loadFirmProfile() const {
   return firm;
 }
 
+Firm WorkspaceStore::loadOrSaveFirmProfile(const Firm& fallback) {
+  return transact([&] {
+    if (std::optional<Firm> stored = loadFirmProfile()) return *stored;
+    saveFirmProfile(fallback);
+    return fallback;
+  });
+}
+
+Firm WorkspaceStore::updateFirmProfile(const Firm& fallback, const std::function<Firm(Firm)>& change) {
+  return transact([&] {
+    Firm next = change(loadFirmProfile().value_or(fallback));
+    saveFirmProfile(next);
+    return next;
+  });
+}
+
 void WorkspaceStore::saveFirmProfile(const Firm& firm) {
   if (!isKnownTimeZone(firm.timezone)) throw ProfileError("Unknown time zone: " + firm.timezone);
+  // The token kept for an unchanged secret is read in the same write as the profile it goes in.
+  transact([&] { writeFirmProfile(firm); });
+}
+
+void WorkspaceStore::writeFirmProfile(const Firm& firm) {
   Firm stored = firm;
   if (stored.intakeLine && !stored.intakeLine->secret.empty()) {
     const std::string& secret = firm.intakeLine->secret;
@@ -376,17 +388,14 @@ void WorkspaceStore::saveFirmProfile(const Firm& firm) {
     }
     stored.intakeLine->secret = *token;
   }
-  sql::WriteTransaction tx(db_);
   writeMeta(kFirmKey, toJson(stored));
-  tx.commit();
 }
 
 Firm prepareWorkspace(WorkspaceStore& store) {
+  // Read first: an opened workspace is not written again, and the write below, when needed,
+  // decides again inside its transaction.
   std::optional<Firm> firm = store.loadFirmProfile();
-  if (!firm) {
-    firm = store.workspace() == Workspace::sample ? sampleFirm() : defaultFirmProfile();
-    store.saveFirmProfile(*firm);
-  }
+  if (!firm) firm = store.loadOrSaveFirmProfile(store.workspace() == Workspace::sample ? sampleFirm() : defaultFirmProfile());
   if (store.workspace() == Workspace::sample) store.putMattersOnce("seeded", sampleMatters());
   return *firm;
 }

@@ -1,7 +1,9 @@
 // The workspace store: one SQLite database per workspace holding its matters (whole, as JSON,
 // with a few listing columns beside each), its binary attachments and its metadata. Nothing is
-// ever deleted; every write is one transaction; the CLI and a running application may share a
-// workspace (WAL journal, busy timeout).
+// ever deleted. Several processes write one workspace (the window, the command line, a pull):
+// every decision taken from stored state is read and written inside one write transaction taken
+// up front, and unique indexes on the matter number and the intake id make a wrong decision
+// impossible to store. Readers never wait for a writer (WAL journal).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "records/json.hpp"
@@ -34,6 +37,15 @@ std::string databaseFileName(Workspace ws);
 struct StoreError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A file this build must not open as a workspace: one saved by a newer version, or one that is
+// not an Ordovan workspace. Nothing was written to it.
+struct ForeignStoreError : StoreError {
+  using StoreError::StoreError;
+};
+
+inline constexpr const char* kNewerWorkspace = "This workspace was saved by a newer version of Ordovan.";
+inline constexpr const char* kNotAWorkspace = "This file is not an Ordovan workspace: ";
 
 // A profile the store refuses to save ("Unknown time zone: <name>").
 struct ProfileError : std::runtime_error {
@@ -74,8 +86,10 @@ void sortNewestFirst(std::vector<Matter>& list);
 
 class WorkspaceStore {
  public:
-  // Opens the database file, creating it and its tables when missing. The vault protects the
-  // intake-line secret of the stored firm profile. Throws StoreError.
+  // Opens the database file, creating it and its tables when missing and bringing an older
+  // workspace up to date. A newer or foreign file is refused (ForeignStoreError) before anything
+  // is written to it. The vault protects the intake-line secret of the stored firm profile.
+  // Throws StoreError.
   WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::shared_ptr<SecretVault> vault);
   ~WorkspaceStore();
   WorkspaceStore(WorkspaceStore&&) noexcept;
@@ -98,6 +112,33 @@ class WorkspaceStore {
   // One matter by id, or by number when no id matches (the first by id among equal numbers).
   std::optional<Matter> findMatter(std::string_view idOrNo) const;
 
+  // Runs `body` inside one write transaction, taken up front (BEGIN IMMEDIATE, waiting out the
+  // other processes' writes), committed when it returns and rolled back when it throws. Every
+  // write of the store called from `body` joins it, so whatever `body` reads is still true when
+  // its result is written.
+  template <typename F>
+  decltype(auto) transact(F&& body) {
+    Transaction tx(*this);
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      tx.commit();
+    } else {
+      decltype(auto) result = body();
+      tx.commit();
+      return result;
+    }
+  }
+
+  // The numbers of every stored matter.
+  std::vector<std::string> matterNumbers() const;
+  // Whether an intake with this id is held by a stored matter.
+  bool holdsIntake(std::string_view intakeId) const;
+  // Whether a matter with this id is stored.
+  bool holdsMatter(std::string_view id) const;
+
+  // Adds a new matter: fails (StoreError) when its id, its number or one of its intake ids is
+  // already stored, so nothing stored is ever replaced by a new call.
+  void insertMatter(const Matter& m);
   // Adds the matter or replaces the one with the same id.
   void putMatter(const Matter& m);
   // All in one transaction, in list order: either every record is written or none is.
@@ -121,18 +162,41 @@ class WorkspaceStore {
   // The stored profile with its secret opened in memory. A secret the vault cannot open reads
   // as an empty secret (it has to be entered again), never as a failure to load.
   std::optional<Firm> loadFirmProfile() const;
+  // The stored profile, or `fallback` written as the profile when none is stored yet, decided
+  // inside one write transaction so that a profile saved meanwhile by another process is kept.
+  Firm loadOrSaveFirmProfile(const Firm& fallback);
+  // Applies `change` to the stored profile (or to `fallback` when none is stored) and saves the
+  // result, in one write transaction, so that two edits made at once both land. Returns it.
+  Firm updateFirmProfile(const Firm& fallback, const std::function<Firm(Firm)>& change);
   // Refuses (ProfileError) a profile whose time zone is not in the time-zone database; seals a
   // non-empty secret; keeps every other field as given.
   void saveFirmProfile(const Firm& firm);
 
  private:
+  // The write transaction of `transact`; nested ones join the outermost.
+  class Transaction {
+   public:
+    explicit Transaction(WorkspaceStore& store);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+   private:
+    WorkspaceStore& store_;
+    bool outer_ = false;
+    bool open_ = false;
+  };
+
   std::optional<Json> readMeta(std::string_view key) const;
+  void writeFirmProfile(const Firm& firm);
   void writeMeta(std::string_view key, const Json& value);
 
   std::filesystem::path file_;
   Workspace ws_ = Workspace::firm;
   std::shared_ptr<SecretVault> vault_;
   sqlite3* db_ = nullptr;
+  int depth_ = 0;  // open transactions of `transact`, the outermost holding SQLite's
 };
 
 struct OpenedWorkspace {

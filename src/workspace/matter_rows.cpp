@@ -1,0 +1,67 @@
+#include "workspace/matter_rows.hpp"
+
+#include "workspace/store.hpp"
+
+namespace ordovan::workspace::rows {
+namespace {
+
+// Upserts, never REPLACE: a replaced row would be deleted and inserted, and nothing here deletes.
+constexpr std::string_view kUpsertMatter = R"SQL(
+INSERT INTO matters(id, no, title, status, area, created_at, updated_at, open_flags, urgent,
+                    first_call_start, synthetic, json)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
+ON CONFLICT(id) DO UPDATE SET no = excluded.no, title = excluded.title, status = excluded.status,
+  area = excluded.area, created_at = excluded.created_at, updated_at = excluded.updated_at,
+  open_flags = excluded.open_flags, urgent = excluded.urgent,
+  first_call_start = excluded.first_call_start, synthetic = excluded.synthetic, json = excluded.json
+)SQL";
+
+constexpr std::string_view kInsertMatter = R"SQL(
+INSERT INTO matters(id, no, title, status, area, created_at, updated_at, open_flags, urgent,
+                    first_call_start, synthetic, json)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
+)SQL";
+
+// An intake stays with the matter that first held it.
+constexpr std::string_view kKeepIntake =
+    "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2) ON CONFLICT(intake_id) DO NOTHING";
+constexpr std::string_view kInsertIntake = "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2)";
+
+void bindMatter(sql::Statement& st, const Matter& m) {
+  const MatterSummary s = summaryOf(m);
+  st.bind(1, std::string_view(s.id))
+      .bind(2, std::string_view(s.no))
+      .bind(3, std::string_view(s.title))
+      .bind(4, std::string_view(s.status))
+      .bind(5, std::string_view(s.area))
+      .bind(6, std::string_view(s.createdAt))
+      .bind(7, std::string_view(s.updatedAt))
+      .bind(8, std::int64_t{s.openFlags})
+      .bind(9, std::int64_t{s.urgent ? 1 : 0})
+      .bind(10, s.firstCallStart)
+      .bind(11, std::int64_t{s.synthetic ? 1 : 0})
+      .bind(12, std::string_view(compact(toJson(m))));
+}
+
+}  // namespace
+
+std::string compact(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Matter readMatter(const std::string& json) { return fromJson<Matter>(parseJson(json)); }
+
+void writeMatter(sqlite3* db, const Matter& m, bool fresh) {
+  {
+    sql::Statement st(db, fresh ? kInsertMatter : kUpsertMatter);
+    bindMatter(st, m);
+    st.step();
+  }
+  sql::Statement st(db, fresh ? kInsertIntake : kKeepIntake);
+  for (const Intake& in : m.intakes) {
+    if (in.id.empty()) continue;
+    st.bind(1, std::string_view(in.id)).bind(2, std::string_view(m.id));
+    st.step();
+    st.reset();
+  }
+}
+
+}  // namespace ordovan::workspace::rows
