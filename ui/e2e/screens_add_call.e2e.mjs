@@ -107,7 +107,11 @@ const cases = [
   })],
 
   ['the dialog keeps focus inside, Esc and Cancel give it back to the opener, Esc waits for a build', withServer(ordovan, NOW, async (page, server) => {
+    // Without the first-start tour, whose own Escape would come first.
     await gotoReady(page, server.url);
+    await api(page, 'tourDone');
+    await page.reload();
+    await page.locator('.rail-head .count', { hasText: '0' }).waitFor();
     const opener = page.getByRole('button', { name: 'Add a call' });
     const focusedInDialog = () => page.evaluate(() => Boolean(document.activeElement?.closest('[role="dialog"]')));
     const focusedIsOpener = () => page.evaluate(() => document.activeElement?.textContent === 'Add a call' && document.activeElement.closest('.header') !== null);

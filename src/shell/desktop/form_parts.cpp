@@ -7,7 +7,10 @@ namespace ordovan::shell {
 void readFormParts(const std::string& contentType, const std::string& body, SchemeRequest& r) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_REQUEST);
   soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  // libsoup 3.2 searches the body with strstr, reading on to a NUL byte: handed a copy without one
+  // it reads past the end (found by tests/fuzz/form_fuzz). The string's own buffer ends in a NUL
+  // and outlives the form, whose parts are copied out before it is freed.
+  GBytes* bytes = g_bytes_new_static(body.c_str(), body.size());
   SoupMultipart* form = soup_multipart_new_from_message(headers, bytes);
   g_bytes_unref(bytes);
   soup_message_headers_unref(headers);
