@@ -219,6 +219,15 @@ TEST(AllMattersBundle, OnlyTheFirmsMattersUnderTheirNumbers) {
     EXPECT_EQ(manifest["files"][i]["sha256"], sha256Hex(files[i].bytes)) << files[i].name;
 }
 
+TEST(AllMattersBundle, TwoMattersUnderOneNumberFailTheExportRatherThanHideOne) {
+  Matter a = quiroga();
+  Matter b = quiroga();
+  b.id = "m_other";
+  b.title = "Another caller \u2014 personal injury";
+  EXPECT_THROW(buildAllMattersBundle({a, b}, firmFixture(), blobsFrom(kBlobs), fixedTime(), standInPdfs()),
+               DeliverableError);
+}
+
 TEST(BundleFileNames, MatterAndFirm) {
   const struct {
     std::string no;

@@ -70,6 +70,27 @@ TEST_F(DeliverablesCli, ExportSavesTheMatterBundleInItsFolderAndRecordsIt) {
   EXPECT_EQ(again.out, r.out);
 }
 
+TEST_F(DeliverablesCli, ARecordingNamedInLatin1IsStoredUnderTheNameTheMatterRecords) {
+  testing::writeFile(dir.path() / "call.txt", "Agent: Who is calling?\nCaller: This is Ana Reyes, a truck hit me.\n");
+  const std::filesystem::path recording = dir.path() / std::string("caf\xe9 call.wav");
+  testing::writeFile(recording, "RIFF....WAVE");
+  const CliResult added = run({"add-call", (dir.path() / "call.txt").string(), "--recording", recording.string(),
+                               "--workspace", "firm"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string no = added.out.substr(0, added.out.find(' '));
+  const CliResult shown = run({"show", no, "--workspace", "firm"});
+  ASSERT_EQ(shown.status, 0);
+  EXPECT_EQ(parseJson(shown.out)["documents"][0]["name"], "caf\uFFFD call.wav");
+
+  // The recording is found under that name: it goes into the bundle, which verifies.
+  const CliResult exported = run({"export", no, "--workspace", "firm", "--out", out().string()});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const CliResult verified = run({"verify", exported.out.substr(0, exported.out.size() - 1)});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_THAT(verified.out, HasSubstr("INTACT: 5 of 5 files"));
+  EXPECT_THAT(verified.out, HasSubstr("caf\uFFFD call.wav"));
+}
+
 TEST_F(DeliverablesCli, ExportAllSavesOneBundleDirectlyInTheFolder) {
   const CliResult r = run({"export", "--all", "--workspace", "sample", "--out", out().string()});
   ASSERT_EQ(r.status, 0) << r.err;

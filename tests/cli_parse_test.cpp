@@ -88,6 +88,12 @@ TEST(CliParse, ErrorsAndLimits) {
       {"over the size limit", "parse '" + overLimit.string() + "'", 1, "larger than 16 MiB"},
       {"at the size limit", "parse '" + atLimit.string() + "'", 0, ""},
       {"empty file", "parse '" + empty.string() + "'", 0, ""},
+      // analyze reads through the same capped reader.
+      {"analyze a directory", "analyze '" + dir.string() + "' --started-at 2026-01-01T00:00:00Z", 1,
+       "cannot read " + dir.string() + ": "},
+      {"analyze an endless device", "analyze /dev/zero --started-at 2026-01-01T00:00:00Z", 1, "larger than 16 MiB"},
+      {"analyze over the size limit", "analyze '" + overLimit.string() + "' --started-at 2026-01-01T00:00:00Z", 1,
+       "larger than 16 MiB"},
   };
   for (const Case& c : cases) {
     const CliRun r = ordovan(c.args);

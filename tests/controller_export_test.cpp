@@ -150,6 +150,19 @@ TEST_F(ExportTest, AllMattersBundleIsNamedForTheFirmAndCountsTheList) {
   one.firmId = profile.id;
   firm.onBuilt(one, std::nullopt);
   EXPECT_EQ(firm.onExportAll().toast, "Exported 1 matter");
+
+  // The toast counts what the bundle holds: a matter of another firm is not in it.
+  Matter stranger = workspace::sampleMatters().back();
+  stranger.firmId = "firm_elsewhere";
+  firm.onBuilt(stranger, std::nullopt);
+  EXPECT_EQ(firm.onExportAll().toast, "Exported 1 matter");
+
+  // A profile sent with another id keeps the workspace's own, so its matters stay in its bundle.
+  Firm renamed = firm.firm();
+  renamed.id = "firm_other";
+  EXPECT_EQ(firm.onSave(renamed, true).id, profile.id);
+  EXPECT_EQ(firm.firm().id, profile.id);
+  EXPECT_EQ(firm.onExportAll().toast, "Exported 1 matter");
 }
 
 TEST_F(ExportTest, ApiCommandsAnswerWithThePathAndToast) {

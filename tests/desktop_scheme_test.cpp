@@ -70,6 +70,77 @@ TEST_F(SchemeTest, StartPageAndAssetsComeFromTheExecutable) {
   EXPECT_EQ(ask("POST", "/index.html").status, 405);
 }
 
+// Every file the interface, the manifest, launchers and home screens may ask for, with its type;
+// the PNGs are checked for their signature and pixel size, so a missing or wrongly sized render
+// fails here rather than as a blank icon somewhere.
+TEST_F(SchemeTest, EveryListedAssetIsServedWithItsType) {
+  struct Case {
+    const char* path;
+    const char* type;
+    unsigned width;  // of a PNG; 0 for other files
+    unsigned height;
+  };
+  const char* html = "text/html; charset=utf-8";
+  const char* png = "image/png";
+  const char* svg = "image/svg+xml";
+  const Case cases[] = {
+      {"/index.html", html, 0, 0},
+      {"/assets/app.js", "text/javascript; charset=utf-8", 0, 0},
+      {"/assets/app.css", "text/css; charset=utf-8", 0, 0},
+      {"/manifest.webmanifest", "application/manifest+json", 0, 0},
+      {"/icon-16.png", png, 16, 16},
+      {"/icon-32.png", png, 32, 32},
+      {"/icon-64.png", png, 64, 64},
+      {"/icon-128.png", png, 128, 128},
+      {"/icon-192.png", png, 192, 192},
+      {"/icon-256.png", png, 256, 256},
+      {"/icon-512.png", png, 512, 512},
+      {"/icon-1024.png", png, 1024, 1024},
+      {"/icon-maskable-512.png", png, 512, 512},
+      {"/apple-touch-icon.png", png, 180, 180},
+      {"/favicon.png", png, 32, 32},
+      {"/brand/ordovan-mark.svg", svg, 0, 0},
+      {"/brand/ordovan-mark-transparent.svg", svg, 0, 0},
+      {"/brand/ordovan-mark-transparent-1024.png", png, 1024, 1024},
+      {"/brand/ordovan-icon-256.png", png, 256, 256},
+      {"/brand/ordovan-lockup-horizontal.svg", svg, 0, 0},
+      {"/brand/ordovan-lockup-horizontal.png", png, 800, 256},
+      {"/quick-start.pdf", "application/pdf", 0, 0},
+  };
+  const auto be32 = [](const std::string& s, std::size_t at) {
+    return (unsigned{static_cast<unsigned char>(s[at])} << 24) | (unsigned{static_cast<unsigned char>(s[at + 1])} << 16) |
+           (unsigned{static_cast<unsigned char>(s[at + 2])} << 8) | unsigned{static_cast<unsigned char>(s[at + 3])};
+  };
+  for (const auto& c : cases) {
+    const auto r = ask("GET", c.path);
+    EXPECT_EQ(r.status, 200) << c.path;
+    EXPECT_EQ(r.contentType, c.type) << c.path;
+    if (c.width == 0) continue;
+    ASSERT_GE(r.body.size(), 24u) << c.path;
+    EXPECT_EQ(r.body.substr(0, 8), "\x89PNG\r\n\x1a\n") << c.path;
+    EXPECT_EQ(r.body.substr(12, 4), "IHDR") << c.path;
+    EXPECT_EQ(be32(r.body, 16), c.width) << c.path;
+    EXPECT_EQ(be32(r.body, 20), c.height) << c.path;
+  }
+  EXPECT_EQ(ask("GET", "/favicon.png").body, ask("GET", "/icon-32.png").body);
+}
+
+TEST_F(SchemeTest, TheManifestNamesItsIconsAsServed) {
+  const auto manifest = nlohmann::json::parse(ask("GET", "/manifest.webmanifest").body);
+  EXPECT_EQ(manifest["name"], "Ordovan");
+  EXPECT_EQ(manifest["display"], "standalone");
+  std::vector<std::string> seen;
+  for (const auto& icon : manifest["icons"]) {
+    const std::string src = icon["src"];
+    const auto served = ask("GET", src);
+    EXPECT_EQ(served.status, 200) << src;
+    EXPECT_EQ(served.contentType, icon["type"]) << src;
+    seen.push_back(src + " " + icon["sizes"].get<std::string>() + " " + icon.value("purpose", "any"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"/icon-192.png 192x192 any", "/icon-512.png 512x512 any",
+                                            "/icon-maskable-512.png 512x512 maskable"}));
+}
+
 TEST_F(SchemeTest, CommandsCarryTheirJsonBody) {
   // The workspace named in the body is the one opened: the body reached the service.
   const auto opened = ask("POST", "/api/open", R"({"workspace":"sample"})");

@@ -100,6 +100,16 @@ TEST(ExtractFacts, ClientNameRules) {
       // The fallback: capitalised words that are not stop words, at most three.
       {"Dana, yes.", "Dana"},
       {"Well, Ana! Bea, Cy, Di.", "Ana Bea Cy"},
+      // Accented capitals, typographic apostrophes and particles.
+      {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez, that\u2019s M-A-R-I-A.", "Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez"},
+      {"I\u2019m Ana Reyes, that\u2019s A-N-A.", "Ana Reyes"},
+      {"I\u02bcm Ana Reyes, that\u02bcs A-N-A.", "Ana Reyes"},
+      {"it's Rafael de la Vega", "Rafael de la Vega"},
+      {"My name is Ana da Silva Pinto Reyes", "Ana da Silva Pinto"},
+      {"Name\u2019s \u00c1ngel \u00d1u\u00f1ez.", "\u00c1ngel \u00d1u\u00f1ez"},
+      {"Um, Owen R. Tillery Jr.", "Owen R. Tillery Jr"},
+      {"\u00c9lodie, s\u00ed.", "\u00c9lodie"},  // the fallback takes any capital
+      {"\u00d3scar.", "\u00d3scar"},
   };
   for (const Case& c : cases) {
     const auto r = ask(kNameQ, c.answer);
@@ -191,6 +201,10 @@ TEST(ExtractFacts, OtherPartyRoles) {
        {{"Iris Kessler", "opposing driver", "(786) 555-0199"}}},
       // Plain substring tests: "ex" inside "next".
       {"I think the next guy was Iris Kessler.", {{"Iris Kessler", "spouse"}}},
+      {"The driver was Jos\u00e9 Pe\u00f1a Ruiz.", {{"Jos\u00e9 Pe\u00f1a Ruiz", "opposing driver"}}},
+      {"A van from Se\u00f1or Pollo LLC, the driver Zo\u00eb \u00c5ngstr\u00f6m.",
+       {{"Se\u00f1or Pollo LLC", "opposing business"}, {"Se\u00f1or Pollo", "opposing party"},
+        {"Zo\u00eb \u00c5ngstr\u00f6m", "opposing driver"}}},
       // "driving" lies within the 60 characters before Gary Nunn, and the driver test comes first.
       {"Her husband Tom Kessler was driving. My boss Gary Nunn saw it.",
        {{"Tom Kessler", "spouse"}, {"Gary Nunn", "opposing driver"}}},
@@ -232,6 +246,9 @@ TEST(ExtractFacts, InsuranceCarriersAndClaims) {
       // "their" beyond the last 40 characters before the carrier does not count.
       {"Their guy said a lot of things but we have had USAA for a long, long time now.",
        {{"USAA", "insurer (client)"}}},
+      {"I\u2019ve got Geico, the truck\u2019s is Allstate.",
+       {{"Geico", "insurer (client)"}, {"Allstate", "insurer (opposing)"}}},
+      {"Their carrier is N\u00fa\u00f1ez Mutual.", {{"N\u00fa\u00f1ez Mutual", "insurer (opposing)"}}},
   };
   for (const Case& c : cases) {
     const auto r = ask("Do you have insurance?", c.answer);
@@ -253,6 +270,8 @@ TEST(ExtractFacts, PoliceReport) {
       {"An officer came but I don't know from where.",
        "An officer came but I don't know from where."},
       {"Yes. The case number is 2026-118.", "report 2026-118"},
+      {"Yes, the Broward Sheriff\u2019s Office, case 12-3456.", "Broward Sheriff\u2019s Office, report 12-3456"},
+      {"They didn\u2019t come.", std::nullopt},
   };
   for (const Case& c : cases) {
     const auto r = ask("Did the police come?", c.answer);
@@ -293,6 +312,7 @@ TEST(ExtractFacts, CustodyAnswersAndArrestDates) {
       {"No, he was released on Monday.", false, {{"arrest", "2026-03-02", "on Monday"}}},
       {"Nope. Still there? no.", false, {}},
       {"He's still there since yesterday.", true, {{"arrest", "2026-03-08", "yesterday"}}},
+      {"He\u2019s there since yesterday.", true, {{"arrest", "2026-03-08", "yesterday"}}},
   };
   for (const Case& c : cases) {
     const auto r = ask("Is he still in custody?", c.answer);
@@ -496,8 +516,15 @@ TEST(ExtractFacts, MinorsNeedBothAChildAndAnAge) {
       {"My daughter is seven years old.", true},
       {"The minor was 16-year-old Sam.", true},
       {"My daughter was hurt.", false},
-      {"I am 45 years old.", true},  // "years old" itself is one of the words
+      // An age counts only under 18, in digits or in words.
+      {"I'm 45 years old.", false},
+      {"My son is 45 years old.", false},
       {"My son is 145 years old.", false},
+      {"My son is 12 years old.", true},
+      {"He is 17 years old.", true},
+      {"She is 18 years old.", false},
+      {"My kid, a seventeen-year-old.", true},
+      {"My son is 4 years old.", true},
   };
   for (const Case& c : cases) EXPECT_EQ(ask("Anything else?", c.text).facts.minorsInvolved, c.minors) << c.text;
 }

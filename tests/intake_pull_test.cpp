@@ -276,6 +276,17 @@ TEST_F(PullTest, ASilentServiceHitsTheTimeOutAndAnOversizeAnswerIsCut) {
   EXPECT_FALSE(cursor());
 }
 
+TEST_F(PullTest, ALoopbackServiceIsAskedDirectlyWhateverProxyTheEnvironmentNames) {
+  // A proxy that would see the request and its signature; here nothing listens there at all.
+  for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) setenv(variable, "http://127.0.0.1:9", 1);
+  line.reply(answer({intakeJson("vl-p", "2026-05-01T12:00:00.000Z")}, "2026-05-02T00:00:00.000Z"));
+  const PullResult r = pull();
+  for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(variable);
+  EXPECT_EQ(r.outcome, PullResult::Outcome::done) << r.detail;
+  EXPECT_EQ(r.added.size(), 1u);
+  EXPECT_EQ(line.targets().size(), 1u);
+}
+
 TEST_F(PullTest, NothingIsRequestedWithoutAKeyAndASecretOrInTheSampleWorkspace) {
   for (const IntakeLine& l : {IntakeLine{"", kKey, ""}, IntakeLine{"", "", kSecret}}) {
     firm.intakeLine = l;
@@ -451,8 +462,11 @@ TEST(OrdovanLine, APostedCallArrivesWithThePullCommand) {
   EXPECT_THAT(ordovan::testing::readFile(out), HasSubstr("Since you last looked: 1 new matter, 2:14 AM"));
   ASSERT_EQ(runShell(env + cli + "pull > '" + out.string() + "'"), 0);
   EXPECT_EQ(ordovan::testing::readFile(out), "Nothing new on the intake line.\n");
-  // The refused address and the sample workspace fail plainly.
-  EXPECT_EQ(runShell("ORDOVAN_APP_URL=http://line.example " + cli + "pull 2>/dev/null"), 1);
+  // The refused address and the sample workspace fail plainly; the address fails with the
+  // application's own message, its reason after it.
+  const auto err = dir / "pull.err";
+  EXPECT_EQ(runShell("ORDOVAN_APP_URL=http://line.example " + cli + "pull 2>'" + err.string() + "'"), 1);
+  EXPECT_THAT(ordovan::testing::readFile(err), ::testing::StartsWith(std::string("ordovan: ") + kPullUnreachable + "\n"));
   EXPECT_EQ(runShell(env + cli + "pull --workspace sample 2>/dev/null"), 1);
 
   // The secret is in no file the workspace or the service wrote.

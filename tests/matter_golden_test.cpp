@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/json.hpp"
@@ -61,6 +62,61 @@ TEST(MatterGolden, WholeCallsBuildTheirStoredMatterFiles) {
     EXPECT_TRUE(built == stored) << "changes from the stored matter file (JSON patch):\n"
                                  << Json::diff(stored, built).dump(2);
   }
+}
+
+// A caller with an accented, compound name who speaks with typographic apostrophes, built
+// against a workspace in which the firm already represents the other driver, whose name was
+// stored without accents. (Its files lie in a folder of their own: the loops over whole calls
+// expect one call per practice area.)
+TEST(MatterGolden, AccentedNamesAndTypographicApostrophes) {
+  testing::TempDir dir;
+  const fs::path data = dir / "data";
+  const fs::path calls = kCalls / "accented";
+  const fs::path earlier = calls / "jose-pena-ruiz-earlier.txt";
+  testing::CliResult r = testing::runCli(data, dir.path(),
+                                         {"add-call", earlier.string(), "--at", "2026-02-10T10:00",
+                                          "--workspace", "sample"},
+                                         "", "TZ=UTC");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string earlierNo = r.out.substr(0, r.out.find(' '));
+
+  std::vector<std::string> args = {"build", (calls / "maria-jose-ibanez.txt").string()};
+  args.insert(args.end(), kBuildOptions.begin(), kBuildOptions.end());
+  r = testing::runCli(data, dir.path(), args, "", "TZ=UTC");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json m = parseJson(r.out);
+
+  EXPECT_EQ(m["facts"]["clientName"], "Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez");
+  const std::vector<std::pair<std::string, std::string>> parties = {
+      {"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", "client"},
+      {"Jos\u00e9 Pe\u00f1a Ruiz", "opposing driver"},
+      {"Geico", "insurer (client)"},
+      {"N\u00fa\u00f1ez Mutual", "insurer (opposing)"},
+      {"Se\u00f1or Pollo LLC", "opposing business"},
+  };
+  std::vector<std::pair<std::string, std::string>> built;
+  for (const Json& p : m["parties"]) built.emplace_back(p["name"], p["role"]);
+  EXPECT_EQ(built, parties);
+  EXPECT_EQ(m["title"], "Ib\u00e1\u00f1ez \u2014 rear-end collision, Miami");
+  EXPECT_EQ(m["summary"],
+            "Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez called the firm at 11:00 AM on Monday, March 9, 2026. "
+            "A rear-end collision on March 8, 2026 \u2014 On Calle Ocho near 27th Avenue, Miami. "
+            "On the other side: Jos\u00e9 Pe\u00f1a Ruiz (driver); Se\u00f1or Pollo LLC (business). "
+            "Their carrier is N\u00fa\u00f1ez Mutual. Injuries, in the caller's words: "
+            "\u201CMy neck is sore and I\u2019ve got headaches.\u201D No medical treatment yet.");
+  // The transcript is stored as the caller spoke it.
+  EXPECT_EQ(m["intakes"][0]["lines"][3]["text"],
+            "S\u00ed, I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez, that\u2019s M-A-R-I-A, J-O-S-E.");
+
+  ASSERT_EQ(m["conflicts"].size(), 1u) << m["conflicts"].dump(2);
+  const Json& flag = m["conflicts"][0];
+  EXPECT_EQ(flag["newParty"], "Jos\u00e9 Pe\u00f1a Ruiz");
+  EXPECT_EQ(flag["matchedName"], "Jose Pena Ruiz");
+  EXPECT_EQ(flag["matterNo"], earlierNo);
+  EXPECT_EQ(flag["basis"], "name");
+  EXPECT_EQ(flag["adverse"], true);
+  EXPECT_EQ(m["nextAction"]["text"], "Clear the conflict check before anyone calls Mar\u00eda back: "
+                                     "Jose Pena Ruiz is on " + earlierNo + ".");
 }
 
 }  // namespace

@@ -15,12 +15,14 @@ struct Case {
 };
 }  // namespace
 
-TEST(NameStopWords, AreCaseSensitiveAndUseStraightApostrophes) {
+TEST(NameStopWords, AreCaseSensitiveAndTakeEveryApostrophe) {
   EXPECT_TRUE(isNameStopWord("Monday"));
   EXPECT_TRUE(isNameStopWord("They're"));
+  EXPECT_TRUE(isNameStopWord("They\u2019re"));
+  EXPECT_TRUE(isNameStopWord("I\u02bcm"));
   EXPECT_TRUE(isNameStopWord("ER"));
   EXPECT_FALSE(isNameStopWord("monday"));
-  EXPECT_FALSE(isNameStopWord("They\u2019re"));
+  EXPECT_FALSE(isNameStopWord("They\u2018re"));  // an opening quote is not an apostrophe
   EXPECT_FALSE(isNameStopWord("Officer"));
   EXPECT_FALSE(isNameStopWord("Dr."));  // the finders strip points before asking
 }
@@ -67,8 +69,35 @@ TEST(ExtractPersonNames, CapitalsAndApostrophesCutWhereThePatternStops) {
       {"Jean-Luc Ferrand", {{"Luc Ferrand", 5}}},
       {"McAllister Brown", {}},
       {"JOHN SMITH", {}},
-      {"I saw Jos\u00e9 N\u00fa\u00f1ez", {}},  // letters outside A-Z break a word
-      {"\u00c9mile Zola met Ann Lee", {{"Ann Lee", 15}}},  // indices count characters
+      {"\u00c9mile Zola met Ann Lee", {{"\u00c9mile Zola", 0}, {"Ann Lee", 15}}},  // characters
+      {"I\u2019m Ann Lee", {{"Ann Lee", 4}}},  // the typographic I'm is a stop word too
+  };
+  for (const auto& c : cases) EXPECT_EQ(extractPersonNames(c.text), c.want) << c.text;
+}
+
+// Capitals and lower-case letters of any script; word edges against letters of any script.
+TEST(ExtractPersonNames, AccentedCompoundAndSuffixedNames) {
+  const std::vector<Case> cases = {
+      {"She is Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.", {{"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", 7}}},
+      // Three words at most, the stop word among them: the introducer of the name rule reads
+      // this one whole.
+      {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.", {{"Mar\u00eda Jos\u00e9", 4}}},
+      {"The driver was Jos\u00e9 Pe\u00f1a Ruiz.", {{"Jos\u00e9 Pe\u00f1a Ruiz", 15}}},
+      {"with Zo\u00eb \u00c5ngstr\u00f6m", {{"Zo\u00eb \u00c5ngstr\u00f6m", 5}}},
+      // U+02BC is a letter (a modifier letter), so O\u02bcHara is one word with an inner
+      // capital, which breaks the name as in McAllister.
+      {"Ren\u00e9e O\u02bcHara", {}},
+      {"Jose\u0301 Pen\u0303a", {{"Jose\u0301 Pen\u0303a", 0}}},  // decomposed accents
+      {"Rafael de la Vega y Pe\u00f1a", {{"Rafael de la Vega", 0}}},
+      {"\u00c1ngel \u00d1u\u00f1ez", {{"\u00c1ngel \u00d1u\u00f1ez", 0}}},
+      {"xJos\u00e9 Pe\u00f1a", {}},      // no word begins at the capital
+      {"Jos\u00e9P\u00e9rez Ruiz", {}},  // an inner capital, as in McAllister
+      {"JOS\u00c9 PE\u00d1A", {}},
+      // Generational suffixes stay in the name, also past the third word.
+      {"Um, Owen R. Tillery Jr.", {{"Owen R. Tillery Jr", 4}}},
+      {"Tessa Ann Marlowe III was there", {{"Tessa Ann Marlowe III", 0}}},
+      {"Owen Tillery IV.", {{"Owen Tillery IV", 0}}},
+      {"Owen Tillery IVy", {{"Owen Tillery", 0}}},
   };
   for (const auto& c : cases) EXPECT_EQ(extractPersonNames(c.text), c.want) << c.text;
 }
@@ -91,6 +120,10 @@ TEST(ExtractCompanies, SuffixWordsAndTheirLimits) {
       {"Acme Storesx", {}},
       {"acme Group", {}},
       {"I work at Publix Supermarket", {{"Publix Supermarket", 10}}},
+      {"Pe\u00f1a \u00c1lvarez Market", {{"Pe\u00f1a \u00c1lvarez Market", 0}}},
+      {"a van from Se\u00f1or Pollo LLC.", {{"Se\u00f1or Pollo LLC", 11}}},
+      {"D\u2019Amico Brothers Construction", {{"D\u2019Amico Brothers Construction", 0}}},
+      {"Pe\u00f1aMarket", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(extractCompanies(c.text), c.want) << c.text;
 }
@@ -107,6 +140,9 @@ TEST(ExtractInsurers, InsurerWordsAndBrands) {
       {"My Insurance", {{"Insurance", 0}}},  // the last word is never dropped
       {"Geico GEICO USAA.", {{"Geico", 0}, {"GEICO", 6}, {"USAA", 12}}},
       {"Progressives and Statefarm", {}},
+      {"Their carrier is N\u00fa\u00f1ez Mutual.", {{"N\u00fa\u00f1ez Mutual", 17}}},
+      {"\u00c9lan Assurance", {{"\u00c9lan Assurance", 0}}},
+      {"Geico\u00e9 and \u00e9Geico", {}},  // a brand name is a whole word
   };
   for (const auto& c : cases) EXPECT_EQ(extractInsurers(c.text), c.want) << c.text;
 }

@@ -109,6 +109,8 @@ std::vector<PatternSource> probePatterns() {
       {"probe.caselessWords", R"(\b[\w']+\b|[^\W\d]+)", "gi"},
       {"probe.dotAll", R"(a.b|\u2028.)", "gs"},
       {"probe.lineEnd", R"(\w+$)", "gm"},
+      {"probe.unicodeLetters", R"(\p{Lu}[\p{Ll}\p{M}'\u2019-]+|\P{L}{2,})", "gu"},
+      {"probe.unicodeEdges", R"((?<![\p{L}\p{M}\d_])[\p{Lu}\p{Lt}]\w*(?![\p{L}\p{M}\d_])|[^\p{L}\s]+)", "gu"},
   };
 }
 

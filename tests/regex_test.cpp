@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "text/regex.hpp"
 #include "text/utf8.hpp"
 
@@ -35,4 +37,16 @@ TEST(Regex, SplitAndReplaceFollowEcmaScript) {
 TEST(Regex, InvalidUtf8IsRepairedNotRefused) {
   EXPECT_TRUE(Regex("a\\uFFFDb").test("a\xFF" "b"));
   EXPECT_EQ(ordovan::text::repairUtf8("\xE2\x82"), "\xEF\xBF\xBD");
+}
+
+TEST(Regex, PropertyEscapesOnlyUnderTheUFlag) {
+  const Regex letters("\\p{Lu}[\\p{Ll}\\p{M}]+", "gu");
+  const auto ms = letters.matchAll("\xC3\x81ngel N\xC3\xBA\xC3\xB1" "ez Jose\xCC\x81");
+  ASSERT_EQ(ms.size(), 3u);
+  EXPECT_EQ(ms[1].text, "N\xC3\xBA\xC3\xB1" "ez");
+  EXPECT_EQ(ms[2].index, 12u);
+  EXPECT_FALSE(Regex("\\P{L}", "u").test("\xC3\x89t\xC3\xA9"));
+  EXPECT_TRUE(Regex("\\p{Lu}").test("p{Lu}"));  // without u, \p is the letter p
+  EXPECT_FALSE(Regex("\\p{Lu}").test("\xC3\x89"));
+  EXPECT_THROW(Regex("\\p{Lu}", "iu"), std::invalid_argument);
 }

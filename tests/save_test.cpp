@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <limits>
 
 #include "deliverables/deliverables_dir.hpp"
 #include "deliverables/error.hpp"
@@ -114,6 +118,17 @@ TEST_F(SaveFixture, AllMattersBundleDirectlyInTheFolder) {
       saveDeliverable("Harbor & Vale, PLLC \u2014 all matters.zip", "zip", "application/zip", std::nullopt, services);
   EXPECT_EQ(path, folder.string() + "/Harbor & Vale, PLLC \u2014 all matters.zip");
   EXPECT_EQ(readFile(path), "zip");
+}
+
+TEST_F(SaveFixture, TheNextSaveRemovesTemporariesThatAKilledSaveLeft) {
+  fs::create_directories(folder);
+  // A writer that is gone, a writer still running (this process), and files that are not ours.
+  const std::string gone = ".ordovan-" + std::to_string(std::numeric_limits<pid_t>::max()) + "-0-1.part";
+  const std::string running = ".ordovan-" + std::to_string(::getpid()) + "-0-1.part";
+  for (const std::string& name : {gone, running, std::string(".ordovan-notes.part"), std::string("report.part")})
+    std::ofstream(folder / name) << "half";
+  saveDeliverable("a.zip", "bytes", "application/zip", std::nullopt, services);
+  EXPECT_THAT(listing(folder), ::testing::UnorderedElementsAre(running, ".ordovan-notes.part", "report.part", "a.zip"));
 }
 
 TEST_F(SaveFixture, RevealFailureDoesNotFailTheSave) {

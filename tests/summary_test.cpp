@@ -90,6 +90,32 @@ TEST(Summary, PartsRecoveredFromStoredText) {
   EXPECT_EQ(summaryPartsOf(m), m.summaryParts);
 }
 
+TEST(Summary, LabelsKeepCapitalisedWordsAndPlacesLoseTheirLastComma) {
+  const struct {
+    const char* label;
+    const char* inSentence;
+  } labels[] = {
+      {"DUI arrest", "DUI arrest"},       {"Rear-end collision", "rear-end collision"},
+      {"Slip and fall (premises)", "slip and fall (premises)"},
+      {"Hit by a USPS truck", "hit by a USPS truck"}, {"A ER visit", "a ER visit"},
+      {"Entry to the U.S.", "entry to the U.S."},   {"\u00c9TAT civil", "\u00c9TAT civil"},
+      {"", ""},
+  };
+  for (const auto& l : labels) EXPECT_EQ(labelInSentence(l.label), l.inSentence) << l.label;
+
+  AnalysisResult r;
+  Intake intake;
+  r.facts.incidentType = "DUI arrest";
+  r.facts.location = "On Broward Boulevard, Fort Lauderdale,";
+  EXPECT_EQ(writeSummary(r, intake, "2026-06-09", "9:07 PM")[1].text,
+            "A DUI arrest — On Broward Boulevard, Fort Lauderdale.");
+  r.facts.location = "Fort Lauderdale ,. ";
+  EXPECT_EQ(writeSummary(r, intake, "2026-06-09", "9:07 PM")[1].text,
+            "A DUI arrest — Fort Lauderdale.");
+  r.facts.location = ",";
+  EXPECT_EQ(writeSummary(r, intake, "2026-06-09", "9:07 PM")[1].text, "A DUI arrest.");
+}
+
 TEST(Summary, ArticleAndMissingList) {
   EXPECT_EQ(articleFor("Intersection collision"), "An");
   EXPECT_EQ(articleFor("DUI arrest"), "A");
@@ -122,8 +148,16 @@ TEST(MatterTitle, PlaceRules) {
        "personal-injury", "Reyes — slip and fall (premises)"},
       {"Ana  Reyes ", std::nullopt, "Main Street, Tampa, ", "family",
        "Reyes — family law, Tampa"},
+      // Words written in capitals keep them; a generational suffix is not the surname.
       {"Ana Reyes", "DUI arrest", "the corner on The Mall", "criminal",
-       "Reyes — dui arrest, Mall"},
+       "Reyes — DUI arrest, Mall"},
+      {"Owen R. Tillery Jr", "Rear-end collision", std::nullopt, "personal-injury",
+       "Tillery — rear-end collision"},
+      {"Tessa Ann Marlowe III", std::nullopt, std::nullopt, "family", "Marlowe — family law"},
+      {"Owen Tillery sr.", std::nullopt, std::nullopt, "family", "Tillery — family law"},
+      {"Jr", std::nullopt, std::nullopt, "family", "Jr — family law"},
+      {"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", "Immigration detention", "Krome, ICE", "immigration",
+       "Ib\u00e1\u00f1ez — immigration detention, ICE"},
   };
   for (const Case& c : cases) {
     Facts f;

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "records/tables.hpp"
 #include "support/temp_dir.hpp"
@@ -256,6 +257,109 @@ TEST_F(StoreTest, ADamagedDatabaseFileFailsWithAStoreError) {
   std::filesystem::create_directories(where().dataDir);
   testing::writeFile(where().dataDir / databaseFileName(Workspace::firm), std::string(4096, 'x'));
   EXPECT_THROW(open(Workspace::firm), StoreError);
+}
+
+TEST_F(StoreTest, OpeningRefusesWhatItMustNotWriteAndLeavesItsBytesAsTheyWere) {
+  const auto file = where().dataDir / databaseFileName(Workspace::firm);
+  auto sqliteFile = [&](const std::string& sqlText) {
+    std::filesystem::create_directories(where().dataDir);
+    rawExec(Workspace::firm, sqlText);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string message;  // the start of the error's text
+  };
+  const std::vector<Case> cases = {
+      {"a workspace of a newer version",
+       [&] {
+         { WorkspaceStore first = open(Workspace::firm); }
+         rawExec(Workspace::firm, "PRAGMA user_version = 99;");
+       },
+       kNewerWorkspace},
+      {"a workspace before the application id, of a newer version",
+       [&] {
+         sqliteFile("CREATE TABLE matters(id TEXT); CREATE TABLE blobs(key TEXT); CREATE TABLE meta(key TEXT);"
+                    "PRAGMA user_version = 7;");
+       },
+       kNewerWorkspace},
+      {"another application's database",
+       [&] { sqliteFile("CREATE TABLE songs(title TEXT); INSERT INTO songs VALUES('One');"); },
+       kNotAWorkspace},
+      {"a database of another application id",
+       [&] { sqliteFile("PRAGMA application_id = 1234; CREATE TABLE matters(id TEXT);"); },
+       kNotAWorkspace},
+      {"a damaged file",
+       [&] {
+         std::filesystem::create_directories(where().dataDir);
+         testing::writeFile(file, std::string(4096, 'x'));
+       },
+       "Cannot open the workspace store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(where().dataDir);
+    c.make();
+    const std::string before = testing::readFile(file);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        open(Workspace::firm);
+        ADD_FAILURE() << "opened";
+      } catch (const StoreError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+      }
+    }
+    EXPECT_EQ(testing::readFile(file), before);
+  }
+}
+
+TEST_F(StoreTest, AnOlderWorkspaceIsMigratedKeepingEveryMatterUnderANumberOfItsOwn) {
+  // The first form of the store, with a number issued twice by two processes at once.
+  Matter first = matterNo("OV-2026-0004", "2026-03-01T10:00:00.000Z", "First");
+  Intake in;
+  in.id = "vl-1";
+  in.startedAt = "2026-03-01T09:00:00.000Z";
+  first.intakes = {in};
+  Matter second = matterNo("OV-2026-0004", "2026-03-02T10:00:00.000Z", "Second");
+  second.id = "m_second";
+  std::string inserts;
+  for (const Matter& m : {first, second}) {
+    inserts += "INSERT INTO matters VALUES('" + m.id + "','" + m.no + "','" + m.title + "','new','personal-injury','" +
+               m.createdAt + "','" + m.createdAt + "',0,0,NULL,1,'" + dumpJson(toJson(m)) + "');";
+  }
+  std::filesystem::create_directories(where().dataDir);
+  rawExec(Workspace::firm,
+          "PRAGMA journal_mode = WAL;"
+          "CREATE TABLE matters(id TEXT PRIMARY KEY NOT NULL, no TEXT NOT NULL, title TEXT NOT NULL,"
+          " status TEXT NOT NULL, area TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,"
+          " open_flags INTEGER NOT NULL, urgent INTEGER NOT NULL, first_call_start TEXT,"
+          " synthetic INTEGER NOT NULL, json TEXT NOT NULL);"
+          "CREATE TABLE blobs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, name TEXT, size INTEGER,"
+          " bytes BLOB NOT NULL);"
+          "CREATE TABLE meta(key TEXT PRIMARY KEY NOT NULL, json TEXT NOT NULL);"
+          "PRAGMA user_version = 1;" + inserts);
+
+  WorkspaceStore store = open(Workspace::firm);
+  const auto kept = store.findMatter(first.id);
+  const auto moved = store.findMatter("m_second");
+  ASSERT_TRUE(kept && moved);
+  EXPECT_EQ(kept->no, "OV-2026-0004");
+  EXPECT_EQ(*kept, first);
+  EXPECT_EQ(moved->no, "OV-2026-0005");
+  ASSERT_FALSE(moved->timeline.empty());
+  EXPECT_EQ(moved->timeline.back().title, "Matter number changed from OV-2026-0004 to OV-2026-0005");
+  EXPECT_TRUE(store.holdsIntake("vl-1"));
+  EXPECT_FALSE(store.holdsIntake("vl-2"));
+
+  // From now on the schema itself refuses a second holder of a number or an intake.
+  Matter clash = matterNo("OV-2026-0004", "2026-03-03T10:00:00.000Z");
+  clash.id = "m_clash";
+  EXPECT_THROW(store.insertMatter(clash), StoreError);
+  clash.no = "OV-2026-0006";
+  clash.intakes = {in};
+  EXPECT_THROW(store.insertMatter(clash), StoreError);
+  EXPECT_THROW(store.insertMatter(first), StoreError);
+  EXPECT_EQ(store.matters().size(), 2u);
 }
 
 TEST(ListOrder, NewestCreatedFirstAndTiesKeepTheirOrder) {

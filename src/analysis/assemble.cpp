@@ -1,6 +1,8 @@
 #include "analysis/assemble.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "analysis/conflicts.hpp"
 #include "analysis/deadlines.hpp"
@@ -34,12 +36,23 @@ const text::Regex& pattern(PatternId id) {
   return compiled[id];
 }
 
+// Jr, Sr, II, III, IV (with or without a point) belong to the name but are not the surname.
+bool isGenerationalSuffix(std::string_view word) {
+  static constexpr std::string_view kSuffixes[] = {"jr", "sr", "ii", "iii", "iv"};
+  if (!word.empty() && word.back() == '.') word.remove_suffix(1);
+  const std::string lower = text::toLower(word);
+  return std::find(std::begin(kSuffixes), std::end(kSuffixes), lower) != std::end(kSuffixes);
+}
+
+// The last word of the name that is not a generational suffix (the last word when all are).
 std::string surnameOf(const std::optional<std::string>& clientName) {
   const std::string name(text::trim(clientName.value_or("Unknown caller")));
-  std::string last;
+  std::vector<std::string> words;
   for (std::string& word : pattern(kWhiteSpaceRun).split(name))
-    if (!word.empty()) last = std::move(word);
-  return last;
+    if (!word.empty()) words.push_back(std::move(word));
+  for (auto it = words.rbegin(); it != words.rend(); ++it)
+    if (!isGenerationalSuffix(*it)) return *it;
+  return words.empty() ? std::string() : words.back();
 }
 
 std::string firstNameOf(const std::optional<std::string>& clientName) {
@@ -97,8 +110,7 @@ TimelineEntry firstTimelineEntry(const Intake& intake, const std::string& matter
 const std::vector<text::PatternSource>& assemblyPatterns() { return patternTable(); }
 
 std::string matterTitle(const Facts& facts, const std::string& area) {
-  const std::string kind =
-      text::toLower(facts.incidentType.value_or(std::string(areaLabel(area))));
+  const std::string kind = labelInSentence(facts.incidentType.value_or(std::string(areaLabel(area))));
   std::string place;
   if (facts.location) {
     std::string piece;

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "analysis/areas.hpp"
 #include "analysis/contacts.hpp"
 #include "analysis/names.hpp"
+#include "analysis/party_names.hpp"
 #include "analysis/spoken_dates.hpp"
 #include "text/calendar.hpp"
 #include "text/join.hpp"
@@ -84,6 +86,7 @@ namespace {
 enum Pat : std::size_t {
   NameCut,          // the word that's / it's spelled / spelled, and (on its line) all after it
   NameIntro,        // "my name is", "this is", "I'm"... and up to three capitalised words
+  NameWordCapital,
   WhiteSpace,
   WhereLead,
   InjurySkip,
@@ -128,26 +131,27 @@ struct SinglePattern {
 };
 
 const SinglePattern kSingles[] = {
-    {NameCut, "nameCut", R"(\b(that'?s|it'?s spelled|spelled)\b)", "i"},
+    {NameCut, "nameCut", R"(\b(that['’ʼ]?s|it['’ʼ]?s spelled|spelled)\b)", "i"},
     {NameIntro, "nameIntro",
-     R"(\b(?:[Mm]y name is|[Nn]ame'?s|[Tt]his is|[Ii]t'?s|[Ii]'?m|[Ii] am)\s+([A-Z][\w'’-]+(?:\s+[A-Z][\w'’-]+){0,2}))",
-     ""},
+     R"(\b(?:[Mm]y name is|[Nn]ame['’ʼ]?s|[Tt]his is|[Ii]t['’ʼ]?s|[Ii]['’ʼ]?m|[Ii] am)\s+(\p{Lu}[\w\p{Lu}\p{Ll}\p{M}'’ʼ-]+(?:\s+(?:(?:de la|de|del|van|von|da|di|le|la|mc|st\.)\s*)?\p{Lu}[\w\p{Lu}\p{Ll}\p{M}'’ʼ-]+){0,2}))",
+     "u"},
+    {NameWordCapital, "nameWordCapital", R"(^\p{Lu})", "u"},
     {WhiteSpace, "whiteSpace", R"(\s+)", ""},
     {WhereLead, "whereLead", R"(^(it was|it happened|this was|we were|i was)\s+)", "i"},
     {InjurySkip, "injurySkip", R"(^\s*(no|not)\b)", "i"},
     {InjuryLead, "injuryLead", R"(^(yeah|yes|um|uh|well)[, ]+)", "i"},
     {TreatmentWentFirst, "treatmentWentFirst", R"(\b(went|go|taken|took)\b)", "i"},
     {TreatmentWentThen, "treatmentWentThen", R"(\b(hospital|er|emergency|urgent care)\b)", "i"},
-    {ClientCarrierWords, "clientCarrierWords", R"(\b(my|i have|i'?ve got|we have|our|mine)\b)", ""},
+    {ClientCarrierWords, "clientCarrierWords", R"(\b(my|i have|i['’ʼ]?ve got|we have|our|mine)\b)", ""},
     {OtherCarrierWords, "otherCarrierWords",
-     R"(\b(their|his|her|the company'?s|the truck'?s|they|the other)\b)", ""},
+     R"(\b(their|his|her|the company['’ʼ]?s|the truck['’ʼ]?s|they|the other)\b)", ""},
     {ClaimNumber, "claimNumber", R"(claim(?: number)?\s*(?:is|was|:)?\s*([A-Z0-9-]{5,}))", "i"},
     {ReportNumber, "reportNumber",
      R"(\b(?:report|case)(?: number)?\s*(?:is|was|:)?\s*([A-Z0-9-]{5,}))", "i"},
     {PoliceAgency, "policeAgency",
-     R"(\b(Florida Highway Patrol|FHP|Miami-Dade Police|Miami Police|Broward Sheriff'?s Office|BSO|[A-Z][a-z]+ Police Department|[A-Z][a-z]+ County Sheriff))",
+     R"(\b(Florida Highway Patrol|FHP|Miami-Dade Police|Miami Police|Broward Sheriff['’ʼ]?s Office|BSO|[A-Z][a-z]+ Police Department|[A-Z][a-z]+ County Sheriff))",
      ""},
-    {CustodyYes, "custodyYes", R"(\b(yes|yeah|he is|she is|they are|he'?s|she'?s|still)\b)", "i"},
+    {CustodyYes, "custodyYes", R"(\b(yes|yeah|he is|she is|they are|he['’ʼ]?s|she['’ʼ]?s|still)\b)", "i"},
     {StartsNo, "startsNo", R"(^\s*no\b)", "i"},
     {CounselNo, "counselNo", R"(^\s*(no|nope|not)\b)", "i"},
     {DateServed, "dateServed", R"(\bserved|papers\b)", ""},
@@ -159,7 +163,7 @@ const SinglePattern kSingles[] = {
     {DateArrest, "dateArrest", R"(\barrest)", ""},
     {DateTreatment, "dateTreatment", R"(\b(doctor|hospital|er|urgent care|clinic|chiro)\b)", ""},
     {EmailUnconfirmed, "emailUnconfirmed",
-     R"(\b(email needs confirmation|not sure how to spell|don'?t have (an )?email)\b)", "i"},
+     R"(\b(email needs confirmation|not sure how to spell|don['’ʼ]?t have (an )?email)\b)", "i"},
     {CustodyCaller, "custodyCaller",
      R"(\b(still in jail|in custody|being held|detained (at|by)|locked up)\b)", "i"},
     {CustodyGroup, "custodyGroup", R"(\b(still in jail|in custody|being held|detained|locked up)\b)",
@@ -167,7 +171,7 @@ const SinglePattern kSingles[] = {
     {MinorWords, "minorWords", R"(\b(my (son|daughter|kid|child|children|kids)|minor|years old)\b)",
      "i"},
     {MinorAge, "minorAge",
-     R"(\b(\d{1,2}|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen)[- ]years?[- ]old\b)",
+     R"(\b(1[0-7]|0?\d|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen)[- ]years?[- ]old\b)",
      "i"},
     {DeathInjury, "deathInjury", R"(\b(died|passed away|killed|fatal)\b)", "i"},
     {DeathCaller, "deathCaller", R"(\b(was killed|died in|passed away (after|from|because))\b)", "i"},
@@ -178,7 +182,7 @@ const SinglePattern kSingles[] = {
      R"(\b(usps|postal (service|truck)|mail truck|post office|federal|va hospital|veterans affairs)\b)",
      "i"},
     {Negation, "negation",
-     R"(\b(no|nope|not yet|haven'?t|have not|didn'?t|did not|none|nobody|no one|never)\b)", "i"},
+     R"(\b(no|nope|not yet|haven['’ʼ]?t|have not|didn['’ʼ]?t|did not|none|nobody|no one|never)\b)", "i"},
     {MotorVehicle, "motorVehicle",
      R"(\b(car|truck|vehicle|driver|drove|driving|motorcycle|bus|rear[- ]?ended|t-?boned|crash|collision|i-?\d+|highway|turnpike)\b)",
      "i"},
@@ -373,7 +377,6 @@ class Extractor {
   // Adds the party, or merges it into one with the same name ignoring case, or (same kind) one
   // whose name contains it or is contained in it.
   void addParty(Party p);
-  Party* lastPartyWhere(bool (*pred)(const Party&));
 
   void readName(const std::string& answer, const Citation& cite);
   void readInjuries(const std::string& answer, const Citation& cite);
@@ -387,36 +390,45 @@ class Extractor {
   void readDates(const std::string& key, const std::string& answer, const Citation& cite);
   void complete(const std::vector<AnswerGroup>& groups, const std::string& callerText);
 
+  // What merging and de-duplication need to know without rescanning the lists they guard.
+  struct Merged {
+    std::unordered_set<int> lines;  // the party's cite, once something was merged into it
+    std::size_t lastGroup = 0;  // the answer group whose lines it holds already
+  };
+
   text::ZonedParts call_;
   AnalysisResult r_;
-  std::vector<std::string> lowerNames_;  // parallel to r_.parties
+  std::size_t group_ = 0;  // the answer group being read; its lines are the citation at hand
+  PartyNameIndex partyNames_;
+  std::vector<Merged> merged_;  // parallel to r_.parties
+  std::optional<std::size_t> lastOpposingOrSpouse_;
+  std::unordered_set<std::string> injuryTexts_;
+  std::unordered_set<std::string> dateKeys_;  // date and kind of every mention kept
 };
 
 void Extractor::addParty(Party p) {
   const std::string lower = text::toLower(p.name);
-  for (std::size_t i = 0; i < r_.parties.size(); ++i) {
-    Party& q = r_.parties[i];
-    const std::string& ql = lowerNames_[i];
-    const bool same = ql == lower || (q.kind == p.kind && (ql.find(lower) != std::string::npos ||
-                                                            lower.find(ql) != std::string::npos));
-    if (!same) continue;
+  if (const auto i = partyNames_.firstMatch(lower, p.kind)) {
+    Party& q = r_.parties[*i];
+    Merged& m = merged_[*i];
     if (!q.cite) q.cite.emplace();
     Citation& cite = *q.cite;
-    if (p.cite)
+    // Every party added while one group is read carries that group's lines, so a second merge
+    // from the same group adds nothing.
+    if (p.cite && m.lastGroup != group_) {
+      if (m.lines.empty()) m.lines.insert(cite.begin(), cite.end());
       for (int n : *p.cite)
-        if (std::find(cite.begin(), cite.end(), n) == cite.end()) cite.push_back(n);
+        if (m.lines.insert(n).second) cite.push_back(n);
+      m.lastGroup = group_;
+    }
     if (!q.phone && p.phone) q.phone = p.phone;
     if (!q.note && p.note) q.note = p.note;
     return;
   }
+  partyNames_.add(lower, p.kind, r_.parties.size());
+  if (p.role.rfind("opposing", 0) == 0 || p.role == "spouse") lastOpposingOrSpouse_ = r_.parties.size();
   r_.parties.push_back(std::move(p));
-  lowerNames_.push_back(lower);
-}
-
-Party* Extractor::lastPartyWhere(bool (*pred)(const Party&)) {
-  for (auto it = r_.parties.rbegin(); it != r_.parties.rend(); ++it)
-    if (pred(*it)) return &*it;
-  return nullptr;
+  merged_.push_back(Merged{{}, group_});  // its lines are this group's
 }
 
 Party makeParty(std::string name, std::string_view role, std::string_view kind, const Citation& cite) {
@@ -445,7 +457,7 @@ void Extractor::readName(const std::string& answer, const Citation& cite) {
     std::vector<std::string> words;
     for (const std::string& w : re(WhiteSpace).split(text::trim(plain))) {
       if (words.size() == 3) break;
-      if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z' && !isNameStopWord(w)) words.push_back(w);
+      if (re(NameWordCapital).test(w) && !isNameStopWord(w)) words.push_back(w);
     }
     name = text::join(words, " ");
   }
@@ -462,6 +474,7 @@ void Extractor::readInjuries(const std::string& answer, const Citation& cite) {
     const CompiledLabelled* row = firstRow(compiledSeverities(), sentence);
     if (!row) continue;
     const std::string text = std::string(text::trim(re(InjuryLead).replace(sentence, "")));
+    injuryTexts_.insert(text);
     r_.facts.injuries.push_back(Injury{text, row->label, cite});
   }
 }
@@ -478,9 +491,10 @@ void Extractor::readTreatment(const std::string& answer, const Citation& cite) {
   for (const std::string& sentence : splitSentences(answer)) {
     for (const CompiledLabelled& row : compiledSeverities()) {
       if (row.label != "severe" || !rowMatches(row, sentence)) continue;
-      const bool known = std::any_of(r_.facts.injuries.begin(), r_.facts.injuries.end(),
-                                     [&](const Injury& i) { return i.text == sentence; });
-      if (!known) r_.facts.injuries.push_back(Injury{std::string(text::trim(sentence)), "severe", cite});
+      if (injuryTexts_.contains(sentence)) continue;
+      std::string text(text::trim(sentence));
+      injuryTexts_.insert(text);
+      r_.facts.injuries.push_back(Injury{std::move(text), "severe", cite});
     }
   }
 }
@@ -501,11 +515,12 @@ void Extractor::readOtherParty(const std::string& answer, const Citation& cite) 
     else if (containsAny(window, {"boss", "manager", "supervisor"})) role = "employer";
     addParty(makeParty(hit.name, role, "person", cite));
   }
+  // The most recent opposing party or spouse of the whole list; merging never moves a party
+  // nor changes its role, so that is the last one appended.
   for (const std::string& phone : extractPhones(answer)) {
-    Party* p = lastPartyWhere([](const Party& q) {
-      return q.role.rfind("opposing", 0) == 0 || q.role == "spouse";
-    });
-    if (p && !p->phone) p->phone = phone;
+    if (!lastOpposingOrSpouse_) break;
+    Party& p = r_.parties[*lastOpposingOrSpouse_];
+    if (!p.phone) p.phone = phone;
   }
 }
 
@@ -590,10 +605,7 @@ void Extractor::readDates(const std::string& key, const std::string& answer, con
     else if (key == "treatment" || re(DateTreatment).test(window)) kind = "treatment";
     else if (key == "when" || key == "narrative") kind = "incident";
     else kind = "other";
-    const bool known = std::any_of(r_.dates.begin(), r_.dates.end(), [&](const DateMention& d) {
-      return d.date == m.date && d.kind == kind;
-    });
-    if (known) continue;
+    if (!dateKeys_.insert(m.date + "|" + std::string(kind)).second) continue;
     r_.dates.push_back(DateMention{std::string(kind), m.date, std::string(dateKindLabel(kind)),
                                    m.spoken, cite});
   }
@@ -606,7 +618,8 @@ AnalysisResult Extractor::run(std::vector<AnswerGroup> groups, const std::vector
   const std::string callerText = text::join(callerTexts, " ");
 
   Facts& f = r_.facts;
-  for (const AnswerGroup& g : groups) {
+  for (group_ = 0; group_ < groups.size(); ++group_) {
+    const AnswerGroup& g = groups[group_];
     const std::string answer = answerText(g);
     if (answer.empty()) continue;
     const Citation cite = answerLines(g);
@@ -685,7 +698,8 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
     break;
   }
   // Businesses and carriers named in the story are on the other side unless already known.
-  for (const AnswerGroup& g : groups) {
+  for (group_ = 0; group_ < groups.size(); ++group_) {
+    const AnswerGroup& g = groups[group_];
     if (g.key != "narrative" && g.key != "when" && g.key != "where") continue;
     const std::string answer = answerText(g);
     const Citation cite = answerLines(g);
@@ -727,7 +741,6 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
     client.phone = f.phone;
     client.email = f.email;
     r_.parties.insert(r_.parties.begin(), std::move(client));
-    lowerNames_.insert(lowerNames_.begin(), text::toLower(*f.clientName));
   }
 
   r_.death = std::any_of(f.injuries.begin(), f.injuries.end(),
@@ -800,6 +813,11 @@ const std::vector<std::string>& factRegexCorpus() {
       "The dog came over\nand bit me. The dog bit me. T-boned after he ran a red light on the turnpike.",
       "It was in Ft. Lauderdale, hollywood, fl, Fla. near i95 in broward; New York; Newark.",
       "I don't have an email, not sure how to spell it, email needs confirmation.",
+      "I\u2019m Ana Reyes, that\u2019s A-N-A. it's Rafael de la Vega; my name is \u00c1ngel "
+      "Ib\u00e1\u00f1ez Jr.; Name\u02bcs Mary st. Clair",
+      "I\u2019m 45 years old, my son is 7, a seventeen-year-old, 18 years old, 017 years old",
+      "He\u2019s still there. I don\u2019t have an email. I didn\u02bct go. I\u2019ve got "
+      "our Broward Sheriff\u2019s Office, the truck\u2019s insurer",
   };
   return corpus;
 }

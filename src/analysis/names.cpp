@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 
 #include "text/compiled_patterns.hpp"
 #include "text/join.hpp"
@@ -18,26 +19,49 @@ using text::Regex;
 
 enum Row : std::size_t { kPerson, kOrganisationWord, kBusiness, kCarrier, kSpace, kRowCount };
 
+// Capitals and lower-case letters are Unicode's (callers are named Ibáñez and Ångström), so the
+// patterns carry the u flag, and their word edges are written out against letters of any script
+// rather than as \b, which knows only ASCII letters. The typographic apostrophes (U+2019, U+02BC)
+// count as the straight one.
+//
 // The person pattern reads "\s+(?:particle\s*)?" where one might write "\s+(?:particle)?\s*":
 // both accept the same texts in the same order, but the second lets the engine re-split every
 // long run of white space between \s+ and \s*. Business and carrier words are capped at 64
 // characters so that a long unbroken token is not rescanned from each capital inside it.
 const std::vector<PatternSource>& sources() {
-  static const std::vector<PatternSource> rows = {
-      {"names.person",
-       R"(\b([A-Z][a-z'’-]+(?:\s+[A-Z]\.?)?(?:\s+(?:(?:de la|de|del|van|von|da|di|le|la|mc|st\.)\s*)?[A-Z][a-z'’-]+){1,2})\b)",
-       "g"},
-      {"names.organisationWord",
-       R"(\b(Insurance|Mutual|Casualty|Freight|Logistics|LLC|Inc|Company|Corp|Market|Hospital|Center|Patrol|Department|County|Police|Group)\b)",
-       ""},
-      {"names.business",
-       R"(\b((?:[A-Z][A-Za-z&'’.-]{0,63}\s+){0,4}(?:LLC|L\.L\.C\.|Inc\.?|Corp\.?|Corporation|Company|Co\.|Logistics|Freight|Trucking|Transport|Transportation|Group|Holdings|Services|Supermarket|Market|Stores?|Hospital|Medical Center|Clinic|Construction|Properties|Management|Apartments|Motors|Rentals?)(?:,?\s+(?:LLC|Inc\.?))?)(?=[\s,.;!?]|$))",
-       "g"},
-      {"names.carrier",
-       R"(\b((?:[A-Z][A-Za-z&'’-]{0,63}\s+){1,3}(?:Insurance|Mutual|Casualty|Assurance|Indemnity|Underwriters)(?:\s+(?:Company|Group|Insurance))?)\b|\b(GEICO|Geico|Progressive|State Farm|Allstate|USAA|Liberty Mutual|Nationwide|Travelers)\b)",
-       "g"},
-      {"names.space", R"(\s+)", "g"},
-  };
+  static const std::vector<PatternSource> rows = [] {
+    const std::string wordChar = R"([\p{L}\p{M}\d_])";
+    // Every name begins with a capital: A-Z, or a letter from U+00C0 on. Saying so before the
+    // look-behind lets the engine skip straight to such characters instead of trying each one.
+    const std::string noWordBefore = "(?<!" + wordChar + ")";
+    const std::string wordStart = R"((?=[^\x00-@\[-\xbf]))" + noWordBefore;
+    const std::string wordEnd = "(?!" + wordChar + ")";
+    const std::string wordEdge =
+        "(?:(?<=" + wordChar + ")" + wordEnd + "|" + noWordBefore + "(?=" + wordChar + "))";
+    const std::string apostrophes = "'\\u2019\\u02bc";
+    const std::string capitalised = R"(\p{Lu}[\p{Ll}\p{M})" + apostrophes + "-]+";
+    const std::string letters = R"(\p{Lu}\p{Ll}\p{M})";
+    return std::vector<PatternSource>{
+        {"names.person",
+         wordStart + "(" + capitalised + R"((?:\s+\p{Lu}\.?)?(?:\s+(?:(?:de la|de|del|van|von|da|di|le|la|mc|st\.)\s*)?)" +
+             capitalised + R"(){1,2}(?:\s+(?:Jr|Sr|II|III|IV))?))" + wordEdge,
+         "gu"},
+        {"names.organisationWord",
+         R"(\b(Insurance|Mutual|Casualty|Freight|Logistics|LLC|Inc|Company|Corp|Market|Hospital|Center|Patrol|Department|County|Police|Group)\b)",
+         ""},
+        {"names.business",
+         wordStart + R"(((?:\p{Lu}[)" + letters + "&" + apostrophes +
+             R"(.-]{0,63}\s+){0,4}(?:LLC|L\.L\.C\.|Inc\.?|Corp\.?|Corporation|Company|Co\.|Logistics|Freight|Trucking|Transport|Transportation|Group|Holdings|Services|Supermarket|Market|Stores?|Hospital|Medical Center|Clinic|Construction|Properties|Management|Apartments|Motors|Rentals?)(?:,?\s+(?:LLC|Inc\.?))?)(?=[\s,.;!?]|$))",
+         "gu"},
+        {"names.carrier",
+         wordStart + R"(((?:\p{Lu}[)" + letters + "&" + apostrophes +
+             R"(-]{0,63}\s+){1,3}(?:Insurance|Mutual|Casualty|Assurance|Indemnity|Underwriters)(?:\s+(?:Company|Group|Insurance))?))" +
+             wordEnd + "|" + wordStart +
+             "(GEICO|Geico|Progressive|State Farm|Allstate|USAA|Liberty Mutual|Nationwide|Travelers)" + wordEnd,
+         "gu"},
+        {"names.space", R"(\s+)", "g"},
+    };
+  }();
   return rows;
 }
 
@@ -81,9 +105,30 @@ const std::vector<std::string>& nameStopWords() {
   return list;
 }
 
+std::string withStraightApostrophes(std::string_view word) {
+  static constexpr std::string_view kTypographic[] = {"\u2019", "\u02bc"};
+  std::string out;
+  out.reserve(word.size());
+  for (std::size_t i = 0; i < word.size();) {
+    bool replaced = false;
+    for (std::string_view t : kTypographic) {
+      if (word.substr(i, t.size()) == t) {
+        out.push_back('\'');
+        i += t.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out.push_back(word[i++]);
+  }
+  return out;
+}
+
 bool isNameStopWord(std::string_view word) {
-  const auto& list = nameStopWords();
-  return std::find(list.begin(), list.end(), word) != list.end();
+  static const std::unordered_set<std::string_view> set(nameStopWords().begin(), nameStopWords().end());
+  if (word.find('\xE2') == std::string_view::npos && word.find('\xCA') == std::string_view::npos)
+    return set.contains(word);
+  return set.contains(withStraightApostrophes(word));
 }
 
 const std::vector<text::PatternSource>& namePatterns() { return sources(); }
@@ -144,6 +189,11 @@ const std::vector<std::string>& nameRegexCorpus() {
       "One Two Three Four Five Six Holdings; Acme Group's truck; Coral Way Medical Center",
       "The Crane Point Casualty Insurance adjuster and Brisk Mutual Services",
       "My insurance is State Farm Insurance Company and theirs is Geico GEICO USAA.",
+      "I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez; the driver was Jos\u00e9 Pe\u00f1a Ruiz, "
+      "with Zo\u00eb \u00c5ngstr\u00f6m",
+      "Um, Owen R. Tillery Jr. and Tessa Ann Marlowe III; Ana Lee IVy, Rafael de la Vega Sr",
+      "Pe\u00f1a \u00c1lvarez Market, Se\u00f1or Pollo LLC and N\u00fa\u00f1ez Mutual; "
+      "xJos\u00e9 Pe\u00f1a and Jose\u0301 Pen\u0303a; Ren\u00e9e O\u02bcHara Smith",
   };
   return corpus;
 }

@@ -18,9 +18,12 @@ struct NameHit {
   bool operator==(const NameHit&) const = default;
 };
 
-// Capitalised words that are never part of a person's name (compared case-sensitively).
+// Capitalised words that are never part of a person's name (compared case-sensitively; a
+// typographic apostrophe, U+2019 or U+02BC, in the word compared counts as the straight one).
 const std::vector<std::string>& nameStopWords();
 bool isNameStopWord(std::string_view word);
+// The word with U+2019 and U+02BC written as "'".
+std::string withStraightApostrophes(std::string_view word);
 
 std::vector<NameHit> extractPersonNames(std::string_view text);
 // Businesses that are not insurers.

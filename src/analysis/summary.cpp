@@ -60,6 +60,33 @@ std::string articleFor(std::string_view text) {
   return "A";
 }
 
+std::string labelInSentence(std::string_view label) {
+  // A word counts as written in capitals when it has two capital letters or more and none in
+  // lower case; one capital alone is how any first word is written.
+  auto keepsCapitals = [](std::string_view word) {
+    std::size_t capitals = 0;
+    for (std::size_t i = 0; i < word.size();) {
+      const std::size_t from = i;
+      text::decodeAt(word, i);
+      const std::string_view c = word.substr(from, i - from);
+      if (text::toUpper(c) != c) return false;  // a lower-case letter
+      if (text::toLower(c) != c) ++capitals;
+    }
+    return capitals >= 2;
+  };
+  std::string out;
+  std::size_t start = 0;
+  while (start <= label.size()) {
+    const std::size_t space = std::min(label.find(' ', start), label.size());
+    const std::string_view word = label.substr(start, space - start);
+    out += keepsCapitals(word) ? std::string(word) : text::toLower(word);
+    if (space == label.size()) break;
+    out += ' ';
+    start = space + 1;
+  }
+  return out;
+}
+
 std::vector<std::string> missingForCompletion(const Matter& m) {
   std::vector<std::string> missing;
   if (!m.facts.clientName) missing.emplace_back("Client name");
@@ -125,11 +152,18 @@ std::vector<SummaryPart> writeSummary(const AnalysisResult& analysis, const Inta
 
   // What happened.
   if (f.incidentType || f.narrative) {
-    std::string s = f.incidentType ? articleFor(*f.incidentType) + " " + text::toLower(*f.incidentType)
+    std::string s = f.incidentType ? articleFor(*f.incidentType) + " " + labelInSentence(*f.incidentType)
                                    : std::string("The matter");
     const DateMention* incident = firstIncidentDate(analysis.dates);
     if (incident) s += " on " + text::longDate(incident->date);
-    if (f.location) s += " — " + *f.location;
+    if (f.location) {
+      // The sentence brings its own full stop; a comma or point the caller ended on would stand
+      // before it.
+      std::string_view place = text::trimEnd(*f.location);
+      while (!place.empty() && (place.back() == ',' || place.back() == '.'))
+        place = text::trimEnd(place.substr(0, place.size() - 1));
+      if (!place.empty()) s += " — " + std::string(place);
+    }
     s += ".";
     s = text::toUpper(text::charSlice(s, 0, 1)) + text::charSlice(s, 1);
     Citation c = f.narrativeCite.value_or(Citation{});

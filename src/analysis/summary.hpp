@@ -25,6 +25,11 @@ std::vector<SummaryPart> summaryPartsOf(const Matter& m);
 // "An" before a vowel (either case), else "A". Only the first letter counts.
 std::string articleFor(std::string_view text);
 
+// A label as it reads inside a sentence: lower case, except the words written all in capitals
+// (DUI, ER, USPS), which stay as they are. "DUI arrest" reads "DUI arrest", "Rear-end collision"
+// reads "rear-end collision".
+std::string labelInSentence(std::string_view label);
+
 // What the caller's facts still lack before intake can be marked complete, in display order.
 std::vector<std::string> missingForCompletion(const Matter& m);
 

@@ -1,12 +1,11 @@
 #include "app/clock.hpp"
 
-#include <date/tz.h>
-
 #include <atomic>
 #include <chrono>
 
 #include "records/instant.hpp"
 #include "text/calendar.hpp"
+#include "text/local_zone.hpp"
 #include "text/regex.hpp"
 
 namespace ordovan::app {
@@ -14,14 +13,6 @@ namespace ordovan::app {
 namespace {
 std::atomic<bool> fixed{false};
 std::atomic<std::int64_t> fixedMs{0};
-
-const date::time_zone* localZone() {
-  try {
-    return date::current_zone();
-  } catch (const std::exception&) {
-    return date::locate_zone("UTC");
-  }
-}
 }  // namespace
 
 std::int64_t nowMs() {
@@ -38,10 +29,8 @@ void fixClock(std::int64_t ms) {
 }
 
 int currentLocalYear() {
-  using namespace std::chrono;
-  const sys_time<milliseconds> t{milliseconds{nowMs()}};
-  const auto local = localZone()->to_local(t);
-  return static_cast<int>(date::year_month_day{date::floor<date::days>(local)}.year());
+  const text::ZonedParts local = text::TimeZone(text::localZoneName()).place(nowInstant());
+  return std::stoi(local.date.substr(0, local.date.size() - 6));
 }
 
 std::optional<std::string> localDateTimeToInstant(std::string_view text) {
@@ -54,12 +43,8 @@ std::optional<std::string> localDateTimeToInstant(std::string_view text) {
   const int second = m->groups[5] ? std::stoi(m->group(6)) : 0;
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
   const auto ymd = text::parseDate(date);
-  const date::local_days day{date::year{static_cast<int>(ymd.year)} / ymd.month / ymd.day};
-  const auto local = day + std::chrono::hours{hour} + std::chrono::minutes{minute} +
-                     std::chrono::seconds{second};
-  const auto sys = localZone()->to_sys(local, date::choose::earliest);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch());
-  return formatInstant(ms.count());
+  const text::TimeZone local(text::localZoneName());
+  return formatInstant(local.toInstantMs(static_cast<int>(ymd.year), ymd.month, ymd.day, hour, minute, second));
 }
 
 }  // namespace ordovan::app

@@ -16,7 +16,7 @@ std::string nowInstant();
 // Fixes the clock (tests, `--now`); nothing restores the system clock once set.
 void fixClock(std::int64_t ms);
 
-// The calendar year of nowMs() in the computer's own time zone.
+// The calendar year of nowMs() in the computer's own time zone (text/local_zone).
 int currentLocalYear();
 
 // "YYYY-MM-DDTHH:MM" (seconds allowed) read in the computer's own time zone, as an instant

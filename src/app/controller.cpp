@@ -39,14 +39,23 @@ template <typename F>
 AtScopeEnd(F) -> AtScopeEnd<F>;
 
 // A file name becomes part of a blob key and, on export, of a path inside a bundle: it must be a
-// plain name.
-void checkFileName(const std::string& name) {
+// plain name. Bytes that are not UTF-8 are replaced here, before anything is stored, so that the
+// blob's key and the name the matter records are one text (the record could not hold the bytes).
+FileUpload plainNamed(FileUpload file) {
+  file.name = text::repairUtf8(file.name);
+  const std::string& name = file.name;
   if (name.empty()) throw OperationError(OperationError::Kind::invalid, "The file needs a name.");
   const bool pathLike = name == "." || name == ".." ||
                         name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
   if (pathLike)
     throw OperationError(OperationError::Kind::invalid,
                          "The file name must be a plain name, not a path: " + name);
+  return file;
+}
+
+std::optional<FileUpload> plainNamed(const std::optional<FileUpload>& file) {
+  if (!file) return std::nullopt;
+  return plainNamed(*file);
 }
 
 [[noreturn]] void noMatter(const std::string& id) {
@@ -227,9 +236,9 @@ std::string Controller::nextMatterNumber() const {
   return workspace::nextMatterNo(numbers, currentLocalYear());
 }
 
-BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload>& recording) {
+BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload>& upload) {
+  const std::optional<FileUpload> recording = plainNamed(upload);
   if (recording) {
-    checkFileName(recording->name);
     call.recording = RecordingFile{recording->name, recording->type,
                                    static_cast<double>(recording->bytes.size()), ""};
   }
@@ -251,8 +260,8 @@ BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload
   return built;
 }
 
-Matter Controller::onBuilt(Matter m, const std::optional<FileUpload>& recording) {
-  if (recording) checkFileName(recording->name);
+Matter Controller::onBuilt(Matter m, const std::optional<FileUpload>& upload) {
+  const std::optional<FileUpload> recording = plainNamed(upload);
   const Workspace ws = currentWorkspace();
   Matter stored = withStore(ws, [&](WorkspaceStore& store) {
     return storeBuiltMatter(store, std::move(m), recording, nowInstant());
@@ -270,8 +279,8 @@ Outcome Controller::update(const std::string& matterId, const std::function<Matt
   return Outcome{std::move(*written), std::move(toast)};
 }
 
-Outcome Controller::onAttach(const std::string& matterId, const FileUpload& file) {
-  checkFileName(file.name);
+Outcome Controller::onAttach(const std::string& matterId, const FileUpload& upload) {
+  const FileUpload file = plainNamed(upload);
   const Workspace ws = currentWorkspace();
   std::int64_t ms = nowMs();
   const std::string at = formatInstant(ms);
@@ -423,21 +432,29 @@ Outcome Controller::onStatus(const std::string& matterId, const std::string& sta
 
 Firm Controller::onSave(Firm firm, bool keepSecret) {
   const Workspace ws = currentWorkspace();
-  withStore(ws, [&](WorkspaceStore& store) {
-    if (keepSecret && firm.intakeLine && firm.intakeLine->secret.empty()) {
-      if (auto stored = store.loadFirmProfile(); stored && stored->intakeLine)
-        firm.intakeLine->secret = stored->intakeLine->secret;
-    }
+  Firm fallback;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    fallback = firm_;
+  }
+  Firm saved = withStore(ws, [&](WorkspaceStore& store) {
     try {
-      store.saveFirmProfile(firm);
+      return store.updateFirmProfile(fallback, [&](const Firm& stored) {
+        Firm next = firm;
+        // The id ties every matter to its firm: a profile sent with another id would leave the
+        // workspace's matters out of its own all-matters bundle.
+        next.id = stored.id;
+        if (keepSecret && next.intakeLine && next.intakeLine->secret.empty() && stored.intakeLine)
+          next.intakeLine->secret = stored.intakeLine->secret;
+        return next;
+      });
     } catch (const workspace::ProfileError& e) {
       throw OperationError(OperationError::Kind::invalid, e.what());
     }
-    return 0;
   });
   std::lock_guard<std::mutex> g(mu_);
-  if (open_ == ws) firm_ = firm;
-  return firm;
+  if (open_ == ws) firm_ = saved;
+  return saved;
 }
 
 PullOutcome Controller::pull() {
@@ -549,8 +566,15 @@ ExportOutcome Controller::onExportAll() {
     if (!blob) return std::nullopt;
     return std::move(blob->bytes);
   };
+  // The bundle holds the firm's own matters; the toast counts what it holds, and a bundle that
+  // would hold none of the workspace's matters is a failure, not an empty success.
+  const auto held = static_cast<std::size_t>(
+      std::count_if(matters.begin(), matters.end(), [&](const Matter& m) { return m.firmId == firm.id; }));
+  if (held == 0 && !matters.empty())
+    throw OperationError(OperationError::Kind::conflict,
+                         "None of this workspace's matters belong to the firm profile " + firm.id + ".");
   const std::string path = saveAllMattersBundle(matters, firm, readBlob, services, nowMs());
-  return ExportOutcome{std::nullopt, path, exportedToast(matters.size())};
+  return ExportOutcome{std::nullopt, path, exportedToast(held)};
 }
 
 bool Controller::tourSeen() const {

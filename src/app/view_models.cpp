@@ -10,6 +10,7 @@
 #include "analysis/transcript.hpp"
 #include "records/tables.hpp"
 #include "text/calendar.hpp"
+#include "text/local_zone.hpp"
 
 namespace ordovan::app {
 
@@ -119,13 +120,7 @@ std::string monthDayTime(const std::string& instant, const std::string& zone) {
 
 }  // namespace
 
-std::string localZoneName() {
-  try {
-    return std::string(date::current_zone()->name());
-  } catch (const std::exception&) {
-    return "UTC";
-  }
-}
+std::string localZoneName() { return text::localZoneName(); }
 
 std::string todayIn(std::string_view instant, std::string_view zone) { return zoned(instant, zone).date; }
 

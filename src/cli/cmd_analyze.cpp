@@ -1,32 +1,13 @@
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "analysis/facts.hpp"
 #include "analysis/transcript.hpp"
 #include "cli/commands.hpp"
 #include "records/json.hpp"
 #include "text/calendar.hpp"
+#include "text/read_file.hpp"
 
 namespace ordovan::cli {
-
-namespace {
-
-std::string readAll(const std::string& path) {
-  if (path == "-") {
-    std::ostringstream s;
-    s << std::cin.rdbuf();
-    return s.str();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CommandError("cannot read transcript file '" + path + "'");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw CommandError("cannot read transcript file '" + path + "'");
-  return text;
-}
-
-}  // namespace
 
 int cmdAnalyze(const CommandArgs& argv, const GlobalOptions&) {
   const Args a = parseArgs(argv, {"started-at", "timezone"}, {});
@@ -35,7 +16,11 @@ int cmdAnalyze(const CommandArgs& argv, const GlobalOptions&) {
   if (!startedAt) throw UsageError("option --started-at INSTANT is required");
   const std::string zone = a.valueOr("timezone", "America/New_York");
 
-  const auto lines = analysis::parseTranscript(readAll(a.positional.front()));
+  // The same capped reader as parse and build: a directory, an endless device or a file over the
+  // transcript limit gets a clear error instead of exhausting memory.
+  const text::FileRead file = text::readFileCapped(a.positional.front());
+  if (!file.bytes) throw CommandError(file.error);
+  const auto lines = analysis::parseTranscript(*file.bytes);
   analysis::AnalysisResult result;
   try {
     result = analysis::extractFacts(lines, *startedAt, zone);

@@ -11,6 +11,7 @@
 #include "cli/workspace_access.hpp"
 #include "records/instant.hpp"
 #include "text/read_file.hpp"
+#include "text/utf8.hpp"
 #include "workspace/numbering.hpp"
 
 namespace ordovan::cli {
@@ -98,7 +99,8 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
     const text::FileRead file = text::readFileCapped(*path, kMaxRecordingBytes);
     if (!file.bytes) throw CommandError(file.error);
     app::FileUpload upload;
-    upload.name = std::filesystem::path(*path).filename().string();
+    // A name that is not UTF-8 (a Latin-1 file system) is stored as the text the matter records.
+    upload.name = text::repairUtf8(std::filesystem::path(*path).filename().string());
     upload.type = app::mimeTypeForFileName(upload.name);
     upload.bytes = *file.bytes;
     RecordingFile rec;

@@ -1,5 +1,6 @@
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "cli/commands.hpp"
 #include "cli/interface_api.hpp"
@@ -12,8 +13,8 @@ namespace ordovan::cli {
 int cmdWindow(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(argv, {kWorkspaceOption, kNowOption, kDeliverablesDirOption}, {"automation"});
   if (!a.positional.empty()) throw UsageError("window takes no arguments");
-  if (!shell::desktopBuilt() || !shell::openDisplay()) {
-    std::cerr << "ordovan: no display is available, so the interface is served in browser mode instead; "
+  if (std::string reason; !shell::openDisplay(reason)) {
+    std::cerr << "ordovan: " << reason << ", so the interface is served in browser mode instead; "
                  "open the address below in a browser.\n";
     CommandArgs serveArgs;
     for (const std::string& arg : argv)

@@ -1,7 +1,7 @@
 #include "deliverables/bundle.hpp"
 
 #include <algorithm>
-#include <ctime>
+#include <set>
 
 #include "analysis/transcript.hpp"
 #include "deliverables/bundle_names.hpp"
@@ -10,6 +10,8 @@
 #include "deliverables/sha256.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "text/calendar.hpp"
+#include "text/local_zone.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -36,13 +38,17 @@ PdfMakers standardPdfMakers(std::string now) {
 BundleTime bundleTimeAt(std::chrono::system_clock::time_point at) {
   using namespace std::chrono;
   const std::int64_t ms = floor<milliseconds>(at).time_since_epoch().count();
-  const auto secs = static_cast<std::time_t>(floor<seconds>(at).time_since_epoch().count());
-  std::tm local{};
-  if (localtime_r(&secs, &local) == nullptr)
+  const std::string instant = formatInstant(ms);
+  text::ZonedParts local;
+  try {
+    local = text::TimeZone(text::localZoneName()).place(instant);
+  } catch (const text::ZoneError&) {
     throw DeliverableError("the local time of writing cannot be read");
-  // tm_sec may read 60 during a leap second; the ZIP form has no room for it.
-  return {formatInstant(ms), {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                              local.tm_min, std::min(local.tm_sec, 59)}};
+  }
+  const text::YearMonthDay day = text::parseDate(local.date);
+  // Zone offsets are whole minutes, so the seconds are the instant's own.
+  const auto second = static_cast<int>(((ms / 1000) % 60 + 60) % 60);
+  return {instant, {static_cast<int>(day.year), day.month, day.day, local.hour, local.minute, second}};
 }
 
 void FileSet::put(std::string path, std::string bytes) {
@@ -142,10 +148,16 @@ std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm
                                   const PdfMakers& pdfs) {
   ManifestScope scope{"firm", firm, {}, firm.synthetic};
   FileSet files;
+  // Each matter's files go in a folder of its own: a second matter with the same folder would
+  // replace the first one's files while the manifest still listed both, so it fails the export.
+  std::set<std::string> folders;
   for (const Matter& m : matters) {
     if (m.firmId != firm.id) continue;
+    const std::string folder = matterFolderName(m);
+    if (!folders.insert(folder).second)
+      throw DeliverableError("two matters would share the folder \"" + folder + "\" in the bundle");
     scope.matters.push_back(manifestEntry(m));
-    files.merge(deliverableFiles(m, firm, readBlob, "matters/" + matterFolderName(m) + "/", pdfs));
+    files.merge(deliverableFiles(m, firm, readBlob, "matters/" + folder + "/", pdfs));
   }
   return zipOf(std::move(files), scope, time);
 }

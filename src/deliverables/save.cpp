@@ -1,10 +1,14 @@
 #include "deliverables/save.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <optional>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -23,13 +27,45 @@ bool isPlainSegment(std::string_view s) {
          s.find('\0') == std::string_view::npos;
 }
 
+constexpr std::string_view kTempPrefix = ".ordovan-";
+constexpr std::string_view kTempSuffix = ".part";
+
+// The process that writes a temporary file of ours, from its name ".ordovan-<pid>-…".
+std::optional<pid_t> writerOf(std::string_view name) {
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix || name.size() < kTempPrefix.size() + kTempSuffix.size() ||
+      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+    return std::nullopt;
+  name.remove_prefix(kTempPrefix.size());
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (ec != std::errc() || end == name.data() || *end != '-') return std::nullopt;
+  return pid;
+}
+
+// A save killed half way leaves its temporary file behind; the next save into the folder
+// removes those whose writer is gone, or that are a day old (its number may have been reused).
+void removeStaleTemporaries(const std::string& folder) {
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    const auto pid = writerOf(name);
+    if (!pid || !entry.is_regular_file(ec)) continue;
+    const bool gone = ::kill(*pid, 0) != 0 && errno == ESRCH;
+    const auto written = entry.last_write_time(ec);
+    const bool old = !ec && now - written > std::chrono::hours(24);
+    if (gone || old) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
 // A fresh hidden file beside the target, created with the user's usual permissions (umask).
 int createTemporary(const std::string& folder, std::string& tempPath) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = folder + "/.ordovan-" + std::to_string(getpid()) + "-" +
-               std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rd() % 1000000) + ".part";
+    tempPath = folder + "/" + std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
+               std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rd() % 1000000) +
+               std::string(kTempSuffix);
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -70,6 +106,7 @@ std::string saveDeliverable(std::string_view fileName, std::string_view bytes,
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);  // best effort; the write reports failure
   const std::string path = folder + "/" + std::string(fileName);
+  removeStaleTemporaries(folder);
 
   std::string temp;
   const int fd = createTemporary(folder, temp);

@@ -25,6 +25,7 @@ namespace {
 const char* const kUsage =
     "Usage: ordovan-line --config FILE --db FILE [--port N] [--host ADDRESS]\n"
     "                    [--cert FILE --key FILE]\n"
+    "       ordovan-line --version | --help\n"
     "  --config FILE   the firms served: {\"firms\": [{\"key\", \"secret\", \"token\"}, ...]}\n"
     "  --db FILE       where received calls are kept (SQLite, created when missing)\n"
     "  --port N        port to listen on (default 8787; 0 picks a free one)\n"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (a == "--version") {
+      std::cout << "ordovan-line " ORDOVAN_VERSION "\n";
       return 0;
     }
     if (i + 1 >= args.size()) return usage("option " + a + " needs a value");

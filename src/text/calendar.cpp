@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "text/posix_zone.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::text {
@@ -240,13 +241,22 @@ ZonedParts zonedParts(std::string_view instant, std::string_view timeZone) {
   return TimeZone(timeZone).place(instant);
 }
 
-TimeZone::TimeZone(std::string_view name) : zone_(findZone(name)) {}
+TimeZone::TimeZone(std::string_view name) {
+  try {
+    zone_ = findZone(name);
+  } catch (const ZoneError&) {
+    rule_ = PosixZone::parse(name);
+    if (!rule_) throw;
+  }
+}
 
 ZonedParts TimeZone::place(std::string_view instant) const {
   const Millis tp = parseInstant(instant);
   date::local_time<std::chrono::milliseconds> local;
   try {
-    local = zone_->to_local(tp);
+    local = zone_ != nullptr ? zone_->to_local(tp)
+                             : date::local_time<std::chrono::milliseconds>{
+                                   std::chrono::milliseconds{rule_->toLocalMs(tp.time_since_epoch().count())}};
   } catch (const std::exception& e) {
     throw ZoneError(std::string("cannot place the instant in the zone: ") + e.what());
   }
@@ -259,6 +269,19 @@ ZonedParts TimeZone::place(std::string_view instant) const {
   out.hour = static_cast<int>(tod.hours().count() % 24);
   out.minute = static_cast<int>(tod.minutes().count());
   return out;
+}
+
+std::int64_t TimeZone::toInstantMs(int year, int month, int day, int hour, int minute, int second) const {
+  const date::local_days d{date::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
+  const date::local_seconds local =
+      d + std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second};
+  try {
+    if (rule_) return rule_->toSysMs(local.time_since_epoch().count() * 1000);
+    const auto sys = zone_->to_sys(local, date::choose::earliest);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+  } catch (const std::exception& e) {
+    throw ZoneError(std::string("cannot read the time in the zone: ") + e.what());
+  }
 }
 
 std::string longDate(std::string_view d) {

@@ -3,6 +3,8 @@
 // Date arithmetic never involves a time zone: a date is read as UTC midnight of its day.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@ class time_zone;
 }
 
 namespace ordovan::text {
+
+class PosixZone;
 
 struct YearMonthDay {
   long long year = 0;
@@ -62,13 +66,20 @@ ZonedParts zonedParts(std::string_view instant, std::string_view timeZone);
 
 // A zone looked up once, for placing many instants in it (a list of thousands of matters); the
 // lookup by name costs more than the placing. Throws ZoneError as zonedParts does.
+// Besides the IANA names, a POSIX rule ("EST5EDT,M3.2.0,M11.1.0", "UTC0") is accepted where no
+// IANA zone has that name: it is how the TZ variable may name the computer's own zone.
 class TimeZone {
  public:
   explicit TimeZone(std::string_view name);
   ZonedParts place(std::string_view instant) const;
+  // Milliseconds since the epoch of a wall-clock time in the zone (the fields are not checked).
+  // Of two instants with that wall time the earlier; for a time skipped by a clock change, the
+  // moment of the change.
+  std::int64_t toInstantMs(int year, int month, int day, int hour, int minute, int second) const;
 
  private:
-  const date::time_zone* zone_;
+  const date::time_zone* zone_ = nullptr;
+  std::shared_ptr<const PosixZone> rule_;  // when the name is a POSIX rule
 };
 
 // "March 3, 2026" and "Tuesday, March 3, 2026", from the date's own day.

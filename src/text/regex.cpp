@@ -88,8 +88,16 @@ bool asciiOnlyClass(std::string_view body) {
   return true;
 }
 
+// "\\p{...}" or "\\P{...}" at src[i] (the backslash): the length of the whole escape, or 0 when
+// there is none there. Unicode property escapes exist only under the u flag.
+std::size_t propertyEscapeLength(std::string_view src, std::size_t i) {
+  if (i + 2 >= src.size() || (src[i + 1] != 'p' && src[i + 1] != 'P') || src[i + 2] != '{') return 0;
+  const std::size_t close = src.find('}', i + 3);
+  return close == std::string_view::npos ? 0 : close + 1 - i;
+}
+
 // One character class, source [open, end), written for PCRE2.
-std::string translateClass(std::string_view whole, bool caseless) {
+std::string translateClass(std::string_view whole, bool caseless, bool unicode) {
   const bool negated = whole.size() > 1 && whole[1] == '^';
   std::string_view body = whole.substr(negated ? 2 : 1);
   if (!body.empty() && body.back() == ']') body.remove_suffix(1);
@@ -98,6 +106,13 @@ std::string translateClass(std::string_view whole, bool caseless) {
   bool nonSpace = false;  // \S among the members
   for (std::size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
+    if (c == '\\' && unicode) {
+      if (const std::size_t n = propertyEscapeLength(body, i)) {
+        members.append(body.substr(i, n));  // PCRE2 spells the properties the same way
+        i += n - 1;
+        continue;
+      }
+    }
     if (c == '\\' && i + 1 < body.size()) {
       const char e = body[++i];
       if (e == 's') members.append(kEcmaSpaces);
@@ -133,6 +148,7 @@ std::string translateEcmaPattern(std::string_view src, std::string_view flags) {
   const bool caseless = flags.find('i') != std::string_view::npos;
   const bool multiline = flags.find('m') != std::string_view::npos;
   const bool dotAll = flags.find('s') != std::string_view::npos;
+  const bool unicode = flags.find('u') != std::string_view::npos;
   const std::string terminators(kLineTerminators);
   std::string out;
   out.reserve(src.size() + 32);
@@ -146,6 +162,13 @@ std::string translateEcmaPattern(std::string_view src, std::string_view flags) {
   };
   for (std::size_t i = 0; i < src.size(); ++i) {
     const char c = src[i];
+    if (c == '\\' && unicode) {
+      if (const std::size_t n = propertyEscapeLength(src, i)) {
+        out.append(src.substr(i, n));
+        i += n - 1;
+        continue;
+      }
+    }
     if (c == '\\' && i + 1 < src.size()) {
       const char e = src[++i];
       if (e == 's') {
@@ -170,7 +193,7 @@ std::string translateEcmaPattern(std::string_view src, std::string_view flags) {
     }
     if (c == '[') {
       const std::size_t end = classEnd(src, i);
-      out.append(translateClass(src.substr(i, end - i), caseless));
+      out.append(translateClass(src.substr(i, end - i), caseless, unicode));
       i = end - 1;
       continue;
     }
@@ -217,10 +240,14 @@ Regex::Regex(std::string_view source, std::string_view flags)
       case 'g': global_ = true; break;
       case 'i': options |= PCRE2_CASELESS; break;
       case 'm': case 's': break;  // line starts and the dot are written out by the translation
-      case 'u': break;
+      case 'u': break;  // \p{...} property escapes; see translateEcmaPattern
       default: throw std::invalid_argument("unknown regular-expression flag: " + std::string(1, f));
     }
   }
+  // Under u and i together ECMAScript folds the long s and the Kelvin sign into \w and into
+  // "s" and "k", which the translation does not reproduce; no rule needs both flags.
+  if (flags.find('u') != std::string_view::npos && (options & PCRE2_CASELESS))
+    throw std::invalid_argument("the flags i and u are not supported together: /" + source_ + "/");
   const std::string translated = translateEcmaPattern(source, flags);
   int err = 0;
   PCRE2_SIZE errOffset = 0;

@@ -27,7 +27,8 @@ struct Match {
 };
 
 // A pattern in ECMAScript notation with its flags ("i", "g", or both; "m" and "s" are accepted
-// too). Construction throws std::invalid_argument on a pattern PCRE2 cannot compile, so a bad
+// too, and "u" for the Unicode property escapes \p{Lu}, \P{L}..., which is refused together with
+// "i"; \b, \w and \d stay ASCII under "u" as they do in ECMAScript). Construction throws std::invalid_argument on a pattern PCRE2 cannot compile, so a bad
 // pattern fails at start-up, never in the middle of a user's work.
 //
 // Subjects must be valid UTF-8 (everything the product reads is made valid on the way in; see

@@ -28,7 +28,14 @@ struct HttpError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Only http and https addresses are fetched. Throws HttpError.
+// localhost, ::1 or 127.0.0.0/8 written as four decimal parts (any letter case).
+bool isLoopbackHost(std::string host);
+// Whether the address names this computer's loopback interface.
+bool isLoopbackUrl(const std::string& url);
+
+// Only http and https addresses are fetched; an address on the loopback interface is fetched
+// directly, never through a proxy the environment names (it would see the request and its
+// signature). Throws HttpError.
 HttpResponse httpGet(const std::string& url,
                      const std::vector<std::pair<std::string, std::string>>& headers,
                      const HttpLimits& limits = {});

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/clock.hpp"
+#include "workspace/http_get.hpp"
 
 namespace ordovan::workspace {
 
@@ -95,30 +96,6 @@ struct UrlFree {
 struct CurlStringFree {
   void operator()(char* s) const { curl_free(s); }
 };
-
-bool isLoopbackHost(std::string host) {
-  for (char& c : host) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-  // 127.0.0.0/8 written as four decimal parts.
-  if (host.rfind("127.", 0) != 0) return false;
-  int parts = 0;
-  int value = -1;
-  for (const char c : host + ".") {
-    if (c == '.') {
-      if (value < 0) return false;
-      ++parts;
-      value = -1;
-    } else if (c >= '0' && c <= '9') {
-      value = (value < 0 ? 0 : value * 10) + (c - '0');
-      if (value > 255) return false;
-    } else {
-      return false;
-    }
-  }
-  return parts == 4;
-}
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "workspace/pull.hpp"
 
-#include <ctime>
 #include <exception>
 #include <set>
 
@@ -8,6 +7,7 @@
 #include "app/clock.hpp"
 #include "records/instant.hpp"
 #include "text/calendar.hpp"
+#include "text/local_zone.hpp"
 #include "workspace/inbox_request.hpp"
 #include "workspace/numbering.hpp"
 
@@ -31,13 +31,13 @@ PullResult failure(const char* message, std::string detail) {
 }  // namespace
 
 std::optional<int> localYearOf(const std::string& instant) {
-  const std::optional<std::int64_t> ms = parseInstantMs(instant);
-  if (!ms) return std::nullopt;
-  const std::int64_t ms0 = *ms;
-  const auto seconds = static_cast<std::time_t>(ms0 >= 0 ? ms0 / 1000 : -((-ms0 + 999) / 1000));
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
-  return local.tm_year + 1900;
+  if (!parseInstantMs(instant)) return std::nullopt;
+  try {
+    const std::string date = text::TimeZone(text::localZoneName()).place(instant).date;
+    return std::stoi(date.substr(0, date.size() - 6));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 Intake readReceivedIntake(const Json& j) {

@@ -111,7 +111,15 @@ WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::
     sqlite3_extended_result_codes(db_, 1);
     // Read before anything is written: a newer workspace, another application's database or a
     // damaged file is refused as it is.
-    const bool current = schema::isCurrent(db_);
+    bool current = false;
+    try {
+      current = schema::isCurrent(db_);
+    } catch (const ForeignStoreError&) {
+      throw;
+    } catch (const StoreError&) {
+      // A damaged file, or not a database at all: SQLite cannot read its first page.
+      throw StoreError("Cannot open the workspace store " + file_.string() + ": " + sqlite3_errmsg(db_));
+    }
     // WAL lets readers (the rail, `list`) go on while another process writes.
     execWaiting(db_, "PRAGMA journal_mode = WAL");
     sql::exec(db_, "PRAGMA foreign_keys = OFF");

@@ -28,11 +28,12 @@ const EmbeddedAsset* findEmbeddedAsset(std::string_view path);
 // The file's bytes; nullopt when the stream is damaged (never for a correct build).
 std::optional<std::string> decompressAsset(const EmbeddedAsset& asset);
 
-// The most the compressed table may weigh. Today it is about 106 KB: the two faces (86 KB of
-// already-compressed woff2), the script and style sheet (about 15 KB once compressed), the brand
-// images and the quick-start guide. 256 KiB leaves room for the icon set and for the interface to
-// grow severalfold, but not for an unnoticed library (a date or charting package adds 50-100 KB)
-// or a photograph-sized image; crossing it should be a decision, not an accident.
+// The most the compressed table may weigh. Today it is about 146 KB: the two faces (86 KB of
+// already-compressed woff2), the PNG icons and brand images rendered from the mark (about 50 KB;
+// PNG is compressed already), the script and style sheet (about 15 KB once compressed), the SVG
+// marks and the quick-start guide. 256 KiB leaves room for the interface to grow severalfold, but
+// not for an unnoticed library (a date or charting package adds 50-100 KB) or a
+// photograph-sized image; crossing it should be a decision, not an accident.
 inline constexpr std::size_t kCompressedAssetBudget = std::size_t{256} * 1024;
 
 // Compressed and original totals of the table.

@@ -1,9 +1,11 @@
 // The desktop window: a GTK window around a WebKitGTK view that loads the embedded interface from
-// the fixed origin ordovan://app and carries the command API over the same scheme. Built only when
-// WebKitGTK 4.1 is found; elsewhere `desktopBuilt()` is false and the CLI serves browser mode.
+// the fixed origin ordovan://app and carries the command API over the same scheme. The window
+// lives in a module of its own (window_module.hpp), loaded here only when a window opens; without
+// the module, or without a display, the CLI serves browser mode instead.
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "app/api.hpp"
 
@@ -13,10 +15,10 @@ struct DesktopOptions {
   bool automation = false;  // let WebKitWebDriver drive the window
 };
 
-bool desktopBuilt();
-
-// True when $DISPLAY or $WAYLAND_DISPLAY names a display and GTK can open it.
-bool openDisplay();
+// Loads the window module and opens the display named by $DISPLAY or $WAYLAND_DISPLAY. False,
+// with the reason in words for the user, when there is no display, the module is missing or
+// unusable, or GTK cannot open the display.
+bool openDisplay(std::string& reason);
 
 // Opens the window (after a successful `openDisplay`) and runs until it is closed. Returns the
 // process's exit status.

@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdint>
+
 namespace ordovan::shell {
 
 void readFormParts(const std::string& contentType, const std::string& body, SchemeRequest& r) {
@@ -25,6 +27,17 @@ void readFormParts(const std::string& contentType, const std::string& body, Sche
     const char* name = static_cast<const char*>(g_hash_table_lookup(params, "name"));
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(partBody, &size));
+    // libsoup 3.2 can cut a part of negative length out of a malformed body (found by
+    // form_fuzz); a part that does not lie inside the body makes the whole form unreadable.
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const auto begin = reinterpret_cast<std::uintptr_t>(body.data());
+    if (data && (size > body.size() || at < begin || at - begin > body.size() - size)) {
+      g_free(disposition);
+      g_hash_table_destroy(params);
+      r.formJson.reset();
+      r.formFile.reset();
+      break;
+    }
     std::string content(data ? data : "", data ? size : 0);
     if (name && std::string(name) == "json") {
       r.formJson = std::move(content);

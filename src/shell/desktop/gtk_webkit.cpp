@@ -2,6 +2,9 @@
 // scheme (embedded assets, /api/ commands, /shell/ operations), so the page's origin never changes
 // between versions and no network address is involved. Commands run on GLib's worker threads and
 // are answered back on the main loop, so a long export or pull never freezes the window.
+//
+// This file is the window module (ordovan-window.so): it reaches the application only through the
+// host it is handed (window_module.hpp), and exports nothing but its entry table.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -9,12 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/bridge/open_document.hpp"
-#include "shell/bridge/recording_platform.hpp"
-#include "shell/bridge/shell_ops.hpp"
-#include "shell/desktop/desktop.hpp"
 #include "shell/desktop/form_parts.hpp"
-#include "shell/desktop/scheme.hpp"
+#include "shell/desktop/window_module.hpp"
 
 namespace ordovan::shell {
 
@@ -29,8 +28,7 @@ constexpr int kMinHeight = 680;
 constexpr std::size_t kMaxBody = app::kMaxUploadBytes + 1024 * 1024;
 
 struct Shell {
-  app::Api* api = nullptr;
-  Platform* platform = nullptr;
+  WindowHost* host = nullptr;
 };
 
 // One command on its way to a worker thread and back.
@@ -114,7 +112,7 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse& r) {
 
 void runJob(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<Job*>(data);
-  job->response = answerSchemeRequest(job->request, *job->shell->api, *job->shell->platform);
+  job->response = job->shell->host->answer(job->request);
   g_task_return_boolean(task, TRUE);
 }
 
@@ -140,8 +138,8 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   r.contentType = header(headers, "Content-Type");
   if (const std::string range = header(headers, "Range"); !range.empty()) r.range = range;
 
-  if (!schemeCarriesBody(r.path)) {  // assets: answered at once
-    SchemeResponse answer = answerSchemeRequest(r, *shell->api, *shell->platform);
+  if (!shell->host->carriesBody(r.path)) {  // assets: answered at once
+    SchemeResponse answer = shell->host->answer(r);
     finish(request, answer);
     return;
   }
@@ -200,41 +198,33 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   const LinkClick click = clickOf(action, newWindow);
   // The interface's own PDF (the quick-start guide) would replace the interface in the window:
   // it goes to the default handler from the cache folder instead, however the link was clicked.
-  if (const auto document = embeddedDocumentPath(uri)) {
-    openEmbeddedDocument(*document, g_get_user_cache_dir(), *shell->platform);
+  if (shell->host->openDocument(uri)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (!newWindow && staysInWindow(uri)) return FALSE;
-  if (opensExternally(uri, click) || (!newWindow && isExternalAddress(uri))) shell->platform->openAddress(uri);
+  if (shell->host->opensExternally(uri, click) || (!newWindow && shell->host->isExternalAddress(uri)))
+    shell->host->openAddress(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-// The mark on its white rounded square, drawn from its 1024-unit grid (ordovan-mark.svg), so
-// the icon needs no image loader.
-GdkPixbuf* drawIcon(int size) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  const double u = size / 1024.0;
-  const double r = 224 * u;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, size - r, r, r, -G_PI / 2, 0);
-  cairo_arc(cr, size - r, size - r, r, 0, G_PI / 2);
-  cairo_arc(cr, r, size - r, r, G_PI / 2, G_PI);
-  cairo_arc(cr, r, r, r, G_PI, 3 * G_PI / 2);
-  cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 176 / 255.0, 141 / 255.0, 63 / 255.0);
-  cairo_rectangle(cr, 350 * u, 224 * u, 84 * u, 618 * u);
-  cairo_rectangle(cr, 350 * u, 758 * u, 338 * u, 84 * u);
-  cairo_rectangle(cr, 716 * u, 758 * u, 84 * u, 84 * u);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
-  cairo_surface_destroy(surface);
-  return pixbuf;
+// The window's icons: the PNGs rendered from the mark at build time, the 32-pixel one first
+// (the window's own icon), the larger ones for task switchers that show more.
+GList* windowIcons(WindowHost& host) {
+  GList* icons = nullptr;
+  for (const char* path : {"/icon-32.png", "/icon-16.png", "/icon-64.png", "/icon-128.png", "/icon-256.png"}) {
+    const std::string png = host.asset(path);
+    if (png.empty()) continue;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) continue;
+    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+                      gdk_pixbuf_loader_close(loader, nullptr);
+    if (GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+      icons = g_list_append(icons, g_object_ref(pixbuf));
+    g_object_unref(loader);
+  }
+  return icons;
 }
 
 WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
@@ -263,23 +253,22 @@ WebKitWebContext* newContext(bool automation) {
   return context;
 }
 
-}  // namespace
-
-bool desktopBuilt() { return true; }
-
-bool openDisplay() {
+bool windowOpenDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   if (!((x && *x) || (w && *w))) return false;
+  // Both halves of WM_CLASS (and the Wayland app id) are the identifier, which is also the name
+  // of the desktop entry and its StartupWMClass: the task switcher then shows the entry's icon.
+  // GTK sets the class from the program name, capitalised, as it starts, so it is set after.
   g_set_prgname(kIdentifier);
   g_set_application_name("Ordovan");
-  return gtk_init_check(nullptr, nullptr);
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  gdk_set_program_class(kIdentifier);
+  return true;
 }
 
-int runDesktop(const DesktopOptions& options, app::Api& api, std::ostream&) {
-  // Under automation nothing is launched on the machine; the requests are recorded instead.
-  RecordingPlatform recorder(systemPlatform(), automationLog(g_get_user_cache_dir()));
-  Shell shell{&api, options.automation ? static_cast<Platform*>(&recorder) : &systemPlatform()};
+int windowRun(const DesktopOptions& options, WindowHost& host) {
+  Shell shell{&host};
 
   WebKitWebContext* context = newContext(options.automation);
   webkit_web_context_register_uri_scheme(context, kSchemeName, onSchemeRequest, &shell, nullptr);
@@ -308,9 +297,9 @@ int runDesktop(const DesktopOptions& options, app::Api& api, std::ostream&) {
   hints.min_width = kMinWidth;
   hints.min_height = kMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  GdkPixbuf* icon = drawIcon(32);
-  gtk_window_set_icon(GTK_WINDOW(window), icon);
-  g_object_unref(icon);
+  GList* icons = windowIcons(host);
+  gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+  g_list_free_full(icons, g_object_unref);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -322,4 +311,11 @@ int runDesktop(const DesktopOptions& options, app::Api& api, std::ostream&) {
   return 0;
 }
 
+}  // namespace
 }  // namespace ordovan::shell
+
+extern "C" __attribute__((visibility("default"))) const ordovan::shell::WindowModule* ordovan_window_module() {
+  static const ordovan::shell::WindowModule module{ordovan::shell::kWindowModuleAbi, ordovan::shell::windowOpenDisplay,
+                                                   ordovan::shell::windowRun};
+  return &module;
+}
