@@ -3,12 +3,19 @@
 // foreign page refused, and the content-security policy on every answer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/api.hpp"
 #include "app/controller.hpp"
+#include "shell/assets/assets.hpp"
+#include "shell/bridge/open_document.hpp"
+#include "shell/bridge/recording_platform.hpp"
 #include "shell/content_policy.hpp"
 #include "shell/desktop/scheme.hpp"
 #include "support/temp_dir.hpp"
@@ -21,6 +28,11 @@ class FakePlatform : public Platform {
   std::string deliverablesDir() override { return "/home/u/Documents/Ordovan"; }
   PlatformStatus revealFile(const std::string&) override { return {}; }
   PlatformStatus openAddress(const std::string&) override { return {}; }
+  PlatformStatus openFile(const std::string& path) override {
+    opened.push_back(path);
+    return {};
+  }
+  std::vector<std::string> opened;
 };
 
 class SchemeTest : public ::testing::Test {
@@ -175,7 +187,59 @@ TEST_F(SchemeTest, EveryAnswerCarriesThePolicy) {
                         ask("POST", "/shell/nothing", "{}"), ask("GET", "/", "", "", "elsewhere")}) {
     EXPECT_EQ(header(r, "Content-Security-Policy"), contentSecurityPolicy());
     EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(header(r, "X-Frame-Options"), "DENY");
   }
+  EXPECT_NE(contentSecurityPolicy().find("frame-ancestors 'none'"), std::string::npos);
+}
+
+// The guide link in the window: only the interface's own embedded PDFs are taken for documents
+// to hand over; the copy in the cache folder is whole and replaced on the next click.
+TEST(EmbeddedDocuments, TheGuideGoesToTheCacheFolderAndToTheDefaultHandler) {
+  const std::pair<const char*, std::optional<std::string>> addresses[] = {
+      {"ordovan://app/quick-start.pdf", "/quick-start.pdf"},
+      {"ordovan://app/quick-start.pdf?x=1#page=2", "/quick-start.pdf"},
+      {"ordovan://app/", std::nullopt},
+      {"ordovan://app/index.html", std::nullopt},
+      {"ordovan://app/missing.pdf", std::nullopt},
+      {"ordovan://other/quick-start.pdf", std::nullopt},
+      {"https://example.com/quick-start.pdf", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+  };
+  for (const auto& [address, expected] : addresses) EXPECT_EQ(embeddedDocumentPath(address), expected) << address;
+
+  testing::TempDir cache;
+  FakePlatform platform;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(openEmbeddedDocument("/quick-start.pdf", cache.path(), platform).ok);
+  }
+  const auto guide = cache.path() / "ordovan" / "quick-start.pdf";
+  EXPECT_EQ(platform.opened, (std::vector<std::string>{guide.string(), guide.string()}));
+  std::ifstream in(guide, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  EXPECT_EQ(bytes.size(), decompressAsset(*findEmbeddedAsset("/quick-start.pdf"))->size());
+  EXPECT_FALSE(std::filesystem::exists(cache.path() / "ordovan" / "quick-start.pdf.part"));
+  EXPECT_FALSE(openEmbeddedDocument("/nothing.pdf", cache.path(), platform).ok);
+  EXPECT_EQ(platform.opened.size(), 2u);
+}
+
+// Under automation nothing is launched: every request is a line in the log, in order.
+TEST(RecordingPlatformTest, WritesEachRequestAsOneLine) {
+  testing::TempDir cache;
+  FakePlatform inner;
+  RecordingPlatform recorder(inner, automationLog(cache.path()));
+  EXPECT_TRUE(recorder.openFile("/tmp/guide.pdf").ok);
+  EXPECT_TRUE(recorder.openAddress("https://example.com/a b").ok);
+  EXPECT_TRUE(recorder.revealFile("/tmp/x\xff.zip").ok);
+  EXPECT_EQ(recorder.deliverablesDir(), inner.deliverablesDir());
+  EXPECT_TRUE(inner.opened.empty()) << "nothing reached the real platform";
+  std::ifstream in(cache.path() / "ordovan" / "automation-opened.jsonl");
+  std::vector<nlohmann::json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (nlohmann::json{{"op", "openFile"}, {"target", "/tmp/guide.pdf"}}));
+  EXPECT_EQ(lines[1]["op"], "openAddress");
+  EXPECT_EQ(lines[2]["target"], "/tmp/x\xef\xbf\xbd.zip");
 }
 
 }  // namespace

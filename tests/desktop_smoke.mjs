@@ -1,7 +1,8 @@
 // Smoke test of the real desktop window: WebKitWebDriver starts `ordovan --automation` on a fresh
 // data folder, and plain W3C WebDriver calls read the window, switch to the sample workspace and
 // read the rail, then add a call through the dialog and read the matter it built. Without a display
-// it runs itself again under xvfb-run.
+// it runs itself again under xvfb-run. A second call adds a recording that must play in the window,
+// and Help's guide link must ask (once) for the guide to be opened.
 // Usage: node desktop_smoke.mjs --ordovan <path> [--artifacts DIR] (WebKit's automation snapshot
 // of the view when the test fails, which can lag behind the drawn window; ORDOVAN_SMOKE_SCREENSHOT=FILE
 // keeps one anyway). Exit 77 = skipped (no WebKitWebDriver or xvfb-run).
@@ -39,6 +40,25 @@ if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
     { stdio: 'inherit' },
   );
   process.exit(again.status ?? 1);
+}
+
+// 1 second of silence: 8 kHz, mono, 8-bit PCM.
+function oneSecondWav() {
+  const rate = 8000;
+  const b = Buffer.alloc(44 + rate, 0x80);
+  b.write('RIFF', 0);
+  b.writeUInt32LE(36 + rate, 4);
+  b.write('WAVEfmt ', 8);
+  b.writeUInt32LE(16, 16);
+  b.writeUInt16LE(1, 20); // PCM
+  b.writeUInt16LE(1, 22); // mono
+  b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate, 28); // bytes per second
+  b.writeUInt16LE(1, 32); // block align
+  b.writeUInt16LE(8, 34); // bits per sample
+  b.write('data', 36);
+  b.writeUInt32LE(rate, 40);
+  return b;
 }
 
 const freePort = () =>
@@ -245,6 +265,46 @@ try {
     throw new Error(`transcript line "${caller}" not in the document: ${JSON.stringify(shown.lines)}`);
   }
   console.log(`ok   add a call: ${steps.length} build steps, new matter "${added.title}" on top of the rail and open`);
+
+  // A second call, with a 1-second WAV chosen in the dialog: the recording plays in the window
+  // (the player has its metadata and a duration), fed from a blob: address.
+  const wav = join(root, 'call.wav');
+  writeFileSync(wav, oneSecondWav());
+  await wd('POST', `${s}/element/${headerButtons[texts.indexOf('Add a call')]}/click`, {});
+  await until('the add-a-call dialog again', async () => (await find('[role="dialog"] textarea')).length === 1);
+  const recordingInput = (await find('[role="dialog"] input[type="file"][accept^="audio"]'))[0];
+  await wd('POST', `${s}/element/${recordingInput}/value`, { text: wav });
+  assertEqual(await sync(`return document.querySelector('[role=dialog] input[accept^="audio"]').files[0]?.name ?? null;`), 'call.wav', 'chosen recording');
+  await fill('Or paste the transcript', transcript);
+  await fill('When the call came in', '2026-03-11T09:15');
+  await sync("setTimeout(() => document.querySelector('[role=dialog] .dialog-buttons button.primary').click(), 500); return true;");
+  await until('the dialog to close after the second call', async () => (await find('[role="dialog"]')).length === 0, 300);
+  const player = await until('the recording to load in the player', async () => {
+    const a = await sync(`const a = document.querySelector('figure.recording audio');
+      return a && { src: a.getAttribute('src'), readyState: a.readyState, duration: a.duration, error: a.error?.code ?? null };`);
+    if (a?.error) throw new Error(`media error ${a.error} for ${a.src}`);
+    return a && a.readyState >= 1 && a;
+  }, 150);
+  if (!player.src.startsWith('blob:')) throw new Error(`the player's source is ${player.src}`);
+  if (!(Math.abs(player.duration - 1) < 0.05)) throw new Error(`the recording lasts ${player.duration} s`);
+  console.log(`ok   recording: readyState ${player.readyState}, ${player.duration.toFixed(2)} s from a blob: address`);
+
+  // Help's quick-start guide: written to the cache folder and handed to the default handler,
+  // which under automation is a line in the log; the window stays on the interface.
+  await wd('POST', `${s}/element/${headerButtons[texts.indexOf('Help')]}/click`, {});
+  const guideLink = (await until('the guide link', async () => (await find('a.guide-link')).length === 1 && find('a.guide-link')))[0];
+  await wd('POST', `${s}/element/${guideLink}/click`, {});
+  const log = join(root, 'cache', 'ordovan', 'automation-opened.jsonl');
+  const requests = await until('the request to open the guide', async () => {
+    const lines = readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+    return lines.length > 0 && lines;
+  });
+  await sleep(500); // a second request would have arrived by now
+  const guide = join(root, 'cache', 'ordovan', 'quick-start.pdf');
+  assertEqual(readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)), [{ op: 'openFile', target: guide }], 'open requests');
+  assertEqual(readFileSync(guide).subarray(0, 5).toString(), '%PDF-', 'the guide written to the cache folder');
+  assertEqual(await wd('GET', `${s}/url`), 'ordovan://app/', 'the window stays on the interface');
+  console.log(`ok   quick-start guide: ${requests.length} open request for ${guide}`);
   if (process.env.ORDOVAN_SMOKE_SCREENSHOT) await keepScreenshot(process.env.ORDOVAN_SMOKE_SCREENSHOT);
 } catch (e) {
   failed = true;

@@ -131,8 +131,33 @@ TEST_F(ServeTest, PrintsALoopbackAddressAndOpensTheSampleWorkspace) {
   EXPECT_EQ(server_->stop(), 0) << "SIGTERM stops the server cleanly";
 }
 
-TEST_F(ServeTest, TokenHostAndPathChecks) {
+// Sends `request` as it stands on a fresh connection and answers the response's head.
+std::string rawExchange(int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "";
+  if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return "";
+  std::string answer;
+  char buf[1024];
+  pollfd p{fd, POLLIN, 0};
+  while (answer.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 60000) > 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+// What another program on this machine could try: a page of its own (another port of 127.0.0.1
+// is the same site, not the same origin), a rebinding host name, a cookie, a doubled Host.
+TEST_F(ServeTest, RequestsFromAnywhereButTheOwnPageAreRefused) {
   const std::string p = std::to_string(server_->port());
+  const std::string own = "http://127.0.0.1:" + p;
+  const std::string token = server_->token();
   struct Case {
     const char* what;
     httplib::Headers headers;
@@ -141,45 +166,70 @@ TEST_F(ServeTest, TokenHostAndPathChecks) {
   const Case cases[] = {
       {"no token", {}, 401},
       {"wrong token", {{"X-Ordovan-Token", std::string(64, '0')}}, 401},
-      {"wrong cookie", {{"Cookie", "ordovan_token=" + std::string(64, 'a')}}, 401},
-      {"good cookie", {{"Cookie", "theme=x; ordovan_token=" + server_->token()}}, 200},
-      {"rebinding host", {{"Host", "evil.example:" + p}, {"X-Ordovan-Token", server_->token()}}, 403},
-      {"host on another port", {{"Host", "127.0.0.1:1"}, {"X-Ordovan-Token", server_->token()}}, 403},
-      {"localhost", {{"Host", "localhost:" + p}, {"X-Ordovan-Token", server_->token()}}, 200},
-      {"IPv6 loopback", {{"Host", "[::1]:" + p}, {"X-Ordovan-Token", server_->token()}}, 200},
+      {"a cookie is no credential", {{"Cookie", "ordovan_token=" + token}}, 401},
+      {"good token", {{"X-Ordovan-Token", token}}, 200},
+      {"own origin", {{"X-Ordovan-Token", token}, {"Origin", own}, {"Sec-Fetch-Site", "same-origin"}}, 200},
+      {"typed address", {{"X-Ordovan-Token", token}, {"Sec-Fetch-Site", "none"}}, 200},
+      {"foreign origin", {{"X-Ordovan-Token", token}, {"Origin", "http://127.0.0.1:1"}}, 403},
+      {"opaque origin", {{"X-Ordovan-Token", token}, {"Origin", "null"}}, 403},
+      {"origin of another scheme", {{"X-Ordovan-Token", token}, {"Origin", "https://127.0.0.1:" + p}}, 403},
+      {"same-site request", {{"X-Ordovan-Token", token}, {"Sec-Fetch-Site", "same-site"}}, 403},
+      {"cross-site request", {{"X-Ordovan-Token", token}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"own origin but cross-site", {{"X-Ordovan-Token", token}, {"Origin", own}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"rebinding host", {{"Host", "evil.example:" + p}, {"X-Ordovan-Token", token}}, 403},
+      {"host on another port", {{"Host", "127.0.0.1:1"}, {"X-Ordovan-Token", token}}, 403},
+      {"localhost", {{"Host", "localhost:" + p}, {"X-Ordovan-Token", token}}, 200},
+      {"localhost page", {{"Host", "localhost:" + p}, {"Origin", "http://localhost:" + p}, {"X-Ordovan-Token", token}}, 200},
+      {"127.0.0.1 page calling localhost", {{"Host", "localhost:" + p}, {"Origin", own}, {"X-Ordovan-Token", token}}, 403},
+      {"IPv6 loopback", {{"Host", "[::1]:" + p}, {"X-Ordovan-Token", token}}, 200},
   };
   for (const Case& c : cases) {
     auto r = client_->Post("/api/tour", c.headers, "{}", "application/json");
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->status, c.expected) << c.what << ": " << r->body;
     EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin")) << c.what;
+    EXPECT_FALSE(r->has_header("Set-Cookie")) << c.what;
+    EXPECT_EQ(r->get_header_value("X-Frame-Options"), "DENY") << c.what;
+    EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos) << c.what;
+  }
+  // The start page and the assets are held to the same origin rules as the API.
+  for (const Case& c : {Case{"start page, typed", {{"Sec-Fetch-Site", "none"}}, 200},
+                        Case{"start page framed or linked from another port", {{"Sec-Fetch-Site", "same-site"}}, 403},
+                        Case{"start page from another site", {{"Sec-Fetch-Site", "cross-site"}}, 403}}) {
+    auto r = client_->Get("/?token=" + token, c.headers);
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.expected) << c.what;
   }
   for (const char* path : {"/../etc/passwd", "/assets/../../x", "/api/../api/tour"}) {
     auto r = client_->Get(path, auth());
     ASSERT_TRUE(r) << path;
     EXPECT_EQ(r->status, 400) << path;
   }
+  // A second Host header, the right one first: what a proxy in front would read is unclear.
+  for (const std::string& hosts : {"Host: 127.0.0.1:" + p + "\r\nHost: evil.example\r\n",
+                                   "Host: 127.0.0.1:" + p + "\r\nHost: 127.0.0.1:" + p + "\r\n"}) {
+    const std::string head = rawExchange(server_->port(), "POST /api/tour HTTP/1.1\r\n" + hosts + "X-Ordovan-Token: " +
+                                                              token + "\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 400") << head;
+  }
 }
 
-TEST_F(ServeTest, TheStartPageTradesTheTokenForAStrictCookie) {
+// The page takes the token from its address itself; the server sets no cookie and moves nothing.
+TEST_F(ServeTest, TheStartPageIsServedWithoutACookie) {
   auto bad = client_->Get("/?token=" + std::string(64, 'f'));
   EXPECT_EQ(bad->status, 401);
-  auto r = client_->Get("/?token=" + server_->token());
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 303);
-  EXPECT_EQ(r->get_header_value("Location"), "/");
-  const std::string cookie = r->get_header_value("Set-Cookie");
-  EXPECT_NE(cookie.find("ordovan_token=" + server_->token()), std::string::npos);
-  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
-  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
-  auto page = client_->Get("/");
+  auto page = client_->Get("/?token=" + server_->token());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
+  EXPECT_FALSE(page->has_header("Set-Cookie"));
+  EXPECT_NE(page->body.find("id=\"root\""), std::string::npos);
+  EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer") << "the address with the token is never sent on";
   const std::string csp = page->get_header_value("Content-Security-Policy");
   EXPECT_NE(csp.find("connect-src 'self';"), std::string::npos) << csp;
   EXPECT_NE(csp.find("default-src 'self'"), std::string::npos) << csp;
   // The faces are served from the executable: the page may reach no other host.
   EXPECT_EQ(csp.find("http"), std::string::npos) << csp;
+  EXPECT_EQ(client_->Get("/")->status, 200) << "a reload without the token still gets the page";
 }
 
 const char* kTranscript =
@@ -353,27 +403,13 @@ TEST_F(ServeTest, BadInputIsRefusedWithAClearErrorAndChangesNothing) {
 }
 
 TEST_F(ServeTest, AnOversizedUploadIsRefusedWithoutBeingStored) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   const std::string request = "POST /api/attach?matterId=x&name=big.bin HTTP/1.1\r\nHost: 127.0.0.1:" +
                               std::to_string(server_->port()) + "\r\nX-Ordovan-Token: " + server_->token() +
                               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                               std::to_string(std::size_t{600} * 1024 * 1024) + "\r\n\r\nabc";
-  ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
-  std::string answer;
-  char buf[1024];
-  pollfd p{fd, POLLIN, 0};
-  while (answer.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 60000) > 0) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    answer.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const std::string answer = rawExchange(server_->port(), request);
   EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer;
+  EXPECT_NE(answer.find("X-Frame-Options: DENY"), std::string::npos) << answer;
 }
 
 TEST_F(ServeTest, ABurstOfOverlappingWritesOnOneMatterLosesNothing) {
@@ -452,7 +488,7 @@ TEST(WindowWithoutDisplay, ServesBrowserMode) {
     httplib::Client client("127.0.0.1", server.port());
     auto page = client.Get(("/?token=" + server.token()).c_str());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 303);
+    EXPECT_EQ(page->status, 200);
     EXPECT_EQ(server.stop(), 0);
   }
 }

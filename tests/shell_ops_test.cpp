@@ -26,6 +26,10 @@ class FakePlatform : public Platform {
     opened.push_back(a);
     return {};
   }
+  PlatformStatus openFile(const std::string& path) override {
+    opened.push_back("file:" + path);
+    return {};
+  }
 };
 
 nlohmann::json body(const ShellAnswer& a) { return nlohmann::json::parse(a.json); }

@@ -16,10 +16,12 @@ std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Bytes as megabytes with one decimal, halves rounded up, computed exactly in integers.
+// Bytes as megabytes with one decimal, halves rounded up, computed exactly in integers; a
+// recording too small to show as 0.1 reads "under 0.1 MB" rather than "0.0 MB".
 std::string megabytes(std::int64_t bytes) {
   const std::int64_t tenths = (bytes * 10 + 524288) / 1048576;
-  return std::to_string(tenths / 10) + std::string(".") + std::to_string(tenths % 10);
+  if (tenths == 0) return "under 0.1 MB";
+  return std::to_string(tenths / 10) + std::string(".") + std::to_string(tenths % 10) + " MB";
 }
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
@@ -55,24 +57,23 @@ std::vector<std::string> buildSteps(const Matter& m, const std::vector<Transcrip
                                     std::size_t existingCount,
                                     std::optional<std::int64_t> recordingBytes) {
   std::vector<std::string> steps;
-  std::string read = std::string("Read ") + std::to_string(lines.size()) + " transcript lines";
-  if (recordingBytes) read += " and kept the recording (" + megabytes(*recordingBytes) + " MB)";
+  std::string read = "Read " + plural(lines.size(), "transcript line", "transcript lines");
+  if (recordingBytes) read += " and kept the recording (" + megabytes(*recordingBytes) + ")";
   steps.push_back(read);
 
   const auto groups = analysis::pairAnswers(lines);
   const auto paired = std::count_if(groups.begin(), groups.end(),
                                     [](const analysis::AnswerGroup& g) { return !g.a.empty(); });
-  steps.push_back(std::string("Paired ") + std::to_string(paired) + " questions with the caller's answers");
+  steps.push_back("Paired " + plural(static_cast<std::size_t>(paired), "question", "questions") + " with the caller's answers");
 
   const auto opposing = std::count_if(m.parties.begin(), m.parties.end(),
                                       [](const Party& p) { return startsWith(p.role, "opposing"); });
   const auto insurers = std::count_if(m.parties.begin(), m.parties.end(),
                                       [](const Party& p) { return startsWith(p.role, "insurer"); });
-  steps.push_back(std::string("Found ") + std::to_string(m.parties.size()) + " parties — " +
-                  std::to_string(opposing) + std::string(" on the other side, ") + std::to_string(insurers) +
-                  " insurers");
+  steps.push_back("Found " + plural(m.parties.size(), "party", "parties") + " — " + std::to_string(opposing) +
+                  " on the other side, " + plural(static_cast<std::size_t>(insurers), "insurer", "insurers"));
 
-  steps.push_back(std::string("Checked every party against ") + std::to_string(existingCount) + " matters — " +
+  steps.push_back("Checked every party against " + plural(existingCount, "matter", "matters") + " — " +
                   (m.conflicts.empty() ? std::string("no matches")
                                        : plural(m.conflicts.size(), "flag", "flags")));
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "analysis/transcript.hpp"
+#include "app/byte_range.hpp"
 #include "app/clock.hpp"
 #include "app/identity.hpp"
 #include "app/settings_view.hpp"
@@ -276,37 +277,6 @@ ApiResponse cmdTourDone(Context& x) {
   return json(Json{{"seen", true}});
 }
 
-// One "bytes=" range over `size` bytes; nothing for a header this server does not serve in part
-// (several ranges), an error for one it cannot satisfy.
-std::optional<std::pair<std::size_t, std::size_t>> byteRange(const std::string& header, std::size_t size) {
-  const std::string prefix = "bytes=";
-  if (header.rfind(prefix, 0) != 0 || header.find(',') != std::string::npos) return std::nullopt;
-  const std::string spec = header.substr(prefix.size());
-  const auto dash = spec.find('-');
-  if (dash == std::string::npos) throw ApiError{416, "The range cannot be read."};
-  auto number = [](const std::string& s, std::size_t& out) {
-    if (s.empty()) return false;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-  };
-  const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
-  std::size_t first = 0, last = 0;
-  if (a.empty()) {
-    std::size_t suffix = 0;
-    if (!number(b, suffix) || suffix == 0 || size == 0) throw ApiError{416, "The range is outside the blob."};
-    first = suffix >= size ? 0 : size - suffix;
-    last = size - 1;
-  } else {
-    if (!number(a, first) || first >= size) throw ApiError{416, "The range is outside the blob."};
-    last = size - 1;
-    if (!b.empty()) {
-      if (!number(b, last) || last < first) throw ApiError{416, "The range cannot be read."};
-      if (last >= size) last = size - 1;
-    }
-  }
-  return std::make_pair(first, last);
-}
-
 ApiResponse cmdBlob(Context& x) {
   const std::string key = field(x.args, "key");
   if (!isPlainBlobKey(key)) throw ApiError{400, "The blob key must be a stored key, not a path: " + key};
@@ -319,8 +289,8 @@ ApiResponse cmdBlob(Context& x) {
   std::optional<std::pair<std::size_t, std::size_t>> range;
   try {
     if (x.request.range) range = byteRange(*x.request.range, size);
-  } catch (const ApiError& e) {
-    ApiResponse refused = error(e.status, e.message);
+  } catch (const UnsatisfiableRange& e) {
+    ApiResponse refused = error(416, e.what());
     refused.headers.emplace_back("Content-Range", std::string("bytes */") + std::to_string(size));
     return refused;
   }

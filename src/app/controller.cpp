@@ -33,6 +33,10 @@ struct AtScopeEnd {
   F action;
   ~AtScopeEnd() { action(); }
 };
+// Spelled out for compilers without class template argument deduction for aggregates (clang 14,
+// which the fuzz build uses).
+template <typename F>
+AtScopeEnd(F) -> AtScopeEnd<F>;
 
 // A file name becomes part of a blob key and, on export, of a path inside a bundle: it must be a
 // plain name. Bytes that are not UTF-8 are replaced here, before anything is stored, so that the

@@ -13,7 +13,8 @@ const std::string& contentSecurityPolicy() {
       "style-src 'self' 'unsafe-inline'; "
       "font-src 'self' data:; "
       "connect-src 'self'; "
-      "worker-src 'self' blob:";
+      "worker-src 'self' blob:; "
+      "frame-ancestors 'none'";
   return policy;
 }
 

@@ -1,6 +1,6 @@
 // The operating-system services the desktop window offers the interface, behind one seam so that
 // another platform's port replaces one file: the documents folder, revealing a file in the file
-// manager, and opening an address with the system's default handler.
+// manager, and opening an address or a file with the system's default handler.
 #pragma once
 
 #include <string>
@@ -23,6 +23,9 @@ class Platform {
   virtual PlatformStatus revealFile(const std::string& path) = 0;
   // Hands `address` to the system's default handler (browser, mail program, dialler).
   virtual PlatformStatus openAddress(const std::string& address) = 0;
+  // Hands a file this program wrote (the quick-start guide in the cache folder) to the system's
+  // default handler for its type.
+  virtual PlatformStatus openFile(const std::string& path) = 0;
 };
 
 // This machine's implementation (XDG folders, D-Bus FileManager1 / xdg-open, GIO).

@@ -29,7 +29,6 @@ void onStopSignal(int) {
   [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
 }
 
-constexpr const char* kCookieName = "ordovan_token";
 constexpr const char* kTokenHeader = "X-Ordovan-Token";
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
@@ -51,20 +50,30 @@ bool sameToken(const std::string& given, const std::string& token) {
   return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
 }
 
-// The token from the cookie the start page set, or from the header a script or test sends.
-std::string presentedToken(const httplib::Request& req) {
-  if (req.has_header(kTokenHeader)) return req.get_header_value(kTokenHeader);
-  const std::string cookies = req.get_header_value("Cookie");
-  const std::string name = std::string(kCookieName) + "=";
-  std::size_t pos = 0;
-  while (pos < cookies.size()) {
-    while (pos < cookies.size() && (cookies[pos] == ' ' || cookies[pos] == ';')) ++pos;
-    const auto end = std::min(cookies.find(';', pos), cookies.size());
-    const std::string pair = cookies.substr(pos, end - pos);
-    if (pair.rfind(name, 0) == 0) return pair.substr(name.size());
-    pos = end;
+// Whether a request may come from where it says it comes from. A browser names the page that
+// sent it: any other origin (another port of 127.0.0.1 is the same site, but not the same
+// origin) is refused, so a page elsewhere on this machine can neither drive the API nor frame
+// or navigate into the interface. Clients that name no origin (scripts, tests) pass.
+bool fromOwnPage(const httplib::Request& req, const std::string& host) {
+  if (req.has_header("Origin") && lower(req.get_header_value("Origin")) != "http://" + host) return false;
+  if (req.has_header("Sec-Fetch-Site")) {
+    const std::string site = lower(req.get_header_value("Sec-Fetch-Site"));
+    if (site != "same-origin" && site != "none") return false;
   }
-  return {};
+  return true;
+}
+
+// Set on every answer, refusals and the library's own errors included.
+void secure(httplib::Response& res) {
+  const std::pair<const char*, std::string> headers[] = {
+      {"Content-Security-Policy", contentSecurityPolicy()},
+      {"X-Frame-Options", "DENY"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Cache-Control", "no-store"},
+  };
+  for (const auto& [name, value] : headers)
+    if (!res.has_header(name)) res.set_header(name, value);
 }
 
 // A path with a "." or ".." segment or a backslash is refused before any handler sees it.
@@ -150,10 +159,12 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   svr.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
     // Byte ranges are the blob command's own business; the library must never cut an answer.
     const_cast<httplib::Request&>(req).ranges.clear();
-    res.set_header("Content-Security-Policy", contentSecurityPolicy());
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-store");
+    secure(res);
+    // Two Host headers could be read differently by whatever stands between browser and server.
+    if (req.get_header_value_count("Host") != 1) {
+      refuse(res, 400, "A request names exactly one host.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     // Only the loopback names: a page from any other site that resolves its own name to this
     // address (DNS rebinding) is refused.
     const std::string host = lower(req.get_header_value("Host"));
@@ -162,11 +173,15 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
       refuse(res, 403, "This server answers only at its loopback address.");
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (!fromOwnPage(req, host)) {
+      refuse(res, 403, "This server answers only its own page.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (climbs(req.path)) {
       refuse(res, 400, "The path climbs out of the served tree.");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (req.path.rfind("/api/", 0) == 0 && !sameToken(presentedToken(req), token)) {
+    if (req.path.rfind("/api/", 0) == 0 && !sameToken(req.get_header_value(kTokenHeader), token)) {
       refuse(res, 401, "Open the address that ordovan serve printed: this request carries no valid token.");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -186,14 +201,10 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   });
 
   svr.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-    if (req.has_param("token")) {
-      if (!sameToken(req.get_param_value("token"), token)) {
-        refuse(res, 401, "This address carries an outdated token: open the one ordovan serve printed.");
-        return;
-      }
-      // The token moves into a cookie the page's scripts cannot read, and out of the address bar.
-      res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
-      res.set_redirect(req.path, 303);
+    // The page takes the token from its address itself and keeps it in its own tab: a cookie
+    // would be sent to every port of 127.0.0.1, whatever program listens there.
+    if (req.has_param("token") && !sameToken(req.get_param_value("token"), token)) {
+      refuse(res, 401, "This address carries an outdated token: open the one ordovan serve printed.");
       return;
     }
     const auto asset = assets(req.path);
@@ -205,6 +216,7 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   });
 
   svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    secure(res);
     if (!res.body.empty()) return;
     const char* message = res.status == 413 ? "The upload is larger than 512 MiB." : "The request was refused.";
     res.set_content(errorBody(message), kJsonType);

@@ -1,7 +1,8 @@
 // Browser mode: the interface's assets and the command API on a loopback address, for one user.
-// Locked down as a local server must be: a random token per launch (kept in an HttpOnly cookie)
-// on every API call, the Host header held to the loopback names, no CORS, a content-security
-// policy on every answer.
+// Locked down as a local server must be: a random token per launch, sent by the page as a header
+// on every API call and never kept in a cookie (cookies are shared by every port of a host), the
+// Host header held to the loopback names, requests from any other origin refused, no CORS, and a
+// content-security policy that forbids framing on every answer.
 #pragma once
 
 #include <functional>

@@ -48,7 +48,7 @@ const intake = (id, startedAt) => ({
 async function api(page, command, body = {}) {
   return page.evaluate(
     async ([c, b]) => {
-      const r = await fetch(`/api/${c}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(b) });
+      const r = await fetch(`/api/${c}`, { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Ordovan-Token': sessionStorage.getItem('ordovan.token') }, body: JSON.stringify(b) });
       return r.json();
     },
     [command, body],
@@ -87,6 +87,27 @@ const cases = [
     assertEqual(line.requests.length, 1, 'one request');
     assert(line.requests[0].url.startsWith('/api/inbox?firm=smith-law&since=1970-01-01T00%3A00%3A00.000Z'), line.requests[0].url);
     assert(/^t=\d+,v1=[0-9a-f]{64}$/.test(line.requests[0].signature ?? ''), 'signed');
+  }],
+
+  ['a check started from Settings shows the line in the rail and on the button until the answer', async (page, server, line) => {
+    line.body = inbox([], '2026-03-03T12:00:00.000Z');
+    await connectAndReopen(page, server);
+    await page.waitForFunction(() => document.querySelector('.rail-head .count')?.textContent === '0');
+    for (let i = 0; i < 100 && line.requests.length < 1; i++) await page.waitForTimeout(50);
+    await page.locator('.pulling').waitFor({ state: 'detached' });
+    line.body = inbox([intake('in-2', '2026-03-03T07:14:00.000Z')], '2026-03-03T13:00:00.000Z');
+    line.hold();
+    await page.getByRole('button', { name: 'Settings' }).click();
+    await page.getByRole('button', { name: 'Save and check for new calls' }).click();
+    await page.locator('.pulling').waitFor();
+    assertEqual(await page.locator('.pulling').textContent(), 'Checking the intake line…', 'rail line during the check');
+    const button = page.getByRole('button', { name: 'Checking…' });
+    assert(await button.isDisabled(), 'the Settings button shows the check');
+    line.release();
+    await page.locator('.pulling').waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Save and check for new calls' }).waitFor();
+    assertEqual(await page.locator('.rail-item').count(), 1, 'the new call arrived');
+    assertEqual(line.requests.length, 2, 'one check at opening, one from Settings');
   }],
 
   ['a refused key shows the toast and no indicator', async (page, server, line) => {

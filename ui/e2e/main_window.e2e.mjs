@@ -2,6 +2,7 @@
 // folder. Usage: node main_window.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
 import { assert, assertEqual, launchChromium, option, runCases, skip, startServer } from './harness.mjs';
 import { existsSync } from 'node:fs';
+import { createServer } from 'node:http';
 
 const ordovan = option('ordovan');
 if (!ordovan || !existsSync(ordovan)) skip('no ordovan executable given');
@@ -12,7 +13,7 @@ const SAMPLE_META = /^OV-\d{4}-\d{4} · [A-Z][a-z]{2} \d{1,2}, \d{4}( · \d+ con
 async function api(page, command, body = {}) {
   return page.evaluate(
     async ([c, b]) => {
-      const r = await fetch(`/api/${c}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(b) });
+      const r = await fetch(`/api/${c}`, { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Ordovan-Token': sessionStorage.getItem('ordovan.token') }, body: JSON.stringify(b) });
       return r.json();
     },
     [command, body],
@@ -47,7 +48,68 @@ async function expectSampleWorkspace(page) {
   assertEqual(await page.locator('.footer .tag').textContent(), 'Synthetic records', 'footer tag');
 }
 
+// Another program's page on another port of 127.0.0.1: what it is sent, and what it may do.
+function startNeighbour(target) {
+  const seen = [];
+  const page = `<!doctype html><title>neighbour</title><iframe src="${target}/"></iframe><script>
+    fetch('${target}/api/list', { method: 'POST', credentials: 'include', body: '{}' }).then(
+      (r) => (document.title = 'answered ' + r.status), () => (document.title = 'refused'));
+  </script>`;
+  const server = createServer((req, res) => {
+    seen.push({ url: req.url, cookie: req.headers.cookie ?? null });
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    res.end(page);
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () =>
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, seen, stop: () => new Promise((r) => server.close(r)) }),
+    ),
+  );
+}
+
 const cases = [
+  ['a page on another local port gets no credential and its calls are refused', async (page, server) => {
+    await page.goto(server.url);
+    await page.locator('.empty h1').waitFor();
+    const token = new URL(server.url).searchParams.get('token');
+    assertEqual(new URL(page.url()).search, '', 'the token left the address bar');
+    assertEqual(await page.evaluate(() => document.cookie), '', 'no cookie');
+    // A reload keeps working from the tab's own storage.
+    await page.reload();
+    await page.locator('.empty h1').waitFor();
+    assertEqual(await page.locator('.workspace-card .meta').count(), 1, 'the workspace opened after a reload');
+
+    const neighbour = await startNeighbour(server.origin);
+    const other = await page.context().newPage();
+    try {
+      // The browser hides a refused cross-origin answer from the page (and from Playwright's
+      // response events); the debugging protocol still reports its status.
+      const answers = [];
+      const urls = new Map();
+      const cdp = await page.context().newCDPSession(other);
+      await cdp.send('Network.enable');
+      cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+      cdp.on('Network.responseReceivedExtraInfo', (e) => {
+        const url = urls.get(e.requestId) ?? '';
+        if (url.startsWith(server.origin)) answers.push([new URL(url).pathname, e.statusCode]);
+      });
+      await other.goto(neighbour.url);
+      await other.waitForFunction(() => document.title !== 'neighbour');
+      assertEqual(await other.title(), 'refused', "the neighbour's call");
+      for (let i = 0; i < 100 && answers.length < 2; i++) await other.waitForTimeout(50);
+      assert(neighbour.seen.length > 0, 'the neighbour was visited');
+      for (const r of neighbour.seen) assert(!(r.cookie ?? '').includes(token), `the neighbour was sent the token: ${r.cookie}`);
+      assertEqual(
+        answers.sort(),
+        [['/', 403], ['/api/list', 403]],
+        'the frame and the call, answered by browser mode',
+      );
+    } finally {
+      await other.close();
+      await neighbour.stop();
+    }
+  }],
+
   ['first start shows the empty state and the workspace card', async (page, server) => {
     await page.goto(server.url);
     await page.locator('.empty h1').waitFor();

@@ -90,9 +90,9 @@ const cases = [
     await steps.nth(5).waitFor();
     const texts = await steps.allTextContents();
     assertEqual(texts[0], `Read ${CRASH_CALL.split('\n').length} transcript lines and kept the recording (3.2 MB)`, 'first step');
-    assert(/^Paired \d+ questions with the caller's answers$/.test(texts[1]), texts[1]);
-    assert(/^Found \d+ parties — \d+ on the other side, \d+ insurers$/.test(texts[2]), texts[2]);
-    assert(/^Checked every party against 1 matters — (\d+ flags?|no matches)$/.test(texts[3]), texts[3]);
+    assert(/^Paired \d+ questions? with the caller's answers$/.test(texts[1]), texts[1]);
+    assert(/^Found \d+ (party|parties) — \d+ on the other side, \d+ insurers?$/.test(texts[2]), texts[2]);
+    assert(/^Checked every party against 1 matter — (\d+ flags?|no matches)$/.test(texts[3]), texts[3]);
     assert(/^\d+ candidate deadlines? from \d+ dates? in the call$/.test(texts[4]), texts[4]);
     assertEqual(texts[5], 'Next action set', 'last step');
     await dialog(page).waitFor({ state: 'detached' });
@@ -104,6 +104,41 @@ const cases = [
     assertEqual(list.rail.count, 2, 'two matters');
     await page.locator('.matter h1', { hasText: list.rail.items[0].title }).waitFor();
     await page.locator('figure.recording audio').waitFor();
+  })],
+
+  ['the dialog keeps focus inside, Esc and Cancel give it back to the opener, Esc waits for a build', withServer(ordovan, NOW, async (page, server) => {
+    // Without the first-start tour, whose own Escape would come first.
+    await gotoReady(page, server.url);
+    await api(page, 'tourDone');
+    await page.reload();
+    await page.locator('.rail-head .count', { hasText: '0' }).waitFor();
+    const opener = page.getByRole('button', { name: 'Add a call' });
+    const focusedInDialog = () => page.evaluate(() => Boolean(document.activeElement?.closest('[role="dialog"]')));
+    const focusedIsOpener = () => page.evaluate(() => document.activeElement?.textContent === 'Add a call' && document.activeElement.closest('.header') !== null);
+    for (const close of ['Escape', 'Cancel']) {
+      await opener.focus();
+      await page.keyboard.press('Enter');
+      await dialog(page).waitFor();
+      assert(await focusedInDialog(), 'focus moves into the dialog');
+      for (const key of [...Array(14).fill('Tab'), ...Array(14).fill('Shift+Tab')]) {
+        await page.keyboard.press(key);
+        assert(await focusedInDialog(), `focus left the dialog after ${key}`);
+      }
+      if (close === 'Escape') await page.keyboard.press('Escape');
+      else await dialog(page).getByRole('button', { name: 'Cancel' }).click();
+      await dialog(page).waitFor({ state: 'detached' });
+      await page.waitForFunction(() => document.activeElement?.closest('.header') !== null);
+      assert(await focusedIsOpener(), `focus returns to "Add a call" after ${close}`);
+    }
+    // While the matter is being built, Esc leaves the dialog open; it closes once the steps end.
+    await opener.click();
+    await dialog(page).getByLabel('Or paste the transcript').fill(CRASH_CALL);
+    await dialog(page).getByRole('button', { name: 'Build the matter file' }).click();
+    await dialog(page).locator('ol.build-steps li').first().waitFor();
+    await page.keyboard.press('Escape');
+    await dialog(page).locator('ol.build-steps li').nth(5).waitFor();
+    await dialog(page).waitFor({ state: 'detached' });
+    assertEqual((await api(page, 'list')).rail.count, 1, 'the call was built');
   })],
 ];
 

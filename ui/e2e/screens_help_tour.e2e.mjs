@@ -115,8 +115,10 @@ const cases = [
     await page.getByRole('dialog', { name: 'Add a call' }).waitFor();
     await page.keyboard.press('Escape');
     assertEqual(await card(page).count(), 0, 'Escape ended the tour');
-    assertEqual(await page.getByRole('dialog', { name: 'Add a call' }).count(), 1, 'the dialog answers no key');
+    assertEqual(await page.getByRole('dialog', { name: 'Add a call' }).count(), 1, "the tour's Escape leaves the dialog open");
     await tourSeen(page, true, 'Escape stores "done"');
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog', { name: 'Add a call' }).waitFor({ state: 'detached' });
   })],
 
   ['the help document, and "Show the tour again"', withServer(ordovan, NOW, async (page, server) => {

@@ -126,6 +126,38 @@ const cases = [
     assertEqual(one.matterId, firstId, 'the flag names the first matter');
   })],
 
+  ['focus follows each flag action: into the note, back to its button, on to the next open flag', withServer(ordovan, NOW, async (page, server) => {
+    await gotoReady(page, server.url);
+    await addCall(page, FIRST_CALL, '2026-02-20T15:00:00Z');
+    const id = await addCall(page, BARE_CALL, '2026-03-03T02:07:00Z');
+    await openMatter(page, server, id);
+    const active = () =>
+      page.evaluate(() => {
+        const el = document.activeElement;
+        const flags = [...document.querySelectorAll('[data-tour="conflicts"] .flag')];
+        return { tag: el?.tagName, text: el?.tagName === 'BUTTON' ? el.textContent : null, id: el?.id ?? '', flag: flags.findIndex((f) => f.contains(el)) };
+      });
+    const first = conflicts(page).locator('.flag').nth(0);
+    const second = conflicts(page).locator('.flag').nth(1);
+    for (const [open, label] of [['Clear', 'Why this is not a conflict'], ['Confirm conflict', 'What the firm will do']]) {
+      await first.getByRole('button', { name: open, exact: true }).click();
+      assertEqual(await active(), { tag: 'TEXTAREA', text: null, id: await first.getByLabel(label).getAttribute('id'), flag: 0 }, `focus after "${open}"`);
+      await first.getByRole('button', { name: 'Cancel' }).click();
+      assertEqual(await active(), { tag: 'BUTTON', text: open, id: '', flag: 0 }, `focus after cancelling "${open}"`);
+    }
+    await first.getByRole('button', { name: 'Clear', exact: true }).click();
+    await page.keyboard.type('A different Iris Kessler.');
+    await first.getByRole('button', { name: 'Clear flag' }).click();
+    await first.locator('.flag-form').waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.tagName === 'BUTTON');
+    assertEqual(await active(), { tag: 'BUTTON', text: 'Clear', id: '', flag: 1 }, 'focus on the next open flag');
+    await second.getByRole('button', { name: 'Confirm conflict' }).click();
+    await page.keyboard.type('We act for Blue Heron.');
+    await second.getByRole('button', { name: 'Confirm conflict' }).click();
+    await page.waitForFunction(() => document.activeElement?.id === 'card-conflicts');
+    assertEqual((await active()).id, 'card-conflicts', 'focus on the card once no flag is open');
+  })],
+
   ['marking intake complete, then moving the status', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url);
     const id = await addCall(page, FIRST_CALL, '2026-03-03T02:07:00Z');

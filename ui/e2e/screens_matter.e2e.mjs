@@ -112,13 +112,26 @@ const cases = [
     assertEqual(timeline.filter((t) => t.endsWith('— Document added: scan.pdf')).length, 2, 'two timeline entries');
   })],
 
+  ['a failed attach says why in a toast and lists nothing', withServer(ordovan, NOW, async (page, server) => {
+    await gotoReady(page, server.url);
+    const id = await addCall(page, CRASH_CALL, '2026-03-03T02:07:00Z');
+    await openMatter(page, server, id);
+    const before = await page.locator('.documents li').allTextContents();
+    // The service's refusal as it would come from a full disk.
+    await page.route('**/api/attach', (route) =>
+      route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ error: 'No space left on device' }) }));
+    await page.locator('.attach input[type="file"]').setInputFiles({ name: 'scan.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(64, 1) });
+    await page.locator('.toast', { hasText: 'No space left on device' }).waitFor();
+    assertEqual(await page.locator('.documents li').allTextContents(), before, 'nothing listed');
+  })],
+
   ['a call with its recording gets a player fed from the store', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url);
     const id = await page.evaluate(async (transcript) => {
       const form = new FormData();
       form.append('json', new Blob([JSON.stringify({ transcript, when: '2026-03-03T02:07:00Z', fileType: 'audio/wav' })], { type: 'application/json' }));
       form.append('file', new File([new Uint8Array(4096)], 'call.wav', { type: 'audio/wav' }));
-      const r = await fetch('/api/addCall', { method: 'POST', body: form });
+      const r = await fetch('/api/addCall', { method: 'POST', body: form, headers: { 'X-Ordovan-Token': sessionStorage.getItem('ordovan.token') } });
       return (await r.json()).matterId;
     }, CRASH_CALL);
     await openMatter(page, server, id);
@@ -127,12 +140,16 @@ const cases = [
     assertEqual(await page.locator('figure.recording figcaption').textContent(), 'Call recording', 'caption');
     assertEqual(await audio.getAttribute('preload'), 'metadata', 'only metadata until played');
     assert(await audio.evaluate((el) => el.controls), 'controls shown');
-    const src = await audio.getAttribute('src');
+    await page.waitForFunction(() => document.querySelector('figure.recording audio')?.getAttribute('src')?.startsWith('blob:'));
+    // The player is fed a blob: address made from the stored file, which the page fetched with
+    // its token (an element's own request could not carry it).
+    const source = await audio.getAttribute('data-source');
     const fetched = await page.evaluate(async (s) => {
-      const r = await fetch(s);
-      return [r.status, r.headers.get('Content-Type'), (await r.arrayBuffer()).byteLength];
-    }, src);
-    assertEqual(fetched, [200, 'audio/wav', 4096], 'the recording from the store');
+      const bare = await fetch(s);
+      const r = await fetch(s, { headers: { 'X-Ordovan-Token': sessionStorage.getItem('ordovan.token') } });
+      return [bare.status, r.status, r.headers.get('Content-Type'), (await r.arrayBuffer()).byteLength];
+    }, source);
+    assertEqual(fetched, [401, 200, 'audio/wav', 4096], 'the recording from the store, only with the token');
   })],
 
   ['a status outside the pipeline shows a fifth step; a sample matter has no call sections', withServer(ordovan, NOW, async (page, server) => {

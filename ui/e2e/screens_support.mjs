@@ -22,11 +22,11 @@ export function serveAt(ordovan, root, now, extra = []) {
   return spawnServe(ordovan, root.root, ['--now', now, ...extra]);
 }
 
-// A command through the page's own origin (the launch cookie rides along).
+// A command through the page's own origin, with the launch token the page keeps for its tab.
 export async function api(page, command, body = {}) {
   return page.evaluate(
     async ([c, b]) => {
-      const r = await fetch(`/api/${c}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(b) });
+      const r = await fetch(`/api/${c}`, { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Ordovan-Token': sessionStorage.getItem('ordovan.token') }, body: JSON.stringify(b) });
       const text = await r.text();
       return { status: r.status, ...(text ? JSON.parse(text) : {}) };
     },

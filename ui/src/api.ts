@@ -2,6 +2,34 @@
 // with a JSON body, or with a file. Browser mode and the desktop window's scheme both answer these
 // addresses.
 
+// Browser mode's launch token. The server prints it in the start address; the page takes it from
+// there once, drops it from the address bar (and so from history and bookmarks) and keeps it in
+// this tab's sessionStorage, which belongs to this origin, port included, so a reload still
+// works. It is sent as a header on every call and never put in a cookie: cookies go to every
+// port of 127.0.0.1, whichever program listens there. The window's scheme needs none.
+const TOKEN_KEY = 'ordovan.token';
+
+function takeToken(): string | null {
+  const address = new URL(window.location.href);
+  const given = address.searchParams.get('token');
+  if (given !== null) {
+    address.searchParams.delete('token');
+    history.replaceState(history.state, '', address.pathname + address.search + address.hash);
+  }
+  try {
+    if (given !== null) sessionStorage.setItem(TOKEN_KEY, given);
+    return given ?? sessionStorage.getItem(TOKEN_KEY);
+  } catch {
+    return given; // storage refused: the token lasts until the page is reloaded
+  }
+}
+
+const token = takeToken();
+
+function withToken(headers: Record<string, string> = {}): Record<string, string> {
+  return token ? { ...headers, 'X-Ordovan-Token': token } : headers;
+}
+
 export class ApiError extends Error {
   constructor(readonly status: number, message: string, readonly body: Record<string, unknown> = {}) {
     super(message);
@@ -27,9 +55,9 @@ async function answerOf<T>(command: string, response: Response): Promise<T> {
 export async function call<T>(command: string, body: unknown = {}): Promise<T> {
   const response = await fetch(`/api/${command}`, {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
+    headers: withToken({ 'Content-Type': 'application/json' }),
     body: JSON.stringify(body),
-    credentials: 'same-origin',
+    credentials: 'omit',
   });
   return answerOf<T>(command, response);
 }
@@ -62,9 +90,9 @@ export async function upload<T>(command: string, args: Record<string, unknown>, 
   }
   const response = await fetch(`/api/${command}`, {
     method: 'POST',
-    headers: { 'Content-Type': `multipart/form-data; boundary=${boundary}` },
+    headers: withToken({ 'Content-Type': `multipart/form-data; boundary=${boundary}` }),
     body,
-    credentials: 'same-origin',
+    credentials: 'omit',
   });
   return answerOf<T>(command, response);
 }
@@ -72,4 +100,13 @@ export async function upload<T>(command: string, args: Record<string, unknown>, 
 // The commands other parts of the service add later answer 404 until they are there.
 export function isMissingCommand(e: unknown): boolean {
   return e instanceof ApiError && e.status === 404 && e.message.startsWith('Unknown command');
+}
+
+// A stored file (a recording, a document) as an in-memory blob: address. An element's own request
+// for /api/blob could not carry the token, and the window's media stack plays no custom-scheme
+// address, while both play and show blob: addresses. The caller revokes the address.
+export async function blobAddress(address: string): Promise<string> {
+  const response = await fetch(address, { headers: withToken(), credentials: 'omit' });
+  if (!response.ok) await answerOf('blob', response);
+  return URL.createObjectURL(await response.blob());
 }

@@ -131,26 +131,40 @@ export function App() {
     [raiseToast, refreshList],
   );
 
-  // Failures of these operations end them silently; the matter stays as it was.
+  // A failed operation changes nothing and says why in the toast, as the pull does.
+  const failed = useCallback((e: unknown) => raiseToast((e as Error).message || 'The operation failed.'), [raiseToast]);
   const onAttach = (file: File) => {
     if (!selected) return;
-    upload<Outcome>('attach', { matterId: selected }, file).then(afterChange, () => {});
+    upload<Outcome>('attach', { matterId: selected }, file).then(afterChange, failed);
   };
-  const onResolve = (flag: FlagView, state: Decision, note: string) => {
-    if (!selected) return;
-    call<Outcome>('resolve', { matterId: selected, flagId: flag.id, state, note }).then(afterChange, () => {});
+  // Resolves true once the decision is stored, so the flag's card can move focus on.
+  const onResolve = (flag: FlagView, state: Decision, note: string): Promise<boolean> => {
+    if (!selected) return Promise.resolve(false);
+    return call<Outcome>('resolve', { matterId: selected, flagId: flag.id, state, note }).then(
+      (outcome) => {
+        afterChange(outcome);
+        return true;
+      },
+      (e) => {
+        failed(e);
+        return false;
+      },
+    );
   };
   const onStatus = (status: string) => {
     if (!selected) return;
-    call<Outcome>('status', { matterId: selected, status }).then(afterChange, () => setMatterTick((t) => t + 1));
+    call<Outcome>('status', { matterId: selected, status }).then(afterChange, (e) => {
+      failed(e);
+      setMatterTick((t) => t + 1);
+    });
   };
   const onComplete = async () => {
     if (!selected) return;
     setBusy('complete');
     try {
       afterChange(await call<Outcome>('complete', { matterId: selected }));
-    } catch {
-      // nothing recorded
+    } catch (e) {
+      failed(e); // nothing recorded
     } finally {
       setBusy((b) => (b === 'complete' ? null : b));
     }
@@ -160,14 +174,14 @@ export function App() {
     setBusy('export');
     try {
       afterChange(await call<Outcome>('export', { matterId: selected }));
-    } catch {
-      // nothing recorded, no toast
+    } catch (e) {
+      failed(e); // nothing recorded
     } finally {
       setBusy((b) => (b === 'export' ? null : b));
     }
   };
   const onExportAll = () => {
-    call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), () => {});
+    call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
   };
   const onOpenMatter = (id: string) => {
     setSelected(id);
@@ -194,8 +208,19 @@ export function App() {
     }
   };
 
-  const onBuilt = (built: AddCallAnswer) => {
+  // Focus goes back where it was when the dialog opened (the button or the shortcut's place);
+  // after a build it stays on the new matter's document instead.
+  const opener = useRef<HTMLElement | null>(null);
+  const closeDialog = () => {
     setDialogOpen(false);
+    const back = opener.current;
+    opener.current = null;
+    window.setTimeout(() => (back && back.isConnected ? back : documentRef.current)?.focus(), 0);
+  };
+  const onBuilt = (built: AddCallAnswer) => {
+    opener.current = null;
+    setDialogOpen(false);
+    window.setTimeout(() => documentRef.current?.focus(), 0);
     setSelected(built.matterId);
     setView('matter');
     void refreshList();
@@ -216,7 +241,14 @@ export function App() {
 
   const toggle = (target: View) => setView((v) => (v === target ? 'matter' : target));
 
-  const openDialog = useCallback(() => setDialogOpen(true), []);
+  const dialogShown = useRef(false);
+  dialogShown.current = dialogOpen;
+  const openDialog = useCallback(() => {
+    if (dialogShown.current) return; // N typed inside the open dialog
+    const active = document.activeElement;
+    opener.current = active instanceof HTMLElement && active !== document.body ? active : null;
+    setDialogOpen(true);
+  }, []);
   const showHelp = useCallback(() => setView('help'), []);
   useShortcuts(openDialog, showHelp);
 
@@ -244,8 +276,8 @@ export function App() {
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
       />
-      <Rail ws={ws} selected={view === 'matter' ? selected : null} onSelect={selectMatter} />
-      <main class="document" ref={documentRef}>
+      <Rail ws={ws} selected={view === 'matter' ? selected : null} pulling={pulling || ws?.busy === 'pull'} onSelect={selectMatter} />
+      <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
         {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
         {ready && view === 'settings' && ws && (
@@ -287,7 +319,7 @@ export function App() {
         {ws?.header.syntheticTag && <span class="tag">Synthetic records</span>}
         <span class="powered">Powered by Tarrow</span>
       </footer>
-      {dialogOpen && <AddCallDialog onClose={() => setDialogOpen(false)} onBuilt={onBuilt} />}
+      {dialogOpen && <AddCallDialog onClose={closeDialog} onBuilt={onBuilt} />}
       {showTour && <Tour marks={TOUR_MARKS} onDone={onTourDone} />}
       <Toast text={toast} />
     </div>

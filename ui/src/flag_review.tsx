@@ -1,7 +1,7 @@
 // One conflict flag: who matched whom and why, then either its resolution or the controls that
 // clear it or confirm the conflict with a note. The mode and the typed note live here, as long as
 // the flag is shown.
-import { useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import type { FlagView } from './models';
 
 export type Decision = 'cleared' | 'confirmed';
@@ -21,9 +21,26 @@ export function FlagReview({ flag, onResolve, onOpenMatter }: Props) {
   const [mode, setMode] = useState<Decision | null>(null);
   const [note, setNote] = useState('');
   const trimmed = note.trim();
+  // Focus follows the form: into the note when it opens, back to the button that opened it when
+  // it is cancelled.
+  const noteField = useRef<HTMLTextAreaElement>(null);
+  const buttons = useRef<HTMLDivElement>(null);
+  const last = useRef<{ mode: Decision | null; cancelled: Decision | null }>({ mode: null, cancelled: null });
+  useEffect(() => {
+    const was = last.current;
+    if (mode !== null && was.mode === null) noteField.current?.focus();
+    if (mode === null && was.cancelled !== null) {
+      buttons.current?.querySelectorAll<HTMLButtonElement>('button')[was.cancelled === 'cleared' ? 0 : 1]?.focus();
+    }
+    last.current = { mode, cancelled: null };
+  }, [mode]);
+  const cancel = () => {
+    last.current.cancelled = mode;
+    setMode(null);
+  };
 
   return (
-    <div class={`flag${flag.adverse ? ' adverse' : ''}${flag.resolved ? ' resolved' : ''}`}>
+    <div class={`flag${flag.adverse ? ' adverse' : ''}${flag.resolved ? ' resolved' : ''}`} data-flag={flag.id}>
       <p class="flag-head">
         {flag.head}
         {' · '}
@@ -49,16 +66,16 @@ export function FlagReview({ flag, onResolve, onOpenMatter }: Props) {
           {flag.resolved.text}
         </p>
       ) : mode === null ? (
-        <div class="row-buttons">
+        <div class="row-buttons" ref={buttons}>
           <button type="button" class="button" onClick={() => setMode('cleared')}>Clear</button>
           <button type="button" class="button" onClick={() => setMode('confirmed')}>Confirm conflict</button>
         </div>
       ) : (
         <div class="flag-form">
           <label for={flag.noteId}>{LABELS[mode].prompt}</label>
-          <textarea id={flag.noteId} rows={2} value={note} onInput={(e) => setNote((e.currentTarget as HTMLTextAreaElement).value)} />
+          <textarea ref={noteField} id={flag.noteId} rows={2} value={note} onInput={(e) => setNote((e.currentTarget as HTMLTextAreaElement).value)} />
           <div class="row-buttons">
-            <button type="button" class="button" onClick={() => setMode(null)}>Cancel</button>
+            <button type="button" class="button" onClick={cancel}>Cancel</button>
             <button
               type="button"
               class="button primary"

@@ -81,7 +81,7 @@ export function Help({ about, onReplayTour }: Props) {
       <section class="doc-section">
         <h2>Guides</h2>
         <p>
-          <a href={QUICK_START_HREF} target="_blank" rel="noopener noreferrer">Quick-start guide (PDF)</a>
+          <a class="guide-link" href={QUICK_START_HREF} target="_blank" rel="noopener noreferrer">Quick-start guide (PDF)</a>
         </p>
         <button type="button" class="button" onClick={onReplayTour}>Show the tour again</button>
       </section>

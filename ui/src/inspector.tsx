@@ -1,6 +1,7 @@
 // The inspector beside the matter document: next action, conflict check, candidate deadlines,
 // qualification, status (with intake completion and the bundle export) and the contact timeline.
 // It changes nothing itself; each control hands its action to the window.
+import { useEffect, useRef, useState } from 'preact/hooks';
 import type { FlagView, Inspector } from './models';
 import { FlagReview, type Decision } from './flag_review';
 import { scrollToLine } from './jump';
@@ -10,7 +11,8 @@ export type Busy = 'complete' | 'export' | null;
 interface Props {
   inspector: Inspector;
   busy: Busy;
-  onResolve: (flag: FlagView, state: Decision, note: string) => void;
+  // Resolves true once the decision is stored.
+  onResolve: (flag: FlagView, state: Decision, note: string) => Promise<boolean>;
   onComplete: () => void;
   onStatus: (status: string) => void;
   onOpenMatter: (matterId: string) => void;
@@ -21,6 +23,24 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
   const s = v.status;
   const completing = busy === 'complete';
   const exporting = busy === 'export';
+  const conflictsHeading = useRef<HTMLHeadingElement>(null);
+  const flagList = useRef<HTMLDivElement>(null);
+  // After a decision is stored and the flag shows it, focus moves to the next flag still open
+  // (after it, then from the top), or to the card's heading when none is left.
+  const [resolvedId, setResolvedId] = useState<string | null>(null);
+  useEffect(() => {
+    if (resolvedId === null) return;
+    const flags = v.conflicts.flags;
+    const at = flags.findIndex((f) => f.id === resolvedId);
+    if (at >= 0 && !flags[at].resolved) return; // the new state has not arrived yet
+    setResolvedId(null);
+    const next = [...flags.slice(at + 1), ...flags.slice(0, Math.max(at, 0))].find((f) => !f.resolved);
+    const button = next && flagList.current?.querySelector<HTMLButtonElement>(`[data-flag="${CSS.escape(next.id)}"] button`);
+    (button ?? conflictsHeading.current)?.focus();
+  }, [v, resolvedId]);
+  const resolve = (flag: FlagView, state: Decision, note: string) => {
+    void onResolve(flag, state, note).then((stored) => stored && setResolvedId(flag.id));
+  };
   return (
     <div class="inspector-body">
       <section class="card next-action" data-tour="next" aria-labelledby="card-next">
@@ -30,13 +50,15 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
       </section>
 
       <section class="card" data-tour="conflicts" aria-labelledby="card-conflicts">
-        <h2 id="card-conflicts">
+        <h2 id="card-conflicts" ref={conflictsHeading} tabIndex={-1}>
           Conflict check <span class={`badge ${v.conflicts.badgeTone}`}>{v.conflicts.badge}</span>
         </h2>
         {v.conflicts.noneLine && <p class="meta">{v.conflicts.noneLine}</p>}
-        {v.conflicts.flags.map((f) => (
-          <FlagReview key={f.id} flag={f} onResolve={onResolve} onOpenMatter={onOpenMatter} />
-        ))}
+        <div ref={flagList}>
+          {v.conflicts.flags.map((f) => (
+            <FlagReview key={f.id} flag={f} onResolve={resolve} onOpenMatter={onOpenMatter} />
+          ))}
+        </div>
         {v.conflicts.closingLine && <p class="meta">{v.conflicts.closingLine}</p>}
       </section>
 

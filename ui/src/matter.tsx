@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { CiteLink, MatterDocument } from './models';
 import { scrollToLine } from './jump';
+import { blobAddress } from './api';
 
 interface Props {
   doc: MatterDocument;
@@ -114,10 +115,7 @@ export function MatterView({ doc, onAttach }: Props) {
       <section class="doc-section">
         <h2>Documents</h2>
         {doc.documents.recording && (
-          <figure class="recording">
-            <figcaption>Call recording</figcaption>
-            <audio controls preload="metadata" src={doc.documents.recording} aria-label="Call recording" />
-          </figure>
+          <Recording address={doc.documents.recording} />
         )}
         <ul class="documents">
           {doc.documents.items.map((d) => (
@@ -183,6 +181,41 @@ export function MatterView({ doc, onAttach }: Props) {
 
       <p class="running-foot">{doc.foot}</p>
     </article>
+  );
+}
+
+// The call's recording, played from a blob: address of its bytes (fetched with the launch token);
+// the address is given back when the recording or the matter changes.
+function Recording({ address }: { address: string }) {
+  const [src, setSrc] = useState<string | null>(null);
+  const [failed, setFailed] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    let made: string | null = null;
+    setSrc(null);
+    setFailed(null);
+    blobAddress(address).then(
+      (url) => {
+        made = url;
+        if (current) setSrc(url);
+        else URL.revokeObjectURL(url);
+      },
+      (e: Error) => current && setFailed(e.message),
+    );
+    return () => {
+      current = false;
+      if (made) URL.revokeObjectURL(made);
+    };
+  }, [address]);
+  return (
+    <figure class="recording">
+      <figcaption>Call recording</figcaption>
+      {failed ? (
+        <p class="meta" role="alert">The recording could not be loaded: {failed}</p>
+      ) : (
+        <audio controls preload="metadata" src={src ?? undefined} data-source={address} aria-label="Call recording" />
+      )}
+    </figure>
   );
 }
 

@@ -74,7 +74,9 @@ export function Tour({ marks, onDone }: { marks: Mark[]; onDone: () => void }) {
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onDone();
+      if (e.key !== 'Escape') return;
+      e.preventDefault(); // the tour lies over an open dialog: this Escape is the tour's alone
+      onDone();
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);

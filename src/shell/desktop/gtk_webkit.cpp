@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/desktop/form_parts.hpp"
 #include "shell/desktop/window_module.hpp"
 
 namespace ordovan::shell {
@@ -88,36 +89,6 @@ std::string hostOf(const char* uri) {
   return host;
 }
 
-// Takes a multipart/form-data body apart into its "json" and "file" parts, as browser mode does.
-void readForm(SoupMessageHeaders* headers, const std::string& body, SchemeRequest& r) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  SoupMultipart* form = soup_multipart_new_from_message(headers, bytes);
-  g_bytes_unref(bytes);
-  if (!form) return;
-  for (int i = 0; i < soup_multipart_get_length(form); ++i) {
-    SoupMessageHeaders* partHeaders = nullptr;
-    GBytes* partBody = nullptr;
-    if (!soup_multipart_get_part(form, i, &partHeaders, &partBody)) continue;
-    char* disposition = nullptr;
-    GHashTable* params = nullptr;
-    if (!soup_message_headers_get_content_disposition(partHeaders, &disposition, &params)) continue;
-    const char* name = static_cast<const char*>(g_hash_table_lookup(params, "name"));
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(partBody, &size));
-    std::string content(data ? data : "", size);
-    if (name && std::string(name) == "json") {
-      r.formJson = std::move(content);
-    } else if (name && std::string(name) == "file") {
-      const char* filename = static_cast<const char*>(g_hash_table_lookup(params, "filename"));
-      const char* type = soup_message_headers_get_content_type(partHeaders, nullptr);
-      r.formFile = app::FileUpload{filename ? filename : "", type ? type : "application/octet-stream", std::move(content)};
-    }
-    g_free(disposition);
-    g_hash_table_destroy(params);
-  }
-  soup_multipart_free(form);
-}
-
 void finish(WebKitURISchemeRequest* request, SchemeResponse& r) {
   auto* owned = new std::string(std::move(r.body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
@@ -180,7 +151,7 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   if (g_str_has_prefix(r.contentType.c_str(), "multipart/form-data")) {
-    readForm(headers, *body, r);
+    readFormParts(r.contentType, *body, r);
   } else {
     r.body = std::move(*body);
   }
@@ -225,6 +196,12 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!uri) uri = "";
   const LinkClick click = clickOf(action, newWindow);
+  // The interface's own PDF (the quick-start guide) would replace the interface in the window:
+  // it goes to the default handler from the cache folder instead, however the link was clicked.
+  if (shell->host->openDocument(uri)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (!newWindow && staysInWindow(uri)) return FALSE;
   if (shell->host->opensExternally(uri, click) || (!newWindow && shell->host->isExternalAddress(uri)))
     shell->host->openAddress(uri);

@@ -74,6 +74,15 @@ class LinuxPlatform final : public Platform {
     if (!isExternalAddress(address)) return {false, "Only web, mailto and tel addresses can be opened"};
     return launchDefault(address.c_str());
   }
+
+  PlatformStatus openFile(const std::string& path) override {
+    GFile* file = g_file_new_for_path(path.c_str());
+    char* uri = g_file_get_uri(file);
+    const PlatformStatus status = launchDefault(uri);
+    g_free(uri);
+    g_object_unref(file);
+    return status;
+  }
 };
 
 }  // namespace

@@ -114,6 +114,7 @@ SchemeResponse answerSchemeRequest(const SchemeRequest& request, app::Api& api, 
     out = refused(500, e.what());
   }
   out.headers.emplace_back("Content-Security-Policy", contentSecurityPolicy());
+  out.headers.emplace_back("X-Frame-Options", "DENY");
   out.headers.emplace_back("X-Content-Type-Options", "nosniff");
   out.headers.emplace_back("Cache-Control", "no-store");
   return out;

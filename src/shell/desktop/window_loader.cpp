@@ -4,6 +4,7 @@
 // folder nor the environment decides which code runs in the window. ORDOVAN_MODULE_DIR is the
 // installed folder relative to the prefix (lib/<multiarch>/ordovan).
 #include <dlfcn.h>
+#include <glib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "shell/assets/assets.hpp"
+#include "shell/bridge/open_document.hpp"
+#include "shell/bridge/recording_platform.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/window_module.hpp"
 #include "shell/platform.hpp"
@@ -59,6 +62,9 @@ const WindowModule* loadModule(std::string& reason) {
   return nullptr;
 }
 
+// The user's cache folder, as GLib names it ($XDG_CACHE_HOME, else ~/.cache).
+std::filesystem::path cacheDir() { return g_get_user_cache_dir(); }
+
 class ApplicationHost final : public WindowHost {
  public:
   ApplicationHost(app::Api& api, Platform& platform) : api_(api), platform_(platform) {}
@@ -72,6 +78,12 @@ class ApplicationHost final : public WindowHost {
     return shell::opensExternally(address, click);
   }
   void openAddress(const std::string& address) override { platform_.openAddress(address); }
+  bool openDocument(const std::string& address) override {
+    const auto document = embeddedDocumentPath(address);
+    if (!document) return false;
+    openEmbeddedDocument(*document, cacheDir(), platform_);
+    return true;
+  }
   std::string asset(const std::string& path) override {
     const EmbeddedAsset* file = findEmbeddedAsset(path);
     if (!file) return {};
@@ -106,7 +118,9 @@ int runDesktop(const DesktopOptions& options, app::Api& api, std::ostream& err) 
     err << "ordovan: the window module is not loaded\n";
     return 1;
   }
-  ApplicationHost host(api, systemPlatform());
+  // Under automation nothing is launched on the machine; the requests are recorded instead.
+  RecordingPlatform recorder(systemPlatform(), automationLog(cacheDir()));
+  ApplicationHost host(api, options.automation ? static_cast<Platform&>(recorder) : systemPlatform());
   return gModule->run(options, host);
 }
 

@@ -15,7 +15,7 @@
 namespace ordovan::shell {
 
 // Raised whenever the host interface or the entry table changes shape.
-inline constexpr int kWindowModuleAbi = 1;
+inline constexpr int kWindowModuleAbi = 2;
 inline constexpr const char* kWindowModuleFile = "ordovan-window.so";
 inline constexpr const char* kWindowModuleEntry = "ordovan_window_module";
 
@@ -29,6 +29,9 @@ class WindowHost {
   virtual bool isExternalAddress(const std::string& address) = 0;
   virtual bool opensExternally(const std::string& address, const LinkClick& click) = 0;
   virtual void openAddress(const std::string& address) = 0;
+  // True when `address` names one of the interface's own documents (the quick-start guide),
+  // which the host has then written to the cache folder and handed to the default handler.
+  virtual bool openDocument(const std::string& address) = 0;
   // An embedded file's bytes (the window's icons); empty when there is none.
   virtual std::string asset(const std::string& path) = 0;
 };

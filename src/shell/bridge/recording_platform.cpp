@@ -1,0 +1,25 @@
+#include "shell/bridge/recording_platform.hpp"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "text/utf8.hpp"
+
+namespace ordovan::shell {
+
+PlatformStatus RecordingPlatform::record(const char* op, const std::string& target) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::error_code ec;
+  std::filesystem::create_directories(log_.parent_path(), ec);
+  std::ofstream out(log_, std::ios::app);
+  out << nlohmann::json{{"op", op}, {"target", text::repairUtf8(target)}}.dump() << "\n";
+  if (!out.flush()) return {false, "Cannot write " + log_.string()};
+  return {};
+}
+
+std::filesystem::path automationLog(const std::filesystem::path& cacheDir) {
+  return cacheDir / "ordovan" / "automation-opened.jsonl";
+}
+
+}  // namespace ordovan::shell
