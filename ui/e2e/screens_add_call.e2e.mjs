@@ -81,13 +81,21 @@ const cases = [
     await d.getByLabel('Call recording (audio)').setInputFiles({ name: 'call.m4a', mimeType: 'audio/mp4', buffer: Buffer.alloc(3355443) });
     await d.getByLabel('Or paste the transcript').fill(CRASH_CALL);
     await d.getByLabel('When the call came in').fill('2026-03-02T21:07');
+    // Every count of drawn steps is recorded in the page as it changes, so a slow test machine
+    // that looks late still sees whether they came one at a time.
+    await page.evaluate(() => {
+      window.__stepCounts = [];
+      new MutationObserver(() => window.__stepCounts.push(document.querySelectorAll('ol.build-steps li').length))
+        .observe(document.body, { childList: true, subtree: true });
+    });
     await d.getByRole('button', { name: 'Build the matter file' }).click();
     const steps = d.locator('ol.build-steps li');
     await steps.first().waitFor();
-    assert((await steps.count()) < 6, 'the steps appear one at a time');
     // A press on the backdrop while the steps play does not close the dialog.
     await page.mouse.click(5, 5);
     await steps.nth(5).waitFor();
+    const counts = await page.evaluate(() => window.__stepCounts);
+    assert(counts.some((n) => n > 0 && n < 6), `the steps appear one at a time (seen ${[...new Set(counts)]})`);
     const texts = await steps.allTextContents();
     assertEqual(texts[0], `Read ${CRASH_CALL.split('\n').length} transcript lines and kept the recording (3.2 MB)`, 'first step');
     assert(/^Paired \d+ questions? with the caller's answers$/.test(texts[1]), texts[1]);
