@@ -109,6 +109,10 @@ const cases = [
       ['Ordovan flags; it never declines a matter. An attorney clears or confirms each flag.'],
       'closing line only, no "No matches" line',
     );
+    // The rail row is redrawn from the answer of the change; wait for it rather than race it.
+    await page
+      .waitForFunction((sel) => !document.querySelector(sel)?.textContent.includes('conflict flag'), `.rail-item[data-id="${id}"] .rail-meta`, { timeout: 5000 })
+      .catch(() => {});
     assert(!(await page.locator(`.rail-item[data-id="${id}"] .rail-meta`).textContent()).includes('conflict flag'), 'rail meta without flags');
     assertEqual(
       await statusCard(page).locator('.missing').textContent(),
@@ -140,9 +144,13 @@ const cases = [
     const first = conflicts(page).locator('.flag').nth(0);
     const second = conflicts(page).locator('.flag').nth(1);
     for (const [open, label] of [['Clear', 'Why this is not a conflict'], ['Confirm conflict', 'What the firm will do']]) {
+      // Focus moves once the form is drawn; a loaded machine draws it a little later.
+      const focused = (tag) => page.waitForFunction((t) => document.activeElement?.tagName === t, tag, { timeout: 5000 }).catch(() => {});
       await first.getByRole('button', { name: open, exact: true }).click();
+      await focused('TEXTAREA');
       assertEqual(await active(), { tag: 'TEXTAREA', text: null, id: await first.getByLabel(label).getAttribute('id'), flag: 0 }, `focus after "${open}"`);
       await first.getByRole('button', { name: 'Cancel' }).click();
+      await focused('BUTTON');
       assertEqual(await active(), { tag: 'BUTTON', text: open, id: '', flag: 0 }, `focus after cancelling "${open}"`);
     }
     await first.getByRole('button', { name: 'Clear', exact: true }).click();
