@@ -119,7 +119,11 @@ const std::vector<Step>& steps() {
       {2,
        [](sqlite3* db) {
          sql::exec(db, kIntakes);
+         // The search for doubled numbers looks each number up: without an index it would
+         // compare every pair of matters.
+         sql::exec(db, "CREATE INDEX IF NOT EXISTS matters_no_lookup ON matters(no)");
          renumberDuplicates(db);
+         sql::exec(db, "DROP INDEX matters_no_lookup");
          sql::exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS matters_by_no ON matters(no)");
        }},
   };
