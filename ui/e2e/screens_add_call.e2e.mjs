@@ -106,6 +106,8 @@ const cases = [
     await dialog(page).waitFor({ state: 'detached' });
 
     const first = page.locator('.rail-item').first();
+    // The rail is redrawn from the list that follows the build; wait for it rather than race it.
+    await page.waitForFunction(() => document.querySelector('.rail-item')?.getAttribute('aria-current') === 'true', null, { timeout: 5000 }).catch(() => {});
     assertEqual(await first.getAttribute('aria-current'), 'true', 'the new matter is selected');
     assertEqual(await first.locator('.badge.new').textContent(), 'New', 'marked New');
     const list = await api(page, 'list');
@@ -127,6 +129,8 @@ const cases = [
       await opener.focus();
       await page.keyboard.press('Enter');
       await dialog(page).waitFor();
+      // Focus moves in once the dialog is drawn; a loaded machine draws it a little later.
+      await page.waitForFunction(() => Boolean(document.activeElement?.closest('[role="dialog"]')), null, { timeout: 5000 }).catch(() => {});
       assert(await focusedInDialog(), 'focus moves into the dialog');
       for (const key of [...Array(14).fill('Tab'), ...Array(14).fill('Shift+Tab')]) {
         await page.keyboard.press(key);
