@@ -86,17 +86,30 @@ const cases = [
       // response events); the debugging protocol still reports its status.
       const answers = [];
       const urls = new Map();
+      const statuses = new Map();
       const cdp = await page.context().newCDPSession(other);
       await cdp.send('Network.enable');
-      cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
-      cdp.on('Network.responseReceivedExtraInfo', (e) => {
-        const url = urls.get(e.requestId) ?? '';
-        if (url.startsWith(server.origin)) answers.push([new URL(url).pathname, e.statusCode]);
+      // The events of one request arrive in any order on a loaded machine (the status may come
+      // before the request's address): each request counts once, when both are known.
+      const answered = new Set();
+      const record = (requestId) => {
+        const url = urls.get(requestId);
+        const status = statuses.get(requestId);
+        if (url === undefined || status === undefined || answered.has(requestId)) return;
+        answered.add(requestId);
+        if (url.startsWith(server.origin)) answers.push([new URL(url).pathname, status]);
+      };
+      cdp.on('Network.requestWillBeSent', (e) => { urls.set(e.requestId, e.request.url); record(e.requestId); });
+      cdp.on('Network.responseReceivedExtraInfo', (e) => { statuses.set(e.requestId, e.statusCode); record(e.requestId); });
+      cdp.on('Network.responseReceived', (e) => {
+        urls.set(e.requestId, e.response.url);
+        statuses.set(e.requestId, e.response.status);
+        record(e.requestId);
       });
       await other.goto(neighbour.url);
       await other.waitForFunction(() => document.title !== 'neighbour');
       assertEqual(await other.title(), 'refused', "the neighbour's call");
-      for (let i = 0; i < 100 && answers.length < 2; i++) await other.waitForTimeout(50);
+      for (let i = 0; i < 300 && answers.length < 2; i++) await other.waitForTimeout(50);
       assert(neighbour.seen.length > 0, 'the neighbour was visited');
       for (const r of neighbour.seen) assert(!(r.cookie ?? '').includes(token), `the neighbour was sent the token: ${r.cookie}`);
       assertEqual(
