@@ -1,6 +1,9 @@
 #include "workspace/search_index.hpp"
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "analysis/name_matching.hpp"
@@ -164,6 +167,84 @@ SearchHit excerpt(std::string field, std::string label, const std::string& marke
   return hit;
 }
 
+// A word as the tokenizer compares it: case folded, accents removed.
+std::string fold(std::string_view word) {
+  utf8proc_uint8_t* out = nullptr;
+  const auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD |
+                                                      UTF8PROC_STRIPMARK);
+  const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(word.data()),
+                              static_cast<utf8proc_ssize_t>(word.size()), &out, options);
+  std::string folded = n >= 0 ? std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n)) : std::string(word);
+  std::free(out);
+  return folded;
+}
+
+bool isTokenChar(char32_t c) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT: case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO: case UTF8PROC_CATEGORY_CO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Calls `each(begin, end)` with the byte range of every token of `s`, as the tokenizer splits it.
+template <typename F>
+void forEachToken(std::string_view s, F&& each) {
+  std::size_t start = std::string::npos;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t at = i;
+    const bool word = isTokenChar(text::decodeAt(s, i));
+    if (word && start == std::string::npos) start = at;
+    if (!word && start != std::string::npos) {
+      each(start, at);
+      start = std::string::npos;
+    }
+  }
+  if (start != std::string::npos) each(start, s.size());
+}
+
+// The searched words folded; the last one is matched as a prefix.
+struct QueryWords {
+  std::vector<std::string> exact;
+  std::string prefix;
+};
+
+QueryWords queryWords(const std::string& textIn) {
+  const std::string text = text::isValidUtf8(textIn) ? textIn : text::repairUtf8(textIn);
+  std::vector<std::string> all;
+  forEachToken(text, [&](std::size_t b, std::size_t e) { all.push_back(fold(std::string_view(text).substr(b, e - b))); });
+  QueryWords words;
+  if (!all.empty()) {
+    words.prefix = all.back();
+    all.pop_back();
+  }
+  words.exact = std::move(all);
+  return words;
+}
+
+// The body with each matching token between \x01 and \x02, as excerpt() reads it.
+std::string marked(std::string body, const QueryWords& words) {
+  std::erase_if(body, [](char c) { return c == '\x01' || c == '\x02'; });  // the markers' own bytes
+  std::string out;
+  std::size_t copied = 0;
+  forEachToken(body, [&](std::size_t b, std::size_t e) {
+    const std::string token = fold(std::string_view(body).substr(b, e - b));
+    const bool hit = (!words.prefix.empty() && token.rfind(words.prefix, 0) == 0) ||
+                     std::find(words.exact.begin(), words.exact.end(), token) != words.exact.end();
+    if (!hit) return;
+    out.append(body, copied, b - copied);
+    out += '\x01';
+    out.append(body, b, e - b);
+    out += '\x02';
+    copied = e;
+  });
+  out.append(body, copied, std::string::npos);
+  return out;
+}
+
 std::string filterClause(const SearchQuery& q) {
   std::string where;
   if (q.status) where += " AND m.status = ?2";
@@ -219,26 +300,48 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     }
     return out;
   }
-  sql::Statement st(db, std::string("SELECT ") + kSummaryColumns +
-                            ", s.field, s.label, highlight(matter_search, 2, char(1), char(2)) "
-                            "FROM matter_search AS s JOIN matters AS m ON m.rowid = (s.rowid >> 20) "
-                            "WHERE matter_search MATCH ?1" +
-                            filterClause(q) + " ORDER BY bm25(matter_search), s.rowid");
-  st.bind(1, std::string_view(expression));
-  bindFilters(st, q);
-  std::unordered_map<std::string, std::size_t> seen;  // matter id → place in matches, or npos past the limit
-  while (st.step()) {
-    const std::string id = st.text(0);
-    auto it = seen.find(id);
+  // First the ranking alone, without excerpts: a common word can match a row of every
+  // transcript, and only the rows shown need their excerpt worked out.
+  const bool filtered = q.status || q.area || q.flagged || q.urgent;
+  sql::Statement rank(db, std::string("SELECT s.rowid FROM matter_search AS s") +
+                              (filtered ? " JOIN matters AS m ON m.rowid = (s.rowid >> 20)" : "") +
+                              " WHERE matter_search MATCH ?1" + filterClause(q) +
+                              " ORDER BY bm25(matter_search), s.rowid");
+  rank.bind(1, std::string_view(expression));
+  bindFilters(rank, q);
+  std::unordered_map<std::int64_t, std::size_t> seen;  // matter rowid → place in shown, or npos
+  std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> shown;  // matter rowid, its rows
+  while (rank.step()) {
+    const std::int64_t row = rank.integer(0);
+    const std::int64_t matterRow = row >> 20;
+    auto it = seen.find(matterRow);
     if (it == seen.end()) {
       ++out.count;
-      const std::size_t at = out.matches.size() < q.limit ? out.matches.size() : std::string::npos;
-      if (at != std::string::npos) out.matches.push_back(SearchMatch{readSummary(st), {}});
-      it = seen.emplace(id, at).first;
+      const std::size_t at = shown.size() < q.limit ? shown.size() : std::string::npos;
+      if (at != std::string::npos) shown.push_back({matterRow, {}});
+      it = seen.emplace(matterRow, at).first;
     }
     if (it->second == std::string::npos) continue;
-    SearchMatch& match = out.matches[it->second];
-    if (match.hits.size() < kMostHitsPerMatter) match.hits.push_back(excerpt(st.text(11), st.text(12), st.text(13)));
+    auto& rows = shown[it->second].second;
+    if (rows.size() < kMostHitsPerMatter) rows.push_back(row);
+  }
+  sql::Statement summary(db, std::string("SELECT ") + kSummaryColumns + " FROM matters AS m WHERE m.rowid = ?1");
+  sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");
+  const QueryWords words = queryWords(q.text);
+  for (const auto& [matterRow, rows] : shown) {
+    summary.bind(1, matterRow);
+    if (!summary.step()) {
+      summary.reset();
+      continue;
+    }
+    SearchMatch match{readSummary(summary), {}};
+    summary.reset();
+    for (const std::int64_t row : rows) {
+      piece.bind(1, row);
+      if (piece.step()) match.hits.push_back(excerpt(piece.text(0), piece.text(1), marked(piece.text(2), words)));
+      piece.reset();
+    }
+    out.matches.push_back(std::move(match));
   }
   return out;
 }
