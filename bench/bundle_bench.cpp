@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -161,6 +162,25 @@ BENCHMARK(BM_ZipDash6SameFiles)->Unit(benchmark::kMillisecond);
 
 // ---- The export from a workspace ----
 
+// Runs `work` in a child process of its own; its peak resident memory in MiB, or -1 when it
+// fails. The benchmark process itself stays small, so each child starts from the same baseline.
+double inChild(const std::function<void()>& work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    try {
+      work();
+      _exit(0);
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return static_cast<double>(usage.ru_maxrss) / 1024;  // ru_maxrss is in KiB
+}
+
 // A generated firm workspace of `count` matters under a fresh folder, made once per size.
 struct GeneratedWorkspace {
   fs::path root;
@@ -173,9 +193,12 @@ const GeneratedWorkspace& generatedWorkspace(std::size_t count) {
   GeneratedWorkspace w{fs::temp_directory_path() /
                        ("ordovan-export-bench-" + std::to_string(getpid()) + "-" + std::to_string(count))};
   fs::remove_all(w.root);
-  workspace::WorkspaceStore store = workspace::WorkspaceStore::open(w.where(), workspace::Workspace::firm);
-  workspace::prepareWorkspace(store);
-  store.putMatters(bench::generateMatters(count));
+  const double peak = inChild([&] {
+    workspace::WorkspaceStore store = workspace::WorkspaceStore::open(w.where(), workspace::Workspace::firm);
+    workspace::prepareWorkspace(store);
+    store.putMatters(bench::generateMatters(count));
+  });
+  if (peak < 0) throw std::runtime_error("the workspace could not be generated");
   return made.emplace(count, std::move(w)).first->second;
 }
 
@@ -225,24 +248,13 @@ void BM_AllMattersExport(benchmark::State& state) {
     fs::remove_all(out);
     fs::create_directories(out);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-      try {
-        exportOnce(w, form, out);
-        _exit(0);
-      } catch (...) {
-        _exit(1);
-      }
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    const double peak = inChild([&] { exportOnce(w, form, out); });
+    if (peak < 0) {
       state.SkipWithError("the export failed");
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    peakMiB = std::max(peakMiB, static_cast<double>(usage.ru_maxrss) / 1024);  // ru_maxrss is in KiB
+    peakMiB = std::max(peakMiB, peak);
     bytes = 0;
     for (const auto& entry : fs::directory_iterator(out)) bytes += entry.file_size();
   }
@@ -252,7 +264,10 @@ void BM_AllMattersExport(benchmark::State& state) {
 }
 BENCHMARK(BM_AllMattersExport)
     ->ArgNames({"matters", "streamed"})
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
