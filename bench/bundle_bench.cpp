@@ -2,16 +2,31 @@
 // records, one document each, digests, deflate), beside `zip -6` over the same files on disk.
 // The PDFs are stand-in bytes of a typical size, so the numbers measure the bundle, not the
 // PDF writer. The ratio counter is our archive's size over zip's.
+//
+// Then the whole export from a generated workspace of 1,000 and 10,000 matters, real PDFs
+// included, as `ordovan export --all` runs it: streamed (one matter loaded at a time, entries
+// written straight into the saved file) beside the earlier in-memory form (every matter loaded,
+// the whole bundle built in memory, then saved). Each run is a child process of its own, so
+// peak_MiB is that export's own peak resident memory.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 
+#include "app/export.hpp"
 #include "deliverables/bundle.hpp"
+#include "deliverables/bundle_names.hpp"
+#include "support/workspace_generator.hpp"
+#include "workspace/store.hpp"
 
 namespace {
 
@@ -144,5 +159,117 @@ void BM_ZipDash6SameFiles(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_ZipDash6SameFiles)->Unit(benchmark::kMillisecond);
+
+// ---- The export from a workspace ----
+
+// Runs `work` in a child process of its own; its peak resident memory in MiB, or -1 when it
+// fails. The benchmark process itself stays small, so each child starts from the same baseline.
+double inChild(const std::function<void()>& work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    try {
+      work();
+      _exit(0);
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return static_cast<double>(usage.ru_maxrss) / 1024;  // ru_maxrss is in KiB
+}
+
+// A generated firm workspace of `count` matters under a fresh folder, made once per size.
+struct GeneratedWorkspace {
+  fs::path root;
+  workspace::Locations where() const { return {root / "data", root / "config"}; }
+};
+const GeneratedWorkspace& generatedWorkspace(std::size_t count) {
+  static std::map<std::size_t, GeneratedWorkspace> made;
+  auto it = made.find(count);
+  if (it != made.end()) return it->second;
+  GeneratedWorkspace w{fs::temp_directory_path() /
+                       ("ordovan-export-bench-" + std::to_string(getpid()) + "-" + std::to_string(count))};
+  fs::remove_all(w.root);
+  const double peak = inChild([&] {
+    workspace::WorkspaceStore store = workspace::WorkspaceStore::open(w.where(), workspace::Workspace::firm);
+    workspace::prepareWorkspace(store);
+    store.putMatters(bench::generateMatters(count));
+  });
+  if (peak < 0) throw std::runtime_error("the workspace could not be generated");
+  return made.emplace(count, std::move(w)).first->second;
+}
+
+struct RemoveGenerated {
+  ~RemoveGenerated() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec))
+      if (entry.path().filename().string().rfind("ordovan-export-bench-" + std::to_string(getpid()), 0) == 0)
+        fs::remove_all(entry.path(), ec);
+  }
+} removeGenerated;
+
+enum class ExportForm { inMemory = 0, streamed = 1 };
+
+// One export of the workspace into `out`, the way each form does it.
+void exportOnce(const GeneratedWorkspace& w, ExportForm form, const fs::path& out) {
+  workspace::WorkspaceStore store = workspace::WorkspaceStore::open(w.where(), workspace::Workspace::firm);
+  Firm firm = workspace::prepareWorkspace(store);
+  firm.id = "firm-bench";  // the generated matters' firm
+  const deliverables::BlobReader readBlob = [&](const std::string& key) -> std::optional<std::string> {
+    auto blob = store.getBlob(key);
+    if (!blob) return std::nullopt;
+    return std::move(blob->bytes);
+  };
+  deliverables::SaveServices services{[out] { return out.string(); }, {}};
+  const std::int64_t ms = 1772703000000;  // 2026-03-05T09:30:00Z
+  if (form == ExportForm::streamed) {
+    const app::MatterFeed feed = app::storeMatterFeed(
+        [&](const std::function<void(workspace::WorkspaceStore&)>& body) { body(store); });
+    app::saveAllMattersBundle(feed, firm, readBlob, services, ms);
+  } else {
+    const auto time = deliverables::bundleTimeAt(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
+    const std::string zip = deliverables::buildAllMattersBundle(store.matters(), firm, readBlob, time);
+    deliverables::saveDeliverable(deliverables::allMattersBundleFileName(firm), zip, "application/zip",
+                                  std::nullopt, services);
+  }
+}
+
+void BM_AllMattersExport(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const auto form = static_cast<ExportForm>(state.range(1));
+  const GeneratedWorkspace& w = generatedWorkspace(count);
+  const fs::path out = w.root / ("out-" + std::to_string(state.range(1)));
+  double peakMiB = 0;
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const auto start = std::chrono::steady_clock::now();
+    const double peak = inChild([&] { exportOnce(w, form, out); });
+    if (peak < 0) {
+      state.SkipWithError("the export failed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    peakMiB = std::max(peakMiB, peak);
+    bytes = 0;
+    for (const auto& entry : fs::directory_iterator(out)) bytes += entry.file_size();
+  }
+  state.counters["peak_MiB"] = peakMiB;
+  state.counters["archive_MiB"] = static_cast<double>(bytes) / (1 << 20);
+  state.SetLabel(form == ExportForm::streamed ? "streamed" : "in memory (earlier form)");
+}
+BENCHMARK(BM_AllMattersExport)
+    ->ArgNames({"matters", "streamed"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

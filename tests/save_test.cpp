@@ -151,6 +151,35 @@ TEST_F(SaveFixture, FailuresLeaveNothingBehind) {
   EXPECT_TRUE(revealed.empty());
 }
 
+// A streamed deliverable whose writer fails after some bytes (a bundle whose fifth matter cannot be
+// built): the earlier file of that name survives whole, no temporary is left, and the writer's
+// own error comes out rather than a write error.
+TEST_F(SaveFixture, AWriterFailingHalfWayLeavesTheEarlierFile) {
+  const std::string path = saveDeliverable("a.zip", "earlier", "application/zip", std::nullopt, services);
+  const DeliverableWriter failing = [](const ByteSink& sink) {
+    sink(std::string(300 * 1024, 'x'));  // past the write buffer, so bytes reach the file
+    sink("more");
+    throw std::runtime_error("the fifth matter cannot be built");
+  };
+  try {
+    saveDeliverableStreamed("a.zip", failing, "application/zip", std::nullopt, services);
+    ADD_FAILURE() << "the save went through";
+  } catch (const DeliverableError&) {
+    ADD_FAILURE() << "the writer's error was turned into a write error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the fifth matter cannot be built");
+  }
+  EXPECT_EQ(readFile(path), "earlier");
+  EXPECT_THAT(listing(folder), ::testing::ElementsAre("a.zip"));
+
+  // Pieces large and small arrive in order.
+  const std::string big(700 * 1024, 'b');
+  saveDeliverableStreamed(
+      "a.zip", [&](const ByteSink& sink) { sink("head"); sink(big); sink(""); sink("tail"); },
+      "application/zip", std::nullopt, services);
+  EXPECT_EQ(readFile(path), "head" + big + "tail");
+}
+
 TEST_F(SaveFixture, NamesThatWouldLeaveTheFolderAreRefused) {
   const struct {
     std::string name;

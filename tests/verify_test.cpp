@@ -89,6 +89,39 @@ TEST(VerifyBundle, UnreadableBundlesGetAProblemNotACrash) {
   }
 }
 
+// The manifest is read as it is parsed; it must still read as a parsed document would: the last
+// of duplicate keys counts, "files" counts only at the top, and items are numbered from one.
+TEST(VerifyBundle, ManifestReadsAsAParsedDocumentWould) {
+  const std::string item = R"({"path":"a.txt","bytes":1,"sha256":"ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb"})";
+  const std::string upper = R"({"path":"a.txt","bytes":1,"sha256":"CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB"})";
+  const struct {
+    const char* what;
+    std::string manifest;
+    const char* problem;  // empty: intact
+  } cases[] = {
+      {"plain", R"({"files":[)" + item + "]}", ""},
+      {"upper-case digest", R"({"files":[)" + upper + "]}", ""},
+      {"files nested elsewhere are not the list", R"({"firm":{"files":3,"x":[[{}]]},"files":[)" + item + "]}", ""},
+      {"extra keys in an item, nested", R"({"files":[{"note":{"path":5},"path":"a.txt","bytes":1,"more":[1,{"sha256":2}],"sha256":"ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb"}]})", ""},
+      {"a later files replaces a broken one", R"({"files":[1,2],"files":[)" + item + "]}", ""},
+      {"a later files that is no list", R"({"files":[)" + item + R"(],"files":{"a":1}})", "no list of files"},
+      {"a later duplicate key in an item", R"({"files":[{"path":"a.txt","bytes":1,"sha256":"x","bytes":-1}]})", "malformed file item (item 1)"},
+      {"second item nested path", R"({"files":[)" + item + R"(,{"path":{"a":1},"bytes":1,"sha256":"x"}]})", "malformed file item (item 2)"},
+      {"item that is a list", R"({"files":[)" + item + R"(,[)" + item + "]]}", "malformed file item (item 2)"},
+      {"float size", R"({"files":[{"path":"a.txt","bytes":1.0,"sha256":"x"}]})", "malformed file item (item 1)"},
+      {"top level is a list", R"([{"files":[)" + item + "]}]", "no list of files"},
+      {"trailing bytes", R"({"files":[)" + item + "]} x", "not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    const BundleCheck check = verifyBundle(writeZip({{"a.txt", "a"}, {"manifest.json", c.manifest}}, fixedTime().local));
+    if (*c.problem == '\0') {
+      EXPECT_TRUE(check.intact()) << c.what << ": " << check.problem;
+    } else {
+      EXPECT_THAT(check.problem, HasSubstr(c.problem)) << c.what;
+    }
+  }
+}
+
 // A flipped bit inside the compressed data is caught whether the damage shows as bad deflate
 // data, a CRC mismatch or a changed digest.
 TEST(VerifyBundle, DamageInsideCompressedDataIsNeverIntact) {

@@ -141,10 +141,10 @@ TEST(ZipWriter, RoundTripsThroughTheReader) {
   }
 }
 
-TEST(ZipWriter, RefusesWhatZip32CannotHold) {
+TEST(ZipWriter, RefusesWhatAZipCannotHold) {
   EXPECT_THROW(writeZip({{std::string(kZipMaxNameBytes + 1, 'n'), "x"}}, kStamp), ZipError);
   EXPECT_NO_THROW(writeZip({{std::string(kZipMaxNameBytes, 'n'), "x"}}, kStamp));
-  EXPECT_THROW(writeZip(std::vector<ZipEntry>(kZipMaxEntries + 1), kStamp), ZipError);
+  EXPECT_THROW(writeZip({{"", "x"}}, kStamp), ZipError);  // readers refuse nameless entries
   const struct {
     int year;
     bool ok;

@@ -572,7 +572,10 @@ ExportOutcome Controller::onExportAll() {
     services = save_;
   }
   if (!services.folder) services = deliverables::defaultSaveServices();
-  const std::vector<Matter> matters = withStore(ws, [](WorkspaceStore& store) { return store.matters(); });
+  // One matter is read at a time, each under the lock, as the bundle reaches it.
+  const MatterFeed feed = storeMatterFeed([&](const std::function<void(WorkspaceStore&)>& body) {
+    withStore(ws, [&](WorkspaceStore& store) { body(store); });
+  });
   const deliverables::BlobReader readBlob = [&](const std::string& key) -> std::optional<std::string> {
     auto blob = withStore(ws, [&](WorkspaceStore& store) { return store.getBlob(key); });
     if (!blob) return std::nullopt;
@@ -580,13 +583,13 @@ ExportOutcome Controller::onExportAll() {
   };
   // The bundle holds the firm's own matters; the toast counts what it holds, and a bundle that
   // would hold none of the workspace's matters is a failure, not an empty success.
-  const auto held = static_cast<std::size_t>(
-      std::count_if(matters.begin(), matters.end(), [&](const Matter& m) { return m.firmId == firm.id; }));
-  if (held == 0 && !matters.empty())
-    throw OperationError(OperationError::Kind::conflict,
-                         "None of this workspace's matters belong to the firm profile " + firm.id + ".");
-  const std::string path = saveAllMattersBundle(matters, firm, readBlob, services, nowMs());
-  return ExportOutcome{std::nullopt, path, exportedToast(held)};
+  const AllMattersSaved saved = saveAllMattersBundle(
+      feed, firm, readBlob, services, nowMs(), [&](const deliverables::AllMattersWritten& w) {
+        if (w.held == 0 && w.seen > 0)
+          throw OperationError(OperationError::Kind::conflict,
+                               "None of this workspace's matters belong to the firm profile " + firm.id + ".");
+      });
+  return ExportOutcome{std::nullopt, saved.path, exportedToast(saved.written.held)};
 }
 
 bool Controller::tourSeen() const {

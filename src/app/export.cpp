@@ -20,17 +20,53 @@ constexpr std::string_view kZipType = "application/zip";
 std::string saveMatterBundle(const Matter& matter, const Firm& firm,
                              const deliverables::BlobReader& readBlob,
                              const deliverables::SaveServices& services, std::int64_t nowMs) {
-  const std::string zip = deliverables::buildMatterBundle(matter, firm, readBlob, timeOf(nowMs));
-  return deliverables::saveDeliverable(deliverables::matterBundleFileName(matter), zip, kZipType,
-                                       deliverables::matterFolderName(matter), services);
+  const deliverables::BundleTime time = timeOf(nowMs);
+  const deliverables::PdfMakers pdfs = deliverables::standardPdfMakers(time.generatedAt);
+  return deliverables::saveDeliverableStreamed(
+      deliverables::matterBundleFileName(matter),
+      [&](const deliverables::ByteSink& sink) {
+        deliverables::writeMatterBundle(matter, firm, readBlob, time, pdfs, sink);
+      },
+      kZipType, deliverables::matterFolderName(matter), services);
 }
 
-std::string saveAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,
-                                 const deliverables::BlobReader& readBlob,
-                                 const deliverables::SaveServices& services, std::int64_t nowMs) {
-  const std::string zip = deliverables::buildAllMattersBundle(matters, firm, readBlob, timeOf(nowMs));
-  return deliverables::saveDeliverable(deliverables::allMattersBundleFileName(firm), zip, kZipType,
-                                       std::nullopt, services);
+MatterFeed storeMatterFeed(const StoreAccess& access) {
+  MatterFeed feed;
+  access([&](workspace::WorkspaceStore& store) {
+    for (workspace::MatterSummary& s : store.summaries()) feed.ids.push_back(std::move(s.id));
+  });
+  feed.load = [access](const std::string& id) {
+    std::optional<Matter> m;
+    access([&](workspace::WorkspaceStore& store) { m = store.findMatter(id); });
+    // findMatter falls back to matter numbers; only the matter of this very id will do.
+    if (m && m->id != id) m.reset();
+    return m;
+  };
+  return feed;
+}
+
+AllMattersSaved saveAllMattersBundle(
+    const MatterFeed& feed, const Firm& firm, const deliverables::BlobReader& readBlob,
+    const deliverables::SaveServices& services, std::int64_t nowMs,
+    const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
+  const deliverables::BundleTime time = timeOf(nowMs);
+  const deliverables::PdfMakers pdfs = deliverables::standardPdfMakers(time.generatedAt);
+  std::size_t at = 0;
+  // An id that no longer loads is passed over, not taken for the end of the list.
+  const deliverables::MatterSource next = [&]() -> std::optional<Matter> {
+    while (at < feed.ids.size())
+      if (std::optional<Matter> m = feed.load(feed.ids[at++])) return m;
+    return std::nullopt;
+  };
+  AllMattersSaved saved;
+  saved.path = deliverables::saveDeliverableStreamed(
+      deliverables::allMattersBundleFileName(firm),
+      [&](const deliverables::ByteSink& sink) {
+        saved.written = deliverables::writeAllMattersBundle(next, firm, readBlob, time, pdfs, sink);
+        if (accept) accept(saved.written);
+      },
+      kZipType, std::nullopt, services);
+  return saved;
 }
 
 Matter withExportRecorded(Matter matter, std::int64_t ms, const std::string& at) {

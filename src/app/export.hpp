@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +14,12 @@
 #include "deliverables/bundle.hpp"
 #include "deliverables/save.hpp"
 #include "records/records.hpp"
+#include "workspace/store.hpp"
 
 namespace ordovan::app {
+
+// Bundles are written straight into the file being saved, entry by entry (see
+// deliverables::saveDeliverableStreamed): a failure leaves no file and an earlier one intact.
 
 // Builds the matter bundle of `matter` (PDFs dated `nowMs`) and saves it as
 // "<no> <title head> — matter bundle.zip" in the subfolder <no>. Returns the saved path.
@@ -23,11 +29,31 @@ std::string saveMatterBundle(const Matter& matter, const Firm& firm,
                              const deliverables::BlobReader& readBlob,
                              const deliverables::SaveServices& services, std::int64_t nowMs);
 
-// Builds the all-matters bundle of `matters` (only the firm's own go in) and saves it as
-// "<firm name> — all matters.zip" directly in the deliverables folder. Returns the saved path.
-std::string saveAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,
-                                 const deliverables::BlobReader& readBlob,
-                                 const deliverables::SaveServices& services, std::int64_t nowMs);
+// A workspace's matters one at a time: their ids in bundle order, and a loader of one by id.
+// An export holds one matter record at a time, never the whole workspace.
+struct MatterFeed {
+  std::vector<std::string> ids;
+  std::function<std::optional<Matter>(const std::string& id)> load;
+};
+
+// Runs its argument with the open store, under whatever lock the caller keeps around it.
+using StoreAccess = std::function<void(const std::function<void(workspace::WorkspaceStore&)>&)>;
+// The store's matters ascending by id (the order of WorkspaceStore::matters), read from the
+// listing columns and then loaded one by one by id.
+MatterFeed storeMatterFeed(const StoreAccess& access);
+
+struct AllMattersSaved {
+  std::string path;
+  deliverables::AllMattersWritten written;
+};
+
+// Builds the all-matters bundle of the feed's matters (only the firm's own go in) and saves it
+// as "<firm name> — all matters.zip" directly in the deliverables folder. `accept` sees what went
+// in before the file is put in place; whatever it throws abandons the save.
+AllMattersSaved saveAllMattersBundle(
+    const MatterFeed& feed, const Firm& firm, const deliverables::BlobReader& readBlob,
+    const deliverables::SaveServices& services, std::int64_t nowMs,
+    const std::function<void(const deliverables::AllMattersWritten&)>& accept = {});
 
 // The matter with the export recorded: a timeline entry "<id>-x<ms>" of kind "export" titled
 // "Matter bundle exported" (the id moved on a millisecond while the matter already holds it),

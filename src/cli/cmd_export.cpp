@@ -1,3 +1,4 @@
+#include <functional>
 #include <iostream>
 
 #include "app/clock.hpp"
@@ -33,7 +34,9 @@ int cmdExport(const CommandArgs& argv, const GlobalOptions& global) {
   std::string path;
   try {
     if (all) {
-      path = app::saveAllMattersBundle(open.store.matters(), open.firm, readBlob, services, ms);
+      const app::MatterFeed feed = app::storeMatterFeed(
+          [&](const std::function<void(workspace::WorkspaceStore&)>& body) { body(open.store); });
+      path = app::saveAllMattersBundle(feed, open.firm, readBlob, services, ms).path;
     } else {
       const std::string& wanted = a.positional.front();
       const auto m = open.store.findMatter(wanted);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "analysis/transcript.hpp"
 #include "deliverables/bundle_names.hpp"
@@ -21,11 +23,35 @@ constexpr std::string_view kManifestPath = "manifest.json";
 
 ManifestMatter manifestEntry(const Matter& m) { return {m.id, m.no, m.title}; }
 
-std::string zipOf(FileSet files, const ManifestScope& scope, const BundleTime& time) {
-  std::string manifest = buildManifest(files, scope, time.generatedAt);
-  std::vector<ZipEntry> entries = files.release();
-  entries.push_back({std::string(kManifestPath), std::move(manifest)});
-  return writeZip(entries, time.local);
+// Writes a bundle's files into its ZIP as they come, keeping only what the manifest lists of
+// each; the manifest goes last.
+class BundleStream {
+ public:
+  BundleStream(const ByteSink& sink, const BundleTime& time)
+      : zip_(sink, time.local), generatedAt_(time.generatedAt) {}
+
+  void put(std::string path, std::string bytes) {
+    zip_.add(path, bytes);
+    listed_.push_back({std::move(path), bytes.size(), sha256Hex(bytes)});
+  }
+  FileSink putter() {
+    return [this](std::string path, std::string bytes) { put(std::move(path), std::move(bytes)); };
+  }
+  void finish(const ManifestScope& scope) {
+    zip_.add(kManifestPath, buildManifest(listed_, scope, generatedAt_));
+    zip_.finish();
+  }
+
+ private:
+  ZipWriter zip_;
+  std::string generatedAt_;
+  std::vector<ManifestFile> listed_;
+};
+
+std::string collected(const std::function<void(const ByteSink&)>& write) {
+  std::string out;
+  write([&out](std::string_view piece) { out.append(piece); });
+  return out;
 }
 
 }  // namespace
@@ -85,23 +111,54 @@ std::string bundleTranscriptText(const Matter& matter) {
   return out;
 }
 
+void forEachDeliverableFile(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                            std::string_view prefix, const PdfMakers& pdfs, const FileSink& put) {
+  const std::string p(prefix);
+  put(p + "matter-file.pdf", pdfs.matterFile(matter, firm));
+  put(p + "transcript.pdf", pdfs.transcript(matter, firm));
+  put(p + "transcript.txt", bundleTranscriptText(matter));
+  put(p + "matter.json", dumpJson(toJson(matter)));
+
+  const std::vector<MatterDocument>& docs = matter.documents;
+  auto read = [&](std::size_t i) -> std::optional<std::string> {
+    return readBlob ? readBlob(docs[i].blobKey) : std::nullopt;
+  };
+  std::vector<std::string> names;
+  std::unordered_map<std::string, std::vector<std::size_t>> sharing;  // cleaned name -> documents
+  names.reserve(docs.size());
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    names.push_back(cleanFileName(docs[i].name));
+    sharing[names.back()].push_back(i);
+  }
+  std::unordered_set<std::string> written;
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    if (written.count(names[i])) continue;
+    // A document whose blob is gone is left out, not a failure.
+    std::optional<std::string> bytes = read(i);
+    if (!bytes) continue;
+    // Of documents sharing the name, this first present one takes the place and the last
+    // present one gives the bytes.
+    const std::vector<std::size_t>& same = sharing[names[i]];
+    for (auto later = same.rbegin(); later != same.rend() && *later > i; ++later) {
+      if (std::optional<std::string> last = read(*later)) {
+        bytes = std::move(last);
+        break;
+      }
+    }
+    written.insert(names[i]);
+    put(p + "documents/" + names[i], std::move(*bytes));
+  }
+}
+
 FileSet deliverableFiles(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
                          std::string_view prefix, const PdfMakers& pdfs) {
-  const std::string p(prefix);
   FileSet files;
-  files.put(p + "matter-file.pdf", pdfs.matterFile(matter, firm));
-  files.put(p + "transcript.pdf", pdfs.transcript(matter, firm));
-  files.put(p + "transcript.txt", bundleTranscriptText(matter));
-  files.put(p + "matter.json", dumpJson(toJson(matter)));
-  for (const MatterDocument& doc : matter.documents) {
-    std::optional<std::string> bytes = readBlob ? readBlob(doc.blobKey) : std::nullopt;
-    if (!bytes) continue;  // a document whose blob is gone is left out, not a failure
-    files.put(p + "documents/" + cleanFileName(doc.name), std::move(*bytes));
-  }
+  forEachDeliverableFile(matter, firm, readBlob, prefix, pdfs,
+                         [&](std::string path, std::string bytes) { files.put(std::move(path), std::move(bytes)); });
   return files;
 }
 
-std::string buildManifest(const FileSet& files, const ManifestScope& scope,
+std::string buildManifest(const std::vector<ManifestFile>& files, const ManifestScope& scope,
                           std::string_view generatedAt) {
   Json firm = Json::object();
   firm["id"] = scope.firm.id;
@@ -112,8 +169,8 @@ std::string buildManifest(const FileSet& files, const ManifestScope& scope,
   for (const ManifestMatter& m : scope.matters)
     matters.push_back(Json{{"id", m.id}, {"no", m.no}, {"title", m.title}});
   Json list = Json::array();
-  for (const ZipEntry& f : files.entries())
-    list.push_back(Json{{"path", f.name}, {"bytes", f.bytes.size()}, {"sha256", sha256Hex(f.bytes)}});
+  for (const ManifestFile& f : files)
+    list.push_back(Json{{"path", f.path}, {"bytes", f.bytes}, {"sha256", f.sha256}});
 
   Json manifest = Json::object();
   manifest["product"] = "Ordovan";
@@ -127,10 +184,41 @@ std::string buildManifest(const FileSet& files, const ManifestScope& scope,
   return dumpJson(manifest);
 }
 
+void writeMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                       const BundleTime& time, const PdfMakers& pdfs, const ByteSink& sink) {
+  const ManifestScope scope{"matter", firm, {manifestEntry(matter)}, matter.synthetic};
+  BundleStream bundle(sink, time);
+  forEachDeliverableFile(matter, firm, readBlob, "", pdfs, bundle.putter());
+  bundle.finish(scope);
+}
+
+AllMattersWritten writeAllMattersBundle(const MatterSource& next, const Firm& firm,
+                                        const BlobReader& readBlob, const BundleTime& time,
+                                        const PdfMakers& pdfs, const ByteSink& sink) {
+  ManifestScope scope{"firm", firm, {}, firm.synthetic};
+  BundleStream bundle(sink, time);
+  AllMattersWritten count;
+  // Each matter's files go in a folder of its own: a second matter with the same folder would
+  // mix its files with the first one's while the manifest still listed both, so it fails the
+  // export.
+  std::set<std::string> folders;
+  while (std::optional<Matter> m = next()) {
+    ++count.seen;
+    if (m->firmId != firm.id) continue;
+    ++count.held;
+    const std::string folder = matterFolderName(*m);
+    if (!folders.insert(folder).second)
+      throw DeliverableError("two matters would share the folder \"" + folder + "\" in the bundle");
+    scope.matters.push_back(manifestEntry(*m));
+    forEachDeliverableFile(*m, firm, readBlob, "matters/" + folder + "/", pdfs, bundle.putter());
+  }
+  bundle.finish(scope);
+  return count;
+}
+
 std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
                               const BundleTime& time, const PdfMakers& pdfs) {
-  const ManifestScope scope{"matter", firm, {manifestEntry(matter)}, matter.synthetic};
-  return zipOf(deliverableFiles(matter, firm, readBlob, "", pdfs), scope, time);
+  return collected([&](const ByteSink& sink) { writeMatterBundle(matter, firm, readBlob, time, pdfs, sink); });
 }
 
 std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
@@ -146,20 +234,12 @@ std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm
 std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm& firm,
                                   const BlobReader& readBlob, const BundleTime& time,
                                   const PdfMakers& pdfs) {
-  ManifestScope scope{"firm", firm, {}, firm.synthetic};
-  FileSet files;
-  // Each matter's files go in a folder of its own: a second matter with the same folder would
-  // replace the first one's files while the manifest still listed both, so it fails the export.
-  std::set<std::string> folders;
-  for (const Matter& m : matters) {
-    if (m.firmId != firm.id) continue;
-    const std::string folder = matterFolderName(m);
-    if (!folders.insert(folder).second)
-      throw DeliverableError("two matters would share the folder \"" + folder + "\" in the bundle");
-    scope.matters.push_back(manifestEntry(m));
-    files.merge(deliverableFiles(m, firm, readBlob, "matters/" + folder + "/", pdfs));
-  }
-  return zipOf(std::move(files), scope, time);
+  std::size_t at = 0;
+  const MatterSource next = [&]() -> std::optional<Matter> {
+    if (at == matters.size()) return std::nullopt;
+    return matters[at++];
+  };
+  return collected([&](const ByteSink& sink) { writeAllMattersBundle(next, firm, readBlob, time, pdfs, sink); });
 }
 
 }  // namespace ordovan::deliverables

@@ -56,8 +56,16 @@ class FileSet {
 // The plain-text transcript of the bundle: every intake's lines, then "Powered by Tarrow".
 std::string bundleTranscriptText(const Matter& matter);
 
+// Receives a bundle's files one at a time, in bundle order, each path once.
+using FileSink = std::function<void(std::string path, std::string bytes)>;
+
 // The files of one matter under `prefix` (empty in a matter bundle, "matters/<no>/" in the
-// all-matters bundle). A document whose blob is missing is left out.
+// all-matters bundle), handed over one at a time with each document read only when its turn
+// comes. A document whose blob is missing is left out; documents whose cleaned names agree give
+// one file, in the place of the first of them present, with the bytes of the last.
+void forEachDeliverableFile(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                            std::string_view prefix, const PdfMakers& pdfs, const FileSink& put);
+// The same files collected in one set.
 FileSet deliverableFiles(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
                          std::string_view prefix, const PdfMakers& pdfs);
 
@@ -73,9 +81,34 @@ struct ManifestScope {
   bool synthetic = false;
 };
 
+// What the manifest lists of one file.
+struct ManifestFile {
+  std::string path;
+  std::uint64_t bytes = 0;
+  std::string sha256;  // lower-case hex
+};
+
 // The bytes of manifest.json for `files` (which must not hold the manifest itself).
-std::string buildManifest(const FileSet& files, const ManifestScope& scope,
+std::string buildManifest(const std::vector<ManifestFile>& files, const ManifestScope& scope,
                           std::string_view generatedAt);
+
+// Gives the matters of an all-matters bundle one at a time, in bundle order; nothing once all
+// have been given.
+using MatterSource = std::function<std::optional<Matter>()>;
+
+// What went into an all-matters bundle.
+struct AllMattersWritten {
+  std::size_t seen = 0;  // matters the source gave
+  std::size_t held = 0;  // of them, the firm's own, which the bundle holds
+};
+
+// Write a bundle to `sink`, file by file. They throw like the builders below, usually after
+// part of the bundle has gone to the sink: whoever keeps the bytes must drop them then.
+void writeMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
+                       const BundleTime& time, const PdfMakers& pdfs, const ByteSink& sink);
+AllMattersWritten writeAllMattersBundle(const MatterSource& next, const Firm& firm,
+                                        const BlobReader& readBlob, const BundleTime& time,
+                                        const PdfMakers& pdfs, const ByteSink& sink);
 
 // Without `pdfs`, the standard PDFs dated at `time`. Throws (DeliverableError, ZipError, or the
 // PDF builders' std::runtime_error) when any part cannot be built; nothing is half-made.

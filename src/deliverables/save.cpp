@@ -86,6 +86,37 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// A failed write of the temporary file, told apart from whatever the deliverable's writer throws.
+struct WriteFailed {
+  int error;
+};
+
+// Gathers small pieces into writes of a useful size; remembers the first failure's errno.
+class FileSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) { buffer_.reserve(kBuffer); }
+  void write(std::string_view piece) {
+    if (buffer_.size() + piece.size() > kBuffer) flush();
+    if (piece.size() >= kBuffer) {
+      check(writeAll(fd_, piece));
+    } else {
+      buffer_.append(piece);
+    }
+  }
+  void flush() {
+    check(writeAll(fd_, buffer_));
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 256 * 1024;
+  static void check(int error) {
+    if (error != 0) throw WriteFailed{error};
+  }
+  int fd_;
+  std::string buffer_;
+};
+
 }  // namespace
 
 SaveServices defaultSaveServices() {
@@ -93,9 +124,16 @@ SaveServices defaultSaveServices() {
 }
 
 std::string saveDeliverable(std::string_view fileName, std::string_view bytes,
-                            [[maybe_unused]] std::string_view mimeType,
-                            const std::optional<std::string>& subfolder,
+                            std::string_view mimeType, const std::optional<std::string>& subfolder,
                             const SaveServices& services) {
+  return saveDeliverableStreamed(
+      fileName, [bytes](const ByteSink& sink) { sink(bytes); }, mimeType, subfolder, services);
+}
+
+std::string saveDeliverableStreamed(std::string_view fileName, const DeliverableWriter& write,
+                                    [[maybe_unused]] std::string_view mimeType,
+                                    const std::optional<std::string>& subfolder,
+                                    const SaveServices& services) {
   if (!isPlainSegment(fileName))
     throw DeliverableError("refusing to save under the file name \"" + std::string(fileName) + "\"");
   if (subfolder && !isPlainSegment(*subfolder))
@@ -111,7 +149,18 @@ std::string saveDeliverable(std::string_view fileName, std::string_view bytes,
   std::string temp;
   const int fd = createTemporary(folder, temp);
   if (fd < 0) throw DeliverableError("cannot write " + path + ": " + systemText(errno));
-  int error = writeAll(fd, bytes);
+  int error = 0;
+  try {
+    FileSink file(fd);
+    write([&file](std::string_view piece) { file.write(piece); });
+    file.flush();
+  } catch (const WriteFailed& failed) {
+    error = failed.error;
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   // The rename is the only step that touches the target: until it, an earlier file is intact.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "deliverables/zip.hpp"
+
 namespace ordovan::deliverables {
 
 struct SaveServices {
@@ -25,5 +27,16 @@ SaveServices defaultSaveServices();
 std::string saveDeliverable(std::string_view fileName, std::string_view bytes,
                             std::string_view mimeType, const std::optional<std::string>& subfolder,
                             const SaveServices& services = defaultSaveServices());
+
+// Writes the deliverable's bytes to the sink it is given, piece by piece; throwing abandons the
+// save. Its pieces go straight on to the temporary file, so the whole never sits in memory.
+using DeliverableWriter = std::function<void(const ByteSink& sink)>;
+
+// As saveDeliverable, with the bytes produced by `write`. Whatever `write` throws is passed on
+// after the temporary file is removed; an earlier file of the same name is then untouched.
+std::string saveDeliverableStreamed(std::string_view fileName, const DeliverableWriter& write,
+                                    std::string_view mimeType,
+                                    const std::optional<std::string>& subfolder,
+                                    const SaveServices& services = defaultSaveServices());
 
 }  // namespace ordovan::deliverables

@@ -1,5 +1,6 @@
 // Writing the ZIP form described in zip.hpp (APPNOTE 6.3: local file header 4.3.7, central
-// directory header 4.3.12, end of central directory record 4.3.16).
+// directory header 4.3.12, ZIP64 extra field 4.5.3, ZIP64 end of central directory record and
+// locator 4.3.14-4.3.15, end of central directory record 4.3.16).
 
 #include "deliverables/zip.hpp"
 
@@ -14,11 +15,18 @@ namespace {
 constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
 constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
 constexpr std::uint32_t kEndOfCentralSig = 0x06054b50;
+constexpr std::uint32_t kZip64EndSig = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kVersion20 = 20;          // needed to extract: 2.0 (deflate)
-constexpr std::uint16_t kMadeByMsDos20 = 20;      // high byte 0 = MS-DOS, low byte 20 = 2.0
+constexpr std::uint16_t kVersion45 = 45;          // needed to extract: 4.5 (ZIP64)
 constexpr std::uint16_t kFlagUtf8 = 1u << 11;     // language encoding flag (EFS)
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr int kDeflateLevel = 6;
+constexpr std::uint32_t kMarker16 = 0xFFFF;
+constexpr std::uint32_t kMarker32 = 0xFFFFFFFF;
+// Central directory records are handed to the sink in pieces of about this size.
+constexpr std::size_t kCentralPiece = 64 * 1024;
 
 void put16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -28,28 +36,36 @@ void put32(std::string& out, std::uint64_t v) {
   put16(out, static_cast<std::uint32_t>(v & 0xFFFF));
   put16(out, static_cast<std::uint32_t>((v >> 16) & 0xFFFF));
 }
+void put64(std::string& out, std::uint64_t v) {
+  put32(out, v & 0xFFFFFFFFull);
+  put32(out, v >> 32);
+}
+
+bool over32(std::uint64_t v) { return v > kZip32MaxSize; }
+// A ZIP32 field's content: the value, or the marker that sends the reader to the ZIP64 field.
+std::uint64_t field32(std::uint64_t v) { return over32(v) ? kMarker32 : v; }
 
 bool isAscii(std::string_view s) {
   return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 std::uint32_t crc32Of(std::string_view bytes) {
+  // crc32_z takes a size_t length, so no piecing is needed.
   return static_cast<std::uint32_t>(
       crc32_z(0L, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
-// Raw deflate (no zlib header), level 6, appended to `out`.
+// Raw deflate (no zlib header), level 6, into `out` (replacing what it held).
 void deflateInto(std::string_view in, std::string& out) {
   z_stream z{};
   if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw ZipError("deflate could not be started");
-  const std::size_t start = out.size();
-  out.resize(start + deflateBound(&z, static_cast<uLong>(in.size())));
+  out.resize(deflateBound(&z, static_cast<uLong>(std::min<std::size_t>(in.size(), std::numeric_limits<uLong>::max()))));
   // uInt is 32 bits: feed and drain in pieces that fit.
   constexpr std::size_t kChunk = std::numeric_limits<uInt>::max() / 2;
   const auto* next = reinterpret_cast<const Bytef*>(in.data());
   std::size_t leftIn = in.size();
-  std::size_t written = start;
+  std::size_t written = 0;
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
     const std::size_t takeIn = std::min(leftIn, kChunk);
@@ -73,14 +89,6 @@ void deflateInto(std::string_view in, std::string& out) {
   out.resize(written);
 }
 
-struct CentralRecord {
-  std::uint16_t flags;
-  std::uint32_t crc;
-  std::uint64_t compressed;
-  std::uint64_t size;
-  std::uint64_t offset;
-};
-
 }  // namespace
 
 std::uint16_t dosDate(const LocalDateTime& t) {
@@ -94,85 +102,148 @@ std::uint16_t dosTime(const LocalDateTime& t) {
   return static_cast<std::uint16_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
 }
 
-std::string writeZip(const std::vector<ZipEntry>& entries, const LocalDateTime& modified) {
-  const std::uint16_t date = dosDate(modified);
-  const std::uint16_t time = dosTime(modified);
-  if (entries.size() > kZipMaxEntries)
-    throw ZipError("a ZIP file holds at most " + std::to_string(kZipMaxEntries) + " entries");
-  // Refuse what cannot be written before spending time on compression.
-  for (const ZipEntry& e : entries) {
-    if (e.name.size() > kZipMaxNameBytes)
-      throw ZipError("the entry name is longer than a ZIP file allows: " + e.name.substr(0, 80) + "…");
-    if (e.bytes.size() > kZipMaxSize)
-      throw ZipError("the file " + e.name + " is too large for a ZIP file (4 GiB or more)");
-  }
-
+std::string localHeader(const ZipRecord& r, std::uint16_t date, std::uint16_t time) {
+  // A local header carries both sizes or neither in its ZIP64 field.
+  const bool zip64 = over32(r.size) || over32(r.compressed);
   std::string out;
-  std::vector<CentralRecord> central;
-  central.reserve(entries.size());
-  for (const ZipEntry& e : entries) {
-    const std::uint64_t offset = out.size();
-    if (offset > kZipMaxSize) throw ZipError("the bundle is too large for a ZIP file (4 GiB or more)");
-    const CentralRecord rec{isAscii(e.name) ? std::uint16_t{0} : kFlagUtf8, crc32Of(e.bytes), 0,
-                            e.bytes.size(), offset};
-    put32(out, kLocalHeaderSig);
-    put16(out, kVersion20);
-    put16(out, rec.flags);
-    put16(out, kMethodDeflate);
-    put16(out, time);
-    put16(out, date);
-    put32(out, rec.crc);
-    const std::size_t compressedAt = out.size();
-    put32(out, 0);  // compressed size, filled in below
-    put32(out, rec.size);
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-    put16(out, 0);  // no extra field
-    out += e.name;
-    const std::size_t dataAt = out.size();
-    deflateInto(e.bytes, out);
-    const std::uint64_t compressed = out.size() - dataAt;
-    if (compressed > kZipMaxSize)
-      throw ZipError("the file " + e.name + " is too large for a ZIP file once compressed");
-    std::string patch;
-    put32(patch, compressed);
-    out.replace(compressedAt, 4, patch);
-    central.push_back(rec);
-    central.back().compressed = compressed;
+  put32(out, kLocalHeaderSig);
+  put16(out, zip64 ? kVersion45 : kVersion20);
+  put16(out, r.flags);
+  put16(out, kMethodDeflate);
+  put16(out, time);
+  put16(out, date);
+  put32(out, r.crc);
+  put32(out, zip64 ? kMarker32 : r.compressed);
+  put32(out, zip64 ? kMarker32 : r.size);
+  put16(out, static_cast<std::uint32_t>(r.name.size()));
+  put16(out, zip64 ? 20 : 0);
+  out += r.name;
+  if (zip64) {
+    put16(out, kZip64ExtraId);
+    put16(out, 16);
+    put64(out, r.size);
+    put64(out, r.compressed);
   }
+  return out;
+}
 
-  const std::uint64_t centralOffset = out.size();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const CentralRecord& r = central[i];
-    put32(out, kCentralHeaderSig);
-    put16(out, kMadeByMsDos20);
-    put16(out, kVersion20);
-    put16(out, r.flags);
-    put16(out, kMethodDeflate);
-    put16(out, time);
-    put16(out, date);
-    put32(out, r.crc);
-    put32(out, r.compressed);
-    put32(out, r.size);
-    put16(out, static_cast<std::uint32_t>(entries[i].name.size()));
-    put16(out, 0);  // extra field length
-    put16(out, 0);  // comment length
-    put16(out, 0);  // disk number start
-    put16(out, 0);  // internal attributes
-    put32(out, 0);  // external attributes
-    put32(out, r.offset);
-    out += entries[i].name;
+std::string centralHeader(const ZipRecord& r, std::uint16_t date, std::uint16_t time) {
+  std::string extra;
+  for (const std::uint64_t v : {r.size, r.compressed, r.offset})
+    if (over32(v)) put64(extra, v);
+  const std::uint16_t version = extra.empty() ? kVersion20 : kVersion45;
+  std::string out;
+  put32(out, kCentralHeaderSig);
+  put16(out, version);  // made by: high byte 0 = MS-DOS
+  put16(out, version);  // needed to extract
+  put16(out, r.flags);
+  put16(out, kMethodDeflate);
+  put16(out, time);
+  put16(out, date);
+  put32(out, r.crc);
+  put32(out, field32(r.compressed));
+  put32(out, field32(r.size));
+  put16(out, static_cast<std::uint32_t>(r.name.size()));
+  put16(out, extra.empty() ? 0 : static_cast<std::uint32_t>(4 + extra.size()));
+  put16(out, 0);  // comment length
+  put16(out, 0);  // disk number start
+  put16(out, 0);  // internal attributes
+  put32(out, 0);  // external attributes
+  put32(out, field32(r.offset));
+  out += r.name;
+  if (!extra.empty()) {
+    put16(out, kZip64ExtraId);
+    put16(out, static_cast<std::uint32_t>(extra.size()));
+    out += extra;
   }
-  const std::uint64_t centralSize = out.size() - centralOffset;
-  if (centralOffset > kZipMaxSize || centralSize > kZipMaxSize)
-    throw ZipError("the bundle is too large for a ZIP file (4 GiB or more)");
+  return out;
+}
+
+std::string endRecords(std::uint64_t count, std::uint64_t size, std::uint64_t offset) {
+  const bool zip64 = count > kZip32MaxEntries || over32(size) || over32(offset);
+  std::string out;
+  if (zip64) {
+    const std::uint64_t recordAt = offset + size;
+    put32(out, kZip64EndSig);
+    put64(out, 44);  // size of the rest of this record
+    put16(out, kVersion45);
+    put16(out, kVersion45);
+    put32(out, 0);  // this disk
+    put32(out, 0);  // disk with the central directory
+    put64(out, count);
+    put64(out, count);
+    put64(out, size);
+    put64(out, offset);
+    put32(out, kZip64LocatorSig);
+    put32(out, 0);  // disk with the ZIP64 end record
+    put64(out, recordAt);
+    put32(out, 1);  // total number of disks
+  }
+  const std::uint32_t count16 = count > kZip32MaxEntries ? kMarker16 : static_cast<std::uint32_t>(count);
   put32(out, kEndOfCentralSig);
   put16(out, 0);  // this disk
   put16(out, 0);  // disk with the central directory
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put32(out, centralSize);
-  put32(out, centralOffset);
+  put16(out, count16);
+  put16(out, count16);
+  put32(out, field32(size));
+  put32(out, field32(offset));
   put16(out, 0);  // comment length
+  return out;
+}
+
+ZipWriter::ZipWriter(ByteSink sink, const LocalDateTime& modified)
+    : sink_(std::move(sink)), date_(dosDate(modified)), time_(dosTime(modified)) {}
+
+void ZipWriter::emit(std::string_view bytes) {
+  if (bytes.empty()) return;
+  sink_(bytes);
+  written_ += bytes.size();
+}
+
+void ZipWriter::add(std::string_view name, std::string_view bytes) {
+  if (finished_) throw ZipError("the archive is already finished");
+  if (name.empty()) throw ZipError("an entry of the archive has no name");
+  if (name.size() > kZipMaxNameBytes)
+    throw ZipError("the entry name is longer than a ZIP file allows: " + std::string(name.substr(0, 80)) + "…");
+  ZipRecord r;
+  r.name.assign(name);
+  r.flags = isAscii(name) ? std::uint16_t{0} : kFlagUtf8;
+  r.crc = crc32Of(bytes);
+  r.size = bytes.size();
+  r.offset = written_;
+  deflateInto(bytes, scratch_);
+  r.compressed = scratch_.size();
+  emit(localHeader(r, date_, time_));
+  emit(scratch_);
+  // A large entry's buffer is not kept for the small ones after it.
+  if (scratch_.capacity() > (1u << 20)) std::string().swap(scratch_);
+  central_.push_back(std::move(r));
+}
+
+void ZipWriter::finish() {
+  if (finished_) throw ZipError("the archive is already finished");
+  finished_ = true;
+  const std::uint64_t centralOffset = written_;
+  std::string piece;
+  for (const ZipRecord& r : central_) {
+    piece += centralHeader(r, date_, time_);
+    if (piece.size() >= kCentralPiece) {
+      emit(piece);
+      piece.clear();
+    }
+  }
+  emit(piece);
+  const std::uint64_t centralSize = written_ - centralOffset;
+  emit(endRecords(central_.size(), centralSize, centralOffset));
+  central_.clear();
+  central_.shrink_to_fit();
+}
+
+std::string writeZip(const std::vector<ZipEntry>& entries, const LocalDateTime& modified) {
+  std::string out;
+  ZipWriter zip([&out](std::string_view piece) { out.append(piece); }, modified);
+  for (const ZipEntry& e : entries) zip.add(e.name, e.bytes);
+  zip.finish();
   return out;
 }
 

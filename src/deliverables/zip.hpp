@@ -1,8 +1,12 @@
 // The ZIP container of the deliverable bundles, written and read by the product itself.
 // Writing produces exactly one form: deflate (level 6, raw zlib) for every entry, CRC-32 and
-// sizes in the local header, no data descriptors, no ZIP64, no extra fields, no comments,
+// sizes in the local header, no data descriptors, no extra fields, no comments,
 // "version 2.0 made on MS-DOS", external attributes zero, bit 11 only on non-ASCII names.
-// Reading is for checking bundles that came back from elsewhere, so it trusts nothing.
+// An archive that outgrows a ZIP32 field (65,535 entries or more, 4 GiB or more) carries ZIP64
+// records exactly where that field overflows, and nowhere else, so every archive that fits the
+// ZIP32 form keeps it byte for byte. Entries are written one at a time to a sink, so an archive
+// never has to be held whole. Reading is for checking bundles that came back from elsewhere,
+// so it trusts nothing.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +39,11 @@ struct ZipEntry {
   std::string bytes;  // uncompressed content
 };
 
-// Limits of the ZIP32 form, refused with ZipError rather than written wrongly.
-// All-ones values are ZIP64 markers in the ZIP32 fields, so the largest usable value is one less.
-inline constexpr std::uint64_t kZipMaxNameBytes = 0xFFFF;
-inline constexpr std::uint64_t kZipMaxEntries = 0xFFFE;
-inline constexpr std::uint64_t kZipMaxSize = 0xFFFFFFFEull;  // sizes and offsets
+// The largest values a ZIP32 field holds. All-ones values are ZIP64 markers, so the largest
+// usable value is one less; past these the writer switches that field to ZIP64.
+inline constexpr std::uint64_t kZipMaxNameBytes = 0xFFFF;  // refused with ZipError past this
+inline constexpr std::uint64_t kZip32MaxEntries = 0xFFFE;
+inline constexpr std::uint64_t kZip32MaxSize = 0xFFFFFFFEull;  // sizes and offsets
 inline constexpr int kZipFirstYear = 1980;
 inline constexpr int kZipLastYear = 2099;
 
@@ -47,17 +51,68 @@ inline constexpr int kZipLastYear = 2099;
 std::uint16_t dosDate(const LocalDateTime& t);
 std::uint16_t dosTime(const LocalDateTime& t);
 
+// Where an archive's bytes go, piece by piece, in order. It may throw to stop the writing.
+using ByteSink = std::function<void(std::string_view)>;
+
+// What the central directory keeps of each written entry.
+struct ZipRecord {
+  std::string name;
+  std::uint16_t flags = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressed = 0;
+  std::uint64_t size = 0;
+  std::uint64_t offset = 0;  // of the entry's local header
+};
+
+// Writes an archive entry by entry: each entry's bytes are compressed and handed to the sink
+// before add returns, and only its central directory record (name, sizes, CRC, offset) is kept
+// until finish. Any throw leaves the sink's bytes incomplete; the writer is then unusable.
+class ZipWriter {
+ public:
+  // Throws ZipError when `modified` cannot be stored (years 1980..2099 only).
+  ZipWriter(ByteSink sink, const LocalDateTime& modified);
+  // Throws ZipError on an empty or overlong name, or on a zlib failure.
+  void add(std::string_view name, std::string_view bytes);
+  // The central directory and end records. Call once, after the last add.
+  void finish();
+  std::uint64_t bytesWritten() const { return written_; }
+
+ private:
+  void emit(std::string_view bytes);
+  ByteSink sink_;
+  std::uint16_t date_;
+  std::uint16_t time_;
+  std::uint64_t written_ = 0;
+  std::vector<ZipRecord> central_;
+  std::string scratch_;  // reused compression buffer
+  bool finished_ = false;
+};
+
 // The archive's bytes: one entry per item, in order, all stamped with `modified`.
-// Throws ZipError when an entry or the archive would exceed a ZIP32 limit, or on a zlib failure.
+// Throws ZipError on an empty or overlong name or on a zlib failure.
 std::string writeZip(const std::vector<ZipEntry>& entries, const LocalDateTime& modified);
+
+// The records around the data, exposed so that their ZIP64 forms can be checked without
+// writing gigabytes. The local header of an entry (signature to name): when either size does
+// not fit 32 bits, both go in a ZIP64 extra field.
+std::string localHeader(const ZipRecord& r, std::uint16_t date, std::uint16_t time);
+// The central directory header of an entry (signature to name), with a ZIP64 extra field
+// holding whichever of size, compressed size and offset do not fit 32 bits, in that order.
+std::string centralHeader(const ZipRecord& r, std::uint16_t date, std::uint16_t time);
+// The end records after a central directory of `count` entries, `size` bytes, at `offset`:
+// the ZIP32 end record alone when everything fits, else the ZIP64 end record, its locator and
+// the ZIP32 end record with all-ones in the fields that overflow.
+std::string endRecords(std::uint64_t count, std::uint64_t size, std::uint64_t offset);
 
 // ---- Reading ----
 
-// What a reader will accept before giving up. The defaults suit bundles held in memory.
+// What a reader will accept before giving up. The defaults admit an all-matters bundle of a
+// few hundred thousand matters; every entry also needs its 46 bytes of central directory in
+// the file, so the list never outgrows the archive.
 struct ZipReadLimits {
-  std::uint64_t maxEntries = kZipMaxEntries;
-  std::uint64_t maxEntryBytes = kZipMaxSize;         // declared uncompressed size of one entry
-  std::uint64_t maxTotalBytes = 64ull << 30;        // all declared uncompressed sizes together
+  std::uint64_t maxEntries = 4'000'000;
+  std::uint64_t maxEntryBytes = 64ull << 30;  // declared uncompressed size of one entry
+  std::uint64_t maxTotalBytes = 64ull << 30;  // all declared uncompressed sizes together
 };
 
 // One entry as found in the central directory, checked against its local header.

@@ -1,6 +1,7 @@
 // Reading ZIP files that may come from anywhere. Every field is checked against the bytes that
-// are really there before it is used; what the writer never produces (ZIP64, encryption,
-// several disks, methods other than stored and deflate) is refused with a plain message.
+// are really there before it is used; what the writer never produces (encryption, several
+// disks, methods other than stored and deflate) is refused with a plain message. ZIP64 is read
+// wherever a ZIP32 field holds its all-ones marker, and only there.
 
 #include <zlib.h>
 
@@ -15,7 +16,14 @@ namespace {
 constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
 constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
 constexpr std::uint32_t kEndOfCentralSig = 0x06054b50;
+constexpr std::uint32_t kZip64EndSig = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr std::uint32_t kZip64ExtraId = 0x0001;
+constexpr std::uint32_t kMarker16 = 0xFFFF;
+constexpr std::uint32_t kMarker32 = 0xFFFFFFFF;
 constexpr std::size_t kEndOfCentralSize = 22;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
@@ -25,6 +33,9 @@ std::uint32_t get16(std::string_view s, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
 }
 std::uint32_t get32(std::string_view s, std::size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
+std::uint64_t get64(std::string_view s, std::size_t at) {
+  return get32(s, at) | static_cast<std::uint64_t>(get32(s, at + 4)) << 32;
+}
 
 // Whether [at, at + length) lies inside a buffer of `size` bytes, without overflow.
 bool inside(std::uint64_t at, std::uint64_t length, std::uint64_t size) {
@@ -48,30 +59,93 @@ std::string shown(std::string_view name) {
   return out;
 }
 
+// Where the central directory is, from the end records.
+struct Directory {
+  std::uint64_t count = 0;
+  std::uint64_t size = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t end = 0;  // the first byte after the entries' data and the directory
+};
+
+Directory findDirectory(std::string_view a) {
+  const std::size_t eocd = findEndOfCentral(a);
+  Directory d;
+  std::uint64_t disk = get16(a, eocd + 4);
+  std::uint64_t centralDisk = get16(a, eocd + 6);
+  std::uint64_t countHere = get16(a, eocd + 8);
+  d.count = get16(a, eocd + 10);
+  d.size = get32(a, eocd + 12);
+  d.offset = get32(a, eocd + 16);
+  d.end = eocd;
+  if (countHere == kMarker16 || d.count == kMarker16 || d.size == kMarker32 || d.offset == kMarker32) {
+    // ZIP64: the locator stands right before the ZIP32 end record and points at the ZIP64 one.
+    if (eocd < kZip64LocatorSize || get32(a, eocd - kZip64LocatorSize) != kZip64LocatorSig)
+      throw ZipError("the ZIP64 end of central directory locator is missing");
+    const std::size_t locator = eocd - kZip64LocatorSize;
+    if (get32(a, locator + 4) != 0 || get32(a, locator + 16) != 1)
+      throw ZipError("archives split over several files are not supported");
+    const std::uint64_t record = get64(a, locator + 8);
+    if (!inside(record, kZip64EndSize, locator) ||
+        get32(a, static_cast<std::size_t>(record)) != kZip64EndSig)
+      throw ZipError("the ZIP64 end of central directory record is missing or damaged");
+    const auto r = static_cast<std::size_t>(record);
+    disk = get32(a, r + 16);
+    centralDisk = get32(a, r + 20);
+    countHere = get64(a, r + 24);
+    d.count = get64(a, r + 32);
+    d.size = get64(a, r + 40);
+    d.offset = get64(a, r + 48);
+    d.end = record;
+  }
+  if (disk != 0 || centralDisk != 0 || countHere != d.count)
+    throw ZipError("archives split over several files are not supported");
+  if (!inside(d.offset, d.size, d.end))
+    throw ZipError("the central directory lies outside the file (truncated?)");
+  return d;
+}
+
+// Replaces the all-ones fields of a central directory header with their values from its ZIP64
+// extra field, which holds them in this order: size, compressed size, offset.
+void readZip64Extra(std::string_view extra, ZipEntryInfo& e, const std::string& label) {
+  std::uint64_t* wanted[] = {&e.size, &e.compressedSize, &e.localHeaderOffset};
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const std::uint32_t id = get16(extra, at);
+    const std::size_t length = get16(extra, at + 2);
+    if (length > extra.size() - at - 4) break;
+    if (id == kZip64ExtraId) {
+      std::size_t field = at + 4;
+      for (std::uint64_t* v : wanted) {
+        if (*v != kMarker32) continue;
+        if (field + 8 > at + 4 + length) throw ZipError(label + ": its ZIP64 field is too short");
+        *v = get64(extra, field);
+        field += 8;
+      }
+      return;
+    }
+    at += 4 + length;
+  }
+  throw ZipError(label + " needs a ZIP64 field it does not have");
+}
+
 }  // namespace
 
 std::vector<ZipEntryInfo> listZip(std::string_view a, const ZipReadLimits& limits) {
-  const std::size_t eocd = findEndOfCentral(a);
-  const std::uint32_t disk = get16(a, eocd + 4);
-  const std::uint32_t centralDisk = get16(a, eocd + 6);
-  const std::uint32_t countHere = get16(a, eocd + 8);
-  const std::uint32_t count = get16(a, eocd + 10);
-  const std::uint64_t centralSize = get32(a, eocd + 12);
-  const std::uint64_t centralOffset = get32(a, eocd + 16);
-  if (count == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF)
-    throw ZipError("ZIP64 archives are not supported");
-  if (disk != 0 || centralDisk != 0 || countHere != count)
-    throw ZipError("archives split over several files are not supported");
+  const Directory dir = findDirectory(a);
+  const std::uint64_t count = dir.count;
+  const std::uint64_t centralOffset = dir.offset;
   if (count > limits.maxEntries) throw ZipError("the archive holds more entries than allowed");
-  if (!inside(centralOffset, centralSize, eocd))
-    throw ZipError("the central directory lies outside the file (truncated?)");
+  // Every entry needs a header of its own in the directory: a count the directory cannot hold
+  // is refused before anything is reserved for it.
+  if (count > dir.size / kCentralHeaderSize)
+    throw ZipError("the central directory is too small for its " + std::to_string(count) + " entries");
 
   std::vector<ZipEntryInfo> entries;
-  entries.reserve(count);
+  entries.reserve(static_cast<std::size_t>(count));
   std::uint64_t total = 0;
   std::size_t at = static_cast<std::size_t>(centralOffset);
-  const std::size_t centralEnd = static_cast<std::size_t>(centralOffset + centralSize);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  const std::size_t centralEnd = static_cast<std::size_t>(centralOffset + dir.size);
+  for (std::uint64_t i = 0; i < count; ++i) {
     if (!inside(at, kCentralHeaderSize, centralEnd) || get32(a, at) != kCentralHeaderSig)
       throw ZipError("the central directory is damaged at entry " + std::to_string(i + 1));
     ZipEntryInfo e;
@@ -90,13 +164,16 @@ std::vector<ZipEntryInfo> listZip(std::string_view a, const ZipReadLimits& limit
     if (!inside(at, recordLength, centralEnd))
       throw ZipError("the central directory is damaged at entry " + std::to_string(i + 1));
     e.name.assign(a.substr(at + kCentralHeaderSize, nameLength));
+    const std::string_view extra = a.substr(at + kCentralHeaderSize + nameLength, extraLength);
+    const std::uint32_t diskStart = get16(a, at + 34);
     at += recordLength;
 
     const std::string label = "entry " + std::to_string(i + 1) + " (" + shown(e.name) + ")";
     if (e.name.empty() || e.name.find('\0') != std::string::npos)
       throw ZipError(label + " has an empty or malformed name");
-    if (e.compressedSize == 0xFFFFFFFF || e.size == 0xFFFFFFFF || e.localHeaderOffset == 0xFFFFFFFF)
-      throw ZipError(label + " needs ZIP64, which is not supported");
+    if (diskStart != 0) throw ZipError("archives split over several files are not supported");
+    if (e.compressedSize == kMarker32 || e.size == kMarker32 || e.localHeaderOffset == kMarker32)
+      readZip64Extra(extra, e, label);
     if (e.flags & 0x0001) throw ZipError(label + " is encrypted");
     if (e.method != 0 && e.method != 8)
       throw ZipError(label + " uses compression method " + std::to_string(e.method) +
