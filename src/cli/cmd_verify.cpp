@@ -1,9 +1,5 @@
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string_view>
 #include <system_error>
@@ -31,50 +27,28 @@ std::string printable(std::string_view s) {
   return out;
 }
 
-// The bundle's bytes, mapped rather than read: a ZIP64 bundle may be larger than memory, and
-// checking it touches each byte once.
-class MappedFile {
- public:
-  explicit MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw CommandError("cannot read " + path + ": " + std::system_category().message(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      throw CommandError("cannot read " + path + ": not a regular file");
-    }
-    size_ = static_cast<std::size_t>(st.st_size);
-    if (size_ > 0) {
-      data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (data_ == MAP_FAILED) {
-        const int error = errno;
-        ::close(fd);
-        throw CommandError("cannot read " + path + ": " + std::system_category().message(error));
-      }
-    }
-    ::close(fd);
-  }
-  ~MappedFile() {
-    if (data_ != nullptr && data_ != MAP_FAILED) ::munmap(data_, size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  std::string_view bytes() const {
-    return size_ == 0 ? std::string_view() : std::string_view(static_cast<const char*>(data_), size_);
-  }
-
- private:
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
+// The bundle's bytes, read rather than mapped: a mapped file that another process truncates
+// meanwhile would end the check with SIGBUS instead of a verdict.
+std::string readWhole(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw CommandError("cannot read " + path + ": not a regular file");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw CommandError("cannot read " + path + ": " + ec.message());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandError("cannot read " + path);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
 
 }  // namespace
 
 int cmdVerify(const CommandArgs& argv, const GlobalOptions&) {
   const Args a = parseArgs(argv, {}, {});
   if (a.positional.size() != 1) throw UsageError("expected one bundle file");
-  const MappedFile archive(a.positional.front());
-  const deliverables::BundleCheck check = deliverables::verifyBundle(archive.bytes());
+  const std::string archive = readWhole(a.positional.front());
+  const deliverables::BundleCheck check = deliverables::verifyBundle(archive);
   if (!check.problem.empty()) {
     std::cout << "NOT INTACT: " << printable(check.problem) << "\n";
     return 1;
