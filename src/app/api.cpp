@@ -7,6 +7,7 @@
 #include "app/byte_range.hpp"
 #include "app/clock.hpp"
 #include "app/identity.hpp"
+#include "app/mime_types.hpp"
 #include "app/settings_view.hpp"
 #include "app/view_models.hpp"
 #include "deliverables/error.hpp"
@@ -285,6 +286,8 @@ ApiResponse cmdBlob(Context& x) {
   ApiResponse r;
   r.contentType = blob->type.empty() ? "application/octet-stream" : blob->type;
   r.headers.emplace_back("Accept-Ranges", "bytes");
+  // Both shells send this answer as it is, with nosniff on everything they serve.
+  if (!shownInline(r.contentType)) r.headers.emplace_back("Content-Disposition", "attachment");
   const std::size_t size = blob->bytes.size();
   std::optional<std::pair<std::size_t, std::size_t>> range;
   try {

@@ -53,7 +53,7 @@ std::optional<Key> readKeyFile(const std::filesystem::path& file) {
 
 class SealedFileVault final : public SecretVault {
  public:
-  explicit SealedFileVault(std::filesystem::path dir) : dir_(std::move(dir)), file_(dir_ / "secret.key") {}
+  explicit SealedFileVault(std::filesystem::path dir) : dir_(std::move(dir)), file_(dir_ / kSealingKeyFileName) {}
 
   std::string seal(std::string_view scope, std::string_view secret) override {
     const Key key = keyForSealing();
