@@ -363,7 +363,7 @@ bool isPlainBlobKey(const std::string& key) {
   return true;
 }
 
-ApiResponse Api::handle(const ApiRequest& request) {
+ApiResponse Api::handle(ApiRequest request) {
   const Row* row = nullptr;
   for (const Row& r : table())
     if (request.command == r.info.name) row = &r;
@@ -382,14 +382,11 @@ ApiResponse Api::handle(const ApiRequest& request) {
       if (!args.contains(name)) args[name] = value;
     // A browser writes a file without a type as application/octet-stream in a form; the page
     // names the type the file reported (possibly empty) in `fileType`.
-    std::optional<ApiRequest> retyped;
     if (request.file) {
-      if (const auto it = args.find("fileType"); it != args.end() && it->is_string()) {
-        retyped = request;
-        retyped->file->type = it->get<std::string>();
-      }
+      if (const auto it = args.find("fileType"); it != args.end() && it->is_string())
+        request.file->type = it->get<std::string>();
     }
-    const ApiRequest& req = retyped ? *retyped : request;
+    const ApiRequest& req = request;
     if (req.file && row->info.upload == Upload::none)
       return error(400, "The command " + request.command + " takes no file.");
     if (!req.file && row->info.upload == Upload::required)

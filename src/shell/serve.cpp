@@ -267,9 +267,12 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
              }
              answer(res, api.handle(requestFrom(req, req.matches[1], std::move(body))));
            });
-  svr.Get(R"(/api/(blob))", [&](const httplib::Request& req, httplib::Response& res) {
+  // Requests without a body to read (the blob read, and a POST the library takes as bodiless).
+  const auto withoutBody = [&](const httplib::Request& req, httplib::Response& res) {
     answer(res, api.handle(requestFrom(req, req.matches[1], ReadBody{})));
-  });
+  };
+  svr.Post(R"(/api/([A-Za-z]+))", withoutBody);
+  svr.Get(R"(/api/(blob))", withoutBody);
   svr.Get(R"(/api/.*)", [](const httplib::Request&, httplib::Response& res) {
     refuse(res, 405, "Commands are sent with POST; only blob is read with GET.");
   });
