@@ -331,7 +331,9 @@ TEST(DataDir, AKeyFromBesideTheDataMovesToTheConfigurationFolder) {
     EXPECT_EQ(problem.has_value(), c.reported) << c.what;
     EXPECT_EQ(readFile(keys / "secret.key"), c.expected) << c.what;
     EXPECT_EQ(std::filesystem::exists(former / "secret.key"), c.formerStays) << c.what;
-    if (c.former) EXPECT_EQ(modeOf(keys), 0700u) << c.what;
+    if (c.former) {
+      EXPECT_EQ(modeOf(keys), 0700u) << c.what;
+    }
   }
   // A secret sealed under the moved key opens from its new place.
   TempDir dir;

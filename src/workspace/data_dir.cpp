@@ -105,6 +105,8 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
   if (std::filesystem::exists(target, ec)) {
+    if (!std::filesystem::is_regular_file(target, ec))
+      return "The sealing key stays in " + formerDir.string() + ": " + target.string() + " is not a file.";
     std::ifstream in(target, std::ios::binary);
     const std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (present != bytes) {
