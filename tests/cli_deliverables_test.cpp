@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "pdf_tools.hpp"
@@ -89,6 +91,49 @@ TEST_F(DeliverablesCli, ARecordingNamedInLatin1IsStoredUnderTheNameTheMatterReco
   EXPECT_EQ(verified.status, 0) << verified.out;
   EXPECT_THAT(verified.out, HasSubstr("INTACT: 5 of 5 files"));
   EXPECT_THAT(verified.out, HasSubstr("caf\uFFFD call.wav"));
+}
+
+unsigned modeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777u;
+}
+
+// Whatever umask the user starts it under, and whatever mode the data folder already had, what
+// the program writes is readable by its user only; the sealing key is kept away from the data.
+TEST(PrivateFiles, DataKeyAndDeliverablesAreTheUsersAlone) {
+  for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{0}}) {
+    TempDir dir;
+    const auto data = dir.path() / "data";
+    const auto saved = dir.path() / "deliverables";
+    std::filesystem::create_directory(data);
+    ::chmod(data.c_str(), 0755);
+    const std::string env = "-u XDG_CONFIG_HOME HOME=" + shellQuoted(dir.path().string());
+    const mode_t before = ::umask(mask);
+    const CliResult keyed =
+        runCli(data, dir.path(), {"firm", "--workspace", "firm", "--firm-key", "k", "--secret-stdin"}, "s3cret", env);
+    const CliResult exported =
+        runCli(data, dir.path(), {"export", "OV-2026-0019", "--workspace", "sample", "--out", saved.string()}, "", env);
+    ::umask(before);
+    ASSERT_EQ(keyed.status, 0) << keyed.err;
+    ASSERT_EQ(exported.status, 0) << exported.err;
+
+    EXPECT_EQ(modeOf(data), 0700u) << std::oct << mask;
+    int databases = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
+      EXPECT_NE(e.path().filename(), "secret.key") << "the key lies beside the data";
+      if (e.path().extension() == ".sqlite3") ++databases;
+      EXPECT_EQ(modeOf(e.path()), e.is_directory() ? 0700u : 0600u) << e.path() << " under umask " << std::oct << mask;
+    }
+    EXPECT_GE(databases, 1);
+    const auto keyDir = dir.path() / ".config" / "ordovan";
+    EXPECT_EQ(modeOf(keyDir), 0700u) << std::oct << mask;
+    EXPECT_EQ(modeOf(keyDir / "secret.key"), 0600u) << std::oct << mask;
+    const std::filesystem::path bundle = saved / "OV-2026-0019" / "OV-2026-0019 Quiroga — matter bundle.zip";
+    EXPECT_EQ(modeOf(bundle), 0600u) << std::oct << mask;
+    EXPECT_EQ(modeOf(bundle.parent_path()), 0700u) << std::oct << mask;
+    EXPECT_EQ(modeOf(saved), 0700u) << std::oct << mask;
+  }
 }
 
 TEST_F(DeliverablesCli, ExportAllSavesOneBundleDirectlyInTheFolder) {

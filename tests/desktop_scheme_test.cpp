@@ -192,6 +192,59 @@ TEST_F(SchemeTest, EveryAnswerCarriesThePolicy) {
   EXPECT_NE(contentSecurityPolicy().find("frame-ancestors 'none'"), std::string::npos);
 }
 
+// A stored file's type is whatever its uploader said. Only plain images, audio and PDF may open
+// in the page; anything else, however its type is spelled, comes as a download.
+TEST_F(SchemeTest, StoredFilesOpenInThePageOnlyWhenPlainlySafe) {
+  ASSERT_EQ(ask("POST", "/api/open", R"({"workspace":"sample"})").status, 200);
+  const std::string id = nlohmann::json::parse(ask("POST", "/api/list", "{}").body)["rail"]["items"][0]["id"];
+  struct Case {
+    const char* type;
+    bool inPage;
+  };
+  const Case cases[] = {
+      {"image/png", true},
+      {"Image/PNG; x=1", true},
+      {"audio/mp4", true},
+      {" application/pdf ", true},
+      {"image/svg+xml", false},
+      {"image/svg+xml ", false},
+      {"IMAGE/SVG+XML", false},
+      {"\timage/svg+xml;charset=utf-8", false},
+      {"text/html", false},
+      {"text/plain", false},
+      {"video/mp4", false},
+      {"application/xhtml+xml", false},
+      {"image/", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SchemeRequest up;
+    up.host = kSchemeHost;
+    up.method = "POST";
+    up.path = "/api/attach";
+    up.query = {{"matterId", id}, {"name", "file.bin"}, {"type", c.type}};
+    up.body = "<svg xmlns='http://www.w3.org/2000/svg'><script>alert(1)</script></svg>";
+    up.contentType = "application/octet-stream";
+    const auto attached = answerSchemeRequest(up, api_, platform_);
+    ASSERT_EQ(attached.status, 200) << c.type << ": " << attached.body;
+    const auto matter = nlohmann::json::parse(ask("POST", "/api/matter", nlohmann::json{{"id", id}}.dump()).body);
+    const std::string key = matter["document"]["documents"]["items"].back()["blobKey"];
+    SchemeRequest read;
+    read.host = kSchemeHost;
+    read.method = "GET";
+    read.path = "/api/blob";
+    read.query = {{"key", key}};
+    for (const auto& r : {answerSchemeRequest(read, api_, platform_), [&] {
+                            read.range = "bytes=0-3";
+                            return answerSchemeRequest(read, api_, platform_);
+                          }()}) {
+      ASSERT_LT(r.status, 300) << c.type << ": " << r.body;
+      EXPECT_EQ(header(r, "Content-Disposition"), c.inPage ? "" : "attachment") << "'" << c.type << "'";
+      EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff") << c.type;
+    }
+  }
+}
+
 // The guide link in the window: only the interface's own embedded PDFs are taken for documents
 // to hand over; the copy in the cache folder is whole and replaced on the next click.
 TEST(EmbeddedDocuments, TheGuideGoesToTheCacheFolderAndToTheDefaultHandler) {

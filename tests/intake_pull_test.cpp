@@ -22,6 +22,7 @@
 #include "records/json.hpp"
 #include "records/tables.hpp"
 #include "support/scripted_line.hpp"
+#include "support/slow_clients.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/inbox_request.hpp"
 #include "workspace/pull.hpp"
@@ -342,7 +343,7 @@ namespace {
 // ordovan-line started on a free loopback port, its log in a file.
 class RunningLine {
  public:
-  explicit RunningLine(const TempDir& dir) : log_(dir / "line.log") {
+  explicit RunningLine(const TempDir& dir, const std::string& host = "127.0.0.1") : log_(dir / "line.log") {
     ordovan::testing::writeFile(dir / "line.json",
         std::string(R"({"firms": [{"key": ")") + kKey + R"(", "secret": ")" + kSecret +
             R"(", "token": "tok-7Qx"}]})");
@@ -357,7 +358,7 @@ class RunningLine {
       const std::string config = (dir / "line.json").string();
       const std::string db = (dir / "line.sqlite3").string();
       execl(ORDOVAN_LINE_BINARY, "ordovan-line", "--config", config.c_str(), "--db", db.c_str(),
-            "--port", "0", static_cast<char*>(nullptr));
+            "--port", "0", "--host", host.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -373,6 +374,7 @@ class RunningLine {
     waitpid(pid_, &status, 0);
   }
   const std::string& url() const { return url_; }
+  int port() const { return std::atoi(url_.substr(url_.rfind(':') + 1).c_str()); }
   std::string log() const { return ordovan::testing::readFile(log_); }
 
  private:
@@ -440,6 +442,47 @@ TEST(OrdovanLine, AcceptsOnlyTheExactSignatureAndTheFirmsToken) {
   EXPECT_THAT(service.log(), Not(HasSubstr("tok-7Qx")));
 }
 
+// Plain http beyond loopback is served, but never silently: the warning says how to put TLS in
+// front.
+TEST(OrdovanLine, WarnsWhenServingPlainHttpBeyondThisMachine) {
+  struct Case {
+    const char* host;
+    bool warns;
+  };
+  for (const Case& c : {Case{"127.0.0.1", false}, Case{"127.0.0.2", false}, Case{"0.0.0.0", true}}) {
+    TempDir dir;
+    RunningLine service(dir, c.host);
+    ASSERT_NE(service.port(), 0) << c.host << ": " << service.log();
+    httplib::Client client(c.warns ? "127.0.0.1" : c.host, service.port());
+    const auto res = client.Get("/api/inbox");
+    ASSERT_TRUE(res) << c.host << " still serves";
+    EXPECT_EQ(res->status, 401) << c.host;
+    if (c.warns) {
+      EXPECT_THAT(service.log(), HasSubstr("WARNING")) << c.host;
+      EXPECT_THAT(service.log(), HasSubstr("reverse proxy")) << c.host;
+      EXPECT_THAT(service.log(), HasSubstr("--cert")) << c.host;
+    } else {
+      EXPECT_THAT(service.log(), Not(HasSubstr("WARNING"))) << c.host;
+    }
+  }
+}
+
+// The phone provider's posts and the firm's pulls go on while clients that never finish a
+// request hang on to their connections.
+TEST(OrdovanLine, SlowClientsDoNotStallOthers) {
+  TempDir dir;
+  RunningLine service(dir);
+  ordovan::testing::SlowClients slow(service.port(), 8);
+  ASSERT_EQ(slow.connected(), 8u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them be taken up
+  httplib::Client client(service.url());
+  client.set_read_timeout(20, 0);
+  const auto res = client.Post("/api/intake?firm=smith%20law", {{"Authorization", "Bearer tok-7Qx"}},
+                               R"({"transcript": []})", "application/json");
+  ASSERT_TRUE(res) << "no answer while the slow clients hang";
+  EXPECT_EQ(res->status, 400);
+}
+
 TEST(OrdovanLine, APostedCallArrivesWithThePullCommand) {
   TempDir dir;
   RunningLine service(dir);
@@ -453,7 +496,8 @@ TEST(OrdovanLine, APostedCallArrivesWithThePullCommand) {
   ASSERT_EQ(posted->status, 201);
 
   const std::string env = "TZ=UTC ORDOVAN_APP_URL='" + service.url() + "' ";
-  const std::string cli = std::string(ORDOVAN_BINARY) + " --data-dir '" + (dir / "data").string() + "' ";
+  const std::string cli = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " + std::string(ORDOVAN_BINARY) +
+                          " --data-dir '" + (dir / "data").string() + "' ";
   ASSERT_EQ(runShell("printf '%s' '" + std::string(kSecret) + "' | " + env + cli +
                      "firm --firm-key '" + kKey + "' --secret-stdin > /dev/null"),
             0);

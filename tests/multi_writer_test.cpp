@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <future>
 #include <set>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +210,10 @@ TEST_F(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
 
   // Two pulls of the same answer and four add-calls, all at once.
   setenv("ORDOVAN_APP_URL", line.url().c_str(), 1);
+  // The configuration folder runCli gave the command above, where the sealing key now is.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> savedConfig = config ? std::optional<std::string>(config) : std::nullopt;
+  setenv("XDG_CONFIG_HOME", (dir.path() / "xdg-config").c_str(), 1);
   Together procs(dir.path());
   procs.start(withData({"pull", "--workspace", "firm"}));
   for (int i = 0; i < 4; ++i)
@@ -216,6 +221,8 @@ TEST_F(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
   procs.start(withData({"pull", "--workspace", "firm"}));
   const std::vector<Finished> runs = procs.wait();
   unsetenv("ORDOVAN_APP_URL");
+  if (savedConfig) setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
   for (const Finished& r : runs) EXPECT_EQ(r.status, 0) << r.err;
   expectDistinctAndBundled(12);
 }

@@ -18,6 +18,7 @@
 
 #include "records/json.hpp"
 #include "support/serve_process.hpp"
+#include "support/slow_clients.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/store.hpp"
 
@@ -347,6 +348,78 @@ TEST_F(ServeTest, AnOversizedUploadIsRefusedWithoutBeingStored) {
   const std::string answer = rawExchange(server_->port(), request);
   EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer;
   EXPECT_NE(answer.find("X-Frame-Options: DENY"), std::string::npos) << answer;
+}
+
+// A body that never says how long it is comes in chunks: it is counted as it arrives and
+// refused at the limit, long before the sender would be done.
+TEST_F(ServeTest, AnOversizedChunkedUploadIsRefusedBeforeItIsReadWhole) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string head = "POST /api/attach?matterId=x&name=big.bin HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           std::to_string(server_->port()) + "\r\nX-Ordovan-Token: " + server_->token() +
+                           "\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+  ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  // 1 MiB chunks, somewhat past the limit: a server that reads all it is given before answering
+  // never answers.
+  const std::string chunk = "100000\r\n" + std::string(0x100000, 'x') + "\r\n";
+  std::size_t sentMiB = 0;
+  std::string answer;
+  pollfd p{fd, POLLIN, 0};
+  for (; sentMiB < 600 && answer.empty(); ++sentMiB) {
+    std::size_t at = 0;
+    while (at < chunk.size()) {
+      const ssize_t n = ::send(fd, chunk.data() + at, chunk.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    if (at < chunk.size() || ::poll(&p, 1, 0) > 0) break;
+  }
+  char buf[4096];
+  while (answer.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 60000) > 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer;
+  EXPECT_LT(sentMiB, 600u);
+}
+
+// Stored files reach the page the way the window's scheme hands them over: plain images,
+// audio and PDF inline, everything else (SVG with a stray blank among it) as a download.
+TEST_F(ServeTest, StoredFilesOfRiskyTypesComeAsDownloads) {
+  ASSERT_EQ(call("open", {{"workspace", "sample"}}).first, 200);
+  const std::string id = call("list").second["rail"]["items"][0]["id"];
+  // Types as the address carries them: "image/svg+xml " and "Text/HTML".
+  for (const auto& [type, inPage] : {std::pair{"image%2Fsvg%2Bxml%20", false}, std::pair{"Text%2FHTML", false},
+                                     std::pair{"image%2Fpng", true}, std::pair{"application%2Fpdf", true}}) {
+    auto up = client_->Post(("/api/attach?matterId=" + id + "&name=f.bin&type=" + type).c_str(),
+                            auth(), "<svg><script>alert(1)</script></svg>", "application/octet-stream");
+    ASSERT_TRUE(up);
+    ASSERT_EQ(up->status, 200) << up->body;
+    const Json doc = call("matter", {{"id", id}}).second;
+    const std::string key = doc["document"]["documents"]["items"].back()["blobKey"];
+    auto r = client_->Get(("/api/blob?key=" + key).c_str(), auth());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Content-Disposition"), inPage ? "" : "attachment") << type;
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << type;
+  }
+}
+
+// Clients that open a request and never finish it hold a connection each, not the server.
+TEST_F(ServeTest, SlowClientsDoNotStallOthers) {
+  testing::SlowClients slow(server_->port(), 8);
+  ASSERT_EQ(slow.connected(), 8u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them be taken up
+  httplib::Client other("127.0.0.1", server_->port());
+  other.set_read_timeout(20, 0);
+  auto r = other.Post("/api/tour", auth(), "{}", "application/json");
+  ASSERT_TRUE(r) << "no answer while the slow clients hang";
+  EXPECT_EQ(r->status, 200);
 }
 
 TEST_F(ServeTest, ABurstOfOverlappingWritesOnOneMatterLosesNothing) {

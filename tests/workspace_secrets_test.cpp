@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 
+#include "app/settings_view.hpp"
+#include "app/view_models.hpp"
 #include "records/tables.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/data_dir.hpp"
+#include "workspace/pull.hpp"
 #include "workspace/secret_vault.hpp"
 #include "workspace/settings_store.hpp"
 #include "workspace/store.hpp"
@@ -102,16 +106,73 @@ TEST_F(SecretTest, SetMetaOfTheProfileSealsTooAndAnEmptySecretStaysEmpty) {
   EXPECT_EQ(store.loadFirmProfile(), withLine(""));
 }
 
-TEST_F(SecretTest, AnUnopenableSecretLoadsAsEmptyNotAsAFailure) {
+// However the key is lost, the kept secret is reported, not mistaken for no secret: the pull
+// fails with the owner's instruction before asking anything, a save that did not touch the
+// secret keeps its sealed form, and once the key is back the secret opens again.
+TEST_F(SecretTest, ASecretThatCannotBeOpenedIsReportedAndKeptUntilItsKeyIsBack) {
+  const auto keyFile = where().configDir / "secret.key";
+  const auto dbFile = where().dataDir / databaseFileName(Workspace::firm);
+  struct Case {
+    const char* what;
+    std::function<void()> loseKey;
+  };
+  const Case cases[] = {
+      {"deleted", [&] { std::filesystem::remove(keyFile); }},
+      {"damaged", [&] { writeFile(keyFile, "not a key"); }},
+      {"another key", [&] { writeFile(keyFile, std::string(32, 'k')); }},
+      {"unreadable", [&] { std::filesystem::remove(keyFile); std::filesystem::create_directory(keyFile); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir.path());
+    WorkspaceStore store = WorkspaceStore::open(where(), Workspace::firm);
+    store.saveFirmProfile(withLine(kSecret));
+    const std::string goodKey = readFile(keyFile);
+    const std::string token = parseJson(rawMeta(dbFile, "firm"))["intakeLine"]["secret"];
+    c.loseKey();
+
+    const Firm loaded = *store.loadFirmProfile();
+    ASSERT_TRUE(loaded.intakeLine) << c.what;
+    EXPECT_TRUE(isUnopenedSecret(loaded.intakeLine->secret)) << c.what;
+    const Json settings = app::settingsView(Workspace::firm, loaded, "http://127.0.0.1:1", "");
+    EXPECT_EQ(settings["secretProblem"], kSecretUnreadable) << c.what;
+    EXPECT_EQ(settings["connected"], false) << c.what;
+    EXPECT_EQ(app::publicFirm(loaded)["intakeLine"]["secret"], "") << c.what;
+
+    PullOptions unreachable;
+    unreachable.baseUrl = "http://127.0.0.1:1";
+    const PullResult pulled = pullInbox(store, loaded, unreachable);
+    EXPECT_EQ(pulled.outcome, PullResult::Outcome::failed) << c.what;
+    EXPECT_EQ(pulled.toast, kSecretUnreadable) << c.what;
+
+    // Saves of other fields, however they reach the store, leave the sealed secret alone.
+    Firm renamed = loaded;
+    renamed.name = "Renamed";
+    store.saveFirmProfile(renamed);
+    store.updateFirmProfile(renamed, [](Firm f) {
+      f.state = "NY";
+      return f;
+    });
+    store.setMeta("firm", toJson(*store.loadFirmProfile()));
+    const Json stored = parseJson(rawMeta(dbFile, "firm"));
+    EXPECT_EQ(stored["intakeLine"]["secret"], token) << c.what;
+    EXPECT_EQ(stored["name"], "Renamed") << c.what;
+    EXPECT_EQ(stored["state"], "NY") << c.what;
+
+    std::filesystem::remove_all(keyFile);
+    writeFile(keyFile, goodKey);
+    EXPECT_EQ(store.loadFirmProfile()->intakeLine->secret, kSecret) << c.what;
+  }
+}
+
+TEST_F(SecretTest, ANewSecretCanBeEnteredAfterTheKeyIsLost) {
   WorkspaceStore store = WorkspaceStore::open(where(), Workspace::firm);
   store.saveFirmProfile(withLine(kSecret));
   std::filesystem::remove(where().configDir / "secret.key");
-  const auto firm = store.loadFirmProfile();
-  ASSERT_TRUE(firm);
-  EXPECT_EQ(*firm, withLine(""));
-  // A new secret can then be saved under a fresh key.
   store.saveFirmProfile(withLine("another-secret"));
   EXPECT_EQ(store.loadFirmProfile()->intakeLine->secret, "another-secret");
+  // Taking the secret away is still a plain empty secret.
+  store.saveFirmProfile(withLine(""));
+  EXPECT_EQ(store.loadFirmProfile(), withLine(""));
 }
 
 TEST_F(SecretTest, KeyFileAndDirectoriesArePrivate) {
@@ -196,9 +257,13 @@ TEST(DataDir, LocationsFollowTheOptionThenTheEnvironment) {
     Environment env;
     std::string data;
     std::string config;
+    std::string settings = config;
   };
   const std::vector<Case> cases = {
-      {"/srv/ov", {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"}, "/srv/ov", "/srv/ov/config"},
+      // The settings go with an explicit data folder; the sealing key never does.
+      {"/srv/ov", {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"}, "/srv/ov", "/xdg/config/ordovan", "/srv/ov/config"},
+      {"/srv/ov", {std::nullopt, std::nullopt, std::nullopt, "/home/u"}, "/srv/ov", "/home/u/.config/ordovan",
+       "/srv/ov/config"},
       {std::nullopt, {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"}, "/env/ov", "/xdg/config/ordovan"},
       {std::nullopt, {std::nullopt, "/xdg/data", "/xdg/config", "/home/u"}, "/xdg/data/ordovan", "/xdg/config/ordovan"},
       {std::nullopt, {"", "", "", "/home/u"}, "/home/u/.local/share/ordovan", "/home/u/.config/ordovan"},
@@ -212,6 +277,7 @@ TEST(DataDir, LocationsFollowTheOptionThenTheEnvironment) {
     const Locations l = resolveLocations(c.option, c.env);
     EXPECT_EQ(l.dataDir.string(), c.data);
     EXPECT_EQ(l.configDir.string(), c.config);
+    EXPECT_EQ(l.settings().string(), c.settings);
   }
 }
 
@@ -219,9 +285,61 @@ TEST(DataDir, CreatedDirectoriesArePrivateAndAFileInTheWayIsAnError) {
   TempDir dir;
   ensurePrivateDir(dir.path() / "a" / "b");
   EXPECT_EQ(modeOf(dir.path() / "a" / "b"), 0700u);
+  // A folder of ours that others could look into is tightened.
+  for (const unsigned mode : {0755u, 0777u, 0711u, 0750u}) {
+    ::chmod((dir.path() / "a" / "b").c_str(), mode);
+    ensurePrivateDir(dir.path() / "a" / "b");
+    EXPECT_EQ(modeOf(dir.path() / "a" / "b"), 0700u) << std::oct << mode;
+  }
   writeFile(dir.path() / "file", "x");
   EXPECT_THROW(ensurePrivateDir(dir.path() / "file"), std::runtime_error);
   EXPECT_THROW(WorkspaceStore::open(Locations{dir.path() / "file", dir.path() / "c"}, Workspace::firm), StoreError);
+}
+
+// A key kept beside the data by an earlier version moves to the configuration folder, so the
+// secrets it sealed still open; a different key already there is never replaced.
+TEST(DataDir, AKeyFromBesideTheDataMovesToTheConfigurationFolder) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> former;
+    std::optional<std::string> present;
+    std::string expected;
+    bool formerStays;
+    bool reported;
+  };
+  const std::string a(32, 'a');
+  const std::string b(32, 'b');
+  const Case cases[] = {
+      {"only the former", a, std::nullopt, a, false, false},
+      {"the same key in both", a, a, a, false, false},
+      {"two different keys", a, b, b, true, true},
+      {"only the present", std::nullopt, b, b, false, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto former = dir.path() / "data" / "config";
+    const auto keys = dir.path() / "xdg" / "ordovan";
+    if (c.former) {
+      std::filesystem::create_directories(former);
+      writeFile(former / "secret.key", *c.former);
+    }
+    if (c.present) {
+      std::filesystem::create_directories(keys);
+      writeFile(keys / "secret.key", *c.present);
+    }
+    const auto problem = moveFormerSealingKey(former, keys);
+    EXPECT_EQ(problem.has_value(), c.reported) << c.what;
+    EXPECT_EQ(readFile(keys / "secret.key"), c.expected) << c.what;
+    EXPECT_EQ(std::filesystem::exists(former / "secret.key"), c.formerStays) << c.what;
+    if (c.former) {
+      EXPECT_EQ(modeOf(keys), 0700u) << c.what;
+    }
+  }
+  // A secret sealed under the moved key opens from its new place.
+  TempDir dir;
+  const std::string token = makeSealedFileVault(dir.path() / "data" / "config")->seal("ordovan-firm", kSecret);
+  ASSERT_FALSE(moveFormerSealingKey(dir.path() / "data" / "config", dir.path() / "xdg"));
+  EXPECT_EQ(makeSealedFileVault(dir.path() / "xdg")->unseal("ordovan-firm", token), kSecret);
 }
 
 }  // namespace

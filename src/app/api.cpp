@@ -9,6 +9,7 @@
 #include "app/check_name.hpp"
 #include "app/clock.hpp"
 #include "app/identity.hpp"
+#include "app/mime_types.hpp"
 #include "app/settings_view.hpp"
 #include "app/view_models.hpp"
 #include "deliverables/error.hpp"
@@ -338,6 +339,8 @@ ApiResponse cmdBlob(Context& x) {
   ApiResponse r;
   r.contentType = blob->type.empty() ? "application/octet-stream" : blob->type;
   r.headers.emplace_back("Accept-Ranges", "bytes");
+  // Both shells send this answer as it is, with nosniff on everything they serve.
+  if (!shownInline(r.contentType)) r.headers.emplace_back("Content-Disposition", "attachment");
   const std::size_t size = blob->bytes.size();
   std::optional<std::pair<std::size_t, std::size_t>> range;
   try {
@@ -416,7 +419,7 @@ bool isPlainBlobKey(const std::string& key) {
   return true;
 }
 
-ApiResponse Api::handle(const ApiRequest& request) {
+ApiResponse Api::handle(ApiRequest request) {
   const Row* row = nullptr;
   for (const Row& r : table())
     if (request.command == r.info.name) row = &r;
@@ -435,14 +438,11 @@ ApiResponse Api::handle(const ApiRequest& request) {
       if (!args.contains(name)) args[name] = value;
     // A browser writes a file without a type as application/octet-stream in a form; the page
     // names the type the file reported (possibly empty) in `fileType`.
-    std::optional<ApiRequest> retyped;
     if (request.file) {
-      if (const auto it = args.find("fileType"); it != args.end() && it->is_string()) {
-        retyped = request;
-        retyped->file->type = it->get<std::string>();
-      }
+      if (const auto it = args.find("fileType"); it != args.end() && it->is_string())
+        request.file->type = it->get<std::string>();
     }
-    const ApiRequest& req = retyped ? *retyped : request;
+    const ApiRequest& req = request;
     if (req.file && row->info.upload == Upload::none)
       return error(400, "The command " + request.command + " takes no file.");
     if (!req.file && row->info.upload == Upload::required)

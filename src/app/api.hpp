@@ -54,7 +54,8 @@ class Api {
   void setDefaultWorkspace(std::optional<workspace::Workspace> ws) { defaultWorkspace_ = ws; }
 
   // Never throws: every failure is an answer with a 4xx or 5xx status and {"error": "..."}.
-  ApiResponse handle(const ApiRequest& request);
+  // Taken by value, so that an upload handed over with std::move is never copied.
+  ApiResponse handle(ApiRequest request);
 
  private:
   Controller& controller_;

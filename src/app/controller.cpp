@@ -96,7 +96,7 @@ auto Controller::withStore(Workspace ws, F&& fn) const {
 
 Workspace Controller::chooseAtStart(bool sampleFragment) const {
   if (sampleFragment) return Workspace::sample;
-  const workspace::SettingsStore settings(where_.configDir);
+  const workspace::SettingsStore settings(where_.settings());
   if (auto remembered = settings.get(workspace::kWorkspaceSettingKey))
     if (auto ws = workspace::parseWorkspace(*remembered)) return *ws;
   return Workspace::firm;
@@ -110,7 +110,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
   }
   // A failure to remember the choice is ignored. An unchanged choice is not written again: the
   // rewrite waits for the disk on every opening.
-  const workspace::SettingsStore settings(where_.configDir);
+  const workspace::SettingsStore settings(where_.settings());
   const std::string_view name = workspace::workspaceName(ws);
   if (settings.get(workspace::kWorkspaceSettingKey) != name) settings.set(workspace::kWorkspaceSettingKey, name);
 
@@ -593,14 +593,14 @@ ExportOutcome Controller::onExportAll() {
 }
 
 bool Controller::tourSeen() const {
-  const workspace::SettingsStore settings(where_.configDir);
+  const workspace::SettingsStore settings(where_.settings());
   return settings.get(workspace::kTourSettingKey) == std::optional<std::string>("done");
 }
 
 bool Controller::markTourSeen() const {
-  return workspace::SettingsStore(where_.configDir).set(workspace::kTourSettingKey, "done");
+  return workspace::SettingsStore(where_.settings()).set(workspace::kTourSettingKey, "done");
 }
 
-bool Controller::resetTour() const { return workspace::SettingsStore(where_.configDir).remove(workspace::kTourSettingKey); }
+bool Controller::resetTour() const { return workspace::SettingsStore(where_.settings()).remove(workspace::kTourSettingKey); }
 
 }  // namespace ordovan::app

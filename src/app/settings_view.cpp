@@ -1,15 +1,18 @@
 #include "app/settings_view.hpp"
 
 #include "workspace/inbox_request.hpp"
+#include "workspace/secret_vault.hpp"
 
 namespace ordovan::app {
 
 Json settingsView(workspace::Workspace ws, const Firm& firm, const std::string& serviceUrl,
                   const std::string& busy) {
   const bool sample = ws == workspace::Workspace::sample;
+  const bool unopened = firm.intakeLine && workspace::isUnopenedSecret(firm.intakeLine->secret);
   Json j{{"sample", sample},
-         {"connected", !sample && firm.intakeLine && !firm.intakeLine->secret.empty()},
+         {"connected", !sample && firm.intakeLine && !firm.intakeLine->secret.empty() && !unopened},
          {"pulling", busy == "pull"}};
+  if (!sample && unopened) j["secretProblem"] = workspace::kSecretUnreadable;
   if (sample) {
     j["note"] = kSampleLineNote;
     return j;

@@ -11,6 +11,7 @@
 #include "records/tables.hpp"
 #include "text/calendar.hpp"
 #include "text/local_zone.hpp"
+#include "workspace/secret_vault.hpp"
 
 namespace ordovan::app {
 
@@ -184,7 +185,8 @@ Json railView(const std::vector<workspace::MatterSummary>& list, const std::vect
 }
 
 std::string workspaceCardLine(std::size_t matterCount, const Firm& firm) {
-  const bool connected = firm.intakeLine && !firm.intakeLine->secret.empty();
+  const bool connected = firm.intakeLine && !firm.intakeLine->secret.empty() &&
+                         !workspace::isUnopenedSecret(firm.intakeLine->secret);
   return plural(static_cast<long long>(matterCount), "matter", "matters") + kSep +
          plural(static_cast<long long>(firm.areas.size()), "practice area", "practice areas") + kSep +
          (connected ? "intake line connected" : "intake line not connected");

@@ -8,6 +8,7 @@
 #include "records/json.hpp"
 #include "records/tables.hpp"
 #include "text/utf8.hpp"
+#include "workspace/secret_vault.hpp"
 
 namespace ordovan::cli {
 namespace {
@@ -54,6 +55,7 @@ Json printable(const Firm& firm) {
     j["intakeLine"] = Json{{"endpoint", firm.intakeLine->endpoint},
                            {"firmKey", firm.intakeLine->firmKey},
                            {"secretSet", !firm.intakeLine->secret.empty()}};
+    if (workspace::isUnopenedSecret(firm.intakeLine->secret)) j["intakeLine"]["secretProblem"] = workspace::kSecretUnreadable;
   }
   return j;
 }

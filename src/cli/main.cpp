@@ -1,5 +1,7 @@
 // Entry point of the ordovan executable: global options, then one command of the table below.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -120,6 +122,10 @@ int run(int argc, char** argv) {
 }  // namespace ordovan::cli
 
 int main(int argc, char** argv) {
+  // Everything this program writes (the workspace databases and their journals, the sealing
+  // key, saved bundles and PDFs, the window's caches) is the user's alone, whatever umask it was
+  // started under; the places that create files also ask for private modes themselves.
+  ::umask(077);
   try {
     return ordovan::cli::run(argc, argv);
   } catch (const ordovan::cli::UsageError& e) {

@@ -1,11 +1,18 @@
 #include "cli/workspace_access.hpp"
 
+#include <iostream>
+
 #include "workspace/settings_store.hpp"
 
 namespace ordovan::cli {
 
 workspace::Locations locationsFor(const GlobalOptions& global) {
-  return workspace::resolveLocations(global.dataDir, workspace::currentEnvironment());
+  workspace::Locations where = workspace::resolveLocations(global.dataDir, workspace::currentEnvironment());
+  if (!where.settingsDir.empty()) {
+    if (auto problem = workspace::moveFormerSealingKey(where.settingsDir, where.configDir))
+      std::cerr << "ordovan: " << *problem << "\n";
+  }
+  return where;
 }
 
 workspace::Workspace chooseWorkspace(const Args& args, const workspace::Locations& where) {
@@ -13,7 +20,7 @@ workspace::Workspace chooseWorkspace(const Args& args, const workspace::Location
     if (auto ws = workspace::parseWorkspace(*named)) return *ws;
     throw UsageError("--workspace takes firm or sample, not '" + *named + "'");
   }
-  const workspace::SettingsStore settings(where.configDir);
+  const workspace::SettingsStore settings(where.settings());
   if (auto remembered = settings.get(workspace::kWorkspaceSettingKey)) {
     if (auto ws = workspace::parseWorkspace(*remembered)) return *ws;
   }

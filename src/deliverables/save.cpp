@@ -1,6 +1,7 @@
 #include "deliverables/save.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -58,7 +59,18 @@ void removeStaleTemporaries(const std::string& folder) {
   }
 }
 
-// A fresh hidden file beside the target, created with the user's usual permissions (umask).
+// The folders of the path that are missing, made private (0700) whatever the umask; folders
+// that are already there, such as the user's documents folder, are left as they are.
+void makeMissingFolders(const std::filesystem::path& folder) {
+  std::filesystem::path at;
+  for (const auto& part : folder) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) == 0) ::chmod(at.c_str(), 0700);
+  }
+}
+
+// A fresh hidden file beside the target, readable by its owner only whatever the umask: a
+// bundle holds every caller's words.
 int createTemporary(const std::string& folder, std::string& tempPath) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
@@ -66,7 +78,8 @@ int createTemporary(const std::string& folder, std::string& tempPath) {
     tempPath = folder + "/" + std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
                std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rd() % 1000000) +
                std::string(kTempSuffix);
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::fchmod(fd, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -141,8 +154,7 @@ std::string saveDeliverableStreamed(std::string_view fileName, const Deliverable
 
   const std::string dir = services.folder ? services.folder() : deliverablesDir();
   const std::string folder = subfolder ? dir + "/" + *subfolder : dir;
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);  // best effort; the write reports failure
+  makeMissingFolders(folder);  // best effort; the write reports failure
   const std::string path = folder + "/" + std::string(fileName);
   removeStaleTemporaries(folder);
 

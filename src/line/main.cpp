@@ -1,7 +1,9 @@
 // ordovan-line: the intake-line service a firm can run on its own host. It receives the phone
 // provider's post-call messages and hands them to the firm's signed pulls.
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "line/line_config.hpp"
 #include "line/line_service.hpp"
 #include "line/line_store.hpp"
+#include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
 
 namespace {
@@ -40,6 +43,29 @@ struct Options {
   std::string cert;
   std::string key;
 };
+
+// Whether only this machine can reach the address: the loopback names and addresses.
+bool loopbackOnly(const std::string& host) {
+  if (host == "localhost") return true;
+  std::string bare = host;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  in_addr v4{};
+  if (::inet_pton(AF_INET, bare.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, bare.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
+}
+
+// Plain http beyond this machine carries the phone provider's bearer token and every caller's
+// words in the clear; it is served all the same (a firm may have a TLS proxy in front already),
+// but never without saying so.
+void warnPlainHttp(const std::string& host, std::ostream& err) {
+  err << "ordovan-line: WARNING: serving plain http on " << host
+      << ", reachable beyond this machine.\n"
+         "ordovan-line: WARNING: bearer tokens, signatures and call transcripts travel unencrypted.\n"
+         "ordovan-line: WARNING: put TLS in front: give --cert FILE --key FILE, or bind to 127.0.0.1\n"
+         "ordovan-line: WARNING: and let a reverse proxy (nginx, Caddy, ...) terminate https and forward to it.\n";
+}
 
 int usage(const std::string& problem) {
   std::cerr << "ordovan-line: " << problem << "\n" << kUsage;
@@ -105,6 +131,7 @@ int main(int argc, char** argv) {
       server = std::move(tls);
     }
     service.install(*server);
+    ordovan::shell::limitConnections(*server);
     int port = o.port;
     if (port == 0) {
       port = server->bind_to_any_port(o.host.c_str());
@@ -128,6 +155,7 @@ int main(int argc, char** argv) {
       sigwait(&stopSignals, &received);
       ordovan::shell::stopServerWhenListening(*server, ended);
     }).detach();
+    if (o.cert.empty() && !loopbackOnly(o.host)) warnPlainHttp(o.host, std::cerr);
     // The first line on standard output is the address, so a script can wait for it.
     std::cout << (o.cert.empty() ? "http://" : "https://") << o.host << ":" << port << std::endl;
     server->listen_after_bind();

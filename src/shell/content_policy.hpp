@@ -10,9 +10,4 @@ namespace ordovan::shell {
 
 const std::string& contentSecurityPolicy();
 
-// Whether a stored file of this type may be shown in the page. Kinds a browser would run as a
-// page (HTML, SVG, scripts...) are handed over as downloads instead, so that a stored document
-// can never act with the interface's rights.
-bool blobShownInline(const std::string& contentType);
-
 }  // namespace ordovan::shell

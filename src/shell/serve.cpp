@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
 #include "records/json.hpp"
 #include "shell/content_policy.hpp"
+#include "shell/server_limits.hpp"
 
 namespace ordovan::shell {
 
@@ -31,6 +34,7 @@ void onStopSignal(int) {
 
 constexpr const char* kTokenHeader = "X-Ordovan-Token";
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kTooLarge = "The upload is larger than 512 MiB.";
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -89,24 +93,82 @@ bool climbs(const std::string& path) {
   return false;
 }
 
-app::ApiRequest requestFrom(const httplib::Request& req, const std::string& command) {
+// A request body as it was read: the raw bytes, or a multipart form's "json" and "file" parts.
+struct ReadBody {
+  std::string raw;
+  std::optional<std::string> formJson;
+  std::optional<httplib::MultipartFormData> formFile;
+};
+
+// The largest body taken: the upload limit and a little over, so that the API's own answer
+// covers a multipart body's framing.
+constexpr std::size_t kMaxBodyBytes = app::kMaxUploadBytes + 1024 * 1024;
+
+enum class BodyRead { whole, tooLarge, broken };
+
+// Reads the body piece by piece into its one place, counting as it goes: a body over the limit
+// stops being read at the limit, whether its length was announced or it comes in chunks.
+BodyRead readBody(const httplib::Request& req, const httplib::ContentReader& reader, ReadBody& out) {
+  std::size_t taken = 0;
+  bool tooLarge = false;
+  const auto within = [&](std::size_t more) {
+    taken += more;
+    tooLarge = taken > kMaxBodyBytes;
+    return !tooLarge;
+  };
+  bool ok = false;
+  if (req.is_multipart_form_data()) {
+    std::string* into = nullptr;
+    ok = reader(
+        [&](const httplib::MultipartFormData& part) {
+          into = nullptr;
+          if (part.name == "json" && !out.formJson) {
+            into = &out.formJson.emplace();
+          } else if (part.name == "file" && !out.formFile) {
+            out.formFile = part;
+            into = &out.formFile->content;
+          }
+          return true;
+        },
+        [&](const char* data, std::size_t n) {
+          if (!within(n)) return false;
+          if (into != nullptr) into->append(data, n);
+          return true;
+        });
+  } else {
+    if (req.has_header("Content-Length")) {
+      // Room for the whole body at once, so it is never copied while growing.
+      const unsigned long long announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+      if (announced <= kMaxBodyBytes) out.raw.reserve(static_cast<std::size_t>(announced));
+    }
+    ok = reader([&](const char* data, std::size_t n) {
+      if (!within(n)) return false;
+      out.raw.append(data, n);
+      return true;
+    });
+  }
+  if (ok) return BodyRead::whole;
+  return tooLarge ? BodyRead::tooLarge : BodyRead::broken;
+}
+
+app::ApiRequest requestFrom(const httplib::Request& req, const std::string& command, ReadBody body) {
   app::ApiRequest r;
   r.command = command;
   for (const auto& [name, value] : req.params) r.params.emplace(name, value);
   const std::string type = lower(req.get_header_value("Content-Type"));
   if (req.is_multipart_form_data()) {
-    if (req.has_file("json")) r.json = req.get_file_value("json").content;
-    if (req.has_file("file")) {
-      const auto f = req.get_file_value("file");
-      r.file = app::FileUpload{f.filename, f.content_type, f.content};
+    if (body.formJson) r.json = std::move(*body.formJson);
+    if (body.formFile) {
+      r.file = app::FileUpload{std::move(body.formFile->filename), std::move(body.formFile->content_type),
+                               std::move(body.formFile->content)};
     }
   } else if (type.rfind("application/json", 0) == 0) {
-    r.json = req.body;
-  } else if (req.method == "POST" && (!req.body.empty() || req.has_param("name"))) {
+    r.json = std::move(body.raw);
+  } else if (req.method == "POST" && (!body.raw.empty() || req.has_param("name"))) {
     app::FileUpload f;
     f.name = req.get_param_value("name");
     f.type = req.has_param("type") ? req.get_param_value("type") : req.get_header_value("Content-Type");
-    f.bytes = req.body;
+    f.bytes = std::move(body.raw);
     r.file = std::move(f);
     r.params.erase("name");
     r.params.erase("type");
@@ -153,8 +215,9 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   const std::string token = randomToken();
   httplib::Server svr;
   int port = 0;
-  // A little over the upload limit, so the API's own answer covers a multipart body's framing.
-  svr.set_payload_max_length(app::kMaxUploadBytes + 1024 * 1024);
+  // A body announced as too large is refused before any of it is read.
+  svr.set_payload_max_length(kMaxBodyBytes);
+  limitConnections(svr);
 
   svr.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
     // Byte ranges are the blob command's own business; the library must never cut an answer.
@@ -188,14 +251,28 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  auto apiHandler = [&](const httplib::Request& req, httplib::Response& res) {
-    const app::ApiResponse a = api.handle(requestFrom(req, req.matches[1]));
-    answer(res, a);
-    if (req.matches[1] == "blob" && a.status < 300 && !blobShownInline(a.contentType))
-      res.set_header("Content-Disposition", "attachment");
+  svr.Post(R"(/api/([A-Za-z]+))",
+           [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+             ReadBody body;
+             const BodyRead read = readBody(req, reader, body);
+             if (read != BodyRead::whole) {
+               // The rest of the body is never read, so the connection cannot carry another request.
+               res.set_header("Connection", "close");
+               if (read == BodyRead::tooLarge || res.status == 413) {
+                 refuse(res, 413, kTooLarge);
+               } else {
+                 refuse(res, 400, "The request body could not be read.");
+               }
+               return;
+             }
+             answer(res, api.handle(requestFrom(req, req.matches[1], std::move(body))));
+           });
+  // Requests without a body to read (the blob read, and a POST the library takes as bodiless).
+  const auto withoutBody = [&](const httplib::Request& req, httplib::Response& res) {
+    answer(res, api.handle(requestFrom(req, req.matches[1], ReadBody{})));
   };
-  svr.Post(R"(/api/([A-Za-z]+))", apiHandler);
-  svr.Get(R"(/api/(blob))", apiHandler);
+  svr.Post(R"(/api/([A-Za-z]+))", withoutBody);
+  svr.Get(R"(/api/(blob))", withoutBody);
   svr.Get(R"(/api/.*)", [](const httplib::Request&, httplib::Response& res) {
     refuse(res, 405, "Commands are sent with POST; only blob is read with GET.");
   });
@@ -218,7 +295,7 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     secure(res);
     if (!res.body.empty()) return;
-    const char* message = res.status == 413 ? "The upload is larger than 512 MiB." : "The request was refused.";
+    const char* message = res.status == 413 ? kTooLarge : "The request was refused.";
     res.set_content(errorBody(message), kJsonType);
   });
 

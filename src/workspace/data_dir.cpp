@@ -1,8 +1,13 @@
 #include "workspace/data_dir.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -38,11 +43,17 @@ Environment currentEnvironment() {
 }
 
 Locations resolveLocations(const std::optional<std::string>& dataDirOption, const Environment& env) {
-  if (dataDirOption && !dataDirOption->empty()) {
-    std::filesystem::path dir(*dataDirOption);
-    return Locations{dir, dir / "config"};
-  }
   Locations where;
+  if (auto base = usableBase(env.xdgConfigHome)) {
+    where.configDir = *base / "ordovan";
+  } else {
+    where.configDir = homeDir(env) / ".config" / "ordovan";
+  }
+  if (dataDirOption && !dataDirOption->empty()) {
+    where.dataDir = *dataDirOption;
+    where.settingsDir = where.dataDir / "config";
+    return where;
+  }
   if (env.ordovanDataDir && !env.ordovanDataDir->empty()) {
     where.dataDir = *env.ordovanDataDir;
   } else if (auto base = usableBase(env.xdgDataHome)) {
@@ -50,17 +61,18 @@ Locations resolveLocations(const std::optional<std::string>& dataDirOption, cons
   } else {
     where.dataDir = homeDir(env) / ".local" / "share" / "ordovan";
   }
-  if (auto base = usableBase(env.xdgConfigHome)) {
-    where.configDir = *base / "ordovan";
-  } else {
-    where.configDir = homeDir(env) / ".config" / "ordovan";
-  }
   return where;
 }
 
 void ensurePrivateDir(const std::filesystem::path& dir) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return;
+  if (std::filesystem::is_directory(dir, ec)) {
+    // A folder made before (or by hand, or under another umask) that others can look into.
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077u) != 0)
+      ::chmod(dir.c_str(), 0700);
+    return;
+  }
   if (dir.has_parent_path() && dir.parent_path() != dir) {
     const auto parent = dir.parent_path();
     if (!std::filesystem::exists(parent, ec)) std::filesystem::create_directories(parent, ec);
@@ -75,6 +87,54 @@ void ensurePrivateDir(const std::filesystem::path& dir) {
   if (!std::filesystem::is_directory(dir, ec)) {
     throw std::runtime_error("Not a directory: " + dir.string());
   }
+}
+
+std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& formerDir,
+                                                const std::filesystem::path& keyDir) {
+  const std::filesystem::path former = formerDir / kSealingKeyFileName;
+  const std::filesystem::path target = keyDir / kSealingKeyFileName;
+  std::error_code ec;
+  if (former == target || !std::filesystem::is_regular_file(former, ec)) return std::nullopt;
+  try {
+    ensurePrivateDir(keyDir);
+  } catch (const std::runtime_error& e) {
+    return std::string("The sealing key stays in ") + formerDir.string() + ": " + e.what();
+  }
+  const std::string bytes = [&] {
+    std::ifstream in(former, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  if (std::filesystem::exists(target, ec)) {
+    if (!std::filesystem::is_regular_file(target, ec))
+      return "The sealing key stays in " + formerDir.string() + ": " + target.string() + " is not a file.";
+    std::ifstream in(target, std::ios::binary);
+    const std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (present != bytes) {
+      return "Two sealing keys: " + target.string() + " and " + former.string() +
+             ". The first is used; a secret sealed under the second has to be entered again.";
+    }
+    std::filesystem::remove(former, ec);
+    return std::nullopt;
+  }
+  // Same file system: one rename that refuses to replace. Otherwise a private copy is linked in
+  // (which also refuses to replace) before the old one goes.
+  if (::renameat2(AT_FDCWD, former.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+  if (errno == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
+  std::string tmpl = (keyDir / (std::string(kSealingKeyFileName) + ".XXXXXX")).string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(errno);
+  ::fchmod(fd, 0600);
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  const bool linked = written && ::link(tmpl.c_str(), target.c_str()) == 0;
+  const int linkErr = errno;
+  ::unlink(tmpl.c_str());
+  if (!linked) {
+    if (written && linkErr == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
+    return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(linkErr);
+  }
+  std::filesystem::remove(former, ec);
+  return std::nullopt;
 }
 
 }  // namespace ordovan::workspace

@@ -19,18 +19,34 @@ struct Environment {
 
 Environment currentEnvironment();
 
+// The name of the sealing key's file in its folder.
+inline constexpr const char* kSealingKeyFileName = "secret.key";
+
 struct Locations {
   std::filesystem::path dataDir;    // the workspace databases
-  std::filesystem::path configDir;  // settings file and the secret-sealing key
+  std::filesystem::path configDir;  // the secret-sealing key, and the settings file by default
+  std::filesystem::path settingsDir = {};  // the settings file when apart from configDir
+
+  const std::filesystem::path& settings() const { return settingsDir.empty() ? configDir : settingsDir; }
 };
 
-// An explicit --data-dir keeps everything of this user under it (the configuration in
-// DIR/config), so that one directory is a whole, separate installation. Empty variables count
-// as unset, as the XDG rules say.
+// An explicit --data-dir keeps the workspaces and the settings under it (the settings in
+// DIR/config), so that one directory is a whole, separate installation; the key that seals the
+// intake-line secret stays in the user's configuration folder all the same, never beside the
+// database it protects. Empty variables count as unset, as the XDG rules say.
 Locations resolveLocations(const std::optional<std::string>& dataDirOption, const Environment& env);
 
-// Creates the directory (and its parents) when missing; a directory this call creates gets mode
-// 0700. Throws std::runtime_error when it cannot be made.
+// Creates the directory (and its parents) when missing, mode 0700; a directory that is already
+// there and belongs to this user is tightened to 0700. Throws std::runtime_error when it cannot
+// be made.
 void ensurePrivateDir(const std::filesystem::path& dir);
+
+// Before the sealing key was kept in the configuration folder, --data-dir kept it in
+// `formerDir`. A key found there is moved to `keyDir` in one step (so it is in exactly one of
+// the two places at any moment) unless `keyDir` has a different key already, which would be
+// the one that opens secrets sealed since; that one is left alone and reported.
+// Returns a problem to tell the user, or nothing.
+std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& formerDir,
+                                                const std::filesystem::path& keyDir);
 
 }  // namespace ordovan::workspace

@@ -207,7 +207,7 @@ class PlatformVault final : public SecretVault {
 }  // namespace
 
 std::unique_ptr<SecretVault> makePlatformVault(const std::filesystem::path& keyDir) {
-  return std::make_unique<PlatformVault>(keyDir);
+  return keepingUnopened(std::make_unique<PlatformVault>(keyDir));
 }
 
 }  // namespace ordovan::workspace

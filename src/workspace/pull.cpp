@@ -11,6 +11,7 @@
 #include "text/local_zone.hpp"
 #include "workspace/inbox_request.hpp"
 #include "workspace/numbering.hpp"
+#include "workspace/secret_vault.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -79,6 +80,10 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   InboxFetch fetch;
   if (!firm.intakeLine) return fetch;
   const IntakeLine& line = *firm.intakeLine;
+  if (isUnopenedSecret(line.secret)) {
+    fetch.failure = failure(kSecretUnreadable, "the key that seals the secret is missing or damaged");
+    return fetch;
+  }
   if (auto problem = serviceUrlProblem(options.baseUrl)) {
     fetch.failure = failure(kPullUnreachable, *problem);
     return fetch;

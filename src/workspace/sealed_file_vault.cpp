@@ -41,10 +41,19 @@ const unsigned char* bytes(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
 
+// Nothing when the key is not a readable file of the right size. Opening a folder succeeds and
+// reading it throws, so anything but a regular file is turned away first.
 std::optional<Key> readKeyFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  std::string raw;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   if (raw.size() != kKeyBytes) return std::nullopt;
   Key k{};
   std::memcpy(k.data(), raw.data(), kKeyBytes);
@@ -53,7 +62,7 @@ std::optional<Key> readKeyFile(const std::filesystem::path& file) {
 
 class SealedFileVault final : public SecretVault {
  public:
-  explicit SealedFileVault(std::filesystem::path dir) : dir_(std::move(dir)), file_(dir_ / "secret.key") {}
+  explicit SealedFileVault(std::filesystem::path dir) : dir_(std::move(dir)), file_(dir_ / kSealingKeyFileName) {}
 
   std::string seal(std::string_view scope, std::string_view secret) override {
     const Key key = keyForSealing();

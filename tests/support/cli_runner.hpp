@@ -30,12 +30,15 @@ inline std::string shellQuoted(const std::string& s) {
 }
 
 // `env` holds extra NAME=VALUE words put before the command; standard input is `input`.
-// The scratch directory receives the captured streams.
+// The scratch directory receives the captured streams and, unless `env` names another, the
+// configuration folder (where the sealing key lives whatever the data directory).
 inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesystem::path& scratch,
                         const std::vector<std::string>& args, const std::string& input = "",
                         const std::string& env = "") {
   writeFile(scratch / "stdin", input);
   std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS ";
+  if (env.find("XDG_CONFIG_HOME") == std::string::npos)
+    cmd += "XDG_CONFIG_HOME=" + shellQuoted((scratch / "xdg-config").string()) + " ";
   cmd += env;
   auto word = [&cmd](const std::string& prefix, const std::string& w) {
     cmd += prefix;

@@ -32,6 +32,8 @@ class ServeProcess {
       ::dup2(fds[1], 1);
       ::close(fds[0]);
       ::close(fds[1]);
+      // The configuration folder (the sealing key's) of this test only.
+      ::setenv("XDG_CONFIG_HOME", (dataDir / "xdg-config").c_str(), 1);
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
       ::execv(ORDOVAN_BINARY, argv.data());

@@ -37,6 +37,7 @@ export interface SettingsBlock {
   connected: boolean;
   pulling: boolean;
   note?: string;
+  secretProblem?: string;
   postCallAddress?: string;
   postCallPrefix?: string;
 }

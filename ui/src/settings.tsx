@@ -143,6 +143,7 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
                 />
               </label>
             </div>
+            {settings?.secretProblem && <p class="form-error" role="alert">{settings.secretProblem}</p>}
             <p>
               Post-call address for the voice line: <code class="address">{postCall}</code>
             </p>

@@ -74,8 +74,6 @@ SchemeResponse route(const SchemeRequest& r, app::Api& api, Platform& platform) 
     out.contentType = a.contentType == "application/json" ? kJsonType : a.contentType;
     out.body = a.body;
     out.headers = a.headers;
-    if (command == "blob" && a.status < 300 && !blobShownInline(a.contentType))
-      out.headers.emplace_back("Content-Disposition", "attachment");
     return out;
   }
 
