@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
-import { checkAccessibility, gotoReady, makeRoot, serveAt, withServer } from './screens_support.mjs';
+import { api, checkAccessibility, gotoReady, makeRoot, serveAt, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
 if (!ordovan || !existsSync(ordovan)) skip('no ordovan executable given');
@@ -148,10 +148,7 @@ const cases = [
       'every row element kept',
     );
     // The list agrees with the patched row.
-    const listed = await page.evaluate(async (rowId) => {
-      const r = await fetch('/api/list', { method: 'POST', headers: { 'X-Ordovan-Token': sessionStorage.getItem('ordovan.token') }, body: '{}' });
-      return (await r.json()).rail.items.find((i) => i.id === rowId);
-    }, id);
+    const listed = (await api(page, 'list')).rail.items.find((i) => i.id === id);
     assertEqual(listed.status, 'closed', 'stored');
     assertEqual(await page.locator(`.rail-item[data-id="${id}"] .rail-meta`).textContent(), listed.meta, 'row meta');
   })],

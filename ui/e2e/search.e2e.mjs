@@ -49,8 +49,8 @@ function filledCount(q) {
 }
 
 async function setFilters(page, q) {
-  await page.getByRole('combobox', { name: 'Status' }).selectOption(q.status ?? '');
-  await page.getByRole('combobox', { name: 'Practice area' }).selectOption(q.area ?? '');
+  await page.getByRole('combobox', { name: 'Filter by status' }).selectOption(q.status ?? '');
+  await page.getByRole('combobox', { name: 'Filter by practice area' }).selectOption(q.area ?? '');
   await page.getByRole('checkbox', { name: 'Flags to review' }).setChecked(Boolean(q.flagged));
   await page.getByRole('checkbox', { name: 'Urgent' }).setChecked(Boolean(q.urgent));
 }
@@ -150,13 +150,19 @@ const cases = [
   ['Check a name lists the matching parties and opens a hit; no match names the matters checked', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url + '#sample');
     await page.locator('.matter h1').waitFor();
+    // The first opening shows the tour, which takes the first Esc.
+    await page.locator('.tour-card').waitFor();
+    await page.keyboard.press('Escape');
+    await page.locator('.tour-card').waitFor({ state: 'detached' });
     const opener = page.getByRole('button', { name: 'Check a name' });
     await opener.click();
     const dialog = page.getByRole('dialog', { name: 'Check a name' });
     await dialog.waitFor();
     assert(await isFocused(dialog.getByLabel('Person or business name')), 'focus in the name field');
     await page.keyboard.press('Escape');
-    assertEqual(await dialog.count(), 0, 'Esc closes');
+    await dialog.waitFor({ state: 'detached' });
+    // Focus goes back once the dialog has left the page.
+    await page.waitForFunction(() => document.activeElement?.textContent === 'Check a name', null, { timeout: 5000 }).catch(() => {});
     assert(await isFocused(opener), 'focus back on the button');
     if (await lacks(page, 'checkName', { name: 'Quillmoor' })) return;
 
@@ -170,17 +176,19 @@ const cases = [
     await run('Zebediah Pennyworth-Oyelaran');
     assertEqual(await dialog.locator('.name-hits').textContent(), 'No matches against 5 matters.', 'no match');
     await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
 
     await run('Rosalind Q. Nobody', '786.555.0112');
     await dialog.locator('.name-hit', { hasText: 'OV-2026-0019' }).first().waitFor();
 
     await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
     await run('Quillmoor');
     const hit = dialog.locator('.name-hit', { hasText: 'OV-2025-0142' }).first();
     await hit.waitFor();
     assert((await hit.textContent()).includes('client side'), 'the client side');
     await hit.click();
-    assertEqual(await dialog.count(), 0, 'a hit closes the dialog');
+    await dialog.waitFor({ state: 'detached' });
     await page.locator('.matter h1', { hasText: 'Quillmoor' }).waitFor();
   })],
 ];

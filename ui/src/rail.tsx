@@ -92,13 +92,13 @@ function Filters({ ws, query, onQuery }: { ws: WorkspaceView | null; query: Quer
   const filters = ws?.filters ?? { statuses: [], areas: [] };
   return (
     <div class="rail-filters">
-      <select aria-label="Status" value={query.status} onChange={(e) => onQuery({ ...query, status: e.currentTarget.value })}>
+      <select aria-label="Filter by status" value={query.status} onChange={(e) => onQuery({ ...query, status: e.currentTarget.value })}>
         <option value="">Any status</option>
         {filters.statuses.map((c) => (
           <option key={c.value} value={c.value}>{c.label}</option>
         ))}
       </select>
-      <select aria-label="Practice area" value={query.area} onChange={(e) => onQuery({ ...query, area: e.currentTarget.value })}>
+      <select aria-label="Filter by practice area" value={query.area} onChange={(e) => onQuery({ ...query, area: e.currentTarget.value })}>
         <option value="">Any practice area</option>
         {filters.areas.map((c) => (
           <option key={c.value} value={c.value}>{c.label}</option>
