@@ -147,6 +147,105 @@ const cases = [
     await page.locator('.matter h1', { hasText: 'Ellison' }).waitFor();
   })],
 
+  // The page against the agreed shape of the answers, whatever the service's own matching: the
+  // answers are given here.
+  ['hits are drawn in the order answered with their place and marks; bad marks are left unmarked', withServer(ordovan, NOW, async (page, server) => {
+    await gotoReady(page, server.url + '#sample');
+    await page.locator('.matter h1').waitFor();
+    const rows = (await api(page, 'list')).rail.items;
+    const quillmoor = rows.find((r) => r.no === 'OV-2025-0142');
+    const quiroga = rows.find((r) => r.no === 'OV-2026-0019');
+    // An emoji (two UTF-16 units) before the match: offsets count units, as JavaScript strings do.
+    const line = '…it’s 😀 305-555-0199, call me…';
+    const at = line.indexOf('305-555-0199');
+    const answer = {
+      total: 5,
+      count: 2,
+      items: [
+        { ...quillmoor, hits: [{ field: 'transcript', label: 'Line 6', text: line, marks: [[at, at + 12]] }] },
+        // Overlapping, reversed and out-of-range stretches are not trusted.
+        { ...quiroga, hits: [{ field: 'party', label: 'Party', text: 'Rosalind Quiroga', marks: [[9, 16], [10, 12], [5, 3], [14, 99]] }] },
+      ],
+    };
+    const asked = [];
+    await page.route('**/api/search', (route) => {
+      asked.push(route.request().postDataJSON());
+      return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) });
+    });
+    await page.getByRole('combobox', { name: 'Filter by status' }).selectOption('engaged');
+    await page.getByRole('checkbox', { name: 'Urgent' }).setChecked(false);
+    await field(page).fill('305 555 0199');
+    await count(page).filter({ hasText: /^2 of 5 matters$/ }).waitFor({ timeout: 5000 });
+    assertEqual(asked.at(-1), { text: '305 555 0199', status: 'engaged' }, 'the question asked');
+    assertEqual(await railIds(page), [quillmoor.id, quiroga.id], 'best first, as answered');
+    const hits = page.locator('.rail-item .rail-hit');
+    assertEqual(await hits.allTextContents(), [`Line 6: ${line}`, 'Party: Rosalind Quiroga'], 'hit lines');
+    assertEqual(await hits.nth(0).locator('mark').allTextContents(), ['305-555-0199'], 'marked number');
+    assertEqual(await hits.nth(1).locator('mark').allTextContents(), ['Quiroga'], 'only the sound stretch marked');
+    const heights = await page.locator('.rail-item').evaluateAll((els) => els.map((e) => e.getBoundingClientRect().height));
+    assertEqual(heights, [76, 76], 'rows with a hit line');
+    await checkAccessibility(page, 'search hits');
+
+    await field(page).press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.locator('.matter h1', { hasText: 'Quillmoor' }).waitFor();
+  })],
+
+  ['name check hits are listed as answered and open their matter; no hit counts the matters', withServer(ordovan, NOW, async (page, server) => {
+    await gotoReady(page, server.url + '#sample');
+    await page.locator('.matter h1').waitFor();
+    await page.keyboard.press('Escape'); // the tour
+    await page.locator('.tour-card').waitFor({ state: 'detached' });
+    const rows = (await api(page, 'list')).rail.items;
+    const quiroga = rows.find((r) => r.no === 'OV-2026-0019');
+    let answer = {
+      matters: 5,
+      hits: [
+        { matterId: quiroga.id, matterNo: 'OV-2026-0019', title: quiroga.title, status: 'engaged', party: 'Pemberlane Grocers, Inc.', role: 'opposing business', side: 'adverse', basis: 'same name', score: 1 },
+        { matterId: 'seed_elsewhere', matterNo: 'OV-2025-0142', title: 'Quillmoor Freight', status: 'closed', party: 'Wendell Crane', role: 'other', side: 'client side', basis: 'similar name', score: 0.87 },
+      ],
+    };
+    const asked = [];
+    await page.route('**/api/checkName', (route) => {
+      asked.push(route.request().postDataJSON());
+      return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) });
+    });
+    await page.getByRole('button', { name: 'Check a name' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Check a name' });
+    await dialog.getByRole('button', { name: 'Check' }).click();
+    assertEqual(await dialog.getByRole('alert').textContent(), 'Type a name to check.', 'a name is needed');
+    assertEqual(asked.length, 0, 'nothing asked without a name');
+    await dialog.getByLabel('Person or business name').fill('  Pemberlane  ');
+    await dialog.getByLabel('E-mail (optional)').fill('ap@pemberlane.example');
+    await dialog.getByLabel('Person or business name').press('Enter');
+    await dialog.locator('.name-hit').nth(1).waitFor();
+    assertEqual(asked, [{ name: 'Pemberlane', email: 'ap@pemberlane.example' }], 'trimmed, no empty phone');
+    assertEqual(
+      await dialog.locator('.name-hit').allTextContents(),
+      [
+        'OV-2026-0019 Quiroga — slip and fall, DoralEngagedPemberlane Grocers, Inc. · opposing business · adverse' + 'same name · score 100%',
+        'OV-2025-0142 Quillmoor FreightClosedWendell Crane · other · client side' + 'similar name · score 87%',
+      ],
+      'hits as answered, status by its label',
+    );
+    assertEqual(await dialog.locator('.side.adverse').count(), 1, 'the adverse side stands out');
+    await checkAccessibility(page, 'name check hits');
+
+    answer = { matters: 1204, hits: [] };
+    await dialog.getByRole('button', { name: 'Check' }).click();
+    await dialog.locator('.name-hits', { hasText: 'No matches against 1,204 matters.' }).waitFor();
+
+    answer = {
+      matters: 5,
+      hits: [{ matterId: quiroga.id, matterNo: 'OV-2026-0019', title: quiroga.title, status: 'engaged', party: 'Rosalind Quiroga', role: 'client', side: 'client side', basis: 'same phone', score: 1 }],
+    };
+    await dialog.getByRole('button', { name: 'Check' }).click();
+    await dialog.locator('.name-hit').first().click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.locator('.matter h1', { hasText: 'Quiroga' }).waitFor();
+    await page.locator(`.rail-item[data-id="${quiroga.id}"][aria-current="true"]`).waitFor();
+  })],
+
   ['Check a name lists the matching parties and opens a hit; no match names the matters checked', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url + '#sample');
     await page.locator('.matter h1').waitFor();
