@@ -129,7 +129,7 @@ Matter buildMatter(const Intake& intake, const Firm& firm, const std::vector<Mat
   return buildMatter(intake, firm, prepareConflictIndex(existing), matterNo, now);
 }
 
-Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictIndex& existing,
+Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictSource& existing,
                    const std::string& matterNo, const std::string& now) {
   const auto startedMs = parseInstantMs(intake.startedAt);
   if (!startedMs) throw text::ZoneError("The call's start time is not a valid instant: " + intake.startedAt);

@@ -19,7 +19,7 @@ Matter buildMatter(const Intake& intake, const Firm& firm, const std::vector<Mat
                    const std::string& matterNo, const std::string& now);
 // The same against matters prepared once for the conflict check: what the overload above gives
 // for the matters the index holds, without normalising their parties again.
-Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictIndex& existing,
+Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictSource& existing,
                    const std::string& matterNo, const std::string& now);
 
 // Surname, " — ", the incident kind, and the place when it is short enough.

@@ -111,6 +111,27 @@ IndexedParty indexParty(const Party& p, std::unordered_map<std::string, Prepared
 
 IndexedParty indexParty(const Party& p) { return indexParty(p, nullptr); }
 
+PartyKeys keysOf(const IndexedParty& p) {
+  return PartyKeys{joinedTokens(p.personName), p.personName.canonicalFirst, p.companyName.key, p.phoneKey,
+                   p.emailKey};
+}
+
+IndexedParty indexParty(const Party& p, const PartyKeys& keys) {
+  IndexedParty ip;
+  ip.name = p.name;
+  ip.role = p.role;
+  ip.phone = p.phone;
+  ip.email = p.email;
+  ip.insurer = isInsurer(p.role);
+  ip.company = isCompany(p);
+  ip.clientSide = isClientSideRole(p.role);
+  if (ip.company || ip.insurer) ip.companyName = preparedCompany(keys.companyKey);
+  if (!ip.company) ip.personName = preparedPerson(keys.personTokens, keys.canonicalFirst);
+  ip.phoneKey = keys.phoneKey;
+  ip.emailKey = keys.emailKey;
+  return ip;
+}
+
 ConflictIndex::ConflictIndex(const std::vector<Matter>& existing) {
   matters_.reserve(existing.size());
   for (const Matter& m : existing) add(m);
@@ -131,14 +152,14 @@ std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, cons
 }
 
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, const std::string& matterId,
-                                         const ConflictIndex& existing) {
+                                         const ConflictSource& existing) {
   std::vector<IndexedParty> fresh;
   fresh.reserve(parties.size());
   for (const Party& p : parties) fresh.push_back(indexParty(p));
 
   std::vector<ConflictFlag> candidates;
-  for (const IndexedMatter& m : existing.matters()) {
-    if (m.id == matterId) continue;
+  existing.forEach([&](const IndexedMatter& m) {
+    if (m.id == matterId) return;
     for (const IndexedParty& p : fresh) {
       if (p.insurer) {
         // An insurer of this call matters only where that company is the firm's client.
@@ -156,7 +177,7 @@ std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, cons
         if (const auto match = compare(p, q)) candidates.push_back(makeFlag(p, q, m, *match));
       }
     }
-  }
+  });
 
   std::stable_sort(candidates.begin(), candidates.end(), [](const ConflictFlag& a, const ConflictFlag& b) {
     if (a.adverse != b.adverse) return a.adverse;

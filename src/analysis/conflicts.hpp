@@ -3,6 +3,7 @@
 // clears or confirms each flag.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,19 @@ struct IndexedParty {
 };
 IndexedParty indexParty(const Party& p);
 
+// What indexParty works out from a party's name, phone and e-mail, in a form a store can keep
+// beside the matter so that the check never normalises a stored party again.
+struct PartyKeys {
+  std::string personTokens;    // the person's tokens joined by single spaces; empty for a company
+  std::string canonicalFirst;  // empty for a company
+  std::string companyKey;      // empty for a person who is not an insurer
+  std::string phoneKey;
+  std::string emailKey;
+};
+PartyKeys keysOf(const IndexedParty& p);
+// The party as indexParty would give it, from the keys it worked out before.
+IndexedParty indexParty(const Party& p, const PartyKeys& keys);
+
 struct IndexedMatter {
   std::string id;
   std::string no;
@@ -36,18 +50,30 @@ struct IndexedMatter {
   std::vector<IndexedParty> parties;
 };
 
+// The existing matters as the conflict check reads them, in list order: held in memory, or read
+// from a store one matter at a time.
+class ConflictSource {
+ public:
+  virtual ~ConflictSource() = default;
+  virtual void forEach(const std::function<void(const IndexedMatter&)>& visit) const = 0;
+};
+
 // The existing matters as the conflict check reads them, in list order. A value: prepare it once
 // for a workspace and add each matter built since, and the check no longer re-normalises every
 // existing party's name for every new call.
 // No default constructor, so that a braced list of matters still picks the overloads that take
 // the matters themselves.
-class ConflictIndex {
+class ConflictIndex : public ConflictSource {
  public:
   explicit ConflictIndex(const std::vector<Matter>& existing);
+  explicit ConflictIndex(std::vector<IndexedMatter> prepared) : matters_(std::move(prepared)) {}
   // A matter built after the index was prepared (the next call of the same pull is compared
   // with it too).
   void add(const Matter& m);
   const std::vector<IndexedMatter>& matters() const { return matters_; }
+  void forEach(const std::function<void(const IndexedMatter&)>& visit) const override {
+    for (const IndexedMatter& m : matters_) visit(m);
+  }
 
  private:
   std::vector<IndexedMatter> matters_;
@@ -59,7 +85,7 @@ ConflictIndex prepareConflictIndex(const std::vector<Matter>& existing);
 // Flags in order (adverse first, then strongest; ties keep the order found), at most one per new
 // party and other matter. parties carry their ids; the new matter itself is skipped in existing.
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
-                                         const std::string& matterId, const ConflictIndex& existing);
+                                         const std::string& matterId, const ConflictSource& existing);
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
                                          const std::string& matterId,
                                          const std::vector<Matter>& existing);

@@ -357,6 +357,23 @@ PreparedCompany prepareCompany(std::string_view name) {
   return c;
 }
 
+std::string joinedTokens(const PreparedPerson& p) { return text::join(p.tokens, " "); }
+
+PreparedPerson preparedPerson(std::string_view joined, std::string canonicalFirst) {
+  PreparedPerson p;
+  if (!joined.empty())
+    for (std::string_view t : splitSpaces(joined)) p.tokens.emplace_back(t);
+  p.canonicalFirst = std::move(canonicalFirst);
+  return p;
+}
+
+PreparedCompany preparedCompany(std::string key) {
+  PreparedCompany c;
+  c.key = std::move(key);
+  for (std::string_view w : splitSpaces(c.key)) c.words.emplace_back(w);
+  return c;
+}
+
 std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b) {
   return matchPerson(a, preparePerson(a), b, preparePerson(b));
 }

@@ -78,6 +78,11 @@ struct PreparedCompany {
 };
 PreparedPerson preparePerson(std::string_view name);
 PreparedCompany prepareCompany(std::string_view name);
+// The prepared forms again from what a store keeps of them: the person's tokens joined by single
+// spaces (tokens never hold one) with the canonical first name, and the company key.
+std::string joinedTokens(const PreparedPerson& p);
+PreparedPerson preparedPerson(std::string_view joinedTokens, std::string canonicalFirst);
+PreparedCompany preparedCompany(std::string key);
 std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& pa, std::string_view b,
                                      const PreparedPerson& pb);
 std::optional<NameMatch> matchCompany(std::string_view a, const PreparedCompany& ka,

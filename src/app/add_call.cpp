@@ -1,10 +1,10 @@
 #include "app/add_call.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "analysis/answers.hpp"
 #include "analysis/assemble.hpp"
-#include "app/list_order.hpp"
 #include "workspace/numbering.hpp"
 #include "text/calendar.hpp"
 
@@ -28,29 +28,51 @@ bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(
 
 }  // namespace
 
-Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const std::vector<Matter>& existing,
+Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const ExistingMatters& existing,
                        const std::string& matterNo, const std::string& now) {
-  std::vector<std::string> taken;
-  taken.reserve(existing.size());
-  for (const Matter& m : existing) taken.push_back(m.id);
-  auto intake = makeIntake(call, taken);
+  auto intake = makeIntakeAvoiding(call, existing.holdsMatter);
   if (!intake) throw BuildError("The time the call came in is not a date and time.");
   intake->firmId = firm.id;
   try {
-    return analysis::buildMatter(*intake, firm, existing, matterNo, now);
+    return analysis::buildMatter(*intake, firm, existing.conflicts, matterNo, now);
   } catch (const text::ZoneError& e) {
     throw BuildError(std::string("The matter could not be built: ") + e.what());
   }
 }
 
-BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
+BuiltCall buildCall(HandAddedCall call, const Firm& firm, const ExistingMatters& existing,
                     const std::string& matterNo, const std::string& now) {
   if (call.lines.size() < 2) throw BuildError(kNoTranscriptError);
   Matter m = buildCallMatter(call, firm, existing, matterNo, now);
   std::optional<std::int64_t> size;
   if (call.recording) size = static_cast<std::int64_t>(call.recording->size);
-  std::vector<std::string> steps = buildSteps(m, call.lines, existing.size(), size);
+  std::vector<std::string> steps = buildSteps(m, call.lines, existing.count, size);
   return BuiltCall{std::move(m), std::move(steps)};
+}
+
+namespace {
+
+// The in-memory form of ExistingMatters, for callers that hold the matters themselves.
+template <typename F>
+auto withMatters(const std::vector<Matter>& list, F&& body) {
+  const analysis::ConflictIndex index(list);
+  std::unordered_set<std::string> ids;
+  for (const Matter& m : list) ids.insert(m.id);
+  const ExistingMatters existing{index, [&](const std::string& id) { return ids.count(id) != 0; }, list.size()};
+  return body(existing);
+}
+
+}  // namespace
+
+Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const std::vector<Matter>& existing,
+                       const std::string& matterNo, const std::string& now) {
+  return withMatters(existing, [&](const ExistingMatters& e) { return buildCallMatter(call, firm, e, matterNo, now); });
+}
+
+BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
+                    const std::string& matterNo, const std::string& now) {
+  return withMatters(existing,
+                     [&](const ExistingMatters& e) { return buildCall(std::move(call), firm, e, matterNo, now); });
 }
 
 std::vector<std::string> buildSteps(const Matter& m, const std::vector<TranscriptLine>& lines,
@@ -108,8 +130,11 @@ BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, c
                          const std::vector<std::string>& newMarks,
                          const std::optional<FileUpload>& recording, const std::string& now, int year) {
   return store.transact([&] {
-    const std::vector<Matter> existing = listOrder(store.matters(), newMarks);
-    BuiltCall built = buildCall(std::move(call), firm, existing, workspace::nextMatterNo(existing, year), now);
+    const workspace::StoredConflictSource parties(store, newMarks);
+    const ExistingMatters existing{parties, [&](const std::string& id) { return store.holdsMatter(id); },
+                                   static_cast<std::size_t>(store.matterCount())};
+    const std::string number = workspace::nextMatterNo(store.matterNumbersOfYear(year), year);
+    BuiltCall built = buildCall(std::move(call), firm, existing, number, now);
     built.matter = storeBuiltMatter(store, std::move(built.matter), recording, now);
     return built;
   });

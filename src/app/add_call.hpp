@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/conflicts.hpp"
 #include "app/hand_added_call.hpp"
 #include "records/records.hpp"
 #include "workspace/store.hpp"
@@ -40,11 +42,21 @@ struct BuildError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The workspace as building a call reads it: its matters in list order as the conflict check
+// compares them, whether a matter id is held, and how many matters there are.
+struct ExistingMatters {
+  const analysis::ConflictSource& conflicts;
+  std::function<bool(const std::string&)> holdsMatter;
+  std::size_t count = 0;
+};
+
 // The matter any call builds, however short its transcript: the Intake of makeIntake with the
 // firm's id, then buildMatter. `existing` is every matter of the workspace in list order; the
 // intake id never leads to one of their ids. Throws BuildError when the start time is not an
 // instant or the firm's time zone cannot be used.
 Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const std::vector<Matter>& existing,
+                       const std::string& matterNo, const std::string& now);
+Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const ExistingMatters& existing,
                        const std::string& matterNo, const std::string& now);
 
 // The add-a-call flow: refuses a transcript of fewer than two lines, then buildCallMatter and
@@ -53,16 +65,18 @@ Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const std::v
 // the recording when there is one.
 BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
                     const std::string& matterNo, const std::string& now);
+BuiltCall buildCall(HandAddedCall call, const Firm& firm, const ExistingMatters& existing,
+                    const std::string& matterNo, const std::string& now);
 
 // The dialog's six step texts for a built matter.
 std::vector<std::string> buildSteps(const Matter& m, const std::vector<TranscriptLine>& lines,
                                     std::size_t existingCount,
                                     std::optional<std::int64_t> recordingBytes);
 
-// The whole add-a-call flow against a store, in one write transaction of it: the matters, the
-// numbers and the held ids are read, the call is built (buildCall, against the matters in list
-// order with `newMarks` first) with the next number of `year`, and the matter is stored with its
-// recording. Whoever else writes the workspace meanwhile, no number or id is issued twice and no
+// The whole add-a-call flow against a store, in one write transaction of it: the call is built
+// (buildCall, against the stored parties in list order with `newMarks` first, read from the
+// store's own tables and never from the matter records) with the next number of `year` from the
+// number index, and the matter is stored with its recording. Whoever else writes the workspace meanwhile, no number or id is issued twice and no
 // stored matter is replaced.
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
                          const std::vector<std::string>& newMarks,

@@ -10,16 +10,19 @@ namespace ordovan::app {
 
 std::optional<Intake> makeIntake(const HandAddedCall& call,
                                  const std::vector<std::string>& takenMatterIds) {
+  return makeIntakeAvoiding(call, [&](const std::string& matterId) {
+    return std::find(takenMatterIds.begin(), takenMatterIds.end(), matterId) != takenMatterIds.end();
+  });
+}
+
+std::optional<Intake> makeIntakeAvoiding(const HandAddedCall& call,
+                                         const std::function<bool(const std::string&)>& isTaken) {
   const auto startedMs = parseInstantMs(call.startedAt);
   if (!startedMs) return std::nullopt;
   Intake intake;
   const std::string base = call.intakeId.value_or(uploadIntakeId(*startedMs, call.lines.size()));
   intake.id = base;
-  auto taken = [&](const std::string& intakeId) {
-    const std::string matterId = matterIdFor(intakeId, *startedMs);
-    return std::find(takenMatterIds.begin(), takenMatterIds.end(), matterId) !=
-           takenMatterIds.end();
-  };
+  auto taken = [&](const std::string& intakeId) { return isTaken(matterIdFor(intakeId, *startedMs)); };
   for (int k = 2; taken(intake.id); ++k) intake.id = base + "-" + std::to_string(k);
   intake.source = call.source;
   intake.startedAt = formatInstant(*startedMs);

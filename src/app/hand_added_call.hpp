@@ -3,6 +3,7 @@
 // recording document a built matter receives when its recording's bytes are stored.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct HandAddedCall {
 // never replaces the first. Returns nothing when startedAt is not an instant.
 std::optional<Intake> makeIntake(const HandAddedCall& call,
                                  const std::vector<std::string>& takenMatterIds);
+// The same, asking `isTaken` whether a matter id is held.
+std::optional<Intake> makeIntakeAvoiding(const HandAddedCall& call,
+                                         const std::function<bool(const std::string&)>& isTaken);
 
 // The blob key of a built matter's recording: "<matter id>/recording/<file name>".
 std::string recordingBlobKey(const std::string& matterId, const std::string& fileName);

@@ -1,11 +1,14 @@
 #include "workspace/matter_rows.hpp"
 
+#include "analysis/conflicts.hpp"
+#include "text/utf8.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace::rows {
 namespace {
 
-// Upserts, never REPLACE: a replaced row would be deleted and inserted, and nothing here deletes.
+// Upserts, never REPLACE: a replaced row would be deleted and inserted, and no record is ever
+// deleted. (A matter's party rows are derived from its record and rewritten with it.)
 constexpr std::string_view kUpsertMatter = R"SQL(
 INSERT INTO matters(id, no, title, status, area, created_at, updated_at, open_flags, urgent,
                     first_call_start, synthetic, json)
@@ -26,6 +29,12 @@ VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
 constexpr std::string_view kKeepIntake =
     "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2) ON CONFLICT(intake_id) DO NOTHING";
 constexpr std::string_view kInsertIntake = "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2)";
+
+constexpr std::string_view kInsertParty = R"SQL(
+INSERT INTO matter_parties(matter_id, seq, name, role, kind, phone, email, person_tokens,
+                           canonical_first, company_key, phone_key, email_key)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
+)SQL";
 
 void bindMatter(sql::Statement& st, const Matter& m) {
   const MatterSummary s = summaryOf(m);
@@ -49,7 +58,40 @@ std::string compact(const Json& j) { return j.dump(-1, ' ', false, Json::error_h
 
 Matter readMatter(const std::string& json) { return fromJson<Matter>(parseJson(json)); }
 
-void writeMatter(sqlite3* db, const Matter& m, bool fresh) {
+void writeParties(sqlite3* db, const Matter& m) {
+  {
+    sql::Statement gone(db, "DELETE FROM matter_parties WHERE matter_id = ?1");
+    gone.bind(1, std::string_view(m.id));
+    gone.step();
+  }
+  sql::Statement st(db, kInsertParty);
+  std::int64_t seq = 0;
+  for (const Party& given : m.parties) {
+    // Read back, the record's texts carry U+FFFD where they were not UTF-8: the row must say
+    // what the record says.
+    const bool plain = text::isValidUtf8(given.name) && text::isValidUtf8(given.role) &&
+                       text::isValidUtf8(given.kind) && text::isValidUtf8(given.phone.value_or("")) &&
+                       text::isValidUtf8(given.email.value_or(""));
+    const Party p = plain ? given : fromJson<Party>(parseJson(compact(toJson(given))));
+    const analysis::PartyKeys keys = analysis::keysOf(analysis::indexParty(p));
+    st.bind(1, std::string_view(m.id))
+        .bind(2, seq++)
+        .bind(3, std::string_view(p.name))
+        .bind(4, std::string_view(p.role))
+        .bind(5, std::string_view(p.kind))
+        .bind(6, p.phone)
+        .bind(7, p.email)
+        .bind(8, std::string_view(keys.personTokens))
+        .bind(9, std::string_view(keys.canonicalFirst))
+        .bind(10, std::string_view(keys.companyKey))
+        .bind(11, std::string_view(keys.phoneKey))
+        .bind(12, std::string_view(keys.emailKey));
+    st.step();
+    st.reset();
+  }
+}
+
+void writeRecord(sqlite3* db, const Matter& m, bool fresh) {
   {
     sql::Statement st(db, fresh ? kInsertMatter : kUpsertMatter);
     bindMatter(st, m);
@@ -62,6 +104,11 @@ void writeMatter(sqlite3* db, const Matter& m, bool fresh) {
     st.step();
     st.reset();
   }
+}
+
+void writeMatter(sqlite3* db, const Matter& m, bool fresh) {
+  writeRecord(db, m, fresh);
+  writeParties(db, m);
 }
 
 }  // namespace ordovan::workspace::rows

@@ -1,5 +1,5 @@
 // How a matter is kept in a row of the workspace database: its listing columns beside the
-// compact JSON of the whole record, and the intake ids it holds in a table of their own.
+// compact JSON of the whole record, and the intake ids and parties it holds in tables of their own.
 #pragma once
 
 #include <string>
@@ -16,7 +16,14 @@ std::string compact(const Json& j);
 
 Matter readMatter(const std::string& json);
 
-// Writes the matter's row and its intake ids. `fresh` refuses (StoreError) a matter whose id,
+// Replaces the matter's rows of parties (with the keys the conflict check compares).
+void writeParties(sqlite3* db, const Matter& m);
+
+// Writes the matter's row and its intake ids only (what a workspace held before parties had a
+// table of their own).
+void writeRecord(sqlite3* db, const Matter& m, bool fresh);
+
+// Writes the matter's row, its intake ids and its parties. `fresh` refuses (StoreError) a matter whose id,
 // number or an intake id is stored already; otherwise the row with the same id is replaced.
 void writeMatter(sqlite3* db, const Matter& m, bool fresh);
 

@@ -1,6 +1,7 @@
 #include "workspace/pull.hpp"
 
 #include <exception>
+#include <map>
 #include <set>
 
 #include "analysis/assemble.hpp"
@@ -149,15 +150,21 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string
     // Decided and stored in one write: an intake another process took meanwhile (a second
     // window, the command line) is skipped, and every number is read where it is issued.
     store.transact([&] {
-      std::vector<Matter> list = store.matters();
+      // One conflict index for the whole answer, each new matter added to it as it is built;
+      // numbers come from the number index, one year at a time.
+      analysis::ConflictIndex index = loadConflictIndex(store);
+      std::map<int, std::vector<std::string>> numbers;
       std::vector<Matter> added;
       std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
       const std::string now = app::nowInstant();
       for (auto& [intake, year] : received) {
         if (taken.count(intake.id) != 0 || store.holdsIntake(intake.id)) continue;
         taken.insert(intake.id);
-        Matter m = analysis::buildMatter(intake, firm, list, nextMatterNo(list, year), now);
-        list.push_back(m);
+        auto issued = numbers.find(year);
+        if (issued == numbers.end()) issued = numbers.emplace(year, store.matterNumbersOfYear(year)).first;
+        Matter m = analysis::buildMatter(intake, firm, index, nextMatterNo(issued->second, year), now);
+        issued->second.push_back(m.no);
+        index.add(m);
         added.push_back(std::move(m));
       }
       if (!added.empty()) result.sinceMessage = sinceYouLastLooked(added, firm.timezone);

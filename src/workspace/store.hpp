@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "analysis/conflicts.hpp"
 #include "records/json.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
@@ -131,6 +132,17 @@ class WorkspaceStore {
 
   // The numbers of every stored matter.
   std::vector<std::string> matterNumbers() const;
+  // What adding a call decides from, read from the store's own indexed tables, never from the
+  // matter records: how many matters there are, the numbers issued in a year (every number
+  // starting "OV-<year>-"), and each matter's parties with the keys the conflict check compares.
+  std::int64_t matterCount() const;
+  std::vector<std::string> matterNumbersOfYear(int year) const;
+  // Visits each stored matter that has parties, one at a time. In list order: the matters whose
+  // ids are in `newMarks` first, then the others; each part newest `createdAt` first, equal
+  // times by id. Or ascending by id.
+  enum class PartyOrder { list, byId };
+  void forEachIndexedMatter(PartyOrder order, const std::vector<std::string>& newMarks,
+                            const std::function<void(const analysis::IndexedMatter&)>& visit) const;
   // Whether an intake with this id is held by a stored matter.
   bool holdsIntake(std::string_view intakeId) const;
   // Whether a matter with this id is stored.
@@ -198,6 +210,25 @@ class WorkspaceStore {
   sqlite3* db_ = nullptr;
   int depth_ = 0;  // open transactions of `transact`, the outermost holding SQLite's
 };
+
+// The conflict check's view of a store in list order, read matter by matter as the check goes:
+// memory stays flat however many matters the workspace holds.
+class StoredConflictSource : public analysis::ConflictSource {
+ public:
+  StoredConflictSource(const WorkspaceStore& store, std::vector<std::string> newMarks)
+      : store_(store), newMarks_(std::move(newMarks)) {}
+  void forEach(const std::function<void(const analysis::IndexedMatter&)>& visit) const override {
+    store_.forEachIndexedMatter(WorkspaceStore::PartyOrder::list, newMarks_, visit);
+  }
+
+ private:
+  const WorkspaceStore& store_;
+  std::vector<std::string> newMarks_;
+};
+
+// Every stored matter's parties held in memory, ascending by id, for a pull that builds several
+// matters and adds each to it.
+analysis::ConflictIndex loadConflictIndex(const WorkspaceStore& store);
 
 struct OpenedWorkspace {
   Firm firm;

@@ -53,6 +53,32 @@ INSERT OR IGNORE INTO matter_intakes(intake_id, matter_id)
   ORDER BY m.created_at, m.id;
 )SQL";
 
+// Each matter's parties with the keys the conflict check compares, so that adding a call reads
+// them instead of every matter record. The keys depend on how names are normalised: a build
+// that normalises differently brings them up to date in a schema step of its own.
+constexpr const char* kParties = R"SQL(
+CREATE TABLE IF NOT EXISTS matter_parties(
+  matter_id TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  role TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  phone TEXT,
+  email TEXT,
+  person_tokens TEXT NOT NULL,
+  canonical_first TEXT NOT NULL,
+  company_key TEXT NOT NULL,
+  phone_key TEXT NOT NULL,
+  email_key TEXT NOT NULL,
+  PRIMARY KEY(matter_id, seq)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS matters_newest ON matters(created_at DESC, id);
+)SQL";
+
+void fillParties(sqlite3* db) {
+  sql::Statement st(db, "SELECT json FROM matters ORDER BY id");
+  while (st.step()) rows::writeParties(db, rows::readMatter(st.text(0)));
+}
+
 // The rows whose number an older matter (by creation, then id) already carries.
 constexpr const char* kSecondHolders = R"SQL(
 SELECT m.id, m.json FROM matters AS m
@@ -104,7 +130,7 @@ void renumberDuplicates(sqlite3* db) {
     entry.detail = "The number " + old + " had been issued to another matter as well.";
     m.timeline.push_back(entry);
     m.updatedAt = at;
-    rows::writeMatter(db, m, false);
+    rows::writeRecord(db, m, false);
   }
 }
 
@@ -125,6 +151,11 @@ const std::vector<Step>& steps() {
          renumberDuplicates(db);
          sql::exec(db, "DROP INDEX matters_no_lookup");
          sql::exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS matters_by_no ON matters(no)");
+       }},
+      {3,
+       [](sqlite3* db) {
+         sql::exec(db, kParties);
+         fillParties(db);
        }},
   };
   return list;
