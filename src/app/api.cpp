@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <functional>
+#include <unordered_set>
 
 #include "analysis/transcript.hpp"
 #include "app/byte_range.hpp"
+#include "app/check_name.hpp"
 #include "app/clock.hpp"
 #include "app/identity.hpp"
 #include "app/settings_view.hpp"
@@ -185,6 +187,57 @@ Json outcomeView(Context& x, const Outcome& o) {
               {"matter", matterAnswer(x, o.matter)}};
 }
 
+std::optional<std::string> optionalField(const Json& args, const char* name) {
+  const Json* v = member(args, name);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) throw ApiError{400, std::string("The field ") + name + " must be a text."};
+  return v->get<std::string>();
+}
+
+ApiResponse cmdCheckName(Context& x) {
+  try {
+    return json(toJson(x.c.checkName(optionalField(x.args, "name").value_or(""), optionalField(x.args, "phone"),
+                                     optionalField(x.args, "email"))));
+  } catch (const NameCheckError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+}
+
+Json hitsJson(const std::vector<workspace::SearchHit>& hits) {
+  Json out = Json::array();
+  for (const workspace::SearchHit& h : hits) {
+    Json marks = Json::array();
+    for (const auto& [from, to] : h.marks) marks.push_back(Json::array({from, to}));
+    out.push_back(Json{{"field", h.field}, {"label", h.label}, {"text", h.text}, {"marks", marks}});
+  }
+  return out;
+}
+
+ApiResponse cmdSearch(Context& x) {
+  workspace::SearchQuery q;
+  q.text = optionalField(x.args, "text").value_or("");
+  q.status = optionalField(x.args, "status");
+  q.area = optionalField(x.args, "area");
+  q.flagged = flag(x.args, "flagged");
+  q.urgent = flag(x.args, "urgent");
+  Controller::SearchView view;
+  try {
+    view = x.c.search(q);
+  } catch (const workspace::SearchError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+  const Zones zones = zonesOf(view.firm);
+  const std::string day = today(view.firm);
+  const std::unordered_set<std::string> marked(view.newMarks.begin(), view.newMarks.end());
+  Json items = Json::array();
+  for (const workspace::SearchMatch& m : view.result.matches) {
+    Json item = railItem(m.summary, marked.count(m.summary.id) != 0, day, zones);
+    item["hits"] = hitsJson(m.hits);
+    items.push_back(std::move(item));
+  }
+  return json(Json{{"total", view.result.total}, {"count", view.result.count}, {"items", std::move(items)}});
+}
+
 ApiResponse cmdDialog(Context& x) {
   return json(Json{{"matterNo", x.c.nextMatterNumber()}, {"when", localMinute(nowInstant())}});
 }
@@ -326,6 +379,9 @@ const std::vector<Row>& table() {
       {{"list", Upload::none, "the open workspace: rail, card, header"}, cmdList},
       {{"matter", Upload::none, "one matter's document and inspector"}, cmdMatter},
       {{"dialog", Upload::none, "the add-a-call dialog's matter number and start time"}, cmdDialog},
+      {{"search", Upload::none, "matters matching a text and filters, best first, with where each matched"},
+       cmdSearch},
+      {{"checkName", Upload::none, "check a name against every party of every matter"}, cmdCheckName},
       {{"readTranscriptFile", Upload::none, "start time and caller number from a JSON transcript"},
        cmdReadTranscriptFile},
       {{"addCall", Upload::optional, "build and store a matter from a transcript"}, cmdAddCall},

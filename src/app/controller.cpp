@@ -234,11 +234,23 @@ std::optional<std::string> Controller::recordingSource(const Matter& m) const {
 }
 
 std::string Controller::nextMatterNumber() const {
-  auto list = withStore(currentWorkspace(), [](WorkspaceStore& store) { return store.summaries(); });
-  std::vector<std::string> numbers;
-  numbers.reserve(list.size());
-  for (const auto& s : list) numbers.push_back(s.no);
-  return workspace::nextMatterNo(numbers, currentLocalYear());
+  const int year = currentLocalYear();
+  auto numbers = withStore(currentWorkspace(), [&](WorkspaceStore& store) { return store.matterNumbersOfYear(year); });
+  return workspace::nextMatterNo(numbers, year);
+}
+
+Controller::SearchView Controller::search(const workspace::SearchQuery& query) const {
+  SearchView view;
+  view.result = withStore(currentWorkspace(), [&](WorkspaceStore& store) { return workspace::searchMatters(store, query); });
+  std::lock_guard<std::mutex> g(mu_);
+  view.newMarks = newMarks_;
+  view.firm = firm_;
+  return view;
+}
+
+NameCheck Controller::checkName(const std::string& name, const std::optional<std::string>& phone,
+                                const std::optional<std::string>& email) const {
+  return withStore(currentWorkspace(), [&](WorkspaceStore& store) { return app::checkName(store, name, phone, email); });
 }
 
 BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload>& upload) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/add_call.hpp"
+#include "app/check_name.hpp"
+#include "workspace/search_index.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/list_order.hpp"
 #include "deliverables/save.hpp"
@@ -102,6 +104,16 @@ class Controller {
   std::optional<std::string> recordingSource(const Matter& m) const;
   // The next matter number for the machine's present calendar year.
   std::string nextMatterNumber() const;
+  // The current workspace searched, with the marks and firm its rail rows are drawn with.
+  struct SearchView {
+    workspace::SearchResult result;
+    std::vector<std::string> newMarks;
+    Firm firm;
+  };
+  SearchView search(const workspace::SearchQuery& query) const;
+  // "Check a name" against the current workspace (records nothing).
+  NameCheck checkName(const std::string& name, const std::optional<std::string>& phone,
+                      const std::optional<std::string>& email) const;
 
   // Builds the hand-added call against the workspace's matters and stores it (onBuilt) in one
   // step, so that two calls added at once never share a number or an id.

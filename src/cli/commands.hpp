@@ -26,6 +26,8 @@ int cmdAnalyze(const CommandArgs& args, const GlobalOptions& global);
 int cmdPull(const CommandArgs& args, const GlobalOptions& global);
 int cmdList(const CommandArgs& args, const GlobalOptions& global);
 int cmdShow(const CommandArgs& args, const GlobalOptions& global);
+int cmdCheckName(const CommandArgs& args, const GlobalOptions& global);
+int cmdSearch(const CommandArgs& args, const GlobalOptions& global);
 int cmdFirm(const CommandArgs& args, const GlobalOptions& global);
 int cmdBuild(const CommandArgs& args, const GlobalOptions& global);
 int cmdAddCall(const CommandArgs& args, const GlobalOptions& global);

@@ -18,6 +18,11 @@ const Command kCommands[] = {
      "extract the facts, parties, dates, area and flags of one call as JSON", cmdAnalyze},
     {"list", "[--json] [--workspace firm|sample]", "list the workspace's matters, newest first", cmdList},
     {"show", "MATTER [--workspace firm|sample]", "print one matter (number or id) as JSON", cmdShow},
+    {"search", "TEXT [--status S] [--area A] [--flagged] [--urgent] [--json] [--workspace firm|sample]",
+     "find matters by number, title, party, phone, e-mail, transcript, notes or document name", cmdSearch},
+    {"check-name", "NAME [--phone P] [--email E] [--json] [--workspace firm|sample]",
+     "check a person's or business's name against every party of every matter (records nothing)",
+     cmdCheckName},
     {"firm",
      "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] [--secret-stdin] "
      "[--workspace firm|sample]",

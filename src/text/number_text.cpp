@@ -45,4 +45,10 @@ std::string numberToText(double v) {
   return out;
 }
 
+std::string groupedCount(std::int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return n < 0 ? "-" + digits : digits;
+}
+
 }  // namespace ordovan::text

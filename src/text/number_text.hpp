@@ -3,10 +3,14 @@
 // numbers users typed or that other tools print.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ordovan::text {
 
 std::string numberToText(double v);
+
+// A count with a comma between each group of three digits: "1,204".
+std::string groupedCount(std::int64_t n);
 
 }  // namespace ordovan::text

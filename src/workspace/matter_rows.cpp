@@ -2,6 +2,7 @@
 
 #include "analysis/conflicts.hpp"
 #include "text/utf8.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace::rows {
@@ -109,6 +110,7 @@ void writeRecord(sqlite3* db, const Matter& m, bool fresh) {
 void writeMatter(sqlite3* db, const Matter& m, bool fresh) {
   writeRecord(db, m, fresh);
   writeParties(db, m);
+  search::writeMatter(db, m);
 }
 
 }  // namespace ordovan::workspace::rows

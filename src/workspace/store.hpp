@@ -85,6 +85,12 @@ MatterSummary summaryOf(const Matter& m);
 void sortNewestFirst(std::vector<MatterSummary>& list);
 void sortNewestFirst(std::vector<Matter>& list);
 
+class WorkspaceStore;
+struct SearchQuery;
+struct SearchResult;
+// workspace/search_index.hpp
+SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query);
+
 class WorkspaceStore {
  public:
   // Opens the database file, creating it and its tables when missing and bringing an older
@@ -110,6 +116,8 @@ class WorkspaceStore {
   std::vector<Matter> matters() const;
   // The listing columns of every matter, ascending by id; no matter record is parsed.
   std::vector<MatterSummary> summaries() const;
+  // The listing columns of one matter by id.
+  std::optional<MatterSummary> summary(std::string_view id) const;
   // One matter by id, or by number when no id matches (the first by id among equal numbers).
   std::optional<Matter> findMatter(std::string_view idOrNo) const;
 
@@ -199,6 +207,8 @@ class WorkspaceStore {
     bool outer_ = false;
     bool open_ = false;
   };
+
+  friend SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query);
 
   std::optional<Json> readMeta(std::string_view key) const;
   void writeFirmProfile(const Firm& firm);

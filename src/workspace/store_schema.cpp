@@ -7,6 +7,7 @@
 
 #include "workspace/matter_rows.hpp"
 #include "workspace/numbering.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/sqlite_handle.hpp"
 #include "workspace/store.hpp"
 
@@ -156,6 +157,11 @@ const std::vector<Step>& steps() {
        [](sqlite3* db) {
          sql::exec(db, kParties);
          fillParties(db);
+       }},
+      {4,
+       [](sqlite3* db) {
+         sql::exec(db, search::kTable);
+         search::fill(db);
        }},
   };
   return list;

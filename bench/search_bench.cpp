@@ -1,0 +1,132 @@
+// Search and "check a name" over generated workspaces of 10,000 matters (and 100,000 with
+// ORDOVAN_BENCH_LARGE=1), with the plain listing of the same workspace as the reference; and what
+// the search rows add to writing one matter (the whole write beside its search rows alone).
+// Search's percentiles come from the repetitions: run with --benchmark_repetitions=20.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "app/check_name.hpp"
+#include "support/workspace_generator.hpp"
+#include "workspace/search_index.hpp"
+#include "workspace/store.hpp"
+
+namespace {
+
+using namespace ordovan;
+using namespace ordovan::workspace;
+
+class BenchDir {
+ public:
+  BenchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ordovan-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  Locations where() const { return Locations{path_ / "data", path_ / "config"}; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Each size generated once (numbers issued again per year: the generator's can meet).
+const BenchDir& workspaceOf(std::size_t count) {
+  static std::map<std::size_t, BenchDir> made;
+  auto it = made.find(count);
+  if (it != made.end()) return it->second;
+  BenchDir& d = made[count];
+  WorkspaceStore store = WorkspaceStore::open(d.where(), Workspace::firm);
+  prepareWorkspace(store);
+  std::map<std::string, int> issued;
+  for (std::size_t start = 0; start < count; start += 1000) {
+    std::vector<Matter> chunk;
+    for (std::size_t i = start; i < std::min(count, start + 1000); ++i) {
+      Matter m = bench::generateMatter(i);
+      const std::string year = m.no.substr(3, 4);
+      char no[32];
+      std::snprintf(no, sizeof no, "OV-%s-%04d", year.c_str(), ++issued[year]);
+      m.no = no;
+      chunk.push_back(std::move(m));
+    }
+    store.putMatters(chunk);
+  }
+  return d;
+}
+
+std::vector<std::int64_t> sizes() {
+  std::vector<std::int64_t> out = {10000};
+  if (const char* large = std::getenv("ORDOVAN_BENCH_LARGE"); large && std::string(large) == "1") out.push_back(100000);
+  return out;
+}
+
+// A surname, a phone number, a phrase of the transcript, a word being typed, a miss.
+const char* const kQueries[] = {"hartley", "305 555", "urgent care", "forkl", "zebulon"};
+
+void BM_Search(benchmark::State& state) {
+  const WorkspaceStore store = WorkspaceStore::open(workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
+  const SearchQuery q{kQueries[state.range(1)], {}, {}, false, false, 500};
+  for (auto _ : state) benchmark::DoNotOptimize(searchMatters(store, q).count);
+  state.SetLabel(kQueries[state.range(1)]);
+}
+
+void BM_CheckName(benchmark::State& state) {
+  WorkspaceStore store = WorkspaceStore::open(workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
+  for (auto _ : state) benchmark::DoNotOptimize(app::checkName(store, "William Hartley", std::nullopt, std::nullopt).hits.size());
+}
+
+// The reference: the rail's listing of the same workspace.
+void BM_ListSummaries(benchmark::State& state) {
+  const WorkspaceStore store = WorkspaceStore::open(workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
+  for (auto _ : state) benchmark::DoNotOptimize(store.summaries().size());
+}
+
+void BM_PutMatter(benchmark::State& state) {
+  WorkspaceStore store = WorkspaceStore::open(workspaceOf(10000).where(), Workspace::firm);
+  Matter m = bench::generateMatter(200000);
+  m.no = "OV-2030-0001";
+  int i = 0;
+  for (auto _ : state) {
+    m.updatedAt = "2026-12-0" + std::to_string(1 + i++ % 9) + "T10:00:00.000Z";
+    store.putMatter(m);
+  }
+}
+
+void BM_SearchRowsOfOneMatter(benchmark::State& state) {
+  WorkspaceStore store = WorkspaceStore::open(workspaceOf(10000).where(), Workspace::firm);
+  Matter m = bench::generateMatter(200001);
+  m.no = "OV-2030-0002";
+  store.putMatter(m);
+  sqlite3* db = nullptr;
+  sqlite3_open((workspaceOf(10000).where().dataDir / databaseFileName(Workspace::firm)).c_str(), &db);
+  for (auto _ : state) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    search::writeMatter(db, m);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+}
+
+void searchArgs(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : sizes())
+    for (std::int64_t q = 0; q < static_cast<std::int64_t>(std::size(kQueries)); ++q) b->Args({n, q});
+}
+void sizeArgs(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : sizes()) b->Arg(n);
+}
+
+BENCHMARK(BM_Search)->Apply(searchArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckName)->Apply(sizeArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSummaries)->Apply(sizeArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutMatter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchRowsOfOneMatter)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Full-text search over a workspace: each matter's number, title, parties, phone numbers, e-mail
+// addresses, transcript lines, notes and document names, kept in an SQLite FTS5 table written in
+// the same transaction as the matter. What the user types is only ever data: it is split into
+// words and each word is quoted, so no FTS or SQL syntax can come from it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records/records.hpp"
+#include "workspace/sqlite_handle.hpp"
+#include "workspace/store.hpp"
+
+namespace ordovan::workspace {
+
+// A search the store refuses, with the message to show.
+struct SearchError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct SearchQuery {
+  std::string text;
+  std::optional<std::string> status;
+  std::optional<std::string> area;
+  bool flagged = false;  // only matters with conflict flags to review
+  bool urgent = false;
+  std::size_t limit = 500;  // matters returned at most (the count covers every match)
+};
+
+// Where one matter matched: the field ("number", "title", "party", "phone", "email",
+// "transcript", "notes", "document"), its label ("Line 6"), an excerpt of the text and the
+// marked terms as [start, end) offsets in UTF-16 code units of the excerpt.
+struct SearchHit {
+  std::string field;
+  std::string label;
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> marks;
+};
+
+struct SearchMatch {
+  MatterSummary summary;
+  std::vector<SearchHit> hits;  // best first, at most three
+};
+
+struct SearchResult {
+  std::int64_t total = 0;    // matters in the workspace
+  std::int64_t count = 0;    // matters that match
+  std::vector<SearchMatch> matches;  // best first (or newest first without text)
+};
+
+// The longest text a search takes.
+inline constexpr std::size_t kLongestSearch = 1000;
+
+SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query);
+
+namespace search {
+
+// The FTS5 query for what the user typed: every word quoted, all of them required, the last one
+// also as a prefix; empty when there is no word. Throws SearchError for text that is too long.
+std::string matchExpression(const std::string& text);
+
+// Replaces the matter's rows of the search table (rowids kept per matter, so this is a range).
+void writeMatter(sqlite3* db, const Matter& m);
+// Fills the table from every record (schema step).
+void fill(sqlite3* db);
+
+inline constexpr const char* kTable = R"SQL(
+CREATE VIRTUAL TABLE IF NOT EXISTS matter_search USING fts5(
+  field UNINDEXED, label UNINDEXED, body, tokenize = 'unicode61 remove_diacritics 2');
+)SQL";
+
+}  // namespace search
+}  // namespace ordovan::workspace

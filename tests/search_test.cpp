@@ -1,0 +1,169 @@
+// Search through the command API: each field a matter is found by, accents and phone forms,
+// filters, where each hit matched, and texts that must stay words (never query syntax).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/api.hpp"
+#include "app/clock.hpp"
+#include "app/controller.hpp"
+#include "records/instant.hpp"
+#include "records/json.hpp"
+#include "support/temp_dir.hpp"
+#include "workspace/sample.hpp"
+#include "workspace/search_index.hpp"
+
+namespace ordovan::app {
+namespace {
+
+using workspace::Workspace;
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixClock(*parseInstantMs("2026-03-03T15:00:00.000Z"));
+    controller_ = std::make_unique<Controller>(workspace::Locations{dir_.path() / "data", dir_.path() / "config"});
+    ASSERT_TRUE(controller_->open(Workspace::firm, std::nullopt));
+    Party client;
+    client.name = "José Peña";
+    client.role = "client";
+    client.kind = "person";
+    client.phone = "(305) 555-0199";
+    client.email = "jose.pena@example.com";
+    Party other;
+    other.name = "Brackwater Pallet Co.";
+    other.role = "opposing business";
+    other.kind = "company";
+    Matter m = workspace::sampleMatter("OV-2026-0042", "Peña — forklift injury", "workers-comp",
+                                       "2026-03-01T10:00:00.000Z", "new", "Summary.", {client, other},
+                                       {"Call back.", "2026-03-02"});
+    Intake in;
+    in.id = "vl-search";
+    in.startedAt = "2026-03-01T09:00:00.000Z";
+    in.callerNumber = "+1 212 555 0100";
+    in.lines = {{1, "agent", "Who am I speaking with?", 0.0},
+                {2, "caller", "José. My number, it's 305-555-0199, call after five.", 3.0},
+                {3, "caller", "The forklift at the Quillmoor yard tipped over onto my foot.", 9.0}};
+    m.intakes = {in};
+    TimelineEntry note;
+    note.id = m.id + "-n1";
+    note.at = "2026-03-02T10:00:00.000Z";
+    note.kind = "note";
+    note.title = "Note";
+    note.detail = "Asked for the incident report from the warehouse manager.";
+    m.timeline.push_back(note);
+    MatterDocument doc;
+    doc.id = "d1";
+    doc.name = "ER discharge summary.pdf";
+    doc.type = "application/pdf";
+    doc.kind = "document";
+    m.documents.push_back(doc);
+    controller_->onBuilt(m, std::nullopt);
+    Matter plain = workspace::sampleMatter("OV-2026-0043", "Lindqvist — dog bite", "personal-injury",
+                                           "2026-03-02T10:00:00.000Z", "engaged", "Summary.", {}, {"Call back.", "2026-03-02"});
+    controller_->onBuilt(plain, std::nullopt);
+  }
+
+  ApiResponse search(const Json& body) {
+    Api api(*controller_);
+    ApiRequest r;
+    r.command = "search";
+    r.json = body.dump();
+    return api.handle(r);
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<Controller> controller_;
+};
+
+TEST_F(SearchTest, EachFieldAccentsAndPhoneForms) {
+  struct Case {
+    const char* text;
+    const char* no;     // the one matter found, or nullptr for none
+    const char* field;  // where it matched
+    const char* label;
+  };
+  const Case cases[] = {
+      {"OV-2026-0042", "OV-2026-0042", "number", "Number"},
+      {"forklift injury", "OV-2026-0042", "title", "Title"},
+      {"jose pena", "OV-2026-0042", "party", "client"},
+      {"PEÑA", "OV-2026-0042", "title", "Title"},
+      {"brackwater", "OV-2026-0042", "party", "opposing business"},
+      {"305 555 0199", "OV-2026-0042", "phone", "Phone (José Peña)"},
+      {"3055550199", "OV-2026-0042", "phone", "Phone (José Peña)"},
+      {"(212) 555-0100", "OV-2026-0042", "phone", "Caller number"},
+      {"jose.pena@example.com", "OV-2026-0042", "email", "E-mail (José Peña)"},
+      {"quillmoor yard", "OV-2026-0042", "transcript", "Line 3"},
+      {"warehouse manager", "OV-2026-0042", "notes", "Note"},
+      {"discharge", "OV-2026-0042", "document", "Document"},
+      {"lindq", "OV-2026-0043", "title", "Title"},  // the word being typed is a prefix
+      {"zebra", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const ApiResponse r = search(Json{{"text", c.text}});
+    ASSERT_EQ(r.status, 200) << c.text << r.body;
+    const Json body = parseJson(r.body);
+    EXPECT_EQ(body["total"], 2) << c.text;
+    if (!c.no) {
+      EXPECT_EQ(body["count"], 0) << c.text;
+      continue;
+    }
+    ASSERT_EQ(body["count"], 1) << c.text << r.body;
+    const Json& item = body["items"][0];
+    EXPECT_EQ(item["no"], c.no) << c.text;
+    // The field asked about is among the hits shown (others may match as well: a name is in the
+    // title and the e-mail address too).
+    bool shown = false;
+    for (const Json& h : item["hits"]) shown = shown || (h["field"] == c.field && h["label"] == c.label);
+    EXPECT_TRUE(shown) << c.text << r.body;
+  }
+}
+
+TEST_F(SearchTest, HitsMarkTheTermInAnExcerpt) {
+  const Json body = parseJson(search(Json{{"text", "305-555-0199"}}).body);
+  const Json& hits = body["items"][0]["hits"];
+  bool line = false;
+  for (const Json& h : hits) {
+    if (h["label"] != "Line 2") continue;
+    line = true;
+    EXPECT_EQ(h["text"], "José. My number, it's 305-555-0199, call after five.");
+    // Marks count UTF-16 units: "José" is four of them.
+    ASSERT_EQ(h["marks"].size(), 3u);
+    EXPECT_EQ(h["marks"][0], Json::array({22, 25}));
+    EXPECT_EQ(h["marks"][2], Json::array({30, 34}));
+  }
+  EXPECT_TRUE(line) << body.dump();
+}
+
+TEST_F(SearchTest, FiltersCombineWithTheText) {
+  auto count = [&](const Json& q) { return parseJson(search(q).body)["count"].get<int>(); };
+  EXPECT_EQ(count(Json::object()), 2);
+  EXPECT_EQ(count(Json{{"status", "engaged"}}), 1);
+  EXPECT_EQ(count(Json{{"text", "forklift"}, {"status", "engaged"}}), 0);
+  EXPECT_EQ(count(Json{{"text", "forklift"}, {"area", "workers-comp"}}), 1);
+  EXPECT_EQ(count(Json{{"area", "personal-injury"}, {"urgent", false}}), 1);
+  EXPECT_EQ(search(Json{{"flagged", 3}}).status, 400);
+}
+
+TEST_F(SearchTest, QuerySyntaxIsOnlyWords) {
+  // Each is either a plain search (200, whatever it finds) or a clear refusal (400), never a
+  // failed query.
+  const std::string texts[] = {"\"", "\"forklift", "forklift*", "-forklift", "forklift OR zebra", "NEAR(a b)",
+                               "(peña", "a AND", "'; DROP TABLE matters; --", "^forklift", "col:forklift",
+                               "“quoted”", "—", "\x01\x02", std::string(1000, 'x')};
+  for (const std::string& t : texts) {
+    const ApiResponse r = search(Json{{"text", t}});
+    EXPECT_EQ(r.status, 200) << t << r.body;
+  }
+  EXPECT_EQ(parseJson(search(Json{{"text", "forklift OR zebra"}}).body)["count"], 0) << "OR is a word";
+  EXPECT_EQ(parseJson(search(Json{{"text", "-forklift"}}).body)["count"], 1) << "a dash only separates";
+  const ApiResponse huge = search(Json{{"text", std::string(10000, 'a')}});
+  EXPECT_EQ(huge.status, 400);
+  EXPECT_NE(huge.body.find("too long"), std::string::npos);
+  // Too many words is refused as well.
+  EXPECT_EQ(search(Json{{"text", std::string(200, ' ') + "a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g"}}).status,
+            400);
+}
+
+}  // namespace
+}  // namespace ordovan::app
