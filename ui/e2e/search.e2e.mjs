@@ -133,9 +133,9 @@ const cases = [
 
     // A phone number in another written form.
     await field(page).fill('305 555 0100');
-    await count(page).filter({ hasText: /^1 of 5 matters$/ }).waitFor({ timeout: 5000 });
-    const [only] = await railIds(page);
-    assert(await page.locator(`.rail-item[data-id="${only}"] .title-text`, { hasText: 'Quillmoor' }).count(), 'the Quillmoor matter');
+    // The head reads "1 of 5" for the last text too: wait for this answer's row.
+    await page.locator('.rail-item .title-text', { hasText: 'Quillmoor' }).waitFor({ timeout: 5000 });
+    assertEqual(await count(page).textContent(), '1 of 5 matters', 'phone: head');
     assert(/555/.test(await page.locator('.rail-hit mark').first().textContent()), 'the number is marked');
 
     // From the field into the hits and open the first.
