@@ -177,7 +177,13 @@ TEST_F(ExportTest, ApiCommandsAnswerWithThePathAndToast) {
   const ApiResponse one = call("export", R"({"matterId":"seed_OV20260019"})");
   ASSERT_EQ(one.status, 200) << one.body;
   const std::string name = "OV-2026-0019 Quiroga — matter bundle.zip";
-  EXPECT_EQ(parseJson(one.body),
+  Json answered = parseJson(one.body);
+  // The matter's screen and rail row come along with every change; their contents are checked
+  // where all changes are.
+  EXPECT_TRUE(answered.contains("railItem") && answered.contains("matter")) << one.body;
+  answered.erase("railItem");
+  answered.erase("matter");
+  EXPECT_EQ(answered,
             Json({{"matterId", "seed_OV20260019"},
                   {"updatedAt", kNow},
                   {"status", "engaged"},

@@ -62,9 +62,9 @@ TEST(RailView, ItemsInGivenOrderLikeSingleItemsAndAnUnusableZoneReadsAsUtc) {
   EXPECT_EQ(rail.dump(),
             R"({"count":2,"items":[)"
             R"({"id":"a","no":"OV-2026-0002","title":"Called","isNew":false,)"
-            R"("meta":"OV-2026-0002 · 9:00 AM · 1 conflict flag · urgent","openFlags":1,"urgent":true},)"
+            R"("meta":"OV-2026-0002 · 9:00 AM · 1 conflict flag · urgent","openFlags":1,"urgent":true,"status":"","area":""},)"
             R"({"id":"b","no":"OV-2026-0001","title":"Sample","isNew":true,)"
-            R"("meta":"OV-2026-0001 · Nov 4, 2025","openFlags":0,"urgent":false}]})");
+            R"("meta":"OV-2026-0001 · Nov 4, 2025","openFlags":0,"urgent":false,"status":"","area":""}]})");
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(rail["items"][i], railItem(list[i], i == 1, "2026-03-03", kZones));
   }

@@ -103,6 +103,7 @@ Json stateView(const WorkspaceState& s) {
          {"header", workspaceHeader(s.ws, s.firm)},
          {"rail", railView(s.list, s.newMarks, today(s.firm), zones)},
          {"card", workspaceCard(s.ws, s.firm, s.list.size())},
+         {"filters", railFilters(s.list, s.firm)},
          {"newMarks", s.newMarks},
          {"busy", s.busy.empty() ? Json(nullptr) : Json(s.busy)},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
@@ -110,12 +111,6 @@ Json stateView(const WorkspaceState& s) {
   return j;
 }
 
-Json outcomeView(const Outcome& o) {
-  return Json{{"matterId", o.matter.id},
-              {"updatedAt", o.matter.updatedAt},
-              {"status", o.matter.status},
-              {"toast", o.toast ? Json(*o.toast) : Json(nullptr)}};
-}
 
 std::optional<workspace::Workspace> workspaceArg(const Json& args) {
   const auto name = optionalText(args, "workspace");
@@ -166,16 +161,31 @@ Matter needMatter(Context& x, const std::string& id) {
   return *m;
 }
 
-ApiResponse cmdMatter(Context& x) {
-  const Matter m = needMatter(x, field(x.args, "id"));
+// One matter's screen: its document and inspector as of today in the firm's zone.
+Json matterAnswer(Context& x, const Matter& m) {
   const Firm firm = x.c.firm();
   const Zones zones = zonesOf(firm);
   std::optional<std::string> audio;
   if (auto key = x.c.recordingSource(m)) audio = "/api/blob?key=" + percentEncode(*key);
   const std::string day = today(firm);
-  return json(Json{{"today", day},
-                   {"document", matterDocument(m, zones, audio)},
-                   {"inspector", inspectorView(m, day, x.c.busy(), zones)}});
+  return Json{{"today", day},
+              {"document", matterDocument(m, zones, audio)},
+              {"inspector", inspectorView(m, day, x.c.busy(), zones)}};
+}
+
+ApiResponse cmdMatter(Context& x) { return json(matterAnswer(x, needMatter(x, field(x.args, "id")))); }
+
+// A change answers with the changed matter's screen and its rail row, so that the page redraws
+// that one row and that one matter instead of asking for the whole list and the matter again.
+Json outcomeView(Context& x, const Outcome& o) {
+  const Firm firm = x.c.firm();
+  return Json{{"matterId", o.matter.id},
+              {"updatedAt", o.matter.updatedAt},
+              {"status", o.matter.status},
+              {"toast", o.toast ? Json(*o.toast) : Json(nullptr)},
+              {"railItem", railItem(workspace::summaryOf(o.matter), x.c.markedNew(o.matter.id), today(firm),
+                                    zonesOf(firm))},
+              {"matter", matterAnswer(x, o.matter)}};
 }
 
 std::optional<std::string> optionalField(const Json& args, const char* name) {
@@ -269,18 +279,18 @@ ApiResponse cmdAddCall(Context& x) {
 }
 
 ApiResponse cmdAttach(Context& x) {
-  return json(outcomeView(x.c.onAttach(field(x.args, "matterId"), *x.request.file)));
+  return json(outcomeView(x, x.c.onAttach(field(x.args, "matterId"), *x.request.file)));
 }
 
 ApiResponse cmdResolve(Context& x) {
-  return json(outcomeView(x.c.onResolve(field(x.args, "matterId"), field(x.args, "flagId"),
+  return json(outcomeView(x, x.c.onResolve(field(x.args, "matterId"), field(x.args, "flagId"),
                                         field(x.args, "state"), field(x.args, "note"))));
 }
 
-ApiResponse cmdComplete(Context& x) { return json(outcomeView(x.c.onComplete(field(x.args, "matterId")))); }
+ApiResponse cmdComplete(Context& x) { return json(outcomeView(x, x.c.onComplete(field(x.args, "matterId")))); }
 
 ApiResponse cmdStatus(Context& x) {
-  return json(outcomeView(x.c.onStatus(field(x.args, "matterId"), field(x.args, "status"))));
+  return json(outcomeView(x, x.c.onStatus(field(x.args, "matterId"), field(x.args, "status"))));
 }
 
 ApiResponse cmdSaveFirm(Context& x) {
@@ -301,7 +311,7 @@ ApiResponse cmdSaveFirm(Context& x) {
 
 ApiResponse cmdExport(Context& x) {
   const ExportOutcome e = x.c.onExport(field(x.args, "matterId"));
-  Json j = outcomeView(Outcome{*e.matter, e.toast});
+  Json j = outcomeView(x, Outcome{*e.matter, e.toast});
   j["path"] = e.path;
   return json(j);
 }

@@ -192,6 +192,11 @@ std::string Controller::busy() const {
   return busy_;
 }
 
+bool Controller::markedNew(const std::string& id) const {
+  std::lock_guard<std::mutex> g(mu_);
+  return std::find(newMarks_.begin(), newMarks_.end(), id) != newMarks_.end();
+}
+
 WorkspaceState Controller::current() const {
   const Workspace ws = currentWorkspace();
   auto list = withStore(ws, [](WorkspaceStore& store) { return store.summaries(); });

@@ -95,6 +95,8 @@ class Controller {
   // The open workspace's profile and busy marker, without reading its list.
   Firm firm() const;
   std::string busy() const;
+  // Whether the open workspace shows the matter marked New, without reading its list.
+  bool markedNew(const std::string& id) const;
 
   std::optional<Matter> matter(const std::string& id) const;
   std::optional<workspace::Blob> blob(const std::string& key) const;

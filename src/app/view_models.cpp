@@ -150,7 +150,7 @@ std::string railMetaLine(const workspace::MatterSummary& s, const std::string& t
 Json railItem(const workspace::MatterSummary& s, bool isNew, std::string meta) {
   Json item = Json::object();
   auto& fields = item.get_ref<Json::object_t&>();
-  fields.reserve(7);
+  fields.reserve(9);
   fields.emplace("id", s.id);
   fields.emplace("no", s.no);
   fields.emplace("title", s.title);
@@ -158,6 +158,8 @@ Json railItem(const workspace::MatterSummary& s, bool isNew, std::string meta) {
   fields.emplace("meta", std::move(meta));
   fields.emplace("openFlags", s.openFlags);
   fields.emplace("urgent", s.urgent);
+  fields.emplace("status", s.status);
+  fields.emplace("area", s.area);
   return item;
 }
 
@@ -182,6 +184,20 @@ Json railView(const std::vector<workspace::MatterSummary>& list, const std::vect
     items.push_back(railItem(s, marked.count(s.id) != 0, railMetaLine(s, today, firmZone, localZone)));
   }
   return Json{{"count", list.size()}, {"items", std::move(items)}};
+}
+
+Json railFilters(const std::vector<workspace::MatterSummary>& list, const Firm& firm) {
+  Json statuses = Json::array();
+  for (const auto& [key, label] : statusLabels())
+    statuses.push_back(Json{{"value", std::string(key)}, {"label", std::string(label)}});
+  // The firm's own areas and any a stored matter carries, in the table's order; a matter filed
+  // under an area the firm later dropped can still be found.
+  std::unordered_set<std::string_view> present(firm.areas.begin(), firm.areas.end());
+  for (const auto& s : list) present.insert(s.area);
+  Json areas = Json::array();
+  for (const auto& [key, label] : areaLabels())
+    if (present.count(key) != 0) areas.push_back(Json{{"value", std::string(key)}, {"label", std::string(label)}});
+  return Json{{"statuses", std::move(statuses)}, {"areas", std::move(areas)}};
 }
 
 std::string workspaceCardLine(std::size_t matterCount, const Firm& firm) {

@@ -35,6 +35,9 @@ Json railItem(const workspace::MatterSummary& s, bool isNew, const std::string& 
 Json railView(const std::vector<workspace::MatterSummary>& list, const std::vector<std::string>& newMarks,
               const std::string& today, const Zones& zones);
 
+// The rail's filter choices: every status, and the practice areas of the firm and of its matters.
+Json railFilters(const std::vector<workspace::MatterSummary>& list, const Firm& firm);
+
 // "4 matters · 4 practice areas · intake line not connected".
 std::string workspaceCardLine(std::size_t matterCount, const Firm& firm);
 Json workspaceCard(workspace::Workspace ws, const Firm& firm, std::size_t matterCount);

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
 import type { AddCallAnswer, DialogAnswer } from './models';
+import { useModalSheet } from './modal';
 
 export const STEP_MS = 520;
 export const LAST_PAUSE_MS = 300;
@@ -14,8 +15,6 @@ interface Props {
 }
 
 const wait = (ms: number) => new Promise<void>((r) => window.setTimeout(r, ms));
-
-const FOCUSABLE = 'a[href], button:not([disabled]), input:not([disabled]), textarea:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
 export function AddCallDialog({ onClose, onBuilt }: Props) {
   const [recording, setRecording] = useState<File | null>(null);
@@ -30,46 +29,7 @@ export function AddCallDialog({ onClose, onBuilt }: Props) {
   const alive = useRef(true);
   const title = useRef<HTMLHeadingElement>(null);
   const sheet = useRef<HTMLDivElement>(null);
-  // Read by the window's key and focus listeners, which are set up once.
-  const state = useRef({ busy: false, onClose });
-  state.current = { busy: building || sending, onClose };
-
-  // The sheet is modal: Tab and Shift+Tab go round its own controls, focus that lands behind it
-  // comes back, and Esc closes it unless a build is under way.
-  useEffect(() => {
-    const focusables = () => [...(sheet.current?.querySelectorAll<HTMLElement>(FOCUSABLE) ?? [])];
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        if (e.defaultPrevented) return; // taken by the tour above the dialog
-        e.preventDefault();
-        if (!state.current.busy) state.current.onClose();
-        return;
-      }
-      if (e.key !== 'Tab') return;
-      const all = focusables();
-      if (all.length === 0) {
-        e.preventDefault();
-        return;
-      }
-      const at = all.indexOf(document.activeElement as HTMLElement);
-      if (e.shiftKey && at <= 0) {
-        e.preventDefault();
-        all[all.length - 1].focus();
-      } else if (!e.shiftKey && (at === -1 || at === all.length - 1)) {
-        e.preventDefault();
-        all[0].focus();
-      }
-    };
-    const onFocus = (e: FocusEvent) => {
-      if (sheet.current && e.target instanceof Node && !sheet.current.contains(e.target)) (focusables()[0] ?? title.current)?.focus();
-    };
-    window.addEventListener('keydown', onKey);
-    document.addEventListener('focusin', onFocus);
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      document.removeEventListener('focusin', onFocus);
-    };
-  }, []);
+  useModalSheet(sheet, title, building || sending, onClose);
 
   useEffect(() => {
     title.current?.focus();

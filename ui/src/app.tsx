@@ -1,9 +1,11 @@
 // The main window: header, rail, document region, inspector region, footer and toast. The
 // service supplies every data-dependent text; this component keeps only screen state (view,
 // selection, dialog, tour, toast) and asks the service whenever the workspace or selection changes.
+// A change to one matter answers with that matter and its rail row, which replace their old
+// selves here: the list is not asked for again.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, WorkspaceName, WorkspaceView } from './models';
+import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, WorkspaceName, WorkspaceView } from './models';
 import { Header } from './header';
 import { Rail } from './rail';
 import { EmptyState } from './empty_state';
@@ -11,6 +13,7 @@ import { MatterView } from './matter';
 import { MatterInspector, type Busy } from './inspector';
 import type { Decision } from './flag_review';
 import { AddCallDialog } from './add_call';
+import { CheckNameDialog } from './check_name';
 import { Settings } from './settings';
 import { Help, type About } from './help';
 import { Tour, TOUR_MARKS } from './tour';
@@ -29,6 +32,7 @@ export function App() {
   const [matter, setMatter] = useState<MatterAnswer | null>(null);
   const [matterTick, setMatterTick] = useState(0);
   const [dialogOpen, setDialogOpen] = useState(false);
+  const [checkOpen, setCheckOpen] = useState(false);
   const [toast, setToast] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState<Busy>(null);
@@ -36,8 +40,12 @@ export function App() {
   const [tourSeen, setTourSeen] = useState(true);
   const [about, setAbout] = useState<About>(FALLBACK_ABOUT);
   const documentRef = useRef<HTMLElement>(null);
+  const searchField = useRef<HTMLInputElement>(null);
   const toastTimer = useRef<number | undefined>(undefined);
   const selectedRef = useRef<string | null>(null);
+  // Counts the questions for the matter and the change answers: an answer to an older question
+  // never replaces the matter as a later change left it.
+  const matterAsked = useRef(0);
   selectedRef.current = selected;
 
   const raiseToast = useCallback((text: string | null | undefined) => {
@@ -52,6 +60,7 @@ export function App() {
     try {
       const answer = await call<PullAnswer>('pull');
       setWs(answer);
+      setMatterTick((t) => t + 1);
       if (answer.selected) setSelected(answer.selected);
       if (answer.toast) raiseToast(answer.toast);
     } catch (e) {
@@ -64,6 +73,7 @@ export function App() {
     try {
       const answer = await call<OpenAnswer>('open', args);
       setWs(answer);
+      setMatterTick((t) => t + 1);
       setSelected(answer.selected);
       setTourSeen(answer.tourSeen);
       setError(null);
@@ -105,8 +115,8 @@ export function App() {
     return () => window.removeEventListener('hashchange', onHash);
   }, [open]);
 
-  // Another matter starts blank; the same matter, asked again after a change, stays on the screen
-  // until its new state arrives, so that typed notes and the scroll position survive.
+  // Another matter starts blank; the same matter, asked again after an opening or a pull, stays on
+  // the screen until its new state arrives, so that typed notes and the scroll position survive.
   useEffect(() => {
     let current = true;
     if (!selected) {
@@ -114,21 +124,44 @@ export function App() {
       return;
     }
     setMatter((m) => (m && m.document.id === selected ? m : null));
+    const asked = ++matterAsked.current;
     call<MatterAnswer>('matter', { id: selected })
-      .then((answer) => current && setMatter(answer))
+      .then((answer) => current && asked === matterAsked.current && setMatter(answer))
       .catch(() => current && setMatter(null));
     return () => {
       current = false;
     };
-  }, [selected, ws, matterTick]);
+  }, [selected, matterTick]);
+
+  // The changed row takes the place of its old self; the other rows keep theirs, so only it is
+  // redrawn. A row not in the list (another window's new matter) waits for the next list.
+  const patchRow = useCallback((row: RailItem) => {
+    setWs((w) => {
+      if (!w) return w;
+      const at = w.rail.items.findIndex((i) => i.id === row.id);
+      if (at < 0) return w;
+      const items = w.rail.items.slice();
+      items[at] = row;
+      return { ...w, rail: { ...w.rail, items } };
+    });
+  }, []);
 
   const afterChange = useCallback(
     (outcome: Outcome) => {
       raiseToast(outcome.toast);
+      if (outcome.railItem && outcome.matter) {
+        patchRow(outcome.railItem);
+        const changed = outcome.matter;
+        if (selectedRef.current === changed.document.id) {
+          matterAsked.current++;
+          setMatter(changed);
+        }
+        return;
+      }
       setMatterTick((t) => t + 1);
       void refreshList();
     },
-    [raiseToast, refreshList],
+    [raiseToast, refreshList, patchRow],
   );
 
   // A failed operation changes nothing and says why in the toast, as the pull does.
@@ -194,6 +227,7 @@ export function App() {
       const saved = await call<{ firm: FirmProfile; card: WorkspaceView['card'] }>('saveFirm', { firm, keepSecret: true });
       setWs((w) => (w ? { ...w, firm: saved.firm, card: saved.card } : w));
       void refreshList();
+      setMatterTick((t) => t + 1); // the firm's zone dates the matter's screen
       return null;
     } catch (e) {
       return (e as Error).message;
@@ -244,13 +278,36 @@ export function App() {
   const dialogShown = useRef(false);
   dialogShown.current = dialogOpen;
   const openDialog = useCallback(() => {
-    if (dialogShown.current) return; // N typed inside the open dialog
+    if (dialogShown.current || document.querySelector('[aria-modal="true"]')) return; // N typed inside a dialog
     const active = document.activeElement;
     opener.current = active instanceof HTMLElement && active !== document.body ? active : null;
     setDialogOpen(true);
   }, []);
   const showHelp = useCallback(() => setView('help'), []);
-  useShortcuts(openDialog, showHelp);
+  const focusSearch = useCallback(() => {
+    searchField.current?.focus();
+    searchField.current?.select();
+  }, []);
+  useShortcuts(openDialog, showHelp, focusSearch);
+
+  const checkOpener = useRef<HTMLElement | null>(null);
+  const openCheck = () => {
+    const active = document.activeElement;
+    checkOpener.current = active instanceof HTMLElement && active !== document.body ? active : null;
+    setCheckOpen(true);
+  };
+  const closeCheck = () => {
+    setCheckOpen(false);
+    const back = checkOpener.current;
+    checkOpener.current = null;
+    window.setTimeout(() => (back && back.isConnected ? back : documentRef.current)?.focus(), 0);
+  };
+  const onCheckHit = (id: string) => {
+    checkOpener.current = null;
+    setCheckOpen(false);
+    selectMatter(id);
+    window.setTimeout(() => documentRef.current?.focus(), 0);
+  };
 
   const onTourDone = useCallback(() => {
     setTourSeen(true);
@@ -273,10 +330,17 @@ export function App() {
         onBrand={() => setView('matter')}
         onWorkspace={switchWorkspace}
         onAdd={openDialog}
+        onCheckName={openCheck}
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
       />
-      <Rail ws={ws} selected={view === 'matter' ? selected : null} pulling={pulling || ws?.busy === 'pull'} onSelect={selectMatter} />
+      <Rail
+        ws={ws}
+        selected={view === 'matter' ? selected : null}
+        pulling={pulling || ws?.busy === 'pull'}
+        onSelect={selectMatter}
+        searchField={searchField}
+      />
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
         {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
@@ -320,6 +384,7 @@ export function App() {
         <span class="powered">Powered by Tarrow</span>
       </footer>
       {dialogOpen && <AddCallDialog onClose={closeDialog} onBuilt={onBuilt} />}
+      {checkOpen && <CheckNameDialog statuses={ws?.filters?.statuses ?? []} onClose={closeCheck} onOpen={onCheckHit} />}
       {showTour && <Tour marks={TOUR_MARKS} onDone={onTourDone} />}
       <Toast text={toast} />
     </div>

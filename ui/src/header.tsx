@@ -1,4 +1,4 @@
-// The header bar: brand link, workspace selector, the synthetic tag, and the three buttons.
+// The header bar: brand link, workspace selector, the synthetic tag, and the four buttons.
 import type { WorkspaceName, WorkspaceView } from './models';
 import type { View } from './app';
 
@@ -8,11 +8,12 @@ interface Props {
   onBrand: () => void;
   onWorkspace: (value: WorkspaceName) => void;
   onAdd: () => void;
+  onCheckName: () => void;
   onHelp: () => void;
   onSettings: () => void;
 }
 
-export function Header({ ws, view, onBrand, onWorkspace, onAdd, onHelp, onSettings }: Props) {
+export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onHelp, onSettings }: Props) {
   return (
     <header class="header">
       <a
@@ -42,6 +43,7 @@ export function Header({ ws, view, onBrand, onWorkspace, onAdd, onHelp, onSettin
       </select>
       {ws?.header.syntheticTag && <span class="tag header-tag">Synthetic records</span>}
       <span class="gap" />
+      <button type="button" class="button" onClick={onCheckName}>Check a name</button>
       <button type="button" class="button primary" data-tour="add" onClick={onAdd}>Add a call</button>
       <button type="button" class="button" aria-pressed={view === 'help'} onClick={onHelp}>Help</button>
       <button type="button" class="button" aria-pressed={view === 'settings'} onClick={onSettings}>Settings</button>

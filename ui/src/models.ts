@@ -10,6 +10,58 @@ export interface RailItem {
   meta: string;
   openFlags: number;
   urgent: boolean;
+  // Keys, for the rail's filters; older answers may lack them.
+  status?: string;
+  area?: string;
+}
+
+export interface Choice {
+  value: string;
+  label: string;
+}
+
+// Where a search hit matched: "Line 6" and "…it's 305-555-0199…", with the matched stretches as
+// [start, end) offsets in UTF-16 code units of `text`.
+export interface SearchHit {
+  field: string;
+  label: string;
+  text: string;
+  marks: [number, number][];
+}
+
+export interface SearchItem extends RailItem {
+  hits: SearchHit[];
+}
+
+export interface SearchRequest {
+  text: string;
+  status?: string;
+  area?: string;
+  flagged?: boolean;
+  urgent?: boolean;
+}
+
+export interface SearchAnswer {
+  total: number;
+  count: number;
+  items: SearchItem[];
+}
+
+export interface CheckNameHit {
+  matterId: string;
+  matterNo: string;
+  title: string;
+  status: string;
+  party: string;
+  role: string;
+  side: string;
+  basis: string;
+  score: number;
+}
+
+export interface CheckNameAnswer {
+  matters: number;
+  hits: CheckNameHit[];
 }
 
 export interface IntakeLineProfile {
@@ -48,6 +100,7 @@ export interface WorkspaceView {
   header: { workspace: WorkspaceName; options: { value: WorkspaceName; label: string }[]; syntheticTag: boolean };
   rail: { count: number; items: RailItem[] };
   card: { heading: string; line: string };
+  filters?: { statuses: Choice[]; areas: Choice[] };
   newMarks: string[];
   busy: string | null;
   since?: string | null;
@@ -198,13 +251,16 @@ export interface MatterAnswer {
   inspector: Inspector;
 }
 
-// The answer of every operation that changes a matter.
+// The answer of every operation that changes a matter: with the matter's screen and its rail row
+// as they stand after the change.
 export interface Outcome {
   matterId: string;
   updatedAt: string;
   status: string;
   toast: string | null;
   path?: string;
+  railItem?: RailItem;
+  matter?: MatterAnswer;
 }
 
 export interface DialogAnswer {

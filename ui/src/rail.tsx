@@ -1,6 +1,12 @@
-// The matter rail: since message, pull indicator, head line with the count, one button per matter.
-import { useEffect, useRef } from 'preact/hooks';
-import type { WorkspaceView } from './models';
+// The matter rail: search field and filters, since message, pull indicator, head line with the
+// count, and the matters as one list box. A workspace holds thousands of matters, so only the rows
+// in view (and a few either side) are drawn, each at a fixed size; a row is redrawn only when its
+// own matter, its selection or its hit changes.
+import type { Ref } from 'preact';
+import { memo } from 'preact/compat';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import type { RailItem, SearchHit, WorkspaceView } from './models';
+import { NO_QUERY, useRailContent, type Query, type ShownRow } from './rail_search';
 
 interface Props {
   ws: WorkspaceView | null;
@@ -8,42 +14,288 @@ interface Props {
   // A check for new calls is running: the one at opening, or one started from Settings.
   pulling: boolean;
   onSelect: (id: string) => void;
+  searchField: Ref<HTMLInputElement>;
 }
 
-export function Rail({ ws, selected, pulling, onSelect }: Props) {
-  const nav = useRef<HTMLElement>(null);
-  // The selected matter is kept in sight, in the column and in the narrow window's strip alike.
+// Row sizes, matching the style sheet: the column's row height, with a hit line added while
+// searching, and the narrow window's strip, where rows stand side by side.
+const ROW = 56;
+const ROW_WITH_HIT = 76;
+const STRIP_ROW = 240;
+const OVERSCAN = 6;
+const STRIP_QUERY = '(max-width: 1023.98px)';
+
+const optionId = (id: string) => `rail-option-${id}`;
+
+function useStrip(): boolean {
+  const [strip, setStrip] = useState(() => window.matchMedia(STRIP_QUERY).matches);
   useEffect(() => {
-    if (!selected) return;
-    nav.current?.querySelector(`.rail-item[data-id="${CSS.escape(selected)}"]`)?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  }, [selected, ws]);
+    const media = window.matchMedia(STRIP_QUERY);
+    const onChange = () => setStrip(media.matches);
+    media.addEventListener('change', onChange);
+    return () => media.removeEventListener('change', onChange);
+  }, []);
+  return strip;
+}
+
+// The hit's text with each matched stretch in <mark>; stretches out of range or overlapping an
+// earlier one are left unmarked rather than trusted.
+export function Marked({ text, marks }: { text: string; marks: [number, number][] }) {
+  const parts: (string | preact.JSX.Element)[] = [];
+  let at = 0;
+  const sorted = [...(marks ?? [])].sort((a, b) => a[0] - b[0]);
+  for (const [start, end] of sorted) {
+    if (!(Number.isInteger(start) && Number.isInteger(end)) || start < at || end <= start || end > text.length) continue;
+    if (start > at) parts.push(text.slice(at, start));
+    parts.push(<mark key={start}>{text.slice(start, end)}</mark>);
+    at = end;
+  }
+  if (at < text.length) parts.push(text.slice(at));
+  return <>{parts}</>;
+}
+
+interface RowProps {
+  item: RailItem;
+  hit?: SearchHit;
+  offset: number;
+  strip: boolean;
+  current: boolean;
+  active: boolean;
+}
+
+const Row = memo(function Row({ item, hit, offset, strip, current, active }: RowProps) {
   return (
-    <nav class="rail" aria-label="Matters" data-tour="rail" ref={nav}>
+    <li
+      id={optionId(item.id)}
+      role="option"
+      class={active ? 'rail-item active' : 'rail-item'}
+      aria-selected={active ? 'true' : 'false'}
+      aria-current={current ? 'true' : undefined}
+      data-id={item.id}
+      style={strip ? { left: `${offset}px` } : { top: `${offset}px` }}
+    >
+      <span class="rail-title">
+        {item.isNew && <span class="badge new">New</span>}
+        <span class="title-text">{item.title}</span>
+      </span>
+      <span class="rail-meta">{item.meta}</span>
+      {hit && (
+        <span class="rail-hit">
+          {hit.label}: <Marked text={hit.text} marks={hit.marks} />
+        </span>
+      )}
+    </li>
+  );
+});
+
+function Filters({ ws, query, onQuery }: { ws: WorkspaceView | null; query: Query; onQuery: (q: Query) => void }) {
+  const filters = ws?.filters ?? { statuses: [], areas: [] };
+  return (
+    <div class="rail-filters">
+      <select aria-label="Filter by status" value={query.status} onChange={(e) => onQuery({ ...query, status: e.currentTarget.value })}>
+        <option value="">Any status</option>
+        {filters.statuses.map((c) => (
+          <option key={c.value} value={c.value}>{c.label}</option>
+        ))}
+      </select>
+      <select aria-label="Filter by practice area" value={query.area} onChange={(e) => onQuery({ ...query, area: e.currentTarget.value })}>
+        <option value="">Any practice area</option>
+        {filters.areas.map((c) => (
+          <option key={c.value} value={c.value}>{c.label}</option>
+        ))}
+      </select>
+      <label class="check">
+        <input type="checkbox" checked={query.flagged} onChange={(e) => onQuery({ ...query, flagged: e.currentTarget.checked })} />
+        Flags to review
+      </label>
+      <label class="check">
+        <input type="checkbox" checked={query.urgent} onChange={(e) => onQuery({ ...query, urgent: e.currentTarget.checked })} />
+        Urgent
+      </label>
+    </div>
+  );
+}
+
+export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
+  const [query, setQuery] = useState<Query>(NO_QUERY);
+  const content = useRailContent(ws, query);
+  const rows: ShownRow[] = content.rows;
+  const strip = useStrip();
+  const withHits = !strip && rows.some((r) => r.hit);
+  const size = strip ? STRIP_ROW : withHits ? ROW_WITH_HIT : ROW;
+
+  const scroller = useRef<HTMLDivElement>(null);
+  const [scroll, setScroll] = useState(0);
+  const [extent, setExtent] = useState(900);
+  // The keyboard's place in the list; it follows the opened matter until a key moves it.
+  const [active, setActive] = useState<string | null>(selected);
+  useEffect(() => setActive(selected), [selected]);
+
+  const indexOf = useMemo(() => {
+    const at = new Map<string, number>();
+    rows.forEach((r, i) => at.set(r.item.id, i));
+    return at;
+  }, [rows]);
+
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const measure = () => {
+      setExtent(strip ? el.clientWidth : el.clientHeight);
+      setScroll(strip ? el.scrollLeft : el.scrollTop);
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [strip]);
+
+  // Brings row `index` fully into the scroller's view, moving it as little as possible.
+  const reveal = useCallback(
+    (index: number) => {
+      const el = scroller.current;
+      if (!el || index < 0) return;
+      const start = index * size;
+      const end = start + size;
+      const at = strip ? el.scrollLeft : el.scrollTop;
+      const span = strip ? el.clientWidth : el.clientHeight;
+      let to = at;
+      if (start < at) to = start;
+      else if (end > at + span) to = end - span;
+      if (to === at) return;
+      if (strip) el.scrollLeft = to;
+      else el.scrollTop = to;
+      setScroll(to);
+    },
+    [size, strip],
+  );
+
+  // The opened matter is kept in sight, in the column and in the narrow window's strip alike.
+  const selectedIndex = selected ? indexOf.get(selected) ?? -1 : -1;
+  useLayoutEffect(() => reveal(selectedIndex), [selected, selectedIndex, reveal]);
+
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (rows.length === 0) return;
+    const at = active ? indexOf.get(active) ?? -1 : -1;
+    const page = Math.max(1, Math.floor(extent / size) - 1);
+    const moves: Record<string, number> = {
+      ArrowDown: at + 1,
+      ArrowUp: at < 0 ? 0 : at - 1,
+      Home: 0,
+      End: rows.length - 1,
+      PageDown: at + page,
+      PageUp: at - page,
+    };
+    if (strip) {
+      moves.ArrowRight = moves.ArrowDown;
+      moves.ArrowLeft = moves.ArrowUp;
+    }
+    if (e.key in moves) {
+      e.preventDefault();
+      const to = Math.min(rows.length - 1, Math.max(0, moves[e.key]));
+      setActive(rows[to].item.id);
+      reveal(to);
+    } else if ((e.key === 'Enter' || e.key === ' ') && at >= 0) {
+      e.preventDefault();
+      onSelect(rows[at].item.id);
+    }
+  };
+
+  const onClick = (e: MouseEvent) => {
+    const row = (e.target as HTMLElement).closest<HTMLElement>('.rail-item');
+    const id = row?.dataset.id;
+    if (!id) return;
+    setActive(id);
+    onSelect(id);
+  };
+
+  // Rows in view and a few either side, plus the keyboard's row and the opened one, so that the
+  // list box's active descendant is always on the page.
+  const first = Math.max(0, Math.floor(scroll / size) - OVERSCAN);
+  const last = Math.min(rows.length, Math.ceil((scroll + extent) / size) + OVERSCAN);
+  const drawn = new Set<number>();
+  for (let i = first; i < last; i++) drawn.add(i);
+  const activeIndex = active ? indexOf.get(active) ?? -1 : -1;
+  if (activeIndex >= 0) drawn.add(activeIndex);
+  if (selectedIndex >= 0) drawn.add(selectedIndex);
+
+  const onSearchKey = (e: KeyboardEvent) => {
+    if (e.key === 'Escape' && query.text !== '') {
+      e.preventDefault();
+      e.stopPropagation();
+      setQuery({ ...query, text: '' });
+    } else if (e.key === 'ArrowDown' && rows.length > 0) {
+      // From the field straight into the results.
+      e.preventDefault();
+      setActive(rows[0].item.id);
+      reveal(0);
+      scroller.current?.querySelector<HTMLElement>('.rail-list')?.focus();
+    }
+  };
+
+  const total = rows.length * size;
+  return (
+    <nav class="rail" aria-label="Matters" data-tour="rail">
+      <div class="rail-search" role="search">
+        <input
+          ref={searchField}
+          type="search"
+          class="search-field"
+          placeholder="Search matters"
+          aria-label="Search matters"
+          value={query.text}
+          onInput={(e) => setQuery({ ...query, text: e.currentTarget.value })}
+          onKeyDown={onSearchKey}
+        />
+        <Filters ws={ws} query={query} onQuery={setQuery} />
+      </div>
       {ws?.since && <p class="since" role="status">{ws.since}</p>}
       {pulling && <p class="pulling">Checking the intake line…</p>}
       <div class="rail-head">
         <span>Matters</span>
-        <span class="count">{ws ? ws.rail.count : ''}</span>
+        <span class="count">{ws ? content.count : ''}</span>
       </div>
-      <ul class="rail-list">
-        {ws?.rail.items.map((item) => (
-          <li key={item.id}>
-            <button
-              type="button"
-              class="rail-item"
-              aria-current={item.id === selected ? 'true' : undefined}
-              data-id={item.id}
-              onClick={() => onSelect(item.id)}
-            >
-              <span class="rail-title">
-                {item.isNew && <span class="badge new">New</span>}
-                <span class="title-text">{item.title}</span>
-              </span>
-              <span class="rail-meta">{item.meta}</span>
-            </button>
-          </li>
-        ))}
-      </ul>
+      {content.none && (
+        <p class="rail-none" role="status">
+          {content.none}
+        </p>
+      )}
+      <div
+        class="rail-scroll"
+        ref={scroller}
+        onScroll={(e) => setScroll(strip ? e.currentTarget.scrollLeft : e.currentTarget.scrollTop)}
+      >
+        <ul
+          class={withHits ? 'rail-list with-hits' : 'rail-list'}
+          role="listbox"
+          aria-label={content.narrowed ? 'Matters found' : 'Matters'}
+          tabIndex={0}
+          aria-activedescendant={activeIndex >= 0 ? optionId(rows[activeIndex].item.id) : undefined}
+          style={strip ? { width: `${total}px` } : { height: `${total}px` }}
+          onKeyDown={onKeyDown}
+          onClick={onClick}
+          onFocus={() => {
+            if (activeIndex < 0 && rows.length > 0) setActive(rows[selectedIndex >= 0 ? selectedIndex : 0].item.id);
+          }}
+        >
+          {[...drawn]
+            .sort((a, b) => a - b)
+            .map((i) => {
+              const { item, hit } = rows[i];
+              return (
+                <Row
+                  key={item.id}
+                  item={item}
+                  hit={hit}
+                  offset={i * size}
+                  strip={strip}
+                  current={item.id === selected}
+                  active={item.id === active}
+                />
+              );
+            })}
+        </ul>
+      </div>
     </nav>
   );
 }

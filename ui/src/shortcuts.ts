@@ -1,6 +1,7 @@
-// The window's two shortcuts: N opens the add-a-call dialog, ? shows help. A key typed into a
-// text field, a text area or a selection list is that field's, never a shortcut. Modifier keys are
-// not looked at, so Ctrl+N counts as N.
+// The window's shortcuts: N opens the add-a-call dialog, ? shows help, / and Ctrl+F go to the
+// rail's search field. A key typed into a text field, a text area or a selection list is that
+// field's, never a shortcut; Ctrl+F alone works from anywhere. Modifier keys are otherwise not
+// looked at, so Ctrl+N counts as N. While a dialog is open, only the dialog's keys count.
 import { useEffect } from 'preact/hooks';
 
 function isTyping(target: EventTarget | null): boolean {
@@ -13,10 +14,21 @@ function isTyping(target: EventTarget | null): boolean {
   return !['button', 'submit', 'reset', 'checkbox', 'radio', 'file', 'range', 'color', 'image'].includes(type);
 }
 
-export function useShortcuts(onAdd: () => void, onHelp: () => void): void {
+export function useShortcuts(onAdd: () => void, onHelp: () => void, onSearch: () => void): void {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      const searchKey = (e.ctrlKey || e.metaKey) && (e.key === 'f' || e.key === 'F');
+      if (searchKey && !document.querySelector('[aria-modal="true"]')) {
+        e.preventDefault();
+        onSearch();
+        return;
+      }
       if (isTyping(e.target)) return;
+      if (e.key === '/' && !document.querySelector('[aria-modal="true"]')) {
+        e.preventDefault();
+        onSearch();
+        return;
+      }
       if (e.key === 'n' || e.key === 'N') {
         e.preventDefault();
         onAdd();
@@ -27,5 +39,5 @@ export function useShortcuts(onAdd: () => void, onHelp: () => void): void {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [onAdd, onHelp]);
+  }, [onAdd, onHelp, onSearch]);
 }
