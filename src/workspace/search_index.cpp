@@ -33,6 +33,17 @@ std::string withPhoneKey(const std::string& number) {
   return key.empty() ? number : number + " " + key;
 }
 
+}  // namespace
+
+// The number as written, without the digits withPhoneKey added for searching.
+std::string withoutPhoneKey(std::string body) {
+  const auto space = body.rfind(' ');
+  if (space != std::string::npos && analysis::phoneKey(body.substr(0, space)) == body.substr(space + 1)) body.resize(space);
+  return body;
+}
+
+namespace {
+
 std::vector<Piece> piecesOf(const Matter& m) {
   std::vector<Piece> out;
   out.push_back({"number", "Number", m.no});
@@ -122,6 +133,7 @@ void fill(sqlite3* db) {
 
 namespace {
 
+using search::withoutPhoneKey;
 constexpr std::size_t kMostHitsPerMatter = 3;
 constexpr std::size_t kExcerptBefore = 40;  // characters shown before the first mark
 constexpr std::size_t kExcerptLength = 120;
@@ -338,7 +350,11 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     summary.reset();
     for (const std::int64_t row : rows) {
       piece.bind(1, row);
-      if (piece.step()) match.hits.push_back(excerpt(piece.text(0), piece.text(1), marked(piece.text(2), words)));
+      if (piece.step()) {
+        std::string body = piece.text(2);
+        if (piece.text(0) == "phone") body = withoutPhoneKey(std::move(body));
+        match.hits.push_back(excerpt(piece.text(0), piece.text(1), marked(std::move(body), words)));
+      }
       piece.reset();
     }
     out.matches.push_back(std::move(match));

@@ -65,6 +65,8 @@ std::string matchExpression(const std::string& text);
 
 // Replaces the matter's rows of the search table (rowids kept per matter, so this is a range).
 void writeMatter(sqlite3* db, const Matter& m);
+// A phone piece's text as written, without the digits added to it for searching.
+std::string withoutPhoneKey(std::string body);
 // Fills the table from every record (schema step).
 void fill(sqlite3* db);
 

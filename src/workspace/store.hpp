@@ -179,8 +179,9 @@ class WorkspaceStore {
   std::optional<Json> getMeta(std::string_view key) const;
   void setMeta(std::string_view key, const Json& value);
 
-  // The stored profile with its secret opened in memory. A secret the vault cannot open reads
-  // as an empty secret (it has to be entered again), never as a failure to load.
+  // The stored profile with its secret opened in memory. A secret the platform vault cannot open
+  // (its key lost or damaged) loads as a stand-in that carries the sealed token, so the profile
+  // still loads, the loss is reported, and a save that leaves the secret alone keeps it.
   std::optional<Firm> loadFirmProfile() const;
   // The stored profile, or `fallback` written as the profile when none is stored yet, decided
   // inside one write transaction so that a profile saved meanwhile by another process is kept.

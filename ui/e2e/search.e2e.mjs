@@ -124,6 +124,10 @@ const cases = [
     await gotoReady(page, server.url + '#sample');
     await page.locator('.matter h1').waitFor();
     if (await lacks(page, 'search', { text: 'quiroga' })) return;
+    // The first opening shows the tour, which would take the keys below.
+    await page.locator('.tour-card').waitFor();
+    await page.keyboard.press('Escape');
+    await page.locator('.tour-card').waitFor({ state: 'detached' });
 
     await field(page).fill('quiroga');
     await count(page).filter({ hasText: /^1 of 5 matters$/ }).waitFor({ timeout: 5000 });
@@ -136,10 +140,13 @@ const cases = [
     // The head reads "1 of 5" for the last text too: wait for this answer's row.
     await page.locator('.rail-item .title-text', { hasText: 'Quillmoor' }).waitFor({ timeout: 5000 });
     assertEqual(await count(page).textContent(), '1 of 5 matters', 'phone: head');
-    assert(/555/.test(await page.locator('.rail-hit mark').first().textContent()), 'the number is marked');
+    const marked = await page.locator('.rail-hit').first().locator('mark').allTextContents();
+    assert(marked.some((m) => /555/.test(m)), `the number is marked: ${JSON.stringify(marked)}`);
 
     // From the field into the hits and open the first.
     await field(page).fill('ellison');
+    // The head read "1 of 5" for the phone search too: wait for this answer's row.
+    await page.locator('.rail-item .title-text', { hasText: 'Ellison' }).waitFor({ timeout: 5000 });
     await count(page).filter({ hasText: /^1 of 5 matters$/ }).waitFor({ timeout: 5000 });
     await field(page).press('ArrowDown');
     assert(await isFocused(page.locator('.rail-list')), 'ArrowDown moves into the hits');

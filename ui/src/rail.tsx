@@ -128,8 +128,15 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
   const [scroll, setScroll] = useState(0);
   const [extent, setExtent] = useState(900);
   // The keyboard's place in the list; it follows the opened matter until a key moves it.
-  const [active, setActive] = useState<string | null>(selected);
-  useEffect(() => setActive(selected), [selected]);
+  // Kept in a ref as well: a key that follows another before the page redraws (ArrowDown from
+  // the field, then Enter) must see where the first one moved it.
+  const [active, setActiveState] = useState<string | null>(selected);
+  const activeRef = useRef<string | null>(selected);
+  const setActive = useCallback((id: string | null) => {
+    activeRef.current = id;
+    setActiveState(id);
+  }, []);
+  useEffect(() => setActive(selected), [selected, setActive]);
 
   const indexOf = useMemo(() => {
     const at = new Map<string, number>();
@@ -176,7 +183,8 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
 
   const onKeyDown = (e: KeyboardEvent) => {
     if (rows.length === 0) return;
-    const at = active ? indexOf.get(active) ?? -1 : -1;
+    const current = activeRef.current;
+    const at = current ? indexOf.get(current) ?? -1 : -1;
     const page = Math.max(1, Math.floor(extent / size) - 1);
     const moves: Record<string, number> = {
       ArrowDown: at + 1,
