@@ -45,10 +45,9 @@ NameCheck checkName(workspace::WorkspaceStore& store, const std::string& nameIn,
   }
   NameCheck out;
   std::vector<ConflictFlag> flags;
-  store.transact([&] {  // one snapshot: the count and the parties agree
-    out.matters = store.matterCount();
-    flags = analysis::checkConflicts(probes, "", workspace::StoredConflictSource(store, {}));
-  });
+  // Reads only: no write lock is taken, so a check never waits for a writer or holds one up.
+  out.matters = store.matterCount();
+  flags = analysis::checkConflicts(probes, "", workspace::StoredConflictSource(store, {}));
   std::stable_sort(flags.begin(), flags.end(), [](const ConflictFlag& a, const ConflictFlag& b) { return a.score > b.score; });
   for (const ConflictFlag& f : flags) {
     NameCheckHit h;
