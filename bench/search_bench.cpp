@@ -38,7 +38,7 @@ class BenchDir {
   std::filesystem::path path_;
 };
 
-// Each size generated once (numbers issued again per year: the generator's can meet).
+// Each size generated once.
 const BenchDir& workspaceOf(std::size_t count) {
   static std::map<std::size_t, BenchDir> made;
   auto it = made.find(count);
@@ -46,19 +46,7 @@ const BenchDir& workspaceOf(std::size_t count) {
   BenchDir& d = made[count];
   WorkspaceStore store = WorkspaceStore::open(d.where(), Workspace::firm);
   prepareWorkspace(store);
-  std::map<std::string, int> issued;
-  for (std::size_t start = 0; start < count; start += 1000) {
-    std::vector<Matter> chunk;
-    for (std::size_t i = start; i < std::min(count, start + 1000); ++i) {
-      Matter m = bench::generateMatter(i);
-      const std::string year = m.no.substr(3, 4);
-      char no[32];
-      std::snprintf(no, sizeof no, "OV-%s-%04d", year.c_str(), ++issued[year]);
-      m.no = no;
-      chunk.push_back(std::move(m));
-    }
-    store.putMatters(chunk);
-  }
+  bench::fillWorkspace(store, count);
   return d;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 
@@ -231,6 +232,23 @@ std::vector<Matter> generateMatters(std::size_t count, const GeneratorOptions& o
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) out.push_back(generateMatter(i, options));
   return out;
+}
+
+void fillWorkspace(workspace::WorkspaceStore& store, std::size_t count, const GeneratorOptions& options) {
+  std::map<std::string, int> issued;
+  constexpr std::size_t kChunk = 1000;
+  for (std::size_t start = 0; start < count; start += kChunk) {
+    std::vector<Matter> chunk;
+    for (std::size_t i = start; i < std::min(count, start + kChunk); ++i) {
+      Matter m = generateMatter(i, options);
+      const std::string year = m.no.substr(3, 4);
+      char no[32];
+      std::snprintf(no, sizeof no, "OV-%s-%04d", year.c_str(), ++issued[year]);
+      m.no = no;
+      chunk.push_back(std::move(m));
+    }
+    store.putMatters(chunk);
+  }
 }
 
 }  // namespace ordovan::bench

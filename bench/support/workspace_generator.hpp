@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/records.hpp"
+#include "workspace/store.hpp"
 
 namespace ordovan::bench {
 
@@ -21,5 +22,10 @@ struct GeneratorOptions {
 // The index-th matter of a generated workspace; numbers run OV-<year>-0001 upward per year.
 Matter generateMatter(std::size_t index, const GeneratorOptions& options = {});
 std::vector<Matter> generateMatters(std::size_t count, const GeneratorOptions& options = {});
+
+// Fills a store with `count` generated matters, a thousand per transaction. The generator's
+// numbers follow jittered start times and can meet over many years; a store holds each number
+// once, so they are issued again here in order, per year.
+void fillWorkspace(workspace::WorkspaceStore& store, std::size_t count, const GeneratorOptions& options = {});
 
 }  // namespace ordovan::bench

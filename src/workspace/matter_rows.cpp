@@ -59,6 +59,22 @@ std::string compact(const Json& j) { return j.dump(-1, ' ', false, Json::error_h
 
 Matter readMatter(const std::string& json) { return fromJson<Matter>(parseJson(json)); }
 
+MatterSummary readSummary(const sql::Statement& st) {
+  MatterSummary s;
+  s.id = st.text(0);
+  s.no = st.text(1);
+  s.title = st.text(2);
+  s.status = st.text(3);
+  s.area = st.text(4);
+  s.createdAt = st.text(5);
+  s.updatedAt = st.text(6);
+  s.openFlags = static_cast<int>(st.integer(7));
+  s.urgent = st.integer(8) != 0;
+  s.firstCallStart = st.optionalText(9);
+  s.synthetic = st.integer(10) != 0;
+  return s;
+}
+
 void writeParties(sqlite3* db, const Matter& m) {
   {
     sql::Statement gone(db, "DELETE FROM matter_parties WHERE matter_id = ?1");

@@ -8,6 +8,7 @@
 #include "records/json.hpp"
 #include "records/records.hpp"
 #include "workspace/sqlite_handle.hpp"
+#include "workspace/store.hpp"
 
 namespace ordovan::workspace::rows {
 
@@ -15,6 +16,12 @@ namespace ordovan::workspace::rows {
 std::string compact(const Json& j);
 
 Matter readMatter(const std::string& json);
+
+// The listing columns of `matters AS m`, in the order readSummary reads them from a row.
+inline constexpr std::string_view kSummaryColumns =
+    "m.id, m.no, m.title, m.status, m.area, m.created_at, m.updated_at, m.open_flags, m.urgent, "
+    "m.first_call_start, m.synthetic";
+MatterSummary readSummary(const sql::Statement& st);
 
 // Replaces the matter's rows of parties (with the keys the conflict check compares).
 void writeParties(sqlite3* db, const Matter& m);

@@ -133,6 +133,8 @@ void fill(sqlite3* db) {
 
 namespace {
 
+using rows::kSummaryColumns;
+using rows::readSummary;
 using search::withoutPhoneKey;
 constexpr std::size_t kMostHitsPerMatter = 3;
 constexpr std::size_t kExcerptBefore = 40;  // characters shown before the first mark
@@ -271,26 +273,6 @@ void bindFilters(sql::Statement& st, const SearchQuery& q) {
   if (q.area) st.bind(3, std::string_view(*q.area));
 }
 
-constexpr const char* kSummaryColumns =
-    "m.id, m.no, m.title, m.status, m.area, m.created_at, m.updated_at, m.open_flags, m.urgent, "
-    "m.first_call_start, m.synthetic";
-
-MatterSummary readSummary(const sql::Statement& st) {
-  MatterSummary s;
-  s.id = st.text(0);
-  s.no = st.text(1);
-  s.title = st.text(2);
-  s.status = st.text(3);
-  s.area = st.text(4);
-  s.createdAt = st.text(5);
-  s.updatedAt = st.text(6);
-  s.openFlags = static_cast<int>(st.integer(7));
-  s.urgent = st.integer(8) != 0;
-  s.firstCallStart = st.optionalText(9);
-  s.synthetic = st.integer(10) != 0;
-  return s;
-}
-
 }  // namespace
 
 SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
@@ -303,7 +285,7 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   }
   if (expression.empty()) {
     // Filters alone: every matter that passes them, newest first.
-    sql::Statement st(db, std::string("SELECT ") + kSummaryColumns + " FROM matters AS m WHERE 1" + filterClause(q) +
+    sql::Statement st(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE 1" + filterClause(q) +
                               " ORDER BY m.created_at DESC, m.id");
     bindFilters(st, q);
     while (st.step()) {
@@ -337,7 +319,7 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     auto& rows = shown[it->second].second;
     if (rows.size() < kMostHitsPerMatter) rows.push_back(row);
   }
-  sql::Statement summary(db, std::string("SELECT ") + kSummaryColumns + " FROM matters AS m WHERE m.rowid = ?1");
+  sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE m.rowid = ?1");
   sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");
   const QueryWords words = queryWords(q.text);
   for (const auto& [matterRow, rows] : shown) {

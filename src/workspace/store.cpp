@@ -191,41 +191,17 @@ std::vector<Matter> WorkspaceStore::matters() const {
   return out;
 }
 
-namespace {
-
-constexpr std::string_view kSummaryColumns =
-    "SELECT id, no, title, status, area, created_at, updated_at, open_flags, urgent, first_call_start, "
-    "synthetic FROM matters ";
-
-MatterSummary readSummary(const sql::Statement& st) {
-  MatterSummary s;
-  s.id = st.text(0);
-  s.no = st.text(1);
-  s.title = st.text(2);
-  s.status = st.text(3);
-  s.area = st.text(4);
-  s.createdAt = st.text(5);
-  s.updatedAt = st.text(6);
-  s.openFlags = static_cast<int>(st.integer(7));
-  s.urgent = st.integer(8) != 0;
-  s.firstCallStart = st.optionalText(9);
-  s.synthetic = st.integer(10) != 0;
-  return s;
-}
-
-}  // namespace
-
 std::vector<MatterSummary> WorkspaceStore::summaries() const {
-  sql::Statement st(db_, std::string(kSummaryColumns) + "ORDER BY id");
+  sql::Statement st(db_, "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m ORDER BY m.id");
   std::vector<MatterSummary> out;
-  while (st.step()) out.push_back(readSummary(st));
+  while (st.step()) out.push_back(rows::readSummary(st));
   return out;
 }
 
 std::optional<MatterSummary> WorkspaceStore::summary(std::string_view id) const {
-  sql::Statement st(db_, std::string(kSummaryColumns) + "WHERE id = ?1");
+  sql::Statement st(db_, "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m WHERE m.id = ?1");
   st.bind(1, id);
-  if (st.step()) return readSummary(st);
+  if (st.step()) return rows::readSummary(st);
   return std::nullopt;
 }
 
