@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/search_index.hpp"
@@ -162,6 +163,11 @@ const std::vector<Step>& steps() {
        [](sqlite3* db) {
          sql::exec(db, search::kTable);
          search::fill(db);
+       }},
+      {6,
+       [](sqlite3* db) {
+         sql::exec(db, chunks::kTable);
+         chunks::splitStoredBlobs(db);
        }},
   };
   return list;

@@ -68,12 +68,12 @@ SchemeResponse route(const SchemeRequest& r, app::Api& api, Platform& platform) 
     const std::string command = r.path.substr(kApiPrefix.size());
     const bool read = r.method == "GET" && command == "blob";
     if (r.method != "POST" && !read) return refused(405, "Commands are sent with POST; only blob is read with GET.");
-    const app::ApiResponse a = api.handle(apiRequestFrom(r, command));
+    app::ApiResponse a = api.handle(apiRequestFrom(r, command));
     SchemeResponse out;
     out.status = a.status;
     out.contentType = a.contentType == "application/json" ? kJsonType : a.contentType;
-    out.body = a.body;
-    out.headers = a.headers;
+    out.body = app::wholeBody(a);
+    out.headers = std::move(a.headers);
     return out;
   }
 
