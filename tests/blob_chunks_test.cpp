@@ -209,7 +209,7 @@ TEST_F(BlobChunks, AWorkspaceOfSingleRowBlobsStillPlaysAndExportsAfterMigration)
   const deliverables::BundleTime time{"2026-03-05T09:30:00.000Z", {2026, 3, 5, 4, 30, 17}};
   const Firm firm = sampleFirm();
   const std::string streamed = deliverables::buildMatterBundle(stored, firm, fromStore, time, pdfs);
-  // Byte for byte the bundle of the same blob read whole.
+  // The same bundle as from the bytes held in memory.
   const deliverables::BlobReader whole = [&](const std::string& k) -> std::optional<std::string> {
     if (k != key) return std::nullopt;
     return bytes;

@@ -247,7 +247,9 @@ void ZipWriter::addStreamed(std::string_view name, const EntryWriter& write) {
   // uInt is 32 bits: input is fed in pieces that fit.
   constexpr std::size_t kFeed = std::size_t{1} << 30;
   const auto feed = [&](std::string_view piece, int flush) {
-    crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
+    // zlib answers a null buffer with the CRC's initial value, so an empty piece is left out.
+    if (!piece.empty())
+      crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
     r.size += piece.size();
     do {
       const std::size_t take = std::min(piece.size(), kFeed);
