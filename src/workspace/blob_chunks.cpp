@@ -18,7 +18,6 @@ CREATE TABLE IF NOT EXISTS blob_chunks(
   seq INTEGER NOT NULL,
   bytes BLOB NOT NULL,
   PRIMARY KEY(key, seq));
-ALTER TABLE blobs ADD COLUMN length INTEGER NOT NULL DEFAULT 0;
 )SQL";
 
 namespace {
@@ -107,10 +106,24 @@ WHERE b.key = ?1 ORDER BY c.seq
   return true;
 }
 
+void addPieces(sqlite3* db) {
+  sql::exec(db, kTable);
+  // Run again over a workspace that has it (one whose version was set back by hand), the step
+  // changes nothing.
+  bool hasLength = false;
+  {
+    sql::Statement st(db, "SELECT 1 FROM pragma_table_info('blobs') WHERE name = 'length'");
+    hasLength = st.step();
+  }
+  if (!hasLength) sql::exec(db, "ALTER TABLE blobs ADD COLUMN length INTEGER NOT NULL DEFAULT 0");
+  splitStoredBlobs(db);
+}
+
 void splitStoredBlobs(sqlite3* db) {
   std::vector<std::pair<std::int64_t, std::string>> rows;
   {
-    sql::Statement st(db, "SELECT rowid, key FROM blobs ORDER BY rowid");
+    // Only rows that still hold their bytes: the others are in pieces already.
+    sql::Statement st(db, "SELECT rowid, key FROM blobs WHERE length(bytes) > 0 ORDER BY rowid");
     while (st.step()) rows.emplace_back(st.integer(0), st.text(1));
   }
   std::vector<char> buffer(kBlobChunkBytes);

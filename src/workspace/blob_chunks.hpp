@@ -13,8 +13,11 @@ struct sqlite3;
 
 namespace ordovan::workspace::chunks {
 
-// The pieces' table and the length column of `blobs` (schema step 6).
+// The pieces' table.
 extern const char* const kTable;
+
+// Schema step 6: the pieces' table, the length column of `blobs`, and splitStoredBlobs.
+void addPieces(sqlite3* db);
 
 // Replaces the blob under `key` with the bytes `pieces` gives. Call inside a write transaction.
 std::int64_t write(sqlite3* db, std::string_view key, const BlobInfo& info, const BlobPieces& pieces);

@@ -164,11 +164,7 @@ const std::vector<Step>& steps() {
          sql::exec(db, search::kTable);
          search::fill(db);
        }},
-      {6,
-       [](sqlite3* db) {
-         sql::exec(db, chunks::kTable);
-         chunks::splitStoredBlobs(db);
-       }},
+      {6, chunks::addPieces},
   };
   return list;
 }
