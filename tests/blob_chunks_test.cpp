@@ -156,12 +156,17 @@ TEST_F(BlobChunks, ATooLargeFileIsRefusedBeforeItIsRead) {
             static_cast<std::int64_t>(app::kMaxUploadBytes));
 }
 
-// The layout before pieces: each blob's bytes in its one row of `blobs`.
+// The layout of version 4, before party lookups and pieces: each blob's bytes in its one row
+// of `blobs`.
 void makeSingleRowWorkspace(const std::filesystem::path& file, const std::string& key, const std::string& bytes) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db,
-                         "DROP TABLE blob_chunks; ALTER TABLE blobs DROP COLUMN length; PRAGMA user_version = 4;",
+                         "DROP TABLE blob_chunks; ALTER TABLE blobs DROP COLUMN length;"
+                         "DROP TABLE party_name_keys; DROP INDEX matter_parties_by_last;"
+                         "DROP INDEX matter_parties_by_company; DROP INDEX matter_parties_by_phone;"
+                         "DROP INDEX matter_parties_by_email; ALTER TABLE matter_parties DROP COLUMN last_token;"
+                         "PRAGMA user_version = 4;",
                          nullptr, nullptr, nullptr),
             SQLITE_OK)
       << sqlite3_errmsg(db);

@@ -279,10 +279,13 @@ BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> uplo
     firm = firm_;
     marks = newMarks_;
   }
+  // Read before the workspace is taken: requests for other matters do not wait behind the
+  // analysis, only behind the few decisions that need the stored matters.
+  ReadCall read = readCall(std::move(call), firm);
   BuiltCall built = withStore(ws, [&](WorkspaceStore& store) {
     const std::string now = nowInstant();
-    call.receivedAt = now;
-    return addCallToStore(store, std::move(call), firm, marks, recording, now, currentLocalYear());
+    read.call.receivedAt = now;
+    return addCallToStore(store, std::move(read), firm, marks, recording, now, currentLocalYear());
   });
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.push_back(built.matter.id);
