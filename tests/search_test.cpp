@@ -2,6 +2,7 @@
 // filters, where each hit matched, and texts that must stay words (never query syntax).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "app/api.hpp"
@@ -143,6 +144,52 @@ TEST_F(SearchTest, FiltersCombineWithTheText) {
   EXPECT_EQ(count(Json{{"text", "forklift"}, {"area", "workers-comp"}}), 1);
   EXPECT_EQ(count(Json{{"area", "personal-injury"}, {"urgent", false}}), 1);
   EXPECT_EQ(search(Json{{"flagged", 3}}).status, 400);
+}
+
+// A page is ranked with a bound on the rows SQLite keeps; it must be the head of the whole
+// ranking all the same: the same matters in the same order, each with the same hits. The word
+// comes once or several times in lines of different lengths, so the scores differ, tie and
+// interleave across matters, and some matters have more matching rows than hits shown.
+TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
+  const std::string filler[] = {"", "near the loading dock", "by the yard gate where the trucks turn around at night"};
+  for (int i = 0; i < 40; ++i) {
+    char no[32];
+    std::snprintf(no, sizeof no, "OV-2025-%04d", i + 1);
+    Matter m = workspace::sampleMatter(no, "Matter " + std::to_string(i), "personal-injury", "2025-01-01T10:00:00.000Z",
+                                       "new", "Summary.", {}, {"Call back.", "2025-01-02"});
+    Intake in;
+    in.id = "vl-page-" + std::to_string(i);
+    in.startedAt = "2025-01-01T09:00:00.000Z";
+    for (int k = 0; k < 1 + i % 5; ++k) {
+      std::string text = "The forklift";
+      for (int r = 0; r < (i + k) % 3; ++r) text += " and the forklift again";
+      text += " " + filler[(i * 7 + k) % 3] + " yard";
+      in.lines.push_back({k + 1, "caller", text, 3.0 * k});
+    }
+    m.intakes = {in};
+    controller_->onBuilt(m, std::nullopt);
+  }
+  const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(
+      workspace::Locations{dir_.path() / "data", dir_.path() / "config"}, Workspace::firm);
+  auto labels = [](const workspace::SearchMatch& m) {
+    std::string out = m.summary.id + ":";
+    for (const auto& h : m.hits) out += " " + h.label + "|" + h.text;
+    return out;
+  };
+  for (const std::string text : {"forklift", "fork", "forklift yard", "the forkl"}) {
+    workspace::SearchQuery all{text, {}, {}, false, false, static_cast<std::size_t>(-1)};
+    const workspace::SearchResult whole = workspace::searchMatters(store, all);
+    ASSERT_GE(whole.count, 40) << text;
+    for (const std::size_t limit : {1, 2, 5, 17, 39}) {
+      workspace::SearchQuery q = all;
+      q.limit = limit;
+      const workspace::SearchResult page = workspace::searchMatters(store, q);
+      EXPECT_EQ(page.count, whole.count) << text;
+      ASSERT_EQ(page.matches.size(), limit) << text;
+      for (std::size_t i = 0; i < limit; ++i)
+        EXPECT_EQ(labels(page.matches[i]), labels(whole.matches[i])) << text << " limit " << limit << " at " << i;
+    }
+  }
 }
 
 TEST_F(SearchTest, QuerySyntaxIsOnlyWords) {

@@ -183,6 +183,12 @@ SearchHit excerpt(std::string field, std::string label, const std::string& marke
 
 // A word as the tokenizer compares it: case folded, accents removed.
 std::string fold(std::string_view word) {
+  // Plain ASCII folds to its lower case; utf8proc is needed (and paid for) only beyond it.
+  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lower(word);
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+  }
   utf8proc_uint8_t* out = nullptr;
   const auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD |
                                                       UTF8PROC_STRIPMARK);
@@ -294,30 +300,65 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     }
     return out;
   }
-  // First the ranking alone, without excerpts: a common word can match a row of every
-  // transcript, and only the rows shown need their excerpt worked out.
+  // Counting needs neither ranking nor any column: the matching rows in rowid order, which is
+  // matter order, each matter counted once with how many of its rows match. A word in every
+  // transcript costs one pass over its rows here, not a ranking of all of them.
   const bool filtered = q.status || q.area || q.flagged || q.urgent;
-  sql::Statement rank(db, std::string("SELECT s.rowid FROM matter_search AS s") +
-                              (filtered ? " JOIN matters AS m ON m.rowid = (s.rowid >> 20)" : "") +
-                              " WHERE matter_search MATCH ?1" + filterClause(q) +
-                              " ORDER BY bm25(matter_search), s.rowid");
-  rank.bind(1, std::string_view(expression));
-  bindFilters(rank, q);
-  std::unordered_map<std::int64_t, std::size_t> seen;  // matter rowid → place in shown, or npos
-  std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> shown;  // matter rowid, its rows
-  while (rank.step()) {
-    const std::int64_t row = rank.integer(0);
-    const std::int64_t matterRow = row >> 20;
-    auto it = seen.find(matterRow);
-    if (it == seen.end()) {
-      ++out.count;
-      const std::size_t at = shown.size() < q.limit ? shown.size() : std::string::npos;
-      if (at != std::string::npos) shown.push_back({matterRow, {}});
-      it = seen.emplace(matterRow, at).first;
+  const std::string from = std::string(" FROM matter_search AS s") +
+                           (filtered ? " JOIN matters AS m ON m.rowid = (s.rowid >> 20)" : "") +
+                           " WHERE matter_search MATCH ?1" + filterClause(q);
+  std::vector<std::pair<std::int64_t, std::int64_t>> matched;  // matter rowid, its matching rows
+  std::int64_t matchingRows = 0;
+  {
+    sql::Statement each(db, "SELECT s.rowid" + from + " ORDER BY s.rowid");
+    each.bind(1, std::string_view(expression));
+    bindFilters(each, q);
+    while (each.step()) {
+      const std::int64_t matterRow = each.integer(0) >> 20;
+      ++matchingRows;
+      if (matched.empty() || matched.back().first != matterRow) matched.push_back({matterRow, 0});
+      ++matched.back().second;
     }
-    if (it->second == std::string::npos) continue;
-    auto& rows = shown[it->second].second;
-    if (rows.size() < kMostHitsPerMatter) rows.push_back(row);
+  }
+  out.count = static_cast<std::int64_t>(matched.size());
+  const std::size_t page = std::min(q.limit, matched.size());
+  if (page == 0) return out;
+  const auto rowsOf = [&](std::int64_t matterRow) {
+    const auto it = std::lower_bound(matched.begin(), matched.end(), std::pair<std::int64_t, std::int64_t>{matterRow, 0});
+    return it != matched.end() && it->first == matterRow ? it->second : 0;
+  };
+
+  // Then the ranking, best first, of only as many rows as the page needs: SQLite keeps the best
+  // `bound` rows as it goes instead of sorting every match. The page is complete once it has its
+  // matters and each of them all the hits it can show (a matter's rows are known from the count);
+  // otherwise the bound grows, up to every matching row.
+  std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> shown;  // matter rowid, its rows
+  for (std::int64_t bound = static_cast<std::int64_t>(page * kMostHitsPerMatter) + 16;; bound *= 4) {
+    const bool whole = bound >= matchingRows;
+    sql::Statement rank(db, "SELECT s.rowid" + from + " ORDER BY bm25(matter_search), s.rowid" + (whole ? "" : " LIMIT ?4"));
+    rank.bind(1, std::string_view(expression));
+    bindFilters(rank, q);
+    if (!whole) rank.bind(4, bound);
+    shown.clear();
+    std::unordered_map<std::int64_t, std::size_t> seen;  // matter rowid → place in shown, or npos
+    while (rank.step()) {
+      const std::int64_t row = rank.integer(0);
+      const std::int64_t matterRow = row >> 20;
+      auto it = seen.find(matterRow);
+      if (it == seen.end()) {
+        const std::size_t at = shown.size() < page ? shown.size() : std::string::npos;
+        if (at != std::string::npos) shown.push_back({matterRow, {}});
+        it = seen.emplace(matterRow, at).first;
+      }
+      if (it->second == std::string::npos) continue;
+      auto& rows = shown[it->second].second;
+      if (rows.size() < kMostHitsPerMatter) rows.push_back(row);
+    }
+    const bool complete = shown.size() == page && std::all_of(shown.begin(), shown.end(), [&](const auto& s) {
+      return static_cast<std::int64_t>(s.second.size()) ==
+             std::min<std::int64_t>(static_cast<std::int64_t>(kMostHitsPerMatter), rowsOf(s.first));
+    });
+    if (whole || complete) break;
   }
   sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE m.rowid = ?1");
   sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");
