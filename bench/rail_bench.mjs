@@ -27,7 +27,35 @@ async function timed(action) {
   return performance.now() - start;
 }
 
-// The rows on the page that lie wholly in view, with their number; the opened one left out.
+// Timed inside the page, from the event to the first animation frame that shows its outcome, so
+// the driver's own round trips and actionability checks stay out of the figure. (The page's
+// content-security policy refuses code made from strings, hence the two kinds spelled out.)
+const inPage = (page, kind, arg) =>
+  page.evaluate(
+    ([k, a]) =>
+      new Promise((resolve, reject) => {
+        const select = () => document.querySelector('aside.inspector .status-select');
+        let done;
+        const start = performance.now();
+        if (k === 'select') {
+          document.querySelector(`.rail-item[data-id="${a.id}"]`).click();
+          done = () => document.querySelector('.matter .meta')?.textContent.includes(a.no);
+        } else {
+          select().value = a.status;
+          select().dispatchEvent(new Event('change', { bubbles: true }));
+          done = () => select()?.value === a.status;
+        }
+        const tick = () => {
+          if (done()) resolve(performance.now() - start);
+          else if (performance.now() - start > 120000) reject(new Error(`no outcome for ${k} ${JSON.stringify(a)}`));
+          else requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      }),
+    [kind, arg],
+  );
+
+// The rows on the page that lie wholly in view, the opened one left out.
 const visibleRows = (page) =>
   page.evaluate(() => {
     const box = document.querySelector('.rail-scroll').getBoundingClientRect();
@@ -38,9 +66,6 @@ const visibleRows = (page) =>
       })
       .map((row) => row.dataset.id);
   });
-
-const matterShows = (page, no) =>
-  page.waitForFunction((n) => document.querySelector('.matter .meta')?.textContent.includes(n), no, { polling: 'raf', timeout: 120000 });
 
 const server = await spawnServe(ordovan, root);
 const browser = await launchChromium();
@@ -65,18 +90,14 @@ try {
   for (let i = 0; i < runs; ++i) {
     const ids = await visibleRows(page);
     const id = ids[i % ids.length];
-    out.select.push(await timed(async () => {
-      await page.locator(`.rail-item[data-id="${id}"]`).click();
-      await matterShows(page, numbers[id]);
-    }));
-    const select = page.locator('aside.inspector').getByLabel('Matter status');
-    const chosen = await select.evaluate((el) => [...el.options].find((o) => !o.disabled && !o.selected)?.value);
-    if (!chosen) continue;
-    out.status.push(await timed(async () => {
-      await select.selectOption(chosen);
-      await page.waitForFunction((v) => document.querySelector('aside.inspector .status-select')?.value === v, chosen,
-        { polling: 'raf', timeout: 120000 });
-    }));
+    out.select.push(await inPage(page, 'select', { id, no: numbers[id] }));
+    await page.waitForTimeout(200);
+    const status = await page.evaluate(
+      () => [...document.querySelector('aside.inspector .status-select').options].find((o) => !o.disabled && !o.selected)?.value,
+    );
+    if (!status) continue;
+    out.status.push(await inPage(page, 'status', { status }));
+    await page.waitForTimeout(200);
   }
   await page.close();
 } finally {

@@ -95,7 +95,7 @@ for i in range(100):
         ("agent", "What is the best number to reach you?"),
         ("caller", f"You can reach me at (305) 555-{1000 + i:04d}, that's my cell."),
         ("agent", "Can you tell me briefly what happened?"),
-        ("caller", "A truck from Coastal Freight Lines LLC rear-ended me on Route 9 last Tuesday."),
+        ("caller", "A truck from Blue Heron Trucking, Inc. rear-ended me on Route 9 last Tuesday."),
         ("agent", "Were you hurt?"),
         ("caller", "My neck and back. I went to urgent care the next morning."),
     ]
