@@ -1,7 +1,9 @@
 // Search through the command API: each field a matter is found by, accents and phone forms,
 // filters, where each hit matched, and texts that must stay words (never query syntax).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -146,8 +148,9 @@ TEST_F(SearchTest, FiltersCombineWithTheText) {
   EXPECT_EQ(search(Json{{"flagged", 3}}).status, 400);
 }
 
-// A page is ranked with a bound on the rows SQLite keeps; it must be the head of the whole
-// ranking all the same: the same matters in the same order, each with the same hits. The word
+// A page is chosen from each matter's best rows without sorting every match; it must be the
+// head of the whole ranking all the same, as SQLite gives it when asked to order every matching
+// row: the same matters in the same order, each with the same hits in the same order. The word
 // comes once or several times in lines of different lengths, so the scores differ, tie and
 // interleave across matters, and some matters have more matching rows than hits shown.
 TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
@@ -169,27 +172,46 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
     m.intakes = {in};
     controller_->onBuilt(m, std::nullopt);
   }
-  const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(
-      workspace::Locations{dir_.path() / "data", dir_.path() / "config"}, Workspace::firm);
-  auto labels = [](const workspace::SearchMatch& m) {
-    std::string out = m.summary.id + ":";
-    for (const auto& h : m.hits) out += " " + h.label + "|" + h.text;
+  const workspace::Locations where{dir_.path() / "data", dir_.path() / "config"};
+  const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, Workspace::firm);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((where.dataDir / workspace::databaseFileName(Workspace::firm)).c_str(), &db), SQLITE_OK);
+  // Every matching row ranked by SQLite, then grouped: matters by their first row, three rows each.
+  auto wholeRanking = [&](const std::string& text) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.id, s.label FROM matter_search AS s JOIN matters AS m ON m.rowid = (s.rowid >> 20) "
+                       "WHERE matter_search MATCH ?1 ORDER BY bm25(matter_search), s.rowid",
+                       -1, &st, nullptr);
+    const std::string expression = workspace::search::matchExpression(text);
+    sqlite3_bind_text(st, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const std::string id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const std::string label = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == id; });
+      if (it == out.end()) it = out.insert(out.end(), {id, {}});
+      if (it->second.size() < 3) it->second.push_back(label);
+    }
+    sqlite3_finalize(st);
     return out;
   };
   for (const std::string text : {"forklift", "fork", "forklift yard", "the forkl"}) {
-    workspace::SearchQuery all{text, {}, {}, false, false, static_cast<std::size_t>(-1)};
-    const workspace::SearchResult whole = workspace::searchMatters(store, all);
-    ASSERT_GE(whole.count, 40) << text;
-    for (const std::size_t limit : {1, 2, 5, 17, 39}) {
-      workspace::SearchQuery q = all;
-      q.limit = limit;
-      const workspace::SearchResult page = workspace::searchMatters(store, q);
-      EXPECT_EQ(page.count, whole.count) << text;
+    const auto whole = wholeRanking(text);
+    ASSERT_GE(whole.size(), 40u) << text;
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{17}, whole.size()}) {
+      const workspace::SearchResult page = workspace::searchMatters(store, {text, {}, {}, false, false, limit});
+      EXPECT_EQ(page.count, static_cast<std::int64_t>(whole.size())) << text;
       ASSERT_EQ(page.matches.size(), limit) << text;
-      for (std::size_t i = 0; i < limit; ++i)
-        EXPECT_EQ(labels(page.matches[i]), labels(whole.matches[i])) << text << " limit " << limit << " at " << i;
+      for (std::size_t i = 0; i < limit; ++i) {
+        std::vector<std::string> labels;
+        for (const auto& h : page.matches[i].hits) labels.push_back(h.label);
+        EXPECT_EQ(page.matches[i].summary.id, whole[i].first) << text << " limit " << limit << " at " << i;
+        EXPECT_EQ(labels, whole[i].second) << text << " limit " << limit << " at " << i;
+      }
     }
   }
+  sqlite3_close(db);
 }
 
 TEST_F(SearchTest, QuerySyntaxIsOnlyWords) {
