@@ -158,5 +158,5 @@ row - "  line" "$s" "$m"
 if [ -x "$build/hostile_transcripts_bench" ]; then
   "$build/hostile_transcripts_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_format=csv 2>/dev/null |
-    awk -F, '/_median"/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); printf "%-9s %-40s %10.1f ms CPU\n", "-", $1, $4 / 1e6 }'
+    awk -F, 'BEGIN { toMs["ns"] = 1e6; toMs["us"] = 1e3; toMs["ms"] = 1; toMs["s"] = 1e-3 } /_median"/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); printf "%-9s %-40s %10.1f ms CPU\n", "-", $1, $4 / toMs[$5] }'
 fi
