@@ -511,9 +511,13 @@ PullOutcome Controller::pull() {
     options.baseUrl = appUrl();
     workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options);
     if (fetch.body) {
-      // Built against the list as stored now, in one write: a call added or a matter changed
-      // while the request was out is neither lost nor given the same number.
-      result = withStore(ws, [&](WorkspaceStore& store) { return workspace::applyInbox(store, firm, *fetch.body); });
+      // Analysed first, holding the workspace only to ask whether it holds an intake; then built
+      // against the list as stored now, in one write: a call added or a matter changed while
+      // the request was out is neither lost nor given the same number.
+      workspace::InboxAnswer answer = workspace::readInbox(firm, *fetch.body, [&](const std::string& id) {
+        return withStore(ws, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
+      });
+      result = withStore(ws, [&](WorkspaceStore& store) { return workspace::applyInbox(store, firm, std::move(answer)); });
     } else {
       result = std::move(fetch.failure);
     }

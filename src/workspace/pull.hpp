@@ -4,10 +4,12 @@
 // rather than touching any screen state itself.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/assemble.hpp"
 #include "records/records.hpp"
 #include "workspace/http_get.hpp"
 #include "workspace/store.hpp"
@@ -70,9 +72,26 @@ struct InboxFetch {
 // service without holding the workspace's write lock.
 InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options);
 
-// Takes a success answer into the store, in one write transaction: builds each intake that no
+// A success answer read before the workspace is taken: each intake read strictly, with its
+// numbering year, and analysed (the long part of a pull) unless `held` says the workspace holds
+// it already or the answer listed it before; the cursor to advance to; or the failure to show.
+struct InboxAnswer {
+  struct Call {
+    Intake intake;
+    int year = 0;
+    std::optional<analysis::CallReading> reading;  // none for an intake that is not built
+  };
+  std::vector<Call> calls;
+  Json nextCursor;
+  std::optional<PullResult> failure;
+};
+InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::function<bool(const std::string&)>& held);
+
+// Takes a read answer into the store, in one write transaction: builds each intake that no
 // stored matter holds against the matters as stored at that moment, stores the new ones and
-// advances the cursor. An answer that cannot be read stores nothing and keeps the cursor.
+// advances the cursor. An answer that could not be read stores nothing and keeps the cursor.
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer);
+// readInbox, then applyInbox, for a caller that holds the store throughout.
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body);
 
 // Pulls for the workspace with its profile: the steps above.
