@@ -31,7 +31,7 @@ struct FileUpload {
   std::string name;
   std::string type;
   std::string bytes;
-  std::optional<DiskFile> disk;
+  std::optional<DiskFile> disk = std::nullopt;
 
   std::int64_t size() const { return disk ? disk->size : static_cast<std::int64_t>(bytes.size()); }
 };
