@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "analysis/transcript.hpp"
+#include "app/clock.hpp"
 #include "line/line_config.hpp"
 #include "line/post_call.hpp"
 #include "records/json.hpp"
@@ -74,7 +75,7 @@ class PullTest : public ::testing::Test {
     PullOptions o;
     o.baseUrl = line.url();
     o.limits = limits;
-    return pullInbox(store, firm, o);
+    return pullInbox(store, firm, o, app::nowMs());
   }
   std::optional<Json> cursor() const { return store.getMeta(kInboxCursorKey); }
 };
@@ -299,7 +300,7 @@ TEST_F(PullTest, NothingIsRequestedWithoutAKeyAndASecretOrInTheSampleWorkspace) 
                         std::shared_ptr<SecretVault>(makeSealedFileVault(dir / "keys")));
   PullOptions o;
   o.baseUrl = line.url();
-  EXPECT_EQ(pullInbox(sample, connectedFirm(), o).outcome, PullResult::Outcome::notConnected);
+  EXPECT_EQ(pullInbox(sample, connectedFirm(), o, app::nowMs()).outcome, PullResult::Outcome::notConnected);
   EXPECT_TRUE(line.targets().empty());
 }
 

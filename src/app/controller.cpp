@@ -494,11 +494,11 @@ PullOutcome Controller::pull() {
     const std::string cursor = withStore(ws, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
     workspace::PullOptions options;
     options.baseUrl = appUrl();
-    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options);
+    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, nowMs());
     if (fetch.body) {
       // Built against the list as stored now, in one write: a call added or a matter changed
       // while the request was out is neither lost nor given the same number.
-      result = withStore(ws, [&](WorkspaceStore& store) { return workspace::applyInbox(store, firm, *fetch.body); });
+      result = withStore(ws, [&](WorkspaceStore& store) { return workspace::applyInbox(store, firm, *fetch.body, nowInstant()); });
     } else {
       result = std::move(fetch.failure);
     }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/clock.hpp"
 #include "workspace/http_get.hpp"
 
 namespace ordovan::workspace {
@@ -67,10 +66,9 @@ std::string inboxSignatureAt(std::string_view secret, std::string_view pathAndQu
   return "t=" + t + ",v1=" + hmacSha256Hex(secret, signedText);
 }
 
-std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery) {
-  const std::int64_t ms = app::nowMs();
+std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery, std::int64_t nowMs) {
   // Floor division, so that an instant before 1970 still rounds down.
-  const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  const std::int64_t seconds = nowMs >= 0 ? nowMs / 1000 : -((-nowMs + 999) / 1000);
   return inboxSignatureAt(secret, pathAndQuery, seconds);
 }
 

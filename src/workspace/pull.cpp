@@ -5,7 +5,6 @@
 #include <set>
 
 #include "analysis/assemble.hpp"
-#include "app/clock.hpp"
 #include "records/instant.hpp"
 #include "text/calendar.hpp"
 #include "text/local_zone.hpp"
@@ -76,7 +75,8 @@ bool pullConfigured(Workspace ws, const Firm& firm) {
 
 std::string inboxCursor(const WorkspaceStore& store) { return cursorOf(store); }
 
-InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options) {
+InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options,
+                      std::int64_t nowMs) {
   InboxFetch fetch;
   if (!firm.intakeLine) return fetch;
   const IntakeLine& line = *firm.intakeLine;
@@ -91,7 +91,7 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   HttpResponse response;
   try {
     const std::string pathAndQuery = inboxPathAndQuery(line.firmKey, cursor);
-    const std::string signature = inboxSignature(line.secret, pathAndQuery);
+    const std::string signature = inboxSignature(line.secret, pathAndQuery, nowMs);
     response = httpGet(options.baseUrl + pathAndQuery,
                        {{std::string(kSignatureHeader), signature}}, options.limits);
   } catch (const std::exception& e) {
@@ -108,14 +108,14 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   return fetch;
 }
 
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options) {
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options, std::int64_t nowMs) {
   if (!pullConfigured(store.workspace(), firm)) return PullResult{};
-  InboxFetch fetch = fetchInbox(firm, cursorOf(store), options);
+  InboxFetch fetch = fetchInbox(firm, cursorOf(store), options, nowMs);
   if (!fetch.body) return fetch.failure;
-  return applyInbox(store, firm, *fetch.body);
+  return applyInbox(store, firm, *fetch.body, formatInstant(nowMs));
 }
 
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body) {
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body, const std::string& now) {
   // The answer is read whole and strictly before anything is decided: a malformed answer stores
   // nothing and keeps the cursor.
   std::vector<std::pair<Intake, int>> received;  // each intake with its numbering year
@@ -141,10 +141,10 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string
     // again and skips what it already holds by id. A `now` that is not an instant would make
     // every later request fail, so it fails this one instead.
     if (answer.contains("now") && !answer["now"].is_null()) {
-      const Json& now = answer["now"];
-      if (!now.is_string() || !parseInstantMs(now.get<std::string>()))
+      const Json& serviceNow = answer["now"];
+      if (!serviceNow.is_string() || !parseInstantMs(serviceNow.get<std::string>()))
         throw JsonError("now: not an instant");
-      nextCursor = now;
+      nextCursor = serviceNow;
     }
   } catch (const std::exception& e) {
     return failure(kPullUnreachable, e.what());
@@ -161,7 +161,6 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string
       std::map<int, std::vector<std::string>> numbers;
       std::vector<Matter> added;
       std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
-      const std::string now = app::nowInstant();
       for (auto& [intake, year] : received) {
         if (taken.count(intake.id) != 0 || store.holdsIntake(intake.id)) continue;
         taken.insert(intake.id);

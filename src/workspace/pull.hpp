@@ -4,6 +4,7 @@
 // rather than touching any screen state itself.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,16 +67,18 @@ struct InboxFetch {
   PullResult failure;               // otherwise
 };
 
-// Sends the signed request from `cursor`. Touches no store, so the controller can wait for the
-// service without holding the workspace's write lock.
-InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options);
+// Sends the request from `cursor`, signed at `nowMs` (milliseconds since the epoch). Touches no
+// store, so the controller can wait for the service without holding the workspace's write lock.
+InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options,
+                      std::int64_t nowMs);
 
 // Takes a success answer into the store, in one write transaction: builds each intake that no
 // stored matter holds against the matters as stored at that moment, stores the new ones and
-// advances the cursor. An answer that cannot be read stores nothing and keeps the cursor.
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body);
+// advances the cursor. The new matters are built at the instant `now`. An answer that cannot be
+// read stores nothing and keeps the cursor.
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body, const std::string& now);
 
-// Pulls for the workspace with its profile: the steps above.
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options);
+// Pulls for the workspace with its profile: the steps above, both at `nowMs`.
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options, std::int64_t nowMs);
 
 }  // namespace ordovan::workspace
