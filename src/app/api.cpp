@@ -407,15 +407,6 @@ const std::vector<Row>& table() {
 
 }  // namespace
 
-const std::vector<ApiCommand>& apiCommands() {
-  static const std::vector<ApiCommand> list = [] {
-    std::vector<ApiCommand> out;
-    for (const Row& r : table()) out.push_back(r.info);
-    return out;
-  }();
-  return list;
-}
-
 bool isPlainBlobKey(const std::string& key) {
   if (key.empty() || key.front() == '/' || key.back() == '/') return false;
   if (key.find('\\') != std::string::npos || key.find('\0') != std::string::npos) return false;
