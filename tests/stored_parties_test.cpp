@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "analysis/transcript.hpp"
@@ -34,6 +36,11 @@ const PartyPick kPeople[] = {
     {"Quillmoor Logistics LLC", "company"}, {"Quillmoor Logistics", "company"},
     {"Quilmoor Logistic Inc", "company"},   {"The Harbor & Main Insurance Co.", "company"},
     {"Harbor and Main Insurance", "company"}, {"Blue Heron Trucking, Inc", "company"},
+    // Found only by similarity or by another token than the last: the lookup must not miss them.
+    {"Katherine Kowalczyk", "person"}, {"Catherine Kowalczik", "person"}, {"Kowalczyk Katherine", "person"},
+    {"Kate Cowalczyk", "person"},       {"Quiroga", "person"},              {"Hartley William", "person"},
+    {"Northwind Freight Systems", "company"}, {"Nortwind Freight Systems LLC", "company"},
+    {"Freight Systems", "company"},       {"Ysolde Marchbanks", "person"}, {"Ysolda Marchbanks", "person"},
 };
 const char* const kRoles[] = {"client", "opposing party", "witness", "insurer (client)", "insurer (opposing)",
                               "opposing driver", "employer"};
@@ -107,8 +114,17 @@ TEST_P(StoredParties, TheCheckAndNumberingGiveWhatTheRecordsGive) {
   const std::vector<Matter> records = store.matters();
   const std::vector<Matter> listed = app::listOrder(records, marks);
   const StoredConflictSource stored(store, marks);
-  const analysis::ConflictIndex byId = loadConflictIndex(store);
+  const StoredConflictSource byId(store, {}, WorkspaceStore::PartyOrder::byId);
   const analysis::ConflictIndex plainById(records);
+  // A pull's order: by id, then the matters it stored itself in the order it built them.
+  StoredConflictSource pulled(store, {}, WorkspaceStore::PartyOrder::byIdThenMarks);
+  std::vector<Matter> plainPulled;
+  for (const Matter& m : records)
+    if (std::find(marks.begin(), marks.end(), m.id) == marks.end()) plainPulled.push_back(m);
+  for (const std::string& id : marks) {
+    pulled.mark(id);
+    plainPulled.push_back(*store.findMatter(id));
+  }
   for (int round = 0; round < 40; ++round) {
     std::vector<Party> fresh = someParties(rng);
     for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i].id = "new-p" + std::to_string(i + 1);
@@ -116,6 +132,7 @@ TEST_P(StoredParties, TheCheckAndNumberingGiveWhatTheRecordsGive) {
     const std::string id = round % 5 == 0 ? changed : "m_new";
     EXPECT_EQ(analysis::checkConflicts(fresh, id, stored), analysis::checkConflicts(fresh, id, listed)) << round;
     EXPECT_EQ(analysis::checkConflicts(fresh, id, byId), analysis::checkConflicts(fresh, id, plainById)) << round;
+    EXPECT_EQ(analysis::checkConflicts(fresh, id, pulled), analysis::checkConflicts(fresh, id, plainPulled)) << round;
   }
   for (const int year : {2024, 2025, 2026, 2027, 20260, 202})
     EXPECT_EQ(nextMatterNo(store.matterNumbersOfYear(year), year), nextMatterNo(records, year)) << year;
@@ -151,21 +168,31 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
     WorkspaceStore store = open();
     marks = generate(store, rng, 40);
   }
-  {
-    // The workspace as the version before kept it: no table of parties.
+  // The workspace as earlier versions kept it: no table of parties, or parties without the
+  // lookups. The second is undone on a copy, so that both start from the same matters.
+  const std::filesystem::path file = dir.path() / "data" / databaseFileName(Workspace::firm);
+  const std::filesystem::path kept = dir.path() / "kept.sqlite3";
+  std::filesystem::copy_file(file, kept);
+  const char* const earlier[] = {
+      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP INDEX matters_newest; PRAGMA user_version = 2;",
+      "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; "
+      "ALTER TABLE matter_parties DROP COLUMN last_token; PRAGMA user_version = 4;",
+  };
+  for (const char* undo : earlier) {
+    std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.path() / "data" / databaseFileName(Workspace::firm)).c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE matter_parties; DROP INDEX matters_newest; PRAGMA user_version = 2;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, undo, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
-  }
-  WorkspaceStore store = open();
-  const std::vector<Matter> listed = app::listOrder(store.matters(), marks);
-  const StoredConflictSource stored(store, marks);
-  for (int round = 0; round < 20; ++round) {
-    const std::vector<Party> fresh = someParties(rng);
-    EXPECT_EQ(analysis::checkConflicts(fresh, "m_new", stored), analysis::checkConflicts(fresh, "m_new", listed));
+
+    WorkspaceStore store = open();
+    const std::vector<Matter> listed = app::listOrder(store.matters(), marks);
+    const StoredConflictSource stored(store, marks);
+    for (int round = 0; round < 20; ++round) {
+      const std::vector<Party> fresh = someParties(rng);
+      EXPECT_EQ(analysis::checkConflicts(fresh, "m_new", stored), analysis::checkConflicts(fresh, "m_new", listed))
+          << undo;
+    }
   }
 }
 

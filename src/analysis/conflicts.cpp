@@ -69,7 +69,7 @@ std::optional<NameMatch> compare(const IndexedParty& p, const IndexedParty& q) {
   } else if (!p.company && !q.company) {
     match = matchPerson(p.name, p.personName, q.name, q.personName);
   }
-  if (!match && p.phone && q.phone && p.phoneKey.size() >= 10 && p.phoneKey == q.phoneKey)
+  if (!match && p.phone && q.phone && p.phoneKey.size() >= kShortestMatchedPhone && p.phoneKey == q.phoneKey)
     match = NameMatch{"phone", 0.95,
                       "Same phone number " + *q.phone + " (listed for " + q.name + ")"};
   if (!match && p.email && q.email && p.emailKey == q.emailKey)
@@ -158,7 +158,7 @@ std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, cons
   for (const Party& p : parties) fresh.push_back(indexParty(p));
 
   std::vector<ConflictFlag> candidates;
-  existing.forEach([&](const IndexedMatter& m) {
+  existing.forEachCandidate(fresh, [&](const IndexedMatter& m) {
     if (m.id == matterId) return;
     for (const IndexedParty& p : fresh) {
       if (p.insurer) {

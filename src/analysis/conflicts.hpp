@@ -14,6 +14,9 @@
 
 namespace ordovan::analysis {
 
+// Phone keys shorter than this (a number without its area code) link no parties.
+inline constexpr std::size_t kShortestMatchedPhone = 10;
+
 // A party with the keys the check compares, worked out once.
 struct IndexedParty {
   std::string name;
@@ -56,6 +59,14 @@ class ConflictSource {
  public:
   virtual ~ConflictSource() = default;
   virtual void forEach(const std::function<void(const IndexedMatter&)>& visit) const = 0;
+  // The matters that may hold a match for one of `fresh`, in the order of forEach. A source may
+  // hand on more than those (this one hands on every matter), never fewer: the check gives the
+  // same flags either way, since a matter without a match adds none.
+  virtual void forEachCandidate(const std::vector<IndexedParty>& fresh,
+                                const std::function<void(const IndexedMatter&)>& visit) const {
+    (void)fresh;
+    forEach(visit);
+  }
 };
 
 // The existing matters as the conflict check reads them, in list order. A value: prepare it once

@@ -403,10 +403,10 @@ std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& p
     return NameMatch{"name", 0.9, "Same name with first and last swapped"};
 
   const double sLast = similarity(lastA, lastB);
-  if (sLast < 0.93) return std::nullopt;  // the fuzzy rule needs both similarities high
+  if (sLast < kSimilarLastNames) return std::nullopt;  // the fuzzy rule needs both similarities high
   const double sFirst = similarity(givenA, givenB);
   const double combined = 0.6 * sLast + 0.4 * sFirst;
-  if (sFirst >= 0.88 && combined >= 0.92) {
+  if (sFirst >= kSimilarGivenNames && combined >= 0.92) {
     return NameMatch{"fuzzy", twoDecimals(combined),
                      "Spelling is " + percent(combined) + "% similar " + quotedPair(a, " / ", b) +
                          " \xE2\x80\x94 check it is not the same person"};

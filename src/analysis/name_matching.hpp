@@ -59,6 +59,11 @@ std::string emailKey(const std::optional<std::string>& text);
 inline std::string emailKey(const std::string& text) { return emailKey(std::string_view(text)); }
 inline std::string emailKey(const char* text) { return emailKey(std::string_view(text)); }
 
+// The least similarities of two last names and of two (canonical) given names for the fuzzy
+// rule of matchPerson.
+inline constexpr double kSimilarLastNames = 0.93;
+inline constexpr double kSimilarGivenNames = 0.88;
+
 // Jaro–Winkler over code points, with the prefix bonus applied at any Jaro value.
 double similarity(std::string_view a, std::string_view b);
 

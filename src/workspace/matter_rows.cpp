@@ -33,9 +33,11 @@ constexpr std::string_view kInsertIntake = "INSERT INTO matter_intakes(intake_id
 
 constexpr std::string_view kInsertParty = R"SQL(
 INSERT INTO matter_parties(matter_id, seq, name, role, kind, phone, email, person_tokens,
-                           canonical_first, company_key, phone_key, email_key)
-VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
+                           canonical_first, company_key, phone_key, email_key, last_token)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
 )SQL";
+
+constexpr std::string_view kInsertNameKey = "INSERT OR IGNORE INTO party_name_keys(kind, key) VALUES(?1, ?2)";
 
 void bindMatter(sql::Statement& st, const Matter& m) {
   const MatterSummary s = summaryOf(m);
@@ -82,6 +84,7 @@ void writeParties(sqlite3* db, const Matter& m) {
     gone.step();
   }
   sql::Statement st(db, kInsertParty);
+  sql::Statement nameKey(db, kInsertNameKey);
   std::int64_t seq = 0;
   for (const Party& given : m.parties) {
     // Read back, the record's texts carry U+FFFD where they were not UTF-8: the row must say
@@ -90,7 +93,10 @@ void writeParties(sqlite3* db, const Matter& m) {
                        text::isValidUtf8(given.kind) && text::isValidUtf8(given.phone.value_or("")) &&
                        text::isValidUtf8(given.email.value_or(""));
     const Party p = plain ? given : fromJson<Party>(parseJson(compact(toJson(given))));
-    const analysis::PartyKeys keys = analysis::keysOf(analysis::indexParty(p));
+    const analysis::IndexedParty indexed = analysis::indexParty(p);
+    const analysis::PartyKeys keys = analysis::keysOf(indexed);
+    const std::string_view last =
+        indexed.personName.tokens.empty() ? std::string_view() : std::string_view(indexed.personName.tokens.back());
     st.bind(1, std::string_view(m.id))
         .bind(2, seq++)
         .bind(3, std::string_view(p.name))
@@ -102,9 +108,16 @@ void writeParties(sqlite3* db, const Matter& m) {
         .bind(9, std::string_view(keys.canonicalFirst))
         .bind(10, std::string_view(keys.companyKey))
         .bind(11, std::string_view(keys.phoneKey))
-        .bind(12, std::string_view(keys.emailKey));
+        .bind(12, std::string_view(keys.emailKey))
+        .bind(13, last);
     st.step();
     st.reset();
+    for (const auto& [kind, key] : {std::pair{kLastTokenKey, last}, std::pair{kCompanyKey, std::string_view(keys.companyKey)}}) {
+      if (key.empty()) continue;
+      nameKey.bind(1, kind).bind(2, key);
+      nameKey.step();
+      nameKey.reset();
+    }
   }
 }
 

@@ -23,6 +23,10 @@ inline constexpr std::string_view kSummaryColumns =
     "m.first_call_start, m.synthetic";
 MatterSummary readSummary(const sql::Statement& st);
 
+// The kinds of `party_name_keys`: the distinct keys the similarity rules are run over.
+inline constexpr std::int64_t kLastTokenKey = 0;
+inline constexpr std::int64_t kCompanyKey = 1;
+
 // Replaces the matter's rows of parties (with the keys the conflict check compares).
 void writeParties(sqlite3* db, const Matter& m);
 

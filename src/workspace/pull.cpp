@@ -155,9 +155,11 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string
     // Decided and stored in one write: an intake another process took meanwhile (a second
     // window, the command line) is skipped, and every number is read where it is issued.
     store.transact([&] {
-      // One conflict index for the whole answer, each new matter added to it as it is built;
-      // numbers come from the number index, one year at a time.
-      analysis::ConflictIndex index = loadConflictIndex(store);
+      // Each new matter is stored as it is built, so the next call of the answer is checked
+      // against it too; the check reads only the stored matters that may match, those found
+      // before in id order and this answer's own after them. Numbers come from the number
+      // index, one year at a time.
+      StoredConflictSource existing(store, {}, WorkspaceStore::PartyOrder::byIdThenMarks);
       std::map<int, std::vector<std::string>> numbers;
       std::vector<Matter> added;
       std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
@@ -166,13 +168,13 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string
         taken.insert(intake.id);
         auto issued = numbers.find(year);
         if (issued == numbers.end()) issued = numbers.emplace(year, store.matterNumbersOfYear(year)).first;
-        Matter m = analysis::buildMatter(intake, firm, index, nextMatterNo(issued->second, year), now);
+        Matter m = analysis::buildMatter(intake, firm, existing, nextMatterNo(issued->second, year), now);
         issued->second.push_back(m.no);
-        index.add(m);
+        store.insertMatter(m);
+        existing.mark(m.id);
         added.push_back(std::move(m));
       }
       if (!added.empty()) result.sinceMessage = sinceYouLastLooked(added, firm.timezone);
-      for (const Matter& m : added) store.insertMatter(m);
       store.setMeta(kInboxCursorKey, nextCursor);
       result.added = std::move(added);
     });

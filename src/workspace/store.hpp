@@ -147,10 +147,17 @@ class WorkspaceStore {
   std::vector<std::string> matterNumbersOfYear(int year) const;
   // Visits each stored matter that has parties, one at a time. In list order: the matters whose
   // ids are in `newMarks` first, then the others; each part newest `createdAt` first, equal
-  // times by id. Or ascending by id.
-  enum class PartyOrder { list, byId };
+  // times by id. Or ascending by id. Or ascending by id except the ids in `newMarks`, which
+  // follow in the order given (the matters a pull has built so far, after those it found).
+  enum class PartyOrder { list, byId, byIdThenMarks };
   void forEachIndexedMatter(PartyOrder order, const std::vector<std::string>& newMarks,
                             const std::function<void(const analysis::IndexedMatter&)>& visit) const;
+  // forEachIndexedMatter, but only the matters that may hold a party matching one of `fresh` by
+  // the conflict check's rules (analysis/conflict_lookup.hpp), looked up through the parties'
+  // key indexes: the cost follows the matches, not the size of the workspace.
+  void forEachCandidateMatter(PartyOrder order, const std::vector<std::string>& newMarks,
+                              const std::vector<analysis::IndexedParty>& fresh,
+                              const std::function<void(const analysis::IndexedMatter&)>& visit) const;
   // Whether an intake with this id is held by a stored matter.
   bool holdsIntake(std::string_view intakeId) const;
   // Whether a matter with this id is stored.
@@ -222,24 +229,30 @@ class WorkspaceStore {
   int depth_ = 0;  // open transactions of `transact`, the outermost holding SQLite's
 };
 
-// The conflict check's view of a store in list order, read matter by matter as the check goes:
-// memory stays flat however many matters the workspace holds.
+// The conflict check's view of a store, read matter by matter as the check goes, and only the
+// matters that may match: memory stays flat and the time follows the matches, however many
+// matters the workspace holds.
 class StoredConflictSource : public analysis::ConflictSource {
  public:
-  StoredConflictSource(const WorkspaceStore& store, std::vector<std::string> newMarks)
-      : store_(store), newMarks_(std::move(newMarks)) {}
+  StoredConflictSource(const WorkspaceStore& store, std::vector<std::string> newMarks,
+                       WorkspaceStore::PartyOrder order = WorkspaceStore::PartyOrder::list)
+      : store_(store), newMarks_(std::move(newMarks)), order_(order) {}
   void forEach(const std::function<void(const analysis::IndexedMatter&)>& visit) const override {
-    store_.forEachIndexedMatter(WorkspaceStore::PartyOrder::list, newMarks_, visit);
+    store_.forEachIndexedMatter(order_, newMarks_, visit);
   }
+  void forEachCandidate(const std::vector<analysis::IndexedParty>& fresh,
+                        const std::function<void(const analysis::IndexedMatter&)>& visit) const override {
+    store_.forEachCandidateMatter(order_, newMarks_, fresh, visit);
+  }
+  // A matter stored since (the pull's own, marked to come last in PartyOrder::byIdThenMarks).
+  void mark(std::string id) { newMarks_.push_back(std::move(id)); }
 
  private:
   const WorkspaceStore& store_;
   std::vector<std::string> newMarks_;
+  WorkspaceStore::PartyOrder order_;
 };
 
-// Every stored matter's parties held in memory, ascending by id, for a pull that builds several
-// matters and adds each to it.
-analysis::ConflictIndex loadConflictIndex(const WorkspaceStore& store);
 
 struct OpenedWorkspace {
   Firm firm;

@@ -1,8 +1,11 @@
 // The store's answers for adding a call: counts, numbers and parties from their own indexed
 // tables, so that their cost does not grow with the size of the matter records.
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
+#include "analysis/conflict_lookup.hpp"
+#include "workspace/matter_rows.hpp"
 #include "workspace/sqlite_handle.hpp"
 #include "workspace/store.hpp"
 
@@ -64,6 +67,92 @@ void visitRows(sql::Statement& st, const std::unordered_set<std::string>* skip,
   if (open) visit(current);
 }
 
+// Each lookup names its partial index's condition, so that SQLite may use the index.
+constexpr std::string_view kByLastToken =
+    "SELECT matter_id, canonical_first FROM matter_parties WHERE last_token = ?1 AND last_token <> ''";
+constexpr std::string_view kByCompanyKey =
+    "SELECT matter_id FROM matter_parties WHERE company_key = ?1 AND company_key <> ''";
+constexpr std::string_view kByPhoneKey =
+    "SELECT matter_id FROM matter_parties WHERE phone_key = ?1 AND phone_key <> ''";
+constexpr std::string_view kByEmailKey =
+    "SELECT matter_id FROM matter_parties WHERE email_key = ?1 AND email IS NOT NULL";
+
+constexpr std::string_view kPartiesOfOne = R"SQL(
+SELECT m.id, m.no, m.title, p.name, p.role, p.kind, p.phone, p.email, p.person_tokens,
+       p.canonical_first, p.company_key, p.phone_key, p.email_key
+FROM matters AS m JOIN matter_parties AS p ON p.matter_id = m.id
+WHERE m.id = ?1
+ORDER BY p.seq
+)SQL";
+
+void collect(sql::Statement& st, std::string_view key, std::unordered_set<std::string>& into) {
+  st.bind(1, key);
+  while (st.step()) into.insert(st.text(0));
+  st.reset();
+}
+
+// The ids of the stored matters that hold a party one of `fresh` may match. The similarity rules
+// are run over the distinct last tokens and company keys, a far shorter list than the parties;
+// every other rule is an exact lookup.
+std::unordered_set<std::string> candidateIds(sqlite3* db, const std::vector<analysis::IndexedParty>& fresh) {
+  std::vector<const analysis::IndexedParty*> people, companies;
+  for (const analysis::IndexedParty& p : fresh) {
+    if (analysis::comparesAsPerson(p) && !p.personName.tokens.empty()) people.push_back(&p);
+    if (analysis::comparesAsCompany(p) && !p.companyName.key.empty()) companies.push_back(&p);
+  }
+  std::vector<std::string> lastTokens, companyKeys;  // the distinct keys that may match
+  if (!people.empty() || !companies.empty()) {
+    sql::Statement st(db, "SELECT kind, key FROM party_name_keys");
+    while (st.step()) {
+      const bool person = st.integer(0) == rows::kLastTokenKey;
+      const auto& probes = person ? people : companies;
+      if (probes.empty()) continue;
+      const std::string key = st.text(1);
+      const bool hit = std::any_of(probes.begin(), probes.end(), [&](const analysis::IndexedParty* p) {
+        return person ? analysis::mayMatchLastToken(*p, key) : analysis::mayMatchCompanyKey(*p, key);
+      });
+      if (hit) (person ? lastTokens : companyKeys).push_back(key);
+    }
+  }
+  std::unordered_set<std::string> ids;
+  {
+    // A common surname is held by many parties; only those whose given name may match too are
+    // candidates (read from the index alone).
+    sql::Statement st(db, kByLastToken);
+    for (const std::string& last : lastTokens) {
+      st.bind(1, std::string_view(last));
+      while (st.step()) {
+        const std::string given = st.text(1);
+        if (std::any_of(people.begin(), people.end(),
+                        [&](const analysis::IndexedParty* p) { return analysis::mayMatchPerson(*p, last, given); }))
+          ids.insert(st.text(0));
+      }
+      st.reset();
+    }
+  }
+  {
+    sql::Statement st(db, kByCompanyKey);
+    for (const std::string& key : companyKeys) collect(st, key, ids);
+  }
+  sql::Statement byPhone(db, kByPhoneKey), byEmail(db, kByEmailKey);
+  for (const analysis::IndexedParty& p : fresh) {
+    if (const auto key = analysis::phoneLookup(p)) collect(byPhone, *key, ids);
+    if (const auto key = analysis::emailLookup(p)) collect(byEmail, *key, ids);
+  }
+  return ids;
+}
+
+// Hands on each of `ids` that has parties, in the given order.
+void visitEach(sqlite3* db, const std::vector<std::string>& ids,
+               const std::function<void(const analysis::IndexedMatter&)>& visit) {
+  sql::Statement st(db, kPartiesOfOne);
+  for (const std::string& id : ids) {
+    st.bind(1, std::string_view(id));
+    visitRows(st, nullptr, visit);
+    st.reset();
+  }
+}
+
 }  // namespace
 
 std::int64_t WorkspaceStore::matterCount() const {
@@ -89,6 +178,13 @@ void WorkspaceStore::forEachIndexedMatter(PartyOrder order, const std::vector<st
     visitRows(st, nullptr, visit);
     return;
   }
+  if (order == PartyOrder::byIdThenMarks) {
+    const std::unordered_set<std::string> marked(newMarks.begin(), newMarks.end());
+    sql::Statement st(db_, kPartiesById);
+    visitRows(st, &marked, visit);
+    visitEach(db_, newMarks, visit);
+    return;
+  }
   std::unordered_set<std::string> marked;
   if (!newMarks.empty()) {
     Json ids = Json::array();
@@ -104,11 +200,42 @@ void WorkspaceStore::forEachIndexedMatter(PartyOrder order, const std::vector<st
   visitRows(st, &marked, visit);
 }
 
-analysis::ConflictIndex loadConflictIndex(const WorkspaceStore& store) {
-  std::vector<analysis::IndexedMatter> matters;
-  store.forEachIndexedMatter(WorkspaceStore::PartyOrder::byId, {},
-                             [&](const analysis::IndexedMatter& m) { matters.push_back(m); });
-  return analysis::ConflictIndex(std::move(matters));
+void WorkspaceStore::forEachCandidateMatter(PartyOrder order, const std::vector<std::string>& newMarks,
+                                            const std::vector<analysis::IndexedParty>& fresh,
+                                            const std::function<void(const analysis::IndexedMatter&)>& visit) const {
+  const std::unordered_set<std::string> found = candidateIds(db_, fresh);
+  if (found.empty()) return;
+  const std::unordered_set<std::string> marked(newMarks.begin(), newMarks.end());
+  std::vector<std::string> ordered;
+  if (order == PartyOrder::list) {
+    // Marked first, then the others; each newest first, equal times by id.
+    struct Place {
+      bool marked;
+      std::string createdAt;
+      std::string id;
+    };
+    std::vector<Place> places;
+    sql::Statement st(db_, "SELECT created_at FROM matters WHERE id = ?1");
+    for (const std::string& id : found) {
+      st.bind(1, std::string_view(id));
+      if (st.step()) places.push_back({marked.count(id) != 0, st.text(0), id});
+      st.reset();
+    }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+      if (a.marked != b.marked) return a.marked;
+      if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
+      return a.id < b.id;
+    });
+    for (Place& p : places) ordered.push_back(std::move(p.id));
+  } else {
+    for (const std::string& id : found)
+      if (order == PartyOrder::byId || marked.count(id) == 0) ordered.push_back(id);
+    std::sort(ordered.begin(), ordered.end());
+    if (order == PartyOrder::byIdThenMarks)
+      for (const std::string& id : newMarks)
+        if (found.count(id) != 0) ordered.push_back(id);
+  }
+  visitEach(db_, ordered, visit);
 }
 
 }  // namespace ordovan::workspace

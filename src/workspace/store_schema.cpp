@@ -75,9 +75,55 @@ CREATE TABLE IF NOT EXISTS matter_parties(
 CREATE INDEX IF NOT EXISTS matters_newest ON matters(created_at DESC, id);
 )SQL";
 
+// What lets the check look up the parties that can match a name instead of comparing every
+// party: each person's last token beside the other keys (exact lookups for the rules that compare
+// tokens, and the set of distinct last tokens and company keys that the similarity rules are run
+// over). Keys stay in `party_name_keys` when their last holder is rewritten: a key no party holds
+// any more only costs one empty lookup.
+constexpr const char* kPartyLookups = R"SQL(
+CREATE TABLE IF NOT EXISTS party_name_keys(
+  kind INTEGER NOT NULL,
+  key TEXT NOT NULL,
+  PRIMARY KEY(kind, key)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS matter_parties_by_last ON matter_parties(last_token, canonical_first)
+  WHERE last_token <> '';
+CREATE INDEX IF NOT EXISTS matter_parties_by_company ON matter_parties(company_key) WHERE company_key <> '';
+CREATE INDEX IF NOT EXISTS matter_parties_by_phone ON matter_parties(phone_key) WHERE phone_key <> '';
+CREATE INDEX IF NOT EXISTS matter_parties_by_email ON matter_parties(email_key) WHERE email IS NOT NULL;
+)SQL";
+
 void fillParties(sqlite3* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY id");
   while (st.step()) rows::writeParties(db, rows::readMatter(st.text(0)));
+}
+
+// Rows written before the last token had a column get it from the tokens they keep.
+void fillLookups(sqlite3* db) {
+  struct Row {
+    std::string matter;
+    std::int64_t seq;
+    std::string last;
+  };
+  std::vector<Row> found;
+  {
+    sql::Statement st(db, "SELECT matter_id, seq, person_tokens FROM matter_parties WHERE person_tokens <> ''");
+    while (st.step()) {
+      const std::string tokens = st.text(2);
+      found.push_back({st.text(0), st.integer(1), tokens.substr(tokens.rfind(' ') + 1)});
+    }
+  }
+  sql::Statement set(db, "UPDATE matter_parties SET last_token = ?3 WHERE matter_id = ?1 AND seq = ?2");
+  for (const Row& r : found) {
+    set.bind(1, std::string_view(r.matter)).bind(2, r.seq).bind(3, std::string_view(r.last));
+    set.step();
+    set.reset();
+  }
+  sql::exec(db, R"SQL(
+INSERT OR IGNORE INTO party_name_keys(kind, key)
+  SELECT 0, last_token FROM matter_parties WHERE last_token <> '';
+INSERT OR IGNORE INTO party_name_keys(kind, key)
+  SELECT 1, company_key FROM matter_parties WHERE company_key <> '';
+)SQL");
 }
 
 // The rows whose number an older matter (by creation, then id) already carries.
@@ -137,14 +183,14 @@ void renumberDuplicates(sqlite3* db) {
 
 struct Step {
   std::int64_t to;
-  std::function<void(sqlite3*)> apply;
+  std::function<void(sqlite3*, std::int64_t from)> apply;
 };
 
 const std::vector<Step>& steps() {
   static const std::vector<Step> list = {
-      {1, [](sqlite3* db) { sql::exec(db, kTables); }},
+      {1, [](sqlite3* db, std::int64_t) { sql::exec(db, kTables); }},
       {2,
-       [](sqlite3* db) {
+       [](sqlite3* db, std::int64_t) {
          sql::exec(db, kIntakes);
          // The search for doubled numbers looks each number up: without an index it would
          // compare every pair of matters.
@@ -153,15 +199,22 @@ const std::vector<Step>& steps() {
          sql::exec(db, "DROP INDEX matters_no_lookup");
          sql::exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS matters_by_no ON matters(no)");
        }},
-      {3,
-       [](sqlite3* db) {
-         sql::exec(db, kParties);
-         fillParties(db);
-       }},
+      {3, [](sqlite3* db, std::int64_t) { sql::exec(db, kParties); }},
       {4,
-       [](sqlite3* db) {
+       [](sqlite3* db, std::int64_t) {
          sql::exec(db, search::kTable);
          search::fill(db);
+       }},
+      // The parties are filled once, in their latest form: from the records for a workspace
+      // that had no table of them, else from the keys its rows already hold.
+      {5,
+       [](sqlite3* db, std::int64_t from) {
+         sql::exec(db, "ALTER TABLE matter_parties ADD COLUMN last_token TEXT NOT NULL DEFAULT ''");
+         sql::exec(db, kPartyLookups);
+         if (from < 3)
+           fillParties(db);
+         else
+           fillLookups(db);
        }},
   };
   return list;
@@ -198,7 +251,7 @@ void bringUpToDate(sqlite3* db) {
   const std::int64_t version = pragmaInteger(db, "PRAGMA user_version");
   for (const Step& step : steps()) {
     if (step.to <= version) continue;
-    step.apply(db);
+    step.apply(db, version);
   }
   sql::exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
   sql::exec(db, ("PRAGMA user_version = " + std::to_string(kVersion)).c_str());

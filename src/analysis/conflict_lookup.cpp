@@ -1,0 +1,45 @@
+#include "analysis/conflict_lookup.hpp"
+
+#include <string>
+
+#include "analysis/name_matching.hpp"
+
+namespace ordovan::analysis {
+
+// These mirror the branches of the check's comparison (conflicts.cpp): an insurer is compared
+// only by company name, with the firm's company clients; anyone else by name of the same kind,
+// then by phone and e-mail.
+bool comparesAsPerson(const IndexedParty& fresh) { return !fresh.insurer && !fresh.company; }
+bool comparesAsCompany(const IndexedParty& fresh) { return fresh.insurer || fresh.company; }
+
+bool mayMatchLastToken(const IndexedParty& fresh, std::string_view storedLast) {
+  const std::vector<std::string>& tokens = fresh.personName.tokens;
+  if (tokens.empty() || storedLast.empty()) return false;
+  return storedLast == tokens.back() || storedLast == tokens.front() ||
+         similarity(tokens.back(), storedLast) >= kSimilarLastNames;
+}
+
+bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast, std::string_view storedGiven) {
+  const std::vector<std::string>& tokens = fresh.personName.tokens;
+  if (tokens.empty() || storedLast.empty()) return false;
+  if (storedLast == tokens.front()) return true;
+  const bool lastAlike = storedLast == tokens.back() || similarity(tokens.back(), storedLast) >= kSimilarLastNames;
+  const std::string& given = fresh.personName.canonicalFirst;
+  return lastAlike && (storedGiven == given || similarity(given, storedGiven) >= kSimilarGivenNames);
+}
+
+bool mayMatchCompanyKey(const IndexedParty& fresh, std::string_view storedKey) {
+  return matchCompany(fresh.name, fresh.companyName, storedKey, preparedCompany(std::string(storedKey))).has_value();
+}
+
+std::optional<std::string_view> phoneLookup(const IndexedParty& fresh) {
+  if (fresh.insurer || !fresh.phone || fresh.phoneKey.size() < kShortestMatchedPhone) return std::nullopt;
+  return fresh.phoneKey;
+}
+
+std::optional<std::string_view> emailLookup(const IndexedParty& fresh) {
+  if (fresh.insurer || !fresh.email) return std::nullopt;
+  return fresh.emailKey;
+}
+
+}  // namespace ordovan::analysis
