@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/uri_component.hpp"
+
 namespace ordovan::workspace {
 
 // The cursor a workspace that was never pulled asks from.
@@ -16,7 +18,7 @@ inline constexpr std::string_view kSignatureHeader = "X-Ordovan-Signature";
 
 // Every byte as %XX (upper-case hex) except ASCII letters, digits and - _ . ! ~ * ' ( ),
 // as a URI component is encoded.
-std::string encodeUriComponent(std::string_view value);
+using text::encodeUriComponent;
 
 // "/api/inbox?firm=<key>&since=<cursor>", both encoded.
 std::string inboxPathAndQuery(std::string_view firmKey, std::string_view since);
