@@ -2,6 +2,8 @@
 // ORDOVAN_BENCH_LARGE=1), with the plain listing of the same workspace as the reference; and what
 // the search rows add to writing one matter (the whole write beside its search rows alone).
 // Search's percentiles come from the repetitions: run with --benchmark_repetitions=20.
+// ORDOVAN_BENCH_WORKSPACES=DIR reuses the workspaces bench/scale.sh generated (DIR/<count>, default
+// /tmp/ordovan-scale there) instead of generating them again; the writes then go to a copy.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "app/check_name.hpp"
 #include "support/workspace_generator.hpp"
@@ -28,26 +32,52 @@ class BenchDir {
     if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
   }
+  // A workspace made earlier, used where it lies and never removed.
+  explicit BenchDir(std::filesystem::path kept) : path_(std::move(kept)), owned_(false) {}
+  BenchDir(const BenchDir&) = delete;
+  BenchDir& operator=(const BenchDir&) = delete;
   ~BenchDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (owned_) std::filesystem::remove_all(path_, ec);
   }
+  const std::filesystem::path& path() const { return path_; }
   Locations where() const { return Locations{path_ / "data", path_ / "config"}; }
 
  private:
   std::filesystem::path path_;
+  bool owned_ = true;
 };
 
-// Each size generated once.
+std::optional<std::filesystem::path> generatedEarlier(std::size_t count) {
+  const char* dir = std::getenv("ORDOVAN_BENCH_WORKSPACES");
+  if (dir == nullptr || *dir == '\0') return std::nullopt;
+  const std::filesystem::path at = std::filesystem::path(dir) / std::to_string(count);
+  if (!std::filesystem::exists(at / "done")) return std::nullopt;
+  return at;
+}
+
+// Each size generated once (or found where bench/scale.sh left it); only searched, never written.
 const BenchDir& workspaceOf(std::size_t count) {
-  static std::map<std::size_t, BenchDir> made;
+  static std::map<std::size_t, std::unique_ptr<BenchDir>> made;
   auto it = made.find(count);
-  if (it != made.end()) return it->second;
-  BenchDir& d = made[count];
+  if (it != made.end()) return *it->second;
+  if (const auto earlier = generatedEarlier(count)) return *(made[count] = std::make_unique<BenchDir>(*earlier));
+  const BenchDir& d = *(made[count] = std::make_unique<BenchDir>());
   WorkspaceStore store = WorkspaceStore::open(d.where(), Workspace::firm);
   prepareWorkspace(store);
   bench::fillWorkspace(store, count);
   return d;
+}
+
+// The workspace the write benchmarks change: a copy of the searched one when that was found.
+const BenchDir& writableWorkspace() {
+  static const std::unique_ptr<BenchDir> copy = [] {
+    if (!generatedEarlier(10000)) return std::unique_ptr<BenchDir>();
+    auto d = std::make_unique<BenchDir>();
+    std::filesystem::copy(workspaceOf(10000).path(), d->path(), std::filesystem::copy_options::recursive);
+    return d;
+  }();
+  return copy ? *copy : workspaceOf(10000);
 }
 
 std::vector<std::int64_t> sizes() {
@@ -56,8 +86,9 @@ std::vector<std::int64_t> sizes() {
   return out;
 }
 
-// A surname, a phone number, a phrase of the transcript, a word being typed, a miss.
-const char* const kQueries[] = {"hartley", "305 555", "urgent care", "forkl", "zebulon"};
+// A name no matter has, a phone number, a phrase of the transcript, a word being typed, a miss,
+// and a surname one matter in twenty has.
+const char* const kQueries[] = {"hartley", "305 555", "urgent care", "forkl", "zebulon", "quiroga"};
 
 void BM_Search(benchmark::State& state) {
   const WorkspaceStore store = WorkspaceStore::open(workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
@@ -78,7 +109,7 @@ void BM_ListSummaries(benchmark::State& state) {
 }
 
 void BM_PutMatter(benchmark::State& state) {
-  WorkspaceStore store = WorkspaceStore::open(workspaceOf(10000).where(), Workspace::firm);
+  WorkspaceStore store = WorkspaceStore::open(writableWorkspace().where(), Workspace::firm);
   Matter m = bench::generateMatter(200000);
   m.no = "OV-2030-0001";
   int i = 0;
@@ -89,12 +120,12 @@ void BM_PutMatter(benchmark::State& state) {
 }
 
 void BM_SearchRowsOfOneMatter(benchmark::State& state) {
-  WorkspaceStore store = WorkspaceStore::open(workspaceOf(10000).where(), Workspace::firm);
+  WorkspaceStore store = WorkspaceStore::open(writableWorkspace().where(), Workspace::firm);
   Matter m = bench::generateMatter(200001);
   m.no = "OV-2030-0002";
   store.putMatter(m);
   sqlite3* db = nullptr;
-  sqlite3_open((workspaceOf(10000).where().dataDir / databaseFileName(Workspace::firm)).c_str(), &db);
+  sqlite3_open((writableWorkspace().where().dataDir / databaseFileName(Workspace::firm)).c_str(), &db);
   for (auto _ : state) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     search::writeMatter(db, m);

@@ -202,6 +202,40 @@ TEST_F(PullTest, TheSecondIntakeOfAnAnswerIsCheckedAgainstTheFirst) {
   EXPECT_EQ(r.added[1].conflicts.front().matterId, r.added[0].id);
 }
 
+// The answer is read and analysed before the workspace is taken; only what will be built is
+// analysed, and the answer applied later builds what the one-step pull would have built.
+TEST_F(PullTest, AnAnswerReadBeforehandAnalysesOnlyWhatItBuilds) {
+  const std::string call = fixture("ana-reyes.txt");
+  const std::string body = dumpJson(answer({intakeJson("vl-held", "2026-06-10T00:07:00.000Z", call),
+                                            intakeJson("vl-a", "2026-06-10T01:07:00.000Z", call),
+                                            intakeJson("vl-a", "2026-06-10T01:07:00.000Z", call),
+                                            intakeJson("vl-b", "2026-06-10T02:07:00.000Z", call)},
+                                           "2026-06-10T03:00:00.000Z"));
+  InboxAnswer read = readInbox(firm, body, [](const std::string& id) { return id == "vl-held"; });
+  ASSERT_FALSE(read.failure);
+  ASSERT_EQ(read.calls.size(), 4u);
+  EXPECT_FALSE(read.calls[0].reading) << "held already";
+  EXPECT_TRUE(read.calls[1].reading);
+  EXPECT_FALSE(read.calls[2].reading) << "listed before";
+  EXPECT_TRUE(read.calls[3].reading);
+
+  const PullResult r = applyInbox(store, firm, std::move(read), app::nowInstant());
+  ASSERT_EQ(r.added.size(), 2u) << r.detail;
+  EXPECT_EQ(r.added[0].intakes.front().id, "vl-a");
+  ASSERT_FALSE(r.added[1].conflicts.empty());
+  EXPECT_EQ(r.added[1].conflicts.front().matterId, r.added[0].id);
+  EXPECT_EQ(cursor(), Json("2026-06-10T03:00:00.000Z"));
+
+  // A call whose reading fails (the firm's zone is unusable) fails the pull before any write.
+  Firm broken = firm;
+  broken.timezone = "Not/AZone";
+  const InboxAnswer unreadable =
+      readInbox(broken, dumpJson(answer({intakeJson("vl-c", "2026-06-11T01:07:00.000Z", call)}, "2026-06-12T00:00:00.000Z")),
+                [](const std::string&) { return false; });
+  ASSERT_TRUE(unreadable.failure);
+  EXPECT_EQ(unreadable.failure->toast, std::optional<std::string>(kPullUnreachable));
+}
+
 TEST_F(PullTest, FailuresStoreNothingAndKeepTheCursor) {
   const std::string before = "2026-01-01T00:00:00.000Z";
   Json unnumbered = intakeJson("vl-x", "2026-02-01T00:00:00.000Z");

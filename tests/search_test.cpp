@@ -1,7 +1,10 @@
 // Search through the command API: each field a matter is found by, accents and phone forms,
 // filters, where each hit matched, and texts that must stay words (never query syntax).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "app/api.hpp"
@@ -143,6 +146,72 @@ TEST_F(SearchTest, FiltersCombineWithTheText) {
   EXPECT_EQ(count(Json{{"text", "forklift"}, {"area", "workers-comp"}}), 1);
   EXPECT_EQ(count(Json{{"area", "personal-injury"}, {"urgent", false}}), 1);
   EXPECT_EQ(search(Json{{"flagged", 3}}).status, 400);
+}
+
+// A page is chosen from each matter's best rows without sorting every match; it must be the
+// head of the whole ranking all the same, as SQLite gives it when asked to order every matching
+// row: the same matters in the same order, each with the same hits in the same order. The word
+// comes once or several times in lines of different lengths, so the scores differ, tie and
+// interleave across matters, and some matters have more matching rows than hits shown.
+TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
+  const std::string filler[] = {"", "near the loading dock", "by the yard gate where the trucks turn around at night"};
+  for (int i = 0; i < 40; ++i) {
+    char no[32];
+    std::snprintf(no, sizeof no, "OV-2025-%04d", i + 1);
+    Matter m = workspace::sampleMatter(no, "Matter " + std::to_string(i), "personal-injury", "2025-01-01T10:00:00.000Z",
+                                       "new", "Summary.", {}, {"Call back.", "2025-01-02"});
+    Intake in;
+    in.id = "vl-page-" + std::to_string(i);
+    in.startedAt = "2025-01-01T09:00:00.000Z";
+    for (int k = 0; k < 1 + i % 5; ++k) {
+      std::string text = "The forklift";
+      for (int r = 0; r < (i + k) % 3; ++r) text += " and the forklift again";
+      text += " " + filler[(i * 7 + k) % 3] + " yard";
+      in.lines.push_back({k + 1, "caller", text, 3.0 * k});
+    }
+    m.intakes = {in};
+    controller_->onBuilt(m, std::nullopt);
+  }
+  const workspace::Locations where{dir_.path() / "data", dir_.path() / "config"};
+  const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, Workspace::firm);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((where.dataDir / workspace::databaseFileName(Workspace::firm)).c_str(), &db), SQLITE_OK);
+  // Every matching row ranked by SQLite, then grouped: matters by their first row, three rows each.
+  auto wholeRanking = [&](const std::string& text) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.id, s.label FROM matter_search AS s JOIN matters AS m ON m.rowid = (s.rowid >> 20) "
+                       "WHERE matter_search MATCH ?1 ORDER BY bm25(matter_search), s.rowid",
+                       -1, &st, nullptr);
+    const std::string expression = workspace::search::matchExpression(text);
+    sqlite3_bind_text(st, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const std::string id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const std::string label = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == id; });
+      if (it == out.end()) it = out.insert(out.end(), {id, {}});
+      if (it->second.size() < 3) it->second.push_back(label);
+    }
+    sqlite3_finalize(st);
+    return out;
+  };
+  for (const std::string text : {"forklift", "fork", "forklift yard", "the forkl"}) {
+    const auto whole = wholeRanking(text);
+    ASSERT_GE(whole.size(), 40u) << text;
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{17}, whole.size()}) {
+      const workspace::SearchResult page = workspace::searchMatters(store, {text, {}, {}, false, false, limit});
+      EXPECT_EQ(page.count, static_cast<std::int64_t>(whole.size())) << text;
+      ASSERT_EQ(page.matches.size(), limit) << text;
+      for (std::size_t i = 0; i < limit; ++i) {
+        std::vector<std::string> labels;
+        for (const auto& h : page.matches[i].hits) labels.push_back(h.label);
+        EXPECT_EQ(page.matches[i].summary.id, whole[i].first) << text << " limit " << limit << " at " << i;
+        EXPECT_EQ(labels, whole[i].second) << text << " limit " << limit << " at " << i;
+      }
+    }
+  }
+  sqlite3_close(db);
 }
 
 TEST_F(SearchTest, QuerySyntaxIsOnlyWords) {

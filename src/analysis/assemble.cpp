@@ -129,25 +129,35 @@ Matter buildMatter(const Intake& intake, const Firm& firm, const std::vector<Mat
   return buildMatter(intake, firm, prepareConflictIndex(existing), matterNo, now);
 }
 
+CallReading readCall(const Intake& intake, const Firm& firm) {
+  if (!parseInstantMs(intake.startedAt))
+    throw text::ZoneError("The call's start time is not a valid instant: " + intake.startedAt);
+  const text::ZonedParts local = text::zonedParts(intake.startedAt, firm.timezone);
+  CallReading r;
+  r.analysis = extractFacts(intake.lines, intake.startedAt, firm.timezone);
+  r.deadlines = computeDeadlines(deadlineContextOf(r.analysis));
+  r.qualification = qualify(r.analysis, firm);
+  r.escalations = raiseEscalations(r.analysis, r.deadlines, local.date);
+  r.callTime = text::timeOfDay(local.hour, local.minute);
+  r.summary = writeSummary(r.analysis, intake, local.date, r.callTime);
+  r.due = nextBusinessMorning(local.date, local.dow, local.hour);
+  return r;
+}
+
 Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictSource& existing,
+                   const std::string& matterNo, const std::string& now) {
+  return buildMatter(readCall(intake, firm), intake, firm, existing, matterNo, now);
+}
+
+Matter buildMatter(CallReading reading, const Intake& intake, const Firm& firm, const ConflictSource& existing,
                    const std::string& matterNo, const std::string& now) {
   const auto startedMs = parseInstantMs(intake.startedAt);
   if (!startedMs) throw text::ZoneError("The call's start time is not a valid instant: " + intake.startedAt);
-  const text::ZonedParts local = text::zonedParts(intake.startedAt, firm.timezone);
-
-  AnalysisResult analysis = extractFacts(intake.lines, intake.startedAt, firm.timezone);
+  AnalysisResult& analysis = reading.analysis;
   const std::string id = matterIdFor(intake.id, *startedMs);
   for (std::size_t i = 0; i < analysis.parties.size(); ++i)
     analysis.parties[i].id = id + "-p" + std::to_string(i + 1);
-
-  std::vector<Deadline> deadlines = computeDeadlines(deadlineContextOf(analysis));
-
-  Qualification qualification = qualify(analysis, firm);
-  std::vector<Escalation> escalations = raiseEscalations(analysis, deadlines, local.date);
   std::vector<ConflictFlag> conflicts = checkConflicts(analysis.parties, id, existing);
-  const std::string callTime = text::timeOfDay(local.hour, local.minute);
-  std::vector<SummaryPart> parts = writeSummary(analysis, intake, local.date, callTime);
-  const std::string due = nextBusinessMorning(local.date, local.dow, local.hour);
 
   Matter m;
   m.id = id;
@@ -158,18 +168,18 @@ Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictSource&
   m.updatedAt = now;
   m.status = "new";
   m.area = analysis.area;
-  for (std::size_t i = 0; i < parts.size(); ++i) m.summary += (i ? " " : "") + parts[i].text;
-  m.summaryParts = std::move(parts);
-  m.nextAction = chooseNextAction(analysis.facts, conflicts, qualification, escalations, due);
+  for (std::size_t i = 0; i < reading.summary.size(); ++i) m.summary += (i ? " " : "") + reading.summary[i].text;
+  m.summaryParts = std::move(reading.summary);
+  m.nextAction = chooseNextAction(analysis.facts, conflicts, reading.qualification, reading.escalations, reading.due);
   m.facts = std::move(analysis.facts);
   m.parties = std::move(analysis.parties);
   m.dates = std::move(analysis.dates);
-  m.deadlines = std::move(deadlines);
-  m.qualification = std::move(qualification);
-  m.escalations = std::move(escalations);
+  m.deadlines = std::move(reading.deadlines);
+  m.qualification = std::move(reading.qualification);
+  m.escalations = std::move(reading.escalations);
   m.conflicts = std::move(conflicts);
   m.conflictCheckedAt = now;
-  m.timeline = {firstTimelineEntry(intake, id, callTime)};
+  m.timeline = {firstTimelineEntry(intake, id, reading.callTime)};
   m.intakes = {intake};
   m.synthetic = firm.synthetic;
   return m;

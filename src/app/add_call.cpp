@@ -26,27 +26,57 @@ std::string megabytes(std::int64_t bytes) {
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
+constexpr const char* kBadCallTime = "The time the call came in is not a date and time.";
+constexpr const char* kNotBuilt = "The matter could not be built: ";
+
 }  // namespace
 
 Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const ExistingMatters& existing,
                        const std::string& matterNo, const std::string& now) {
   auto intake = makeIntakeAvoiding(call, existing.holdsMatter);
-  if (!intake) throw BuildError("The time the call came in is not a date and time.");
+  if (!intake) throw BuildError(kBadCallTime);
   intake->firmId = firm.id;
   try {
     return analysis::buildMatter(*intake, firm, existing.conflicts, matterNo, now);
   } catch (const text::ZoneError& e) {
-    throw BuildError(std::string("The matter could not be built: ") + e.what());
+    throw BuildError(kNotBuilt + std::string(e.what()));
   }
 }
 
 BuiltCall buildCall(HandAddedCall call, const Firm& firm, const ExistingMatters& existing,
                     const std::string& matterNo, const std::string& now) {
+  return buildCall(readCall(std::move(call), firm), firm, existing, matterNo, now);
+}
+
+ReadCall readCall(HandAddedCall call, const Firm& firm) {
   if (call.lines.size() < 2) throw BuildError(kNoTranscriptError);
-  Matter m = buildCallMatter(call, firm, existing, matterNo, now);
+  // The intake as read here differs from the one built later only in its id, which depends on
+  // the stored matters; the reading does not look at it.
+  auto intake = makeIntakeAvoiding(call, [](const std::string&) { return false; });
+  if (!intake) throw BuildError(kBadCallTime);
+  intake->firmId = firm.id;
+  try {
+    analysis::CallReading reading = analysis::readCall(*intake, firm);
+    return ReadCall{std::move(call), std::move(reading)};
+  } catch (const text::ZoneError& e) {
+    throw BuildError(kNotBuilt + std::string(e.what()));
+  }
+}
+
+BuiltCall buildCall(ReadCall read, const Firm& firm, const ExistingMatters& existing, const std::string& matterNo,
+                    const std::string& now) {
+  auto intake = makeIntakeAvoiding(read.call, existing.holdsMatter);
+  if (!intake) throw BuildError(kBadCallTime);
+  intake->firmId = firm.id;
+  Matter m;
+  try {
+    m = analysis::buildMatter(std::move(read.reading), *intake, firm, existing.conflicts, matterNo, now);
+  } catch (const text::ZoneError& e) {
+    throw BuildError(kNotBuilt + std::string(e.what()));
+  }
   std::optional<std::int64_t> size;
-  if (call.recording) size = static_cast<std::int64_t>(call.recording->size);
-  std::vector<std::string> steps = buildSteps(m, call.lines, existing.count, size);
+  if (read.call.recording) size = static_cast<std::int64_t>(read.call.recording->size);
+  std::vector<std::string> steps = buildSteps(m, read.call.lines, existing.count, size);
   return BuiltCall{std::move(m), std::move(steps)};
 }
 
@@ -127,6 +157,12 @@ Matter storeBuiltMatter(workspace::WorkspaceStore& store, Matter m,
 }
 
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
+                         const std::vector<std::string>& newMarks,
+                         const std::optional<FileUpload>& recording, const std::string& now, int year) {
+  return addCallToStore(store, readCall(std::move(call), firm), firm, newMarks, recording, now, year);
+}
+
+BuiltCall addCallToStore(workspace::WorkspaceStore& store, ReadCall call, const Firm& firm,
                          const std::vector<std::string>& newMarks,
                          const std::optional<FileUpload>& recording, const std::string& now, int year) {
   return store.transact([&] {

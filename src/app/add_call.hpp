@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/assemble.hpp"
 #include "analysis/conflicts.hpp"
 #include "app/hand_added_call.hpp"
 #include "records/records.hpp"
@@ -68,17 +69,35 @@ BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matt
 BuiltCall buildCall(HandAddedCall call, const Firm& firm, const ExistingMatters& existing,
                     const std::string& matterNo, const std::string& now);
 
+// A hand-added call read before the workspace is consulted: buildCall's checks and the call's
+// analysis, which need no stored matter and are the long part of adding a call. Throws
+// BuildError as buildCall does, for the same reasons in the same order.
+struct ReadCall {
+  HandAddedCall call;
+  analysis::CallReading reading;
+};
+ReadCall readCall(HandAddedCall call, const Firm& firm);
+// buildCall for a call read before: what buildCall gives for the same call.
+BuiltCall buildCall(ReadCall read, const Firm& firm, const ExistingMatters& existing, const std::string& matterNo,
+                    const std::string& now);
+
 // The dialog's six step texts for a built matter.
 std::vector<std::string> buildSteps(const Matter& m, const std::vector<TranscriptLine>& lines,
                                     std::size_t existingCount,
                                     std::optional<std::int64_t> recordingBytes);
 
-// The whole add-a-call flow against a store, in one write transaction of it: the call is built
-// (buildCall, against the stored parties in list order with `newMarks` first, read from the
-// store's own tables and never from the matter records) with the next number of `year` from the
-// number index, and the matter is stored with its recording. Whoever else writes the workspace meanwhile, no number or id is issued twice and no
-// stored matter is replaced.
+// The whole add-a-call flow against a store: the call is read (readCall) first, then, in one
+// write transaction, the matter is built (against the stored parties in list order with
+// `newMarks` first, read from the store's own tables and never from the matter records) with the
+// next number of `year` from the number index, and stored with its recording. Whoever else
+// writes the workspace meanwhile, no number or id is issued twice and no stored matter is
+// replaced.
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
+                         const std::vector<std::string>& newMarks,
+                         const std::optional<FileUpload>& recording, const std::string& now, int year);
+// The same for a call read before, so that the analysis runs while nothing of the workspace is
+// held; only the decisions that need the stored matters are taken inside the transaction.
+BuiltCall addCallToStore(workspace::WorkspaceStore& store, ReadCall call, const Firm& firm,
                          const std::vector<std::string>& newMarks,
                          const std::optional<FileUpload>& recording, const std::string& now, int year);
 

@@ -267,10 +267,13 @@ BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload
     firm = firm_;
     marks = newMarks_;
   }
+  // Read before the workspace is taken: requests for other matters do not wait behind the
+  // analysis, only behind the few decisions that need the stored matters.
+  ReadCall read = readCall(std::move(call), firm);
   BuiltCall built = withStore(ws, [&](WorkspaceStore& store) {
     const std::string now = nowInstant();
-    call.receivedAt = now;
-    return addCallToStore(store, std::move(call), firm, marks, recording, now, currentLocalYear());
+    read.call.receivedAt = now;
+    return addCallToStore(store, std::move(read), firm, marks, recording, now, currentLocalYear());
   });
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.push_back(built.matter.id);
@@ -496,9 +499,15 @@ PullOutcome Controller::pull() {
     options.baseUrl = appUrl();
     workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, nowMs());
     if (fetch.body) {
-      // Built against the list as stored now, in one write: a call added or a matter changed
-      // while the request was out is neither lost nor given the same number.
-      result = withStore(ws, [&](WorkspaceStore& store) { return workspace::applyInbox(store, firm, *fetch.body, nowInstant()); });
+      // Analysed first, holding the workspace only to ask whether it holds an intake; then built
+      // against the list as stored now, in one write: a call added or a matter changed while
+      // the request was out is neither lost nor given the same number.
+      workspace::InboxAnswer answer = workspace::readInbox(firm, *fetch.body, [&](const std::string& id) {
+        return withStore(ws, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
+      });
+      result = withStore(ws, [&](WorkspaceStore& store) {
+        return workspace::applyInbox(store, firm, std::move(answer), nowInstant());
+      });
     } else {
       result = std::move(fetch.failure);
     }

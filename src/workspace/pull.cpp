@@ -116,14 +116,19 @@ PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions&
 }
 
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body, const std::string& now) {
+  return applyInbox(store, firm, readInbox(firm, body, [&](const std::string& id) { return store.holdsIntake(id); }),
+                    now);
+}
+
+InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::function<bool(const std::string&)>& held) {
   // The answer is read whole and strictly before anything is decided: a malformed answer stores
   // nothing and keeps the cursor.
-  std::vector<std::pair<Intake, int>> received;  // each intake with its numbering year
-  Json nextCursor;
+  InboxAnswer out;
   try {
     const Json answer = parseJson(body);
     if (!answer.is_object() || !answer.contains("intakes") || !answer["intakes"].is_array()) {
-      return failure(kPullUnreachable, "the answer has no intakes list");
+      out.failure = failure(kPullUnreachable, "the answer has no intakes list");
+      return out;
     }
     const Json& intakes = answer["intakes"];
     for (std::size_t i = 0; i < intakes.size(); ++i) {
@@ -135,7 +140,7 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string
       const std::optional<int> year = localYearOf(intake.startedAt);
       if (!year) throw JsonError("intakes[" + std::to_string(i) + "].intake.startedAt: not an instant");
       intake.firmId = firm.id;
-      received.emplace_back(std::move(intake), *year);
+      out.calls.push_back(InboxAnswer::Call{std::move(intake), *year, std::nullopt});
     }
     // An answer without `now` leaves no usable cursor: the next pull asks from the beginning
     // again and skips what it already holds by id. A `now` that is not an instant would make
@@ -144,12 +149,28 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string
       const Json& serviceNow = answer["now"];
       if (!serviceNow.is_string() || !parseInstantMs(serviceNow.get<std::string>()))
         throw JsonError("now: not an instant");
-      nextCursor = serviceNow;
+      out.nextCursor = serviceNow;
     }
   } catch (const std::exception& e) {
-    return failure(kPullUnreachable, e.what());
+    out.failure = failure(kPullUnreachable, e.what());
+    return out;
   }
+  // Each call is analysed here, while nothing of the workspace is held; an intake the workspace
+  // holds already, or one listed before in the same answer, is never built and not analysed.
+  try {
+    std::set<std::string> seen;
+    for (InboxAnswer::Call& call : out.calls) {
+      if (!seen.insert(call.intake.id).second || held(call.intake.id)) continue;
+      call.reading = analysis::readCall(call.intake, firm);
+    }
+  } catch (const std::exception& e) {
+    out.failure = failure(kPullUnreachable, e.what());
+  }
+  return out;
+}
 
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer, const std::string& now) {
+  if (answer.failure) return std::move(*answer.failure);
   PullResult result;
   try {
     // Decided and stored in one write: an intake another process took meanwhile (a second
@@ -163,19 +184,22 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string
       std::map<int, std::vector<std::string>> numbers;
       std::vector<Matter> added;
       std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
-      for (auto& [intake, year] : received) {
-        if (taken.count(intake.id) != 0 || store.holdsIntake(intake.id)) continue;
+      for (InboxAnswer::Call& call : answer.calls) {
+        const Intake& intake = call.intake;
+        if (!call.reading || taken.count(intake.id) != 0 || store.holdsIntake(intake.id)) continue;
         taken.insert(intake.id);
-        auto issued = numbers.find(year);
-        if (issued == numbers.end()) issued = numbers.emplace(year, store.matterNumbersOfYear(year)).first;
-        Matter m = analysis::buildMatter(intake, firm, existing, nextMatterNo(issued->second, year), now);
+        auto issued = numbers.find(call.year);
+        if (issued == numbers.end())
+          issued = numbers.emplace(call.year, store.matterNumbersOfYear(call.year)).first;
+        Matter m = analysis::buildMatter(std::move(*call.reading), intake, firm, existing,
+                                         nextMatterNo(issued->second, call.year), now);
         issued->second.push_back(m.no);
         store.insertMatter(m);
         existing.mark(m.id);
         added.push_back(std::move(m));
       }
       if (!added.empty()) result.sinceMessage = sinceYouLastLooked(added, firm.timezone);
-      store.setMeta(kInboxCursorKey, nextCursor);
+      store.setMeta(kInboxCursorKey, answer.nextCursor);
       result.added = std::move(added);
     });
   } catch (const std::exception& e) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/assemble.hpp"
 #include "records/records.hpp"
 #include "workspace/http_get.hpp"
 #include "workspace/store.hpp"
@@ -72,10 +74,27 @@ struct InboxFetch {
 InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options,
                       std::int64_t nowMs);
 
-// Takes a success answer into the store, in one write transaction: builds each intake that no
+// A success answer read before the workspace is taken: each intake read strictly, with its
+// numbering year, and analysed (the long part of a pull) unless `held` says the workspace holds
+// it already or the answer listed it before; the cursor to advance to; or the failure to show.
+struct InboxAnswer {
+  struct Call {
+    Intake intake;
+    int year = 0;
+    std::optional<analysis::CallReading> reading;  // none for an intake that is not built
+  };
+  std::vector<Call> calls;
+  Json nextCursor;
+  std::optional<PullResult> failure;
+};
+InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::function<bool(const std::string&)>& held);
+
+// Takes a read answer into the store, in one write transaction: builds each intake that no
 // stored matter holds against the matters as stored at that moment, stores the new ones and
-// advances the cursor. The new matters are built at the instant `now`. An answer that cannot be
-// read stores nothing and keeps the cursor.
+// advances the cursor. The new matters are built at the instant `now`. An answer that could not
+// be read stores nothing and keeps the cursor.
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer, const std::string& now);
+// readInbox, then applyInbox, for a caller that holds the store throughout.
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body, const std::string& now);
 
 // Pulls for the workspace with its profile: the steps above, both at `nowMs`.

@@ -3,8 +3,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "analysis/name_matching.hpp"
 #include "text/utf8.hpp"
@@ -183,6 +183,12 @@ SearchHit excerpt(std::string field, std::string label, const std::string& marke
 
 // A word as the tokenizer compares it: case folded, accents removed.
 std::string fold(std::string_view word) {
+  // Plain ASCII folds to its lower case; utf8proc is needed (and paid for) only beyond it.
+  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lower(word);
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+  }
   utf8proc_uint8_t* out = nullptr;
   const auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD |
                                                       UTF8PROC_STRIPMARK);
@@ -273,12 +279,31 @@ void bindFilters(sql::Statement& st, const SearchQuery& q) {
   if (q.area) st.bind(3, std::string_view(*q.area));
 }
 
+// One read transaction around a search, unless the caller is inside one already: the count, the
+// ranking and the page then come from one state of the workspace, and the hundreds of lookups
+// that read the page take no lock of their own each.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(sqlite3* db) : db_(sqlite3_get_autocommit(db) != 0 ? db : nullptr) {
+    if (db_ != nullptr) sql::exec(db_, "BEGIN");
+  }
+  ~ReadSnapshot() {
+    if (db_ != nullptr) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
 }  // namespace
 
 SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   SearchResult out;
   const std::string expression = search::matchExpression(q.text);
   sqlite3* db = store.db_;
+  const ReadSnapshot snapshot(db);
   {
     sql::Statement st(db, "SELECT count(*) FROM matters");
     if (st.step()) out.total = st.integer(0);
@@ -294,30 +319,46 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     }
     return out;
   }
-  // First the ranking alone, without excerpts: a common word can match a row of every
-  // transcript, and only the rows shown need their excerpt worked out.
+  // One pass over the matching rows in rowid order, which is matter order: each matter is counted
+  // once and keeps only its best rows, best first by (bm25, rowid) as the whole ranking would put
+  // them. Only the page's matters are then chosen and sorted, and only they are read and marked;
+  // nothing sorts every matching row.
   const bool filtered = q.status || q.area || q.flagged || q.urgent;
-  sql::Statement rank(db, std::string("SELECT s.rowid FROM matter_search AS s") +
+  sql::Statement each(db, std::string("SELECT s.rowid, bm25(matter_search) FROM matter_search AS s") +
                               (filtered ? " JOIN matters AS m ON m.rowid = (s.rowid >> 20)" : "") +
-                              " WHERE matter_search MATCH ?1" + filterClause(q) +
-                              " ORDER BY bm25(matter_search), s.rowid");
-  rank.bind(1, std::string_view(expression));
-  bindFilters(rank, q);
-  std::unordered_map<std::int64_t, std::size_t> seen;  // matter rowid → place in shown, or npos
-  std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> shown;  // matter rowid, its rows
-  while (rank.step()) {
-    const std::int64_t row = rank.integer(0);
-    const std::int64_t matterRow = row >> 20;
-    auto it = seen.find(matterRow);
-    if (it == seen.end()) {
-      ++out.count;
-      const std::size_t at = shown.size() < q.limit ? shown.size() : std::string::npos;
-      if (at != std::string::npos) shown.push_back({matterRow, {}});
-      it = seen.emplace(matterRow, at).first;
+                              " WHERE matter_search MATCH ?1" + filterClause(q) + " ORDER BY s.rowid");
+  each.bind(1, std::string_view(expression));
+  bindFilters(each, q);
+  struct Ranked {
+    std::int64_t matterRow = 0;
+    std::size_t rows = 0;
+    std::array<std::pair<double, std::int64_t>, kMostHitsPerMatter> best{};  // (bm25, rowid), best first
+  };
+  std::vector<Ranked> ranked;
+  while (each.step()) {
+    const std::pair<double, std::int64_t> row{each.real(1), each.integer(0)};
+    const std::int64_t matterRow = row.second >> 20;
+    if (ranked.empty() || ranked.back().matterRow != matterRow) ranked.push_back(Ranked{matterRow, 0, {}});
+    Ranked& r = ranked.back();
+    const std::size_t kept = std::min(r.rows, kMostHitsPerMatter);
+    std::size_t at = kept;
+    while (at > 0 && row < r.best[at - 1]) --at;
+    if (at < kMostHitsPerMatter) {
+      for (std::size_t i = std::min(kept, kMostHitsPerMatter - 1); i > at; --i) r.best[i] = r.best[i - 1];
+      r.best[at] = row;
     }
-    if (it->second == std::string::npos) continue;
-    auto& rows = shown[it->second].second;
-    if (rows.size() < kMostHitsPerMatter) rows.push_back(row);
+    ++r.rows;
+  }
+  out.count = static_cast<std::int64_t>(ranked.size());
+  const std::size_t page = std::min(q.limit, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(page), ranked.end(),
+                    [](const Ranked& a, const Ranked& b) { return a.best[0] < b.best[0]; });
+  std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> shown;  // matter rowid, its rows
+  for (std::size_t i = 0; i < page; ++i) {
+    const Ranked& r = ranked[i];
+    std::vector<std::int64_t> rows;
+    for (std::size_t k = 0; k < std::min(r.rows, kMostHitsPerMatter); ++k) rows.push_back(r.best[k].second);
+    shown.push_back({r.matterRow, std::move(rows)});
   }
   sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE m.rowid = ?1");
   sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");

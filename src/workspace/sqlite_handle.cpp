@@ -66,6 +66,8 @@ std::optional<std::string> Statement::optionalText(int col) const {
 
 std::int64_t Statement::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
 
+double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
+
 bool Statement::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 std::string Statement::blob(int col) const {

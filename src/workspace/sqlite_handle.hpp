@@ -33,6 +33,7 @@ class Statement {
   std::string text(int col) const;
   std::optional<std::string> optionalText(int col) const;  // NULL reads as absent
   std::int64_t integer(int col) const;
+  double real(int col) const;
   bool isNull(int col) const;
   std::string blob(int col) const;
 

@@ -100,20 +100,22 @@ std::unordered_set<std::string> candidateIds(sqlite3* db, const std::vector<anal
     if (analysis::comparesAsPerson(p) && !p.personName.tokens.empty()) people.push_back(&p);
     if (analysis::comparesAsCompany(p) && !p.companyName.key.empty()) companies.push_back(&p);
   }
-  std::vector<std::string> lastTokens, companyKeys;  // the distinct keys that may match
-  if (!people.empty() || !companies.empty()) {
-    sql::Statement st(db, "SELECT kind, key FROM party_name_keys");
+  // The distinct keys of one kind that pass `test` for one of the probes.
+  const auto keysPassing = [&](std::int64_t kind, const std::vector<const analysis::IndexedParty*>& probes,
+                               bool (*test)(const analysis::IndexedParty&, std::string_view)) {
+    std::vector<std::string> out;
+    if (probes.empty()) return out;
+    sql::Statement st(db, "SELECT key FROM party_name_keys WHERE kind = ?1");
+    st.bind(1, kind);
     while (st.step()) {
-      const bool person = st.integer(0) == rows::kLastTokenKey;
-      const auto& probes = person ? people : companies;
-      if (probes.empty()) continue;
-      const std::string key = st.text(1);
-      const bool hit = std::any_of(probes.begin(), probes.end(), [&](const analysis::IndexedParty* p) {
-        return person ? analysis::mayMatchLastToken(*p, key) : analysis::mayMatchCompanyKey(*p, key);
-      });
-      if (hit) (person ? lastTokens : companyKeys).push_back(key);
+      std::string key = st.text(0);
+      if (std::any_of(probes.begin(), probes.end(), [&](const analysis::IndexedParty* p) { return test(*p, key); }))
+        out.push_back(std::move(key));
     }
-  }
+    return out;
+  };
+  const std::vector<std::string> lastTokens = keysPassing(rows::kLastTokenKey, people, analysis::mayMatchLastToken);
+  const std::vector<std::string> companyKeys = keysPassing(rows::kCompanyKey, companies, analysis::mayMatchCompanyKey);
   std::unordered_set<std::string> ids;
   {
     // A common surname is held by many parties; only those whose given name may match too are
