@@ -85,6 +85,22 @@ TEST_F(CliBuild, AddCallStoresTheMatterAndItsRecording) {
   EXPECT_EQ(m["timeline"][0]["title"], "Call recording added (call at 9:07 PM)");
 }
 
+TEST_F(CliBuild, ARecordingOverTheLimitIsRefusedWithItsOwnMessageAndNothingIsStored) {
+  const std::filesystem::path big = dir / "long call.mp3";
+  testing::writeFile(big, "");
+  // Sparse: it takes no disk, and it is measured, never read.
+  std::filesystem::resize_file(big, std::size_t{512} * 1024 * 1024 + 1);
+  CliResult r = run({"add-call", fixture("ana-reyes.txt"), "--recording", big.string(), "--workspace", "firm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read " + big.string() + ": larger than 512 MiB, the limit for a recording or document"),
+            std::string::npos)
+      << r.err;
+  r = run({"add-call", fixture("ana-reyes.txt"), "--recording", (dir / "missing.mp3").string(), "--workspace", "firm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+  EXPECT_EQ(run({"list", "--workspace", "firm"}).out, "");
+}
+
 TEST_F(CliBuild, RefusalsAndUsage) {
   CliResult r = run({"add-call", "-"}, "Agent: Hello?\n");
   EXPECT_EQ(r.status, 1);

@@ -227,6 +227,34 @@ TEST_F(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
   expectDistinctAndBundled(12);
 }
 
+// A recording of several stored pieces, written by one process while another adds calls and a
+// third exports: every export holds either no such matter or its whole recording, byte for
+// byte, and nothing of a recording is ever half there.
+TEST_F(MultiWriter, ARecordingInPiecesIsReadWholeByAnotherProcessWhileAThirdWrites) {
+  std::string recording(3 * (std::size_t{1} << 20) + 77, '\0');
+  for (std::size_t i = 0; i < recording.size(); ++i) recording[i] = static_cast<char>((i * 7919) >> 3);
+  const auto audio = dir / "call.wav";
+  testing::writeFile(audio, recording);
+  Together procs(dir.path());
+  procs.start(withData({"add-call", transcript("rec.txt", kCall), "--recording", audio.string(), "--workspace", "firm"}));
+  for (int i = 0; i < 3; ++i)
+    procs.start(withData({"add-call", transcript("w" + std::to_string(i) + ".txt", callOf(i)), "--workspace", "firm"}));
+  for (int i = 0; i < 3; ++i)
+    procs.start(withData({"export", "--all", "--workspace", "firm", "--out", (dir / ("out" + std::to_string(i))).string()}));
+  const std::vector<Finished> runs = procs.wait();
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(runs[k].status, 0) << runs[k].err;
+  for (std::size_t k = 4; k < runs.size(); ++k) {
+    // An export that ran before any matter was stored has nothing to hold and says so.
+    if (runs[k].status != 0) continue;
+    const std::string zip = testing::readFile(runs[k].out.substr(0, runs[k].out.find('\n')));
+    EXPECT_TRUE(deliverables::verifyBundle(zip).intact());
+    for (const auto& e : deliverables::listZip(zip))
+      if (e.name.size() > 10 && e.name.substr(e.name.size() - 10) == "/call.wav")
+        EXPECT_TRUE(deliverables::readZipEntry(zip, e) == recording) << e.name;
+  }
+  expectDistinctAndBundled(4);
+}
+
 TEST_F(MultiWriter, TwoProfileEditsAtOnceBothLand) {
   for (int trial = 0; trial < 5; ++trial) {
     const std::string name = "Okafor & Lindqvist " + std::to_string(trial);

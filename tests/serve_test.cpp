@@ -274,6 +274,45 @@ TEST_F(ServeTest, EachCommandAnswers) {
   EXPECT_EQ(call("list").second["firm"]["name"], "Reyes & Park");
 }
 
+// A recording of several stored pieces: ranges that cross a piece's edge, and the whole of it,
+// which is sent as it is read from the store.
+TEST_F(ServeTest, ALargeRecordingIsServedWholeAndInRangesAcrossItsPieces) {
+  ASSERT_EQ(call("open", {{"workspace", "firm"}}).first, 200);
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string recording(3 * kPiece + 5, '\0');
+  for (std::size_t i = 0; i < recording.size(); ++i) recording[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  httplib::MultipartFormDataItems parts = {
+      {"json", Json{{"transcript", kTranscript}, {"when", "2026-03-02T22:14"}}.dump(), "", "application/json"},
+      {"file", recording, "call.wav", "audio/wav"},
+  };
+  auto added = client_->Post("/api/addCall", auth(), parts);
+  ASSERT_TRUE(added);
+  ASSERT_EQ(added->status, 200) << added->body;
+  auto [mstatus, view] = call("matter", {{"id", Json::parse(added->body)["matterId"]}});
+  ASSERT_EQ(mstatus, 200);
+  const std::string audio = view["document"]["documents"]["recording"];
+
+  struct Case {
+    std::size_t from, to;
+  };
+  for (const Case c : {Case{kPiece - 2, kPiece + 1}, Case{0, kPiece}, Case{kPiece - 1, 3 * kPiece + 4},
+                       Case{3 * kPiece, 3 * kPiece + 4}}) {
+    const std::string range = "bytes=" + std::to_string(c.from) + "-" + std::to_string(c.to);
+    SCOPED_TRACE(range);
+    auto ranged = client_->Get(audio, {{"X-Ordovan-Token", server_->token()}, {"Range", range}});
+    ASSERT_TRUE(ranged);
+    EXPECT_EQ(ranged->status, 206);
+    EXPECT_TRUE(ranged->body == recording.substr(c.from, c.to - c.from + 1));
+    EXPECT_EQ(ranged->get_header_value("Content-Range"),
+              "bytes " + range.substr(6) + "/" + std::to_string(recording.size()));
+  }
+  auto whole = client_->Get(audio, auth());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->get_header_value("Content-Length"), std::to_string(recording.size()));
+  EXPECT_TRUE(whole->body == recording);
+}
+
 TEST_F(ServeTest, BadInputIsRefusedWithAClearErrorAndChangesNothing) {
   ASSERT_EQ(call("open", {{"workspace", "sample"}}).first, 200);
   const std::string id = call("list").second["rail"]["items"][0]["id"];

@@ -141,6 +141,41 @@ TEST(ZipWriter, RoundTripsThroughTheReader) {
   }
 }
 
+// An entry written piece by piece (a stored recording) is the same archive, byte for byte, as
+// the entry written whole: whatever the pieces, and past the size that is set aside in a
+// temporary file rather than in memory.
+TEST(ZipWriter, AnEntryWrittenInPiecesIsTheEntryWrittenWhole) {
+  std::mt19937 gen(5);
+  std::string noise(5u << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(gen() & 0xFF);
+  std::string prose;
+  while (prose.size() < (3u << 20)) prose += "The caller was rear-ended on Route 9 at " + std::to_string(prose.size()) + ". ";
+  const std::vector<std::string> contents = {"", "x", prose.substr(0, 200000), noise, prose};
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{65536}, std::size_t{1} << 20, std::size_t{0}}) {
+    for (const std::string& bytes : contents) {
+      if (piece == 1 && bytes.size() > 300000) continue;  // one byte at a time: small entries only
+      SCOPED_TRACE(std::to_string(piece) + " / " + std::to_string(bytes.size()));
+      std::string whole, pieces;
+      {
+        ZipWriter zip([&](std::string_view p) { whole.append(p); }, kStamp);
+        zip.add("first.txt", "before");
+        zip.add("calls/recording.wav", bytes);
+        zip.finish();
+      }
+      {
+        ZipWriter zip([&](std::string_view p) { pieces.append(p); }, kStamp);
+        zip.add("first.txt", "before");
+        zip.addStreamed("calls/recording.wav", [&](const ByteSink& sink) {
+          const std::size_t step = piece == 0 ? bytes.size() + 1 : piece;
+          for (std::size_t at = 0; at < bytes.size(); at += step) sink(std::string_view(bytes).substr(at, step));
+        });
+        zip.finish();
+      }
+      EXPECT_TRUE(whole == pieces);
+    }
+  }
+}
+
 TEST(ZipWriter, RefusesWhatAZipCannotHold) {
   EXPECT_THROW(writeZip({{std::string(kZipMaxNameBytes + 1, 'n'), "x"}}, kStamp), ZipError);
   EXPECT_NO_THROW(writeZip({{std::string(kZipMaxNameBytes, 'n'), "x"}}, kStamp));

@@ -141,13 +141,12 @@ Matter storeBuiltMatter(workspace::WorkspaceStore& store, Matter m,
     RecordingFile file;
     file.name = recording->name;
     file.type = recording->type;
-    file.size = static_cast<double>(recording->bytes.size());
+    file.size = static_cast<double>(recording->size());
     m = withRecording(std::move(m), file, now);
     const MatterDocument& doc = m.documents.front();
-    workspace::Blob blob{recording->bytes, doc.type, recording->name,
-                         static_cast<std::int64_t>(recording->bytes.size())};
+    const workspace::BlobInfo info{doc.type, recording->name, recording->size(), 0};
     store.transact([&] {
-      store.putBlob(doc.blobKey, blob);
+      store.putBlob(doc.blobKey, info, uploadPieces(*recording));
       store.insertMatter(m);
     });
     return m;

@@ -11,6 +11,7 @@
 
 #include "analysis/assemble.hpp"
 #include "analysis/conflicts.hpp"
+#include "app/file_upload.hpp"
 #include "app/hand_added_call.hpp"
 #include "records/records.hpp"
 #include "workspace/store.hpp"
@@ -24,13 +25,6 @@ inline constexpr const char* kNoTranscriptError =
 
 // Shown when "When the call came in" is empty or not a date and time; nothing is built.
 inline constexpr const char* kNoStartError = "Enter when the call came in.";
-
-// The recording as the user picked it: name, reported MIME type (may be empty), bytes.
-struct FileUpload {
-  std::string name;
-  std::string type;
-  std::string bytes;
-};
 
 struct BuiltCall {
   Matter matter;
@@ -101,7 +95,8 @@ BuiltCall addCallToStore(workspace::WorkspaceStore& store, ReadCall call, const 
                          const std::vector<std::string>& newMarks,
                          const std::optional<FileUpload>& recording, const std::string& now, int year);
 
-// Stores a built matter: with a recording, its bytes under "<id>/recording/<name>" and the
+// Stores a built matter: with a recording, its bytes under "<id>/recording/<name>" (read from
+// the upload a piece at a time; an upload that fails to read throws UploadError) and the
 // matter's one recording document; then the matter itself, its updatedAt left as built, as a new
 // matter (a matter with its id, number or intake is refused, never replaced). One write
 // transaction. Returns the matter as stored.

@@ -32,7 +32,7 @@ struct ApiError {
 struct Context {
   Controller& c;
   const std::optional<workspace::Workspace>& defaultWorkspace;
-  const ApiRequest& request;
+  ApiRequest& request;  // a command that keeps the upload moves it out
   const Json& args;
 };
 
@@ -256,7 +256,7 @@ ApiResponse cmdAddCall(Context& x) {
   if (!instant) throw ApiError{400, kNoStartError, true};
   call.startedAt = *instant;
   call.callerNumber = optionalText(x.args, "callerNumber");
-  const BuiltCall built = x.c.addCall(std::move(call), x.request.file);
+  const BuiltCall built = x.c.addCall(std::move(call), std::move(x.request.file));
   return json(Json{{"matterId", built.matter.id},
                    {"no", built.matter.no},
                    {"title", built.matter.title},
@@ -264,7 +264,7 @@ ApiResponse cmdAddCall(Context& x) {
 }
 
 ApiResponse cmdAttach(Context& x) {
-  return json(outcomeView(x, x.c.onAttach(field(x.args, "matterId"), *x.request.file)));
+  return json(outcomeView(x, x.c.onAttach(field(x.args, "matterId"), std::move(*x.request.file))));
 }
 
 ApiResponse cmdResolve(Context& x) {
@@ -326,17 +326,20 @@ ApiResponse cmdTourDone(Context& x) {
   return json(Json{{"seen", true}});
 }
 
+// A blob larger than this is sent as it is read, a piece at a time, instead of whole.
+constexpr std::int64_t kStreamAbove = static_cast<std::int64_t>(workspace::kBlobChunkBytes);
+
 ApiResponse cmdBlob(Context& x) {
   const std::string key = field(x.args, "key");
   if (!isPlainBlobKey(key)) throw ApiError{400, "The blob key must be a stored key, not a path: " + key};
-  auto blob = x.c.blob(key);
+  auto blob = x.c.readBlob(key);
   if (!blob) throw ApiError{404, "Nothing is stored under the key " + key + "."};
   ApiResponse r;
-  r.contentType = blob->type.empty() ? "application/octet-stream" : blob->type;
+  r.contentType = blob->info.type.empty() ? "application/octet-stream" : blob->info.type;
   r.headers.emplace_back("Accept-Ranges", "bytes");
   // Both shells send this answer as it is, with nosniff on everything they serve.
   if (!shownInline(r.contentType)) r.headers.emplace_back("Content-Disposition", "attachment");
-  const std::size_t size = blob->bytes.size();
+  const auto size = static_cast<std::size_t>(blob->info.length);
   std::optional<std::pair<std::size_t, std::size_t>> range;
   try {
     if (x.request.range) range = byteRange(*x.request.range, size);
@@ -345,13 +348,23 @@ ApiResponse cmdBlob(Context& x) {
     refused.headers.emplace_back("Content-Range", std::string("bytes */") + std::to_string(size));
     return refused;
   }
+  std::int64_t from = 0;
+  auto count = static_cast<std::int64_t>(size);
   if (range) {
     r.status = 206;
-    r.body = blob->bytes.substr(range->first, range->second - range->first + 1);
+    from = static_cast<std::int64_t>(range->first);
+    count = static_cast<std::int64_t>(range->second - range->first + 1);
     r.headers.emplace_back("Content-Range", std::string("bytes ") + std::to_string(range->first) + "-" +
                                                 std::to_string(range->second) + std::string("/") + std::to_string(size));
+  }
+  if (count > kStreamAbove) {
+    r.stream = BodyStream{count, [read = blob->read, from](std::int64_t at, std::int64_t n,
+                                                            const std::function<void(std::string_view)>& sink) {
+                            read(from + at, n, sink);
+                          }};
   } else {
-    r.body = std::move(blob->bytes);
+    r.body.reserve(static_cast<std::size_t>(count));
+    blob->read(from, count, [&](std::string_view piece) { r.body.append(piece); });
   }
   return r;
 }
@@ -392,6 +405,15 @@ const std::vector<Row>& table() {
 
 }  // namespace
 
+std::string wholeBody(ApiResponse& response) {
+  if (!response.stream) return std::move(response.body);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(response.stream->length));
+  response.stream->read(0, response.stream->length, [&](std::string_view piece) { out.append(piece); });
+  response.stream.reset();
+  return out;
+}
+
 bool isPlainBlobKey(const std::string& key) {
   if (key.empty() || key.front() == '/' || key.back() == '/') return false;
   if (key.find('\\') != std::string::npos || key.find('\0') != std::string::npos) return false;
@@ -428,12 +450,12 @@ ApiResponse Api::handle(ApiRequest request) {
       if (const auto it = args.find("fileType"); it != args.end() && it->is_string())
         request.file->type = it->get<std::string>();
     }
-    const ApiRequest& req = request;
+    ApiRequest& req = request;
     if (req.file && row->info.upload == Upload::none)
       return error(400, "The command " + request.command + " takes no file.");
     if (!req.file && row->info.upload == Upload::required)
       return error(400, "The command " + request.command + " needs the file as the request body.");
-    if (req.file && req.file->bytes.size() > kMaxUploadBytes)
+    if (req.file && static_cast<std::uint64_t>(req.file->size()) > kMaxUploadBytes)
       return error(413, "The file is larger than 512 MiB.");
     Context x{controller_, defaultWorkspace_, req, args};
     return row->run(x);
@@ -445,6 +467,8 @@ ApiResponse Api::handle(ApiRequest request) {
                                                                   : 409;
     return error(status, e.what());
   } catch (const BuildError& e) {
+    return error(400, e.what());
+  } catch (const UploadError& e) {
     return error(400, e.what());
   } catch (const deliverables::DeliverableError& e) {
     return error(500, std::string("The export failed: ") + e.what());

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,9 +17,6 @@
 
 namespace ordovan::app {
 
-// Uploads above this size are refused.
-inline constexpr std::size_t kMaxUploadBytes = std::size_t{512} * 1024 * 1024;
-
 struct ApiRequest {
   std::string command;
   std::string json;                           // the JSON body; empty for none
@@ -25,12 +25,23 @@ struct ApiRequest {
   std::optional<std::string> range;           // a Range header ("bytes=0-1023"), for blobs
 };
 
+// An answer too large to hold at once (a whole recording): `length` bytes, read piece by piece
+// from a byte offset while they are sent.
+struct BodyStream {
+  std::int64_t length = 0;
+  std::function<void(std::int64_t from, std::int64_t count, const std::function<void(std::string_view)>& sink)> read;
+};
+
 struct ApiResponse {
   int status = 200;
   std::string contentType = "application/json";
-  std::string body;
+  std::string body;  // empty when `stream` is set
+  std::optional<BodyStream> stream;
   std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// The body whole: `body`, or the stream read into it (for a transport that cannot stream).
+std::string wholeBody(ApiResponse& response);
 
 enum class Upload { none, optional, required };
 

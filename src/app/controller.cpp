@@ -53,9 +53,9 @@ FileUpload plainNamed(FileUpload file) {
   return file;
 }
 
-std::optional<FileUpload> plainNamed(const std::optional<FileUpload>& file) {
+std::optional<FileUpload> plainNamed(std::optional<FileUpload> file) {
   if (!file) return std::nullopt;
-  return plainNamed(*file);
+  return plainNamed(std::move(*file));
 }
 
 [[noreturn]] void noMatter(const std::string& id) {
@@ -225,11 +225,24 @@ std::optional<workspace::Blob> Controller::blob(const std::string& key) const {
   return withStore(currentWorkspace(), [&](WorkspaceStore& store) { return store.getBlob(key); });
 }
 
+std::optional<Controller::BlobReading> Controller::readBlob(const std::string& key) const {
+  const Workspace ws = currentWorkspace();
+  auto info = withStore(ws, [&](WorkspaceStore& store) { return store.blobInfo(key); });
+  if (!info) return std::nullopt;
+  BlobReading reading;
+  reading.info = std::move(*info);
+  reading.read = [this, ws, key](std::int64_t from, std::optional<std::int64_t> count, const workspace::BlobSink& sink) {
+    withStore(ws, [&](WorkspaceStore& store) { store.readBlob(key, from, count, sink); });
+  };
+  return reading;
+}
+
 std::optional<std::string> Controller::recordingSource(const Matter& m) const {
   const auto doc = std::find_if(m.documents.begin(), m.documents.end(),
                                 [](const MatterDocument& d) { return d.kind == "recording"; });
   if (doc == m.documents.end()) return std::nullopt;
-  if (!blob(doc->blobKey)) return std::nullopt;
+  const Workspace ws = currentWorkspace();
+  if (!withStore(ws, [&](WorkspaceStore& store) { return store.blobInfo(doc->blobKey); })) return std::nullopt;
   return doc->blobKey;
 }
 
@@ -253,11 +266,10 @@ NameCheck Controller::checkName(const std::string& name, const std::optional<std
   return withStore(currentWorkspace(), [&](WorkspaceStore& store) { return app::checkName(store, name, phone, email); });
 }
 
-BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload>& upload) {
-  const std::optional<FileUpload> recording = plainNamed(upload);
+BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> upload) {
+  const std::optional<FileUpload> recording = plainNamed(std::move(upload));
   if (recording) {
-    call.recording = RecordingFile{recording->name, recording->type,
-                                   static_cast<double>(recording->bytes.size()), ""};
+    call.recording = RecordingFile{recording->name, recording->type, static_cast<double>(recording->size()), ""};
   }
   const Workspace ws = currentWorkspace();
   Firm firm;
@@ -280,8 +292,8 @@ BuiltCall Controller::addCall(HandAddedCall call, const std::optional<FileUpload
   return built;
 }
 
-Matter Controller::onBuilt(Matter m, const std::optional<FileUpload>& upload) {
-  const std::optional<FileUpload> recording = plainNamed(upload);
+Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
+  const std::optional<FileUpload> recording = plainNamed(std::move(upload));
   const Workspace ws = currentWorkspace();
   Matter stored = withStore(ws, [&](WorkspaceStore& store) {
     return storeBuiltMatter(store, std::move(m), recording, nowInstant());
@@ -299,8 +311,8 @@ Outcome Controller::update(const std::string& matterId, const std::function<Matt
   return Outcome{std::move(*written), std::move(toast)};
 }
 
-Outcome Controller::onAttach(const std::string& matterId, const FileUpload& upload) {
-  const FileUpload file = plainNamed(upload);
+Outcome Controller::onAttach(const std::string& matterId, FileUpload upload) {
+  const FileUpload file = plainNamed(std::move(upload));
   const Workspace ws = currentWorkspace();
   std::int64_t ms = nowMs();
   const std::string at = formatInstant(ms);
@@ -321,8 +333,8 @@ Outcome Controller::onAttach(const std::string& matterId, const FileUpload& uplo
     for (key = matterId + std::string("/doc/") + std::to_string(ms) + "-" + file.name; keyTaken(key);
          key = matterId + std::string("/doc/") + std::to_string(++ms) + "-" + file.name) {
     }
-    const auto size = static_cast<std::int64_t>(file.bytes.size());
-    store.putBlob(key, workspace::Blob{file.bytes, file.type, file.name, size});
+    const std::int64_t size = file.size();
+    store.putBlob(key, workspace::BlobInfo{file.type, file.name, size, 0}, uploadPieces(file));
     return store.updateMatter(matterId, [&](Matter m) {
       MatterDocument doc;
       doc.id = key;
@@ -560,11 +572,9 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
   // each blob is read under it.
   const auto m = withStore(ws, [&](WorkspaceStore& store) { return store.findMatter(matterId); });
   if (!m || m->id != matterId) noMatter(matterId);
-  const deliverables::BlobReader readBlob = [&](const std::string& key) -> std::optional<std::string> {
-    auto blob = withStore(ws, [&](WorkspaceStore& store) { return store.getBlob(key); });
-    if (!blob) return std::nullopt;
-    return std::move(blob->bytes);
-  };
+  const deliverables::BlobReader readBlob = storeBlobReader([&](const std::function<void(WorkspaceStore&)>& body) {
+    withStore(ws, [&](WorkspaceStore& store) { body(store); });
+  });
   const std::int64_t ms = nowMs();
   const std::string path = saveMatterBundle(*m, firm, readBlob, services, ms);
 
@@ -590,11 +600,9 @@ ExportOutcome Controller::onExportAll() {
   const MatterFeed feed = storeMatterFeed([&](const std::function<void(WorkspaceStore&)>& body) {
     withStore(ws, [&](WorkspaceStore& store) { body(store); });
   });
-  const deliverables::BlobReader readBlob = [&](const std::string& key) -> std::optional<std::string> {
-    auto blob = withStore(ws, [&](WorkspaceStore& store) { return store.getBlob(key); });
-    if (!blob) return std::nullopt;
-    return std::move(blob->bytes);
-  };
+  const deliverables::BlobReader readBlob = storeBlobReader([&](const std::function<void(WorkspaceStore&)>& body) {
+    withStore(ws, [&](WorkspaceStore& store) { body(store); });
+  });
   // The bundle holds the firm's own matters; the toast counts what it holds, and a bundle that
   // would hold none of the workspace's matters is a failure, not an empty success.
   const AllMattersSaved saved = saveAllMattersBundle(

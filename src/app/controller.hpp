@@ -100,6 +100,13 @@ class Controller {
 
   std::optional<Matter> matter(const std::string& id) const;
   std::optional<workspace::Blob> blob(const std::string& key) const;
+  // A stored blob read a piece at a time: what it is, and a reader of byte ranges of it (see
+  // WorkspaceStore::readBlob) that keeps to the workspace open now, whatever is opened later.
+  struct BlobReading {
+    workspace::BlobInfo info;
+    std::function<void(std::int64_t from, std::optional<std::int64_t> count, const workspace::BlobSink& sink)> read;
+  };
+  std::optional<BlobReading> readBlob(const std::string& key) const;
   // The blob key of the matter's first recording document when its blob is stored.
   std::optional<std::string> recordingSource(const Matter& m) const;
   // The next matter number for the machine's present calendar year.
@@ -117,10 +124,11 @@ class Controller {
 
   // Builds the hand-added call against the workspace's matters and stores it (onBuilt) in one
   // step, so that two calls added at once never share a number or an id.
-  BuiltCall addCall(HandAddedCall call, const std::optional<FileUpload>& recording);
+  // The upload is taken by value: moved in, its bytes are never copied.
+  BuiltCall addCall(HandAddedCall call, std::optional<FileUpload> recording);
   // Stores a matter built elsewhere, marks it New.
-  Matter onBuilt(Matter m, const std::optional<FileUpload>& recording);
-  Outcome onAttach(const std::string& matterId, const FileUpload& file);
+  Matter onBuilt(Matter m, std::optional<FileUpload> recording);
+  Outcome onAttach(const std::string& matterId, FileUpload file);
   Outcome onResolve(const std::string& matterId, const std::string& flagId,
                     const std::string& state, const std::string& note);
   Outcome onComplete(const std::string& matterId);

@@ -14,6 +14,8 @@ deliverables::BundleTime timeOf(std::int64_t ms) {
 }
 
 constexpr std::string_view kZipType = "application/zip";
+// Ids read from the store at a time by an all-matters export.
+constexpr std::size_t kFeedPage = 256;
 
 }  // namespace
 
@@ -32,9 +34,11 @@ std::string saveMatterBundle(const Matter& matter, const Firm& firm,
 
 MatterFeed storeMatterFeed(const StoreAccess& access) {
   MatterFeed feed;
-  access([&](workspace::WorkspaceStore& store) {
-    for (workspace::MatterSummary& s : store.summaries()) feed.ids.push_back(std::move(s.id));
-  });
+  feed.page = [access](const std::string& after) {
+    std::vector<std::string> ids;
+    access([&](workspace::WorkspaceStore& store) { ids = store.matterIdsAfter(after, kFeedPage); });
+    return ids;
+  };
   feed.load = [access](const std::string& id) {
     std::optional<Matter> m;
     access([&](workspace::WorkspaceStore& store) { m = store.findMatter(id); });
@@ -45,17 +49,45 @@ MatterFeed storeMatterFeed(const StoreAccess& access) {
   return feed;
 }
 
+deliverables::BlobReader storeBlobReader(const StoreAccess& access) {
+  auto holds = [access](const std::string& key) {
+    bool held = false;
+    access([&](workspace::WorkspaceStore& store) { held = store.blobInfo(key).has_value(); });
+    return held;
+  };
+  auto stream = [access](const std::string& key, const deliverables::ByteSink& sink) {
+    std::optional<workspace::BlobInfo> info;
+    access([&](workspace::WorkspaceStore& store) { info = store.blobInfo(key); });
+    if (!info) return false;
+    constexpr auto piece = static_cast<std::int64_t>(workspace::kBlobChunkBytes);
+    for (std::int64_t from = 0; from < info->length; from += piece)
+      access([&](workspace::WorkspaceStore& store) { store.readBlob(key, from, piece, sink); });
+    return true;
+  };
+  return deliverables::BlobReader(std::move(holds), std::move(stream));
+}
+
 AllMattersSaved saveAllMattersBundle(
     const MatterFeed& feed, const Firm& firm, const deliverables::BlobReader& readBlob,
     const deliverables::SaveServices& services, std::int64_t nowMs,
     const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
   const deliverables::BundleTime time = timeOf(nowMs);
   const deliverables::PdfMakers pdfs = deliverables::standardPdfMakers(time.generatedAt);
+  std::vector<std::string> ids;
   std::size_t at = 0;
+  bool ended = false;
   // An id that no longer loads is passed over, not taken for the end of the list.
   const deliverables::MatterSource next = [&]() -> std::optional<Matter> {
-    while (at < feed.ids.size())
-      if (std::optional<Matter> m = feed.load(feed.ids[at++])) return m;
+    while (!ended) {
+      if (at == ids.size()) {
+        std::vector<std::string> more = feed.page(ids.empty() ? std::string() : ids.back());
+        ended = more.empty();
+        ids = std::move(more);
+        at = 0;
+        continue;
+      }
+      if (std::optional<Matter> m = feed.load(ids[at++])) return m;
+    }
     return std::nullopt;
   };
   AllMattersSaved saved;

@@ -29,18 +29,23 @@ std::string saveMatterBundle(const Matter& matter, const Firm& firm,
                              const deliverables::BlobReader& readBlob,
                              const deliverables::SaveServices& services, std::int64_t nowMs);
 
-// A workspace's matters one at a time: their ids in bundle order, and a loader of one by id.
-// An export holds one matter record at a time, never the whole workspace.
+// A workspace's matters one at a time: their ids in bundle order a page at a time (the ids
+// after `after`, from the first when it is empty; an empty page at the end), and a loader of one
+// by id. An export holds one matter record and one page of ids at a time, never the whole
+// workspace or a list as long as it.
 struct MatterFeed {
-  std::vector<std::string> ids;
+  std::function<std::vector<std::string>(const std::string& after)> page;
   std::function<std::optional<Matter>(const std::string& id)> load;
 };
 
 // Runs its argument with the open store, under whatever lock the caller keeps around it.
 using StoreAccess = std::function<void(const std::function<void(workspace::WorkspaceStore&)>&)>;
-// The store's matters ascending by id (the order of WorkspaceStore::matters), read from the
-// listing columns and then loaded one by one by id.
+// The store's matters ascending by id (the order of WorkspaceStore::matters), read from the id
+// index a page at a time and then loaded one by one by id.
 MatterFeed storeMatterFeed(const StoreAccess& access);
+// The store's blobs for a bundle: each document read a piece at a time, each piece under its
+// own access, so that a long export never holds the store for a whole recording.
+deliverables::BlobReader storeBlobReader(const StoreAccess& access);
 
 struct AllMattersSaved {
   std::string path;

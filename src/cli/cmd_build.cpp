@@ -18,9 +18,6 @@ namespace ordovan::cli {
 
 namespace {
 
-// The largest recording accepted, as for uploads through the interface.
-constexpr std::size_t kMaxRecordingBytes = 512u * 1024u * 1024u;
-
 std::vector<TranscriptLine> readTranscript(const std::string& path) {
   const text::FileRead file = text::readFileCapped(path);
   if (!file.bytes) throw CommandError(file.error);
@@ -96,19 +93,21 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
 
   std::optional<app::FileUpload> recording;
   if (const auto path = a.value("recording")) {
-    const text::FileRead file = text::readFileCapped(*path, kMaxRecordingBytes);
-    if (!file.bytes) throw CommandError(file.error);
-    app::FileUpload upload;
+    // Measured now and refused when too large, before a byte of it is read; read a piece at a
+    // time only while it is stored.
     // A name that is not UTF-8 (a Latin-1 file system) is stored as the text the matter records.
-    upload.name = text::repairUtf8(std::filesystem::path(*path).filename().string());
-    upload.type = app::mimeTypeForFileName(upload.name);
-    upload.bytes = *file.bytes;
+    std::string name = text::repairUtf8(std::filesystem::path(*path).filename().string());
+    std::string type = app::mimeTypeForFileName(name);
+    try {
+      recording = app::openUserFile(*path, std::move(name), std::move(type));
+    } catch (const app::UploadError& e) {
+      throw CommandError(e.what());
+    }
     RecordingFile rec;
-    rec.name = upload.name;
-    rec.type = upload.type;
-    rec.size = static_cast<double>(upload.bytes.size());
+    rec.name = recording->name;
+    rec.type = recording->type;
+    rec.size = static_cast<double>(recording->size());
     call.recording = rec;
-    recording = std::move(upload);
   }
 
   OpenWorkspace ws = openForCommand(a, global);
@@ -117,6 +116,8 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
         app::addCallToStore(ws.store, std::move(call), ws.firm, {}, recording, now, app::currentLocalYear());
     std::cout << built.matter.no << " " << built.matter.title << "\n";
   } catch (const app::BuildError& e) {
+    throw CommandError(e.what());
+  } catch (const app::UploadError& e) {
     throw CommandError(e.what());
   }
   return 0;

@@ -24,11 +24,8 @@ int cmdExport(const CommandArgs& argv, const GlobalOptions& global) {
   } else {
     services.folder = [] { return deliverables::deliverablesDir(); };
   }
-  const deliverables::BlobReader readBlob = [&](const std::string& key) -> std::optional<std::string> {
-    auto blob = open.store.getBlob(key);
-    if (!blob) return std::nullopt;
-    return std::move(blob->bytes);
-  };
+  const deliverables::BlobReader readBlob =
+      app::storeBlobReader([&](const std::function<void(workspace::WorkspaceStore&)>& body) { body(open.store); });
 
   const std::int64_t ms = app::nowMs();
   std::string path;

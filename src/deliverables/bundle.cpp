@@ -10,6 +10,7 @@
 #include "deliverables/error.hpp"
 #include "deliverables/pdf_documents.hpp"
 #include "deliverables/sha256.hpp"
+#include "deliverables/spill.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
 #include "text/calendar.hpp"
@@ -23,6 +24,69 @@ constexpr std::string_view kManifestPath = "manifest.json";
 
 ManifestMatter manifestEntry(const Matter& m) { return {m.id, m.no, m.title}; }
 
+// The manifest as buildManifest writes it, with its two lists (the matters, the files) gathered
+// as the bundle goes, each item as the text it takes in the manifest, set aside in a Spill. The
+// rest of the manifest is written by buildManifest itself around two stand-ins, so the two
+// forms cannot drift apart.
+class ManifestStream {
+ public:
+  void addMatter(const ManifestMatter& m) {
+    add(matters_, mattersCount_, Json{{"id", m.id}, {"no", m.no}, {"title", m.title}});
+  }
+  void addFile(const ManifestFile& f) {
+    add(files_, filesCount_, Json{{"path", f.path}, {"bytes", f.bytes}, {"sha256", f.sha256}});
+  }
+
+  // The manifest's bytes, piece by piece; `scope.matters` is not read (the added ones are).
+  void write(const ManifestScope& scope, std::string_view generatedAt, const ByteSink& sink) {
+    ManifestScope bare = scope;
+    bare.matters.clear();
+    const std::string text = buildManifest({}, bare, generatedAt);
+    // An empty list at the manifest's top level stands as `"<name>": []` on its own line; no
+    // text inside a string can hold a line break, so these are found only where they stand.
+    const std::string mattersAt = "\n  \"matters\": [],\n";
+    const std::string filesAt = "\n  \"files\": []\n";
+    const std::size_t m = text.find(mattersAt);
+    const std::size_t f = text.find(filesAt, m == std::string::npos ? 0 : m);
+    if (m == std::string::npos || f == std::string::npos) throw DeliverableError("the manifest could not be laid out");
+    const std::string_view all(text);
+    const std::size_t mList = m + mattersAt.size() - 4;  // at "[],\n"
+    const std::size_t fList = f + filesAt.size() - 3;    // at "[]\n"
+    sink(all.substr(0, mList));
+    list(matters_, mattersCount_, sink);
+    sink(all.substr(mList + 2, fList - mList - 2));
+    list(files_, filesCount_, sink);
+    sink(all.substr(fList + 2));
+  }
+
+ private:
+  // Items of a top-level list stand at depth 2: each line after an item's first is indented by
+  // four more spaces, as dumpJson indents it there.
+  static void add(Spill& into, std::uint64_t& count, const Json& item) {
+    std::string text = count == 0 ? "\n    " : ",\n    ";
+    for (const char c : dumpJson(item)) {
+      text.push_back(c);
+      if (c == '\n') text += "    ";
+    }
+    into.append(text);
+    ++count;
+  }
+  static void list(Spill& items, std::uint64_t count, const ByteSink& sink) {
+    if (count == 0) {
+      sink("[]");
+      return;
+    }
+    sink("[");
+    items.replay(sink);
+    sink("\n  ]");
+  }
+
+  Spill matters_;
+  Spill files_;
+  std::uint64_t mattersCount_ = 0;
+  std::uint64_t filesCount_ = 0;
+};
+
 // Writes a bundle's files into its ZIP as they come, keeping only what the manifest lists of
 // each; the manifest goes last.
 class BundleStream {
@@ -32,20 +96,56 @@ class BundleStream {
 
   void put(std::string path, std::string bytes) {
     zip_.add(path, bytes);
-    listed_.push_back({std::move(path), bytes.size(), sha256Hex(bytes)});
+    manifest_.addFile({std::move(path), bytes.size(), sha256Hex(bytes)});
   }
+  void putStreamed(std::string path, const EntryWriter& write) {
+    Sha256 digest;
+    std::uint64_t size = 0;
+    zip_.addStreamed(path, [&](const ByteSink& out) {
+      write([&](std::string_view piece) {
+        digest.update(piece);
+        size += piece.size();
+        out(piece);
+      });
+    });
+    manifest_.addFile({std::move(path), size, digest.hexDigest()});
+  }
+  void addMatter(const ManifestMatter& m) { manifest_.addMatter(m); }
   FileSink putter() {
-    return [this](std::string path, std::string bytes) { put(std::move(path), std::move(bytes)); };
+    return {[this](std::string path, std::string bytes) { put(std::move(path), std::move(bytes)); },
+            [this](std::string path, const EntryWriter& write) { putStreamed(std::move(path), write); }};
   }
   void finish(const ManifestScope& scope) {
-    zip_.add(kManifestPath, buildManifest(listed_, scope, generatedAt_));
+    zip_.addStreamed(kManifestPath, [&](const ByteSink& out) { manifest_.write(scope, generatedAt_, out); });
     zip_.finish();
   }
 
  private:
   ZipWriter zip_;
   std::string generatedAt_;
-  std::vector<ManifestFile> listed_;
+  ManifestStream manifest_;
+};
+
+// The folders an all-matters bundle has given out, each kept as 16 bytes of its SHA-256 digest
+// rather than as its name.
+class FolderSet {
+ public:
+  bool insert(const std::string& folder) {
+    const std::string digest = sha256Hex(folder).substr(0, 32);
+    return seen_.insert(Key{std::stoull(digest.substr(0, 16), nullptr, 16), std::stoull(digest.substr(16), nullptr, 16)})
+        .second;
+  }
+
+ private:
+  struct Key {
+    std::uint64_t a;
+    std::uint64_t b;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.a); }
+  };
+  std::unordered_set<Key, Hash> seen_;
 };
 
 std::string collected(const std::function<void(const ByteSink&)>& write) {
@@ -111,18 +211,27 @@ std::string bundleTranscriptText(const Matter& matter) {
   return out;
 }
 
+BlobReader::BlobReader(Whole whole, int) {
+  if (!whole) return;
+  holds_ = [whole](const std::string& key) { return whole(key).has_value(); };
+  stream_ = [whole](const std::string& key, const ByteSink& sink) {
+    std::optional<std::string> bytes = whole(key);
+    if (!bytes) return false;
+    sink(*bytes);
+    return true;
+  };
+}
+
 void forEachDeliverableFile(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
                             std::string_view prefix, const PdfMakers& pdfs, const FileSink& put) {
   const std::string p(prefix);
-  put(p + "matter-file.pdf", pdfs.matterFile(matter, firm));
-  put(p + "transcript.pdf", pdfs.transcript(matter, firm));
-  put(p + "transcript.txt", bundleTranscriptText(matter));
-  put(p + "matter.json", dumpJson(toJson(matter)));
+  put.whole(p + "matter-file.pdf", pdfs.matterFile(matter, firm));
+  put.whole(p + "transcript.pdf", pdfs.transcript(matter, firm));
+  put.whole(p + "transcript.txt", bundleTranscriptText(matter));
+  put.whole(p + "matter.json", dumpJson(toJson(matter)));
 
   const std::vector<MatterDocument>& docs = matter.documents;
-  auto read = [&](std::size_t i) -> std::optional<std::string> {
-    return readBlob ? readBlob(docs[i].blobKey) : std::nullopt;
-  };
+  auto present = [&](std::size_t i) { return readBlob.holds(docs[i].blobKey); };
   std::vector<std::string> names;
   std::unordered_map<std::string, std::vector<std::size_t>> sharing;  // cleaned name -> documents
   names.reserve(docs.size());
@@ -134,19 +243,24 @@ void forEachDeliverableFile(const Matter& matter, const Firm& firm, const BlobRe
   for (std::size_t i = 0; i < docs.size(); ++i) {
     if (written.count(names[i])) continue;
     // A document whose blob is gone is left out, not a failure.
-    std::optional<std::string> bytes = read(i);
-    if (!bytes) continue;
+    if (!present(i)) continue;
     // Of documents sharing the name, this first present one takes the place and the last
     // present one gives the bytes.
+    std::size_t source = i;
     const std::vector<std::size_t>& same = sharing[names[i]];
     for (auto later = same.rbegin(); later != same.rend() && *later > i; ++later) {
-      if (std::optional<std::string> last = read(*later)) {
-        bytes = std::move(last);
+      if (present(*later)) {
+        source = *later;
         break;
       }
     }
     written.insert(names[i]);
-    put(p + "documents/" + names[i], std::move(*bytes));
+    const std::string& key = docs[source].blobKey;
+    put.streamed(p + "documents/" + names[i], [&](const ByteSink& sink) {
+      // Removed between the look and the read (another process cannot remove one; this is a
+      // guard): the entry is then empty rather than a failure of the whole bundle.
+      readBlob.stream(key, sink);
+    });
   }
 }
 
@@ -154,7 +268,12 @@ FileSet deliverableFiles(const Matter& matter, const Firm& firm, const BlobReade
                          std::string_view prefix, const PdfMakers& pdfs) {
   FileSet files;
   forEachDeliverableFile(matter, firm, readBlob, prefix, pdfs,
-                         [&](std::string path, std::string bytes) { files.put(std::move(path), std::move(bytes)); });
+                         {[&](std::string path, std::string bytes) { files.put(std::move(path), std::move(bytes)); },
+                          [&](std::string path, const EntryWriter& write) {
+                            std::string bytes;
+                            write([&](std::string_view piece) { bytes.append(piece); });
+                            files.put(std::move(path), std::move(bytes));
+                          }});
   return files;
 }
 
@@ -186,8 +305,9 @@ std::string buildManifest(const std::vector<ManifestFile>& files, const Manifest
 
 void writeMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
                        const BundleTime& time, const PdfMakers& pdfs, const ByteSink& sink) {
-  const ManifestScope scope{"matter", firm, {manifestEntry(matter)}, matter.synthetic};
+  const ManifestScope scope{"matter", firm, {}, matter.synthetic};
   BundleStream bundle(sink, time);
+  bundle.addMatter(manifestEntry(matter));
   forEachDeliverableFile(matter, firm, readBlob, "", pdfs, bundle.putter());
   bundle.finish(scope);
 }
@@ -201,15 +321,15 @@ AllMattersWritten writeAllMattersBundle(const MatterSource& next, const Firm& fi
   // Each matter's files go in a folder of its own: a second matter with the same folder would
   // mix its files with the first one's while the manifest still listed both, so it fails the
   // export.
-  std::set<std::string> folders;
+  FolderSet folders;
   while (std::optional<Matter> m = next()) {
     ++count.seen;
     if (m->firmId != firm.id) continue;
     ++count.held;
     const std::string folder = matterFolderName(*m);
-    if (!folders.insert(folder).second)
+    if (!folders.insert(folder))
       throw DeliverableError("two matters would share the folder \"" + folder + "\" in the bundle");
-    scope.matters.push_back(manifestEntry(*m));
+    bundle.addMatter(manifestEntry(*m));
     forEachDeliverableFile(*m, firm, readBlob, "matters/" + folder + "/", pdfs, bundle.putter());
   }
   bundle.finish(scope);

@@ -1,6 +1,9 @@
 // The matter bundle and the all-matters bundle: the file set of each matter (its two PDFs, the
 // plain-text transcript, the record as JSON, its stored documents), the manifest of sizes and
-// SHA-256 digests, and the ZIP that carries them. Everything is built in memory; nothing is saved.
+// SHA-256 digests, and the ZIP that carries them. Written to a sink entry by entry: a document
+// goes in piece by piece as it is read, and what is kept for the end (the central directory,
+// the manifest's lists) is set aside outside memory, so memory stays flat however many matters
+// and however large the documents. Nothing is saved here.
 #pragma once
 
 #include <chrono>
@@ -8,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -16,8 +20,32 @@
 
 namespace ordovan::deliverables {
 
-// Given a blob key, the bytes stored under it in the open workspace, or nothing.
-using BlobReader = std::function<std::optional<std::string>(const std::string& blobKey)>;
+// The documents stored in the open workspace, by blob key: whether one is stored, and its bytes
+// handed over piece by piece, so that a bundle never holds a large document whole. Made from a
+// pair of those two, or (for small documents, tests) from a function that gives a blob's bytes
+// whole or nothing.
+class BlobReader {
+ public:
+  using Holds = std::function<bool(const std::string& blobKey)>;
+  // Hands the blob's bytes to the sink; false, handing nothing, when none is stored.
+  using Stream = std::function<bool(const std::string& blobKey, const ByteSink& sink)>;
+  using Whole = std::function<std::optional<std::string>(const std::string& blobKey)>;
+
+  BlobReader() = default;
+  BlobReader(std::nullptr_t) {}
+  BlobReader(Holds holds, Stream stream) : holds_(std::move(holds)), stream_(std::move(stream)) {}
+  template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<std::optional<std::string>, F&, const std::string&>>>
+  BlobReader(F whole) : BlobReader(Whole(std::move(whole)), 0) {}
+
+  explicit operator bool() const { return static_cast<bool>(stream_); }
+  bool holds(const std::string& blobKey) const { return stream_ && holds_(blobKey); }
+  bool stream(const std::string& blobKey, const ByteSink& sink) const { return stream_ && stream_(blobKey, sink); }
+
+ private:
+  BlobReader(Whole whole, int);
+  Holds holds_;
+  Stream stream_;
+};
 
 // Builders of the two PDFs of a matter. The standard ones are the product's own documents,
 // dated `now` (ISO 8601 UTC); tests and benchmarks may put stand-ins in their place.
@@ -56,8 +84,12 @@ class FileSet {
 // The plain-text transcript of the bundle: every intake's lines, then "Powered by Tarrow".
 std::string bundleTranscriptText(const Matter& matter);
 
-// Receives a bundle's files one at a time, in bundle order, each path once.
-using FileSink = std::function<void(std::string path, std::string bytes)>;
+// Receives a bundle's files one at a time, in bundle order, each path once: whole, or (a stored
+// document) as a writer of its bytes to be run once.
+struct FileSink {
+  std::function<void(std::string path, std::string bytes)> whole;
+  std::function<void(std::string path, const EntryWriter& write)> streamed;
+};
 
 // The files of one matter under `prefix` (empty in a matter bundle, "matters/<no>/" in the
 // all-matters bundle), handed over one at a time with each document read only when its turn

@@ -4,6 +4,8 @@
 
 #include "deliverables/zip.hpp"
 
+#include "deliverables/spill.hpp"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -25,8 +27,6 @@ constexpr std::uint16_t kMethodDeflate = 8;
 constexpr int kDeflateLevel = 6;
 constexpr std::uint32_t kMarker16 = 0xFFFF;
 constexpr std::uint32_t kMarker32 = 0xFFFFFFFF;
-// Central directory records are handed to the sink in pieces of about this size.
-constexpr std::size_t kCentralPiece = 64 * 1024;
 
 void put16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -192,7 +192,9 @@ std::string endRecords(std::uint64_t count, std::uint64_t size, std::uint64_t of
 }
 
 ZipWriter::ZipWriter(ByteSink sink, const LocalDateTime& modified)
-    : sink_(std::move(sink)), date_(dosDate(modified)), time_(dosTime(modified)) {}
+    : sink_(std::move(sink)), date_(dosDate(modified)), time_(dosTime(modified)), central_(std::make_unique<Spill>()) {}
+
+ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::emit(std::string_view bytes) {
   if (bytes.empty()) return;
@@ -200,7 +202,7 @@ void ZipWriter::emit(std::string_view bytes) {
   written_ += bytes.size();
 }
 
-void ZipWriter::add(std::string_view name, std::string_view bytes) {
+ZipRecord ZipWriter::record(std::string_view name) const {
   if (finished_) throw ZipError("the archive is already finished");
   if (name.empty()) throw ZipError("an entry of the archive has no name");
   if (name.size() > kZipMaxNameBytes)
@@ -208,35 +210,82 @@ void ZipWriter::add(std::string_view name, std::string_view bytes) {
   ZipRecord r;
   r.name.assign(name);
   r.flags = isAscii(name) ? std::uint16_t{0} : kFlagUtf8;
+  r.offset = written_;
+  return r;
+}
+
+void ZipWriter::keep(const ZipRecord& r) {
+  central_->append(centralHeader(r, date_, time_));
+  ++entries_;
+}
+
+void ZipWriter::add(std::string_view name, std::string_view bytes) {
+  ZipRecord r = record(name);
   r.crc = crc32Of(bytes);
   r.size = bytes.size();
-  r.offset = written_;
   deflateInto(bytes, scratch_);
   r.compressed = scratch_.size();
   emit(localHeader(r, date_, time_));
   emit(scratch_);
   // A large entry's buffer is not kept for the small ones after it.
   if (scratch_.capacity() > (1u << 20)) std::string().swap(scratch_);
-  central_.push_back(std::move(r));
+  keep(r);
+}
+
+void ZipWriter::addStreamed(std::string_view name, const EntryWriter& write) {
+  ZipRecord r = record(name);
+  z_stream z{};
+  if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw ZipError("deflate could not be started");
+  struct End {
+    z_stream& z;
+    ~End() { deflateEnd(&z); }
+  } end{z};
+  Spill compressed;
+  std::string out(64 * 1024, '\0');
+  std::uint32_t crc = 0;
+  // uInt is 32 bits: input is fed in pieces that fit.
+  constexpr std::size_t kFeed = std::size_t{1} << 30;
+  const auto feed = [&](std::string_view piece, int flush) {
+    // zlib answers a null buffer with the CRC's initial value, so an empty piece is left out.
+    if (!piece.empty())
+      crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
+    r.size += piece.size();
+    do {
+      const std::size_t take = std::min(piece.size(), kFeed);
+      const int mode = take == piece.size() ? flush : Z_NO_FLUSH;
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+      z.avail_in = static_cast<uInt>(take);
+      int rc = Z_OK;
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        rc = deflate(&z, mode);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw ZipError("deflate failed");
+        compressed.append(std::string_view(out.data(), out.size() - z.avail_out));
+      } while (z.avail_out == 0 || (mode == Z_FINISH && rc != Z_STREAM_END));
+      piece.remove_prefix(take - z.avail_in);
+    } while (!piece.empty());
+  };
+  write([&](std::string_view piece) {
+    if (!piece.empty()) feed(piece, Z_NO_FLUSH);
+  });
+  feed({}, Z_FINISH);
+  r.crc = crc;
+  r.compressed = compressed.size();
+  emit(localHeader(r, date_, time_));
+  compressed.replay([&](std::string_view piece) { emit(piece); });
+  keep(r);
 }
 
 void ZipWriter::finish() {
   if (finished_) throw ZipError("the archive is already finished");
   finished_ = true;
   const std::uint64_t centralOffset = written_;
-  std::string piece;
-  for (const ZipRecord& r : central_) {
-    piece += centralHeader(r, date_, time_);
-    if (piece.size() >= kCentralPiece) {
-      emit(piece);
-      piece.clear();
-    }
-  }
-  emit(piece);
+  central_->replay([&](std::string_view piece) { emit(piece); });
   const std::uint64_t centralSize = written_ - centralOffset;
-  emit(endRecords(central_.size(), centralSize, centralOffset));
-  central_.clear();
-  central_.shrink_to_fit();
+  emit(endRecords(entries_, centralSize, centralOffset));
+  central_.reset();
 }
 
 std::string writeZip(const std::vector<ZipEntry>& entries, const LocalDateTime& modified) {

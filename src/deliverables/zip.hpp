@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,26 +65,42 @@ struct ZipRecord {
   std::uint64_t offset = 0;  // of the entry's local header
 };
 
+class Spill;
+
+// Hands an entry's bytes to the sink it is given, piece by piece, in order.
+using EntryWriter = std::function<void(const ByteSink& sink)>;
+
 // Writes an archive entry by entry: each entry's bytes are compressed and handed to the sink
 // before add returns, and only its central directory record (name, sizes, CRC, offset) is kept
-// until finish. Any throw leaves the sink's bytes incomplete; the writer is then unusable.
+// until finish, set aside as the bytes it will be written as (see Spill). Any throw leaves the
+// sink's bytes incomplete; the writer is then unusable.
 class ZipWriter {
  public:
   // Throws ZipError when `modified` cannot be stored (years 1980..2099 only).
   ZipWriter(ByteSink sink, const LocalDateTime& modified);
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
   // Throws ZipError on an empty or overlong name, or on a zlib failure.
   void add(std::string_view name, std::string_view bytes);
+  // The same entry, byte for byte, from bytes that come piece by piece and are never held
+  // whole: compressed as they come and set aside (see Spill) until the local header, which
+  // carries the sizes and CRC, can be written before them.
+  void addStreamed(std::string_view name, const EntryWriter& write);
   // The central directory and end records. Call once, after the last add.
   void finish();
   std::uint64_t bytesWritten() const { return written_; }
 
  private:
   void emit(std::string_view bytes);
+  ZipRecord record(std::string_view name) const;
+  void keep(const ZipRecord& r);
   ByteSink sink_;
   std::uint16_t date_;
   std::uint16_t time_;
   std::uint64_t written_ = 0;
-  std::vector<ZipRecord> central_;
+  std::unique_ptr<Spill> central_;  // the central directory headers written so far
+  std::uint64_t entries_ = 0;
   std::string scratch_;  // reused compression buffer
   bool finished_ = false;
 };

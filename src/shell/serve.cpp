@@ -161,7 +161,7 @@ app::ApiRequest requestFrom(const httplib::Request& req, const std::string& comm
     if (body.formJson) r.json = std::move(*body.formJson);
     if (body.formFile) {
       r.file = app::FileUpload{std::move(body.formFile->filename), std::move(body.formFile->content_type),
-                               std::move(body.formFile->content)};
+                               std::move(body.formFile->content), std::nullopt};
     }
   } else if (type.rfind("application/json", 0) == 0) {
     r.json = std::move(body.raw);
@@ -178,10 +178,32 @@ app::ApiRequest requestFrom(const httplib::Request& req, const std::string& comm
   return r;
 }
 
-void answer(httplib::Response& res, const app::ApiResponse& a) {
+// Pieces a streamed answer is read and sent in: one piece of the store's at a time.
+constexpr std::size_t kStreamPiece = workspace::kBlobChunkBytes;
+
+void answer(httplib::Response& res, app::ApiResponse a) {
   res.status = a.status;
   for (const auto& [name, value] : a.headers) res.set_header(name, value);
-  res.set_content(a.body, a.contentType == "application/json" ? kJsonType : a.contentType);
+  const std::string type = a.contentType == "application/json" ? kJsonType : a.contentType;
+  if (!a.stream) {
+    res.set_content(std::move(a.body), type);
+    return;
+  }
+  // A large blob is read from the store as it is sent, so a whole recording is never held.
+  res.set_content_provider(
+      static_cast<std::size_t>(a.stream->length), type,
+      [stream = std::move(*a.stream)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        bool ok = true;
+        try {
+          stream.read(static_cast<std::int64_t>(offset), static_cast<std::int64_t>(std::min(length, kStreamPiece)),
+                      [&](std::string_view piece) {
+                        if (ok) ok = sink.write(piece.data(), piece.size());
+                      });
+        } catch (const std::exception&) {
+          ok = false;  // the answer is cut short; the connection closes
+        }
+        return ok;
+      });
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::string limitText(std::size_t maxBytes) {
 
 }  // namespace
 
-FileRead readFileCapped(const std::string& path, std::size_t maxBytes) {
+FileRead readFileCapped(const std::string& path, std::size_t maxBytes, const std::string& limitFor) {
   FileRead result;
   const std::string shown = path == "-" ? "standard input" : path;
   auto fail = [&](const std::string& reason) {
@@ -49,7 +49,7 @@ FileRead readFileCapped(const std::string& path, std::size_t maxBytes) {
     }
   }
   if (f != stdin) std::fclose(f);
-  if (tooLarge) return fail("larger than " + limitText(maxBytes) + ", the limit for a transcript");
+  if (tooLarge) return fail("larger than " + limitText(maxBytes) + ", the limit for " + limitFor);
   if (readError) return fail(std::strerror(readError));
   result.bytes = std::move(bytes);
   return result;

@@ -18,7 +18,9 @@ struct FileRead {
   std::string error;                 // "cannot read FILE: reason" otherwise
 };
 
-// Reads path ("-" for standard input) whole; refuses content longer than maxBytes.
-FileRead readFileCapped(const std::string& path, std::size_t maxBytes = kMaxTranscriptBytes);
+// Reads path ("-" for standard input) whole; refuses content longer than maxBytes, naming what
+// the limit is for ("larger than 16 MiB, the limit for a transcript").
+FileRead readFileCapped(const std::string& path, std::size_t maxBytes = kMaxTranscriptBytes,
+                        const std::string& limitFor = "a transcript");
 
 }  // namespace ordovan::text

@@ -77,6 +77,13 @@ std::string Statement::blob(int col) const {
   return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
 }
 
+std::string_view Statement::blobView(int col) const {
+  const void* p = sqlite3_column_blob(stmt_, col);
+  const int n = sqlite3_column_bytes(stmt_, col);
+  if (p == nullptr || n <= 0) return {};
+  return std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(n));
+}
+
 void exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {

@@ -36,6 +36,8 @@ class Statement {
   double real(int col) const;
   bool isNull(int col) const;
   std::string blob(int col) const;
+  // The column's bytes where SQLite holds them, valid until the next step or reset.
+  std::string_view blobView(int col) const;
 
  private:
   sqlite3* db_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "records/tables.hpp"
+#include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/sqlite_handle.hpp"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr std::string_view kPutMeta = R"SQL(
 INSERT INTO meta(key, json) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET json = excluded.json
-)SQL";
-
-constexpr std::string_view kPutBlob = R"SQL(
-INSERT INTO blobs(key, type, name, size, bytes) VALUES(?1, ?2, ?3, ?4, ?5)
-ON CONFLICT(key) DO UPDATE SET type = excluded.type, name = excluded.name, size = excluded.size,
-  bytes = excluded.bytes
 )SQL";
 
 constexpr std::string_view kFirmKey = "firm";
@@ -217,6 +212,14 @@ std::optional<Matter> WorkspaceStore::findMatter(std::string_view idOrNo) const 
   return std::nullopt;
 }
 
+std::vector<std::string> WorkspaceStore::matterIdsAfter(const std::string& after, std::size_t limit) const {
+  sql::Statement st(db_, "SELECT id FROM matters WHERE id > ?1 ORDER BY id LIMIT ?2");
+  st.bind(1, std::string_view(after)).bind(2, static_cast<std::int64_t>(limit));
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
 std::vector<std::string> WorkspaceStore::matterNumbers() const {
   sql::Statement st(db_, "SELECT no FROM matters");
   std::vector<std::string> out;
@@ -279,25 +282,51 @@ std::optional<Matter> WorkspaceStore::updateMatter(std::string_view id,
 }
 
 std::optional<Blob> WorkspaceStore::getBlob(std::string_view key) const {
-  sql::Statement st(db_, "SELECT type, name, size, bytes FROM blobs WHERE key = ?1");
-  st.bind(1, key);
-  if (!st.step()) return std::nullopt;
-  Blob b;
-  b.type = st.text(0);
-  b.name = st.optionalText(1);
-  if (!st.isNull(2)) b.size = st.integer(2);
-  b.bytes = st.blob(3);
-  return b;
+  std::optional<Blob> out;
+  std::optional<BlobInfo> meta;
+  // One read transaction, so the bytes belong to the row they are described by.
+  sql::exec(db_, depth_ == 0 ? "BEGIN" : "SAVEPOINT blob_read");
+  try {
+    meta = chunks::info(db_, key);
+    if (meta) {
+      out.emplace();
+      out->bytes.reserve(static_cast<std::size_t>(meta->length));
+      chunks::read(db_, key, 0, std::nullopt, [&](std::string_view piece) { out->bytes.append(piece); });
+    }
+  } catch (...) {
+    sqlite3_exec(db_, depth_ == 0 ? "ROLLBACK" : "RELEASE blob_read", nullptr, nullptr, nullptr);
+    throw;
+  }
+  sql::exec(db_, depth_ == 0 ? "COMMIT" : "RELEASE blob_read");
+  if (!out) return std::nullopt;
+  out->type = meta->type;
+  out->name = meta->name;
+  out->size = meta->size;
+  return out;
+}
+
+std::optional<BlobInfo> WorkspaceStore::blobInfo(std::string_view key) const { return chunks::info(db_, key); }
+
+bool WorkspaceStore::readBlob(std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
+                              const BlobSink& sink) const {
+  return chunks::read(db_, key, from, count, sink);
 }
 
 void WorkspaceStore::putBlob(std::string_view key, const Blob& blob) {
-  transact([&] {
-    sql::Statement st(db_, kPutBlob);
-    st.bind(1, key).bind(2, std::string_view(blob.type)).bind(3, blob.name);
-    if (blob.size) st.bind(4, *blob.size);
-    st.bindBlob(5, blob.bytes);
-    st.step();
+  putBlob(key, BlobInfo{blob.type, blob.name, blob.size, 0}, std::string_view(blob.bytes));
+}
+
+void WorkspaceStore::putBlob(std::string_view key, const BlobInfo& info, std::string_view bytes) {
+  putBlob(key, info, [&bytes](char* into, std::size_t room) {
+    const std::size_t n = std::min(room, bytes.size());
+    std::copy_n(bytes.data(), n, into);
+    bytes.remove_prefix(n);
+    return n;
   });
+}
+
+std::int64_t WorkspaceStore::putBlob(std::string_view key, const BlobInfo& info, const BlobPieces& pieces) {
+  return transact([&] { return chunks::write(db_, key, info, pieces); });
 }
 
 std::optional<Json> WorkspaceStore::readMeta(std::string_view key) const {

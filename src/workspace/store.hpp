@@ -6,6 +6,7 @@
 // impossible to store. Readers never wait for a writer (WAL journal).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -62,6 +63,25 @@ struct Blob {
   std::optional<std::int64_t> size;
   bool operator==(const Blob&) const = default;
 };
+
+// What is stored of a blob besides its bytes: as Blob, and how many bytes it holds.
+struct BlobInfo {
+  std::string type;
+  std::optional<std::string> name;
+  std::optional<std::int64_t> size;
+  std::int64_t length = 0;
+  bool operator==(const BlobInfo&) const = default;
+};
+
+// Blobs are stored in pieces of this many bytes (the last one shorter), so that a recording is
+// written and read a piece at a time and never held whole.
+inline constexpr std::size_t kBlobChunkBytes = std::size_t{1} << 20;
+
+// Where a blob's bytes come from when it is stored: fills `into` with up to `room` bytes and
+// returns how many it gave, 0 once all are given. It may throw; the blob is then not stored.
+using BlobPieces = std::function<std::size_t(char* into, std::size_t room)>;
+// Receives a blob's bytes piece by piece, in order.
+using BlobSink = std::function<void(std::string_view)>;
 
 // What a matter list shows, kept beside each matter's record and rewritten with it.
 struct MatterSummary {
@@ -138,6 +158,8 @@ class WorkspaceStore {
     }
   }
 
+  // Up to `limit` matter ids greater than `after`, ascending (from the first when it is empty).
+  std::vector<std::string> matterIdsAfter(const std::string& after, std::size_t limit) const;
   // The numbers of every stored matter.
   std::vector<std::string> matterNumbers() const;
   // What adding a call decides from, read from the store's own indexed tables, never from the
@@ -178,8 +200,22 @@ class WorkspaceStore {
   // matter, or nothing (and writes nothing) when no matter has that id.
   std::optional<Matter> updateMatter(std::string_view id, const std::function<Matter(Matter)>& change);
 
+  // A blob whole: for small ones (and tests). Large ones are read with readBlob.
   std::optional<Blob> getBlob(std::string_view key) const;
+  // Everything but the bytes: a lookup that reads none of them.
+  std::optional<BlobInfo> blobInfo(std::string_view key) const;
+  // Hands `count` bytes of the blob from byte `from` to `sink`, reading only the pieces that
+  // hold them (all of it when count is absent). False, and nothing handed, when no blob is
+  // stored under `key`. The range is clipped to the blob.
+  bool readBlob(std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
+                const BlobSink& sink) const;
+  // Stores a blob (replacing one under the same key) in one write transaction.
   void putBlob(std::string_view key, const Blob& blob);
+  void putBlob(std::string_view key, const BlobInfo& info, std::string_view bytes);
+  // The same with the bytes taken from `pieces` a chunk at a time inside the write, so that only
+  // one chunk is held. `info.length` is ignored: the length is what `pieces` gave, returned. A
+  // throw from `pieces` (or anything else) leaves no part of the blob stored.
+  std::int64_t putBlob(std::string_view key, const BlobInfo& info, const BlobPieces& pieces);
 
   // The meta key "firm" goes through the profile functions below, so its secret is sealed on
   // the way in and opened on the way out.

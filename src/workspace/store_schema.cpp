@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/search_index.hpp"
@@ -216,6 +217,7 @@ const std::vector<Step>& steps() {
          else
            fillLookups(db);
        }},
+      {6, [](sqlite3* db, std::int64_t) { chunks::addPieces(db); }},
   };
   return list;
 }

@@ -112,7 +112,7 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse& r) {
 
 void runJob(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<Job*>(data);
-  job->response = job->shell->host->answer(job->request);
+  job->response = job->shell->host->answer(std::move(job->request));
   g_task_return_boolean(task, TRUE);
 }
 
@@ -139,7 +139,7 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   if (const std::string range = header(headers, "Range"); !range.empty()) r.range = range;
 
   if (!shell->host->carriesBody(r.path)) {  // assets: answered at once
-    SchemeResponse answer = shell->host->answer(r);
+    SchemeResponse answer = shell->host->answer(std::move(r));
     finish(request, answer);
     return;
   }

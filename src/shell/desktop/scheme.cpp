@@ -35,21 +35,21 @@ SchemeResponse refused(int status, const std::string& message) {
 
 // The same reading of a request as browser mode's: JSON arguments, or a file as the raw body with
 // its name and type in the address, or a multipart form the transport took apart.
-app::ApiRequest apiRequestFrom(const SchemeRequest& r, std::string command) {
+app::ApiRequest apiRequestFrom(SchemeRequest& r, std::string command) {
   app::ApiRequest a;
   a.command = std::move(command);
   a.params.insert(r.query.begin(), r.query.end());
   a.range = r.range;
   if (r.formJson || r.formFile) {
-    if (r.formJson) a.json = *r.formJson;
-    a.file = r.formFile;
+    if (r.formJson) a.json = std::move(*r.formJson);
+    a.file = std::move(r.formFile);
   } else if (startsWith(lower(r.contentType), "application/json")) {
-    a.json = r.body;
+    a.json = std::move(r.body);
   } else if (r.method == "POST" && (!r.body.empty() || r.query.count("name"))) {
     app::FileUpload f;
     f.name = r.query.count("name") ? r.query.at("name") : "";
     f.type = r.query.count("type") ? r.query.at("type") : r.contentType;
-    f.bytes = r.body;
+    f.bytes = std::move(r.body);
     a.file = std::move(f);
     a.params.erase("name");
     a.params.erase("type");
@@ -57,7 +57,7 @@ app::ApiRequest apiRequestFrom(const SchemeRequest& r, std::string command) {
   return a;
 }
 
-SchemeResponse route(const SchemeRequest& r, app::Api& api, Platform& platform) {
+SchemeResponse route(SchemeRequest& r, app::Api& api, Platform& platform) {
   if (r.host != kSchemeHost) return refused(404, "Nothing is served on the host '" + r.host + "'.");
   // Only the interface itself may call: a page of any other origin is refused even if it got a
   // request through.
@@ -68,12 +68,12 @@ SchemeResponse route(const SchemeRequest& r, app::Api& api, Platform& platform) 
     const std::string command = r.path.substr(kApiPrefix.size());
     const bool read = r.method == "GET" && command == "blob";
     if (r.method != "POST" && !read) return refused(405, "Commands are sent with POST; only blob is read with GET.");
-    const app::ApiResponse a = api.handle(apiRequestFrom(r, command));
+    app::ApiResponse a = api.handle(apiRequestFrom(r, command));
     SchemeResponse out;
     out.status = a.status;
     out.contentType = a.contentType == "application/json" ? kJsonType : a.contentType;
-    out.body = a.body;
-    out.headers = a.headers;
+    out.body = app::wholeBody(a);
+    out.headers = std::move(a.headers);
     return out;
   }
 
@@ -104,7 +104,7 @@ bool schemeCarriesBody(const std::string& path) {
   return startsWith(path, kApiPrefix) || startsWith(path, kShellPrefix);
 }
 
-SchemeResponse answerSchemeRequest(const SchemeRequest& request, app::Api& api, Platform& platform) {
+SchemeResponse answerSchemeRequest(SchemeRequest request, app::Api& api, Platform& platform) {
   SchemeResponse out;
   try {
     out = route(request, api, platform);

@@ -42,7 +42,7 @@ struct SchemeResponse {
 // True when the path names an API command or a shell operation, whose request body is read.
 bool schemeCarriesBody(const std::string& path);
 
-// Never throws.
-SchemeResponse answerSchemeRequest(const SchemeRequest& request, app::Api& api, Platform& platform);
+// Never throws. Taken by value: a request moved in hands its upload on without a copy.
+SchemeResponse answerSchemeRequest(SchemeRequest request, app::Api& api, Platform& platform);
 
 }  // namespace ordovan::shell

@@ -69,8 +69,8 @@ class ApplicationHost final : public WindowHost {
  public:
   ApplicationHost(app::Api& api, Platform& platform) : api_(api), platform_(platform) {}
 
-  SchemeResponse answer(const SchemeRequest& request) override {
-    return answerSchemeRequest(request, api_, platform_);
+  SchemeResponse answer(SchemeRequest request) override {
+    return answerSchemeRequest(std::move(request), api_, platform_);
   }
   bool carriesBody(const std::string& path) override { return schemeCarriesBody(path); }
   bool isExternalAddress(const std::string& address) override { return shell::isExternalAddress(address); }

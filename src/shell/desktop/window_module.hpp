@@ -24,7 +24,8 @@ inline constexpr const char* kWindowModuleEntry = "ordovan_window_module";
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
-  virtual SchemeResponse answer(const SchemeRequest& request) = 0;
+  // Taken by value: a request moved in hands its upload on without a copy.
+  virtual SchemeResponse answer(SchemeRequest request) = 0;
   virtual bool carriesBody(const std::string& path) = 0;
   virtual bool isExternalAddress(const std::string& address) = 0;
   virtual bool opensExternally(const std::string& address, const LinkClick& click) = 0;
