@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "analysis/transcript.hpp"
+#include "app/clock.hpp"
 #include "line/line_config.hpp"
 #include "line/post_call.hpp"
 #include "records/json.hpp"
@@ -74,7 +75,7 @@ class PullTest : public ::testing::Test {
     PullOptions o;
     o.baseUrl = line.url();
     o.limits = limits;
-    return pullInbox(store, firm, o);
+    return pullInbox(store, firm, o, app::nowMs());
   }
   std::optional<Json> cursor() const { return store.getMeta(kInboxCursorKey); }
 };
@@ -218,7 +219,7 @@ TEST_F(PullTest, AnAnswerReadBeforehandAnalysesOnlyWhatItBuilds) {
   EXPECT_FALSE(read.calls[2].reading) << "listed before";
   EXPECT_TRUE(read.calls[3].reading);
 
-  const PullResult r = applyInbox(store, firm, std::move(read));
+  const PullResult r = applyInbox(store, firm, std::move(read), app::nowInstant());
   ASSERT_EQ(r.added.size(), 2u) << r.detail;
   EXPECT_EQ(r.added[0].intakes.front().id, "vl-a");
   ASSERT_FALSE(r.added[1].conflicts.empty());
@@ -333,7 +334,7 @@ TEST_F(PullTest, NothingIsRequestedWithoutAKeyAndASecretOrInTheSampleWorkspace) 
                         std::shared_ptr<SecretVault>(makeSealedFileVault(dir / "keys")));
   PullOptions o;
   o.baseUrl = line.url();
-  EXPECT_EQ(pullInbox(sample, connectedFirm(), o).outcome, PullResult::Outcome::notConnected);
+  EXPECT_EQ(pullInbox(sample, connectedFirm(), o, app::nowMs()).outcome, PullResult::Outcome::notConnected);
   EXPECT_TRUE(line.targets().empty());
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "records/json.hpp"
-#include "text/pattern_catalog.hpp"
+#include "support/pattern_catalog.hpp"
 #include "text/regex.hpp"
 
 namespace {
@@ -180,10 +180,10 @@ TEST(RegexDifferential, EveryPatternAgreesWithNode) {
   const char* node = "/usr/bin/node";
   if (access(node, X_OK) != 0) GTEST_SKIP() << "node is not installed at " << node;
 
-  std::vector<PatternSource> patterns = ordovan::text::allPatterns();
+  std::vector<PatternSource> patterns = ordovan::testing::allPatterns();
   for (PatternSource& p : probePatterns()) patterns.push_back(std::move(p));
   std::vector<std::string> corpus = sharedCorpus();
-  for (const std::string& s : ordovan::text::extraCorpus()) corpus.push_back(s);
+  for (const std::string& s : ordovan::testing::extraCorpus()) corpus.push_back(s);
 
   Json in = {{"patterns", Json::array()}, {"corpus", corpus}};
   for (const PatternSource& p : patterns)

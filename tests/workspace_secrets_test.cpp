@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "app/clock.hpp"
 #include "app/settings_view.hpp"
 #include "app/view_models.hpp"
 #include "records/tables.hpp"
@@ -140,7 +141,7 @@ TEST_F(SecretTest, ASecretThatCannotBeOpenedIsReportedAndKeptUntilItsKeyIsBack) 
 
     PullOptions unreachable;
     unreachable.baseUrl = "http://127.0.0.1:1";
-    const PullResult pulled = pullInbox(store, loaded, unreachable);
+    const PullResult pulled = pullInbox(store, loaded, unreachable, app::nowMs());
     EXPECT_EQ(pulled.outcome, PullResult::Outcome::failed) << c.what;
     EXPECT_EQ(pulled.toast, kSecretUnreadable) << c.what;
 

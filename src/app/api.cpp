@@ -16,6 +16,7 @@
 #include "records/instant.hpp"
 #include "records/json.hpp"
 #include "text/calendar.hpp"
+#include "text/uri_component.hpp"
 
 namespace ordovan::app {
 
@@ -74,22 +75,6 @@ bool flag(const Json& args, const char* name) {
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_string()) return v->get<std::string>() == "true" || v->get<std::string>() == "1";
   throw ApiError{400, std::string("The field ") + name + " must be true or false."};
-}
-
-std::string percentEncode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 Zones zonesOf(const Firm& firm) { return Zones{firm.timezone, localZoneName()}; }
@@ -166,7 +151,7 @@ Json matterAnswer(Context& x, const Matter& m) {
   const Firm firm = x.c.firm();
   const Zones zones = zonesOf(firm);
   std::optional<std::string> audio;
-  if (auto key = x.c.recordingSource(m)) audio = "/api/blob?key=" + percentEncode(*key);
+  if (auto key = x.c.recordingSource(m)) audio = "/api/blob?key=" + text::percentEncode(*key, text::kUnreservedKept);
   const std::string day = today(firm);
   return Json{{"today", day},
               {"document", matterDocument(m, zones, audio)},
@@ -419,15 +404,6 @@ const std::vector<Row>& table() {
 }
 
 }  // namespace
-
-const std::vector<ApiCommand>& apiCommands() {
-  static const std::vector<ApiCommand> list = [] {
-    std::vector<ApiCommand> out;
-    for (const Row& r : table()) out.push_back(r.info);
-    return out;
-  }();
-  return list;
-}
 
 std::string wholeBody(ApiResponse& response) {
   if (!response.stream) return std::move(response.body);

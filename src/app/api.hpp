@@ -51,9 +51,6 @@ struct ApiCommand {
   const char* summary;
 };
 
-// Every command, in the order docs/api.md lists them.
-const std::vector<ApiCommand>& apiCommands();
-
 // A key that could be read as a path ("../x", "/etc", "a//b", a backslash) is never looked up.
 bool isPlainBlobKey(const std::string& key);
 

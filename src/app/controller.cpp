@@ -509,7 +509,7 @@ PullOutcome Controller::pull() {
     const std::string cursor = withStore(ws, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
     workspace::PullOptions options;
     options.baseUrl = appUrl();
-    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options);
+    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, nowMs());
     if (fetch.body) {
       // Analysed first, holding the workspace only to ask whether it holds an intake; then built
       // against the list as stored now, in one write: a call added or a matter changed while
@@ -517,7 +517,9 @@ PullOutcome Controller::pull() {
       workspace::InboxAnswer answer = workspace::readInbox(firm, *fetch.body, [&](const std::string& id) {
         return withStore(ws, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
       });
-      result = withStore(ws, [&](WorkspaceStore& store) { return workspace::applyInbox(store, firm, std::move(answer)); });
+      result = withStore(ws, [&](WorkspaceStore& store) {
+        return workspace::applyInbox(store, firm, std::move(answer), nowInstant());
+      });
     } else {
       result = std::move(fetch.failure);
     }

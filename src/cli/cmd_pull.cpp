@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "app/clock.hpp"
 #include "app/identity.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
@@ -22,7 +23,7 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
   const std::string base = app::appUrl();
   workspace::PullOptions options;
   options.baseUrl = base;
-  const workspace::PullResult r = workspace::pullInbox(open.store, open.firm, options);
+  const workspace::PullResult r = workspace::pullInbox(open.store, open.firm, options, app::nowMs());
 
   if (r.sinceMessage) std::cout << *r.sinceMessage << "\n";
   for (const Matter& m : r.added) std::cout << "  " << m.no << " · " << m.title << "\n";

@@ -6,6 +6,7 @@
 
 #include "cli/commands.hpp"
 #include "deliverables/verify.hpp"
+#include "text/hex.hpp"
 
 namespace ordovan::cli {
 namespace {
@@ -16,10 +17,8 @@ std::string printable(std::string_view s) {
   for (char c : s) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 0x0F];
+      text::appendHex(out, u);
     } else {
       out += c;
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "text/hex.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::pdf {
@@ -49,12 +50,8 @@ std::string num(double v) {
 std::string rgb(const Rgb& c) { return num(c.r) + " " + num(c.g) + " " + num(c.b); }
 
 std::string hexString(std::string_view bytes) {
-  static const char* kHex = "0123456789ABCDEF";
   std::string out = "<";
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
+  out += text::hexEncode(bytes, text::HexCase::upper);
   out += '>';
   return out;
 }

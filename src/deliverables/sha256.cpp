@@ -2,7 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <span>
 #include <stdexcept>
+
+#include "text/hex.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -10,14 +13,7 @@ namespace {
 EVP_MD_CTX* ctxOf(void* p) { return static_cast<EVP_MD_CTX*>(p); }
 
 std::string hex(const unsigned char* digest, unsigned int length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kDigits[digest[i] >> 4]);
-    out.push_back(kDigits[digest[i] & 0x0F]);
-  }
-  return out;
+  return text::hexEncode(std::span<const unsigned char>(digest, length));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "line/post_call.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "text/hex.hpp"
 #include "workspace/inbox_request.hpp"
 
 namespace ordovan::line {
@@ -46,13 +47,7 @@ std::string newIntakeId() {
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     throw std::runtime_error("no random bytes for an intake id");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id = "line-";
-  for (const unsigned char b : bytes) {
-    id += kHex[b >> 4];
-    id += kHex[b & 0x0F];
-  }
-  return id;
+  return "line-" + text::hexEncode(std::span<const unsigned char>(bytes));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "text/hex.hpp"
 #include "text/number_text.hpp"
 #include "text/utf8.hpp"
 
@@ -443,10 +444,8 @@ void appendQuoted(std::string& out, std::string_view s) {
       case '\t': out += "\\t"; break;
       default:
         if (c < 0x20) {
-          static constexpr char hex[] = "0123456789abcdef";
           out += "\\u00";
-          out.push_back(hex[c >> 4]);
-          out.push_back(hex[c & 0xF]);
+          text::appendHex(out, c);
         } else {
           out.push_back(ch);
         }

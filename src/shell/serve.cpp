@@ -20,6 +20,7 @@
 #include "records/json.hpp"
 #include "shell/content_policy.hpp"
 #include "shell/server_limits.hpp"
+#include "text/hex.hpp"
 
 namespace ordovan::shell {
 
@@ -210,13 +211,7 @@ void answer(httplib::Response& res, app::ApiResponse a) {
 std::string randomToken() {
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for the access token");
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return text::hexEncode(std::span<const unsigned char>(bytes));
 }
 
 int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets, std::ostream& out,

@@ -7,30 +7,12 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
-#include "app/clock.hpp"
+#include "text/hex.hpp"
 #include "workspace/http_get.hpp"
 
 namespace ordovan::workspace {
-
-std::string encodeUriComponent(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::string_view kKept = "-_.!~*'()";
-  std::string out;
-  out.reserve(value.size() * 3);
-  for (const char ch : value) {
-    const auto b = static_cast<unsigned char>(ch);
-    const bool alnum = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
-    if (alnum || kKept.find(ch) != std::string_view::npos) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0x0F];
-    }
-  }
-  return out;
-}
 
 std::string inboxPathAndQuery(std::string_view firmKey, std::string_view since) {
   return "/api/inbox?firm=" + encodeUriComponent(firmKey) + "&since=" + encodeUriComponent(since);
@@ -48,14 +30,7 @@ std::string hmacSha256Hex(std::string_view secret, std::string_view text) {
            &length) == nullptr) {
     return {};
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0F];
-  }
-  return hex;
+  return text::hexEncode(std::span<const unsigned char>(digest.data(), length));
 }
 
 std::string inboxSignatureAt(std::string_view secret, std::string_view pathAndQuery,
@@ -67,10 +42,9 @@ std::string inboxSignatureAt(std::string_view secret, std::string_view pathAndQu
   return "t=" + t + ",v1=" + hmacSha256Hex(secret, signedText);
 }
 
-std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery) {
-  const std::int64_t ms = app::nowMs();
+std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery, std::int64_t nowMs) {
   // Floor division, so that an instant before 1970 still rounds down.
-  const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  const std::int64_t seconds = nowMs >= 0 ? nowMs / 1000 : -((-nowMs + 999) / 1000);
   return inboxSignatureAt(secret, pathAndQuery, seconds);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/uri_component.hpp"
+
 namespace ordovan::workspace {
 
 // The cursor a workspace that was never pulled asks from.
@@ -16,7 +18,7 @@ inline constexpr std::string_view kSignatureHeader = "X-Ordovan-Signature";
 
 // Every byte as %XX (upper-case hex) except ASCII letters, digits and - _ . ! ~ * ' ( ),
 // as a URI component is encoded.
-std::string encodeUriComponent(std::string_view value);
+using text::encodeUriComponent;
 
 // "/api/inbox?firm=<key>&since=<cursor>", both encoded.
 std::string inboxPathAndQuery(std::string_view firmKey, std::string_view since);
@@ -24,9 +26,10 @@ std::string inboxPathAndQuery(std::string_view firmKey, std::string_view since);
 // HMAC-SHA-256 of `text` keyed with `secret`, as 64 lower-case hex digits.
 std::string hmacSha256Hex(std::string_view secret, std::string_view text);
 
-// "t=<seconds>,v1=<hex>" where hex signs "<seconds>.<pathAndQuery>". The first form reads the
-// application clock once; the second takes the seconds (the service checks with it).
-std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery);
+// "t=<seconds>,v1=<hex>" where hex signs "<seconds>.<pathAndQuery>". The first form takes the
+// present in milliseconds since the epoch (the caller's clock) and signs its whole seconds; the
+// second takes the seconds (the service checks with it).
+std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery, std::int64_t nowMs);
 std::string inboxSignatureAt(std::string_view secret, std::string_view pathAndQuery,
                              std::int64_t seconds);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "text/hex.hpp"
 #include "workspace/secret_vault.hpp"
 
 namespace ordovan::workspace {
@@ -133,13 +134,7 @@ GHashTable* attributesFor(const std::string& scope, const std::string& token) {
 std::string randomToken() {
   unsigned char raw[16];
   if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("No random bytes for a token");
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : raw) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return text::hexEncode(std::span<const unsigned char>(raw));
 }
 
 std::optional<std::string> keyringStore(const std::string& scope, const std::string& secret) {

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "analysis/assemble.hpp"
-#include "app/clock.hpp"
 #include "records/instant.hpp"
 #include "text/calendar.hpp"
 #include "text/local_zone.hpp"
@@ -76,7 +75,8 @@ bool pullConfigured(Workspace ws, const Firm& firm) {
 
 std::string inboxCursor(const WorkspaceStore& store) { return cursorOf(store); }
 
-InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options) {
+InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options,
+                      std::int64_t nowMs) {
   InboxFetch fetch;
   if (!firm.intakeLine) return fetch;
   const IntakeLine& line = *firm.intakeLine;
@@ -91,7 +91,7 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   HttpResponse response;
   try {
     const std::string pathAndQuery = inboxPathAndQuery(line.firmKey, cursor);
-    const std::string signature = inboxSignature(line.secret, pathAndQuery);
+    const std::string signature = inboxSignature(line.secret, pathAndQuery, nowMs);
     response = httpGet(options.baseUrl + pathAndQuery,
                        {{std::string(kSignatureHeader), signature}}, options.limits);
   } catch (const std::exception& e) {
@@ -108,15 +108,16 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   return fetch;
 }
 
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options) {
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options, std::int64_t nowMs) {
   if (!pullConfigured(store.workspace(), firm)) return PullResult{};
-  InboxFetch fetch = fetchInbox(firm, cursorOf(store), options);
+  InboxFetch fetch = fetchInbox(firm, cursorOf(store), options, nowMs);
   if (!fetch.body) return fetch.failure;
-  return applyInbox(store, firm, *fetch.body);
+  return applyInbox(store, firm, *fetch.body, formatInstant(nowMs));
 }
 
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body) {
-  return applyInbox(store, firm, readInbox(firm, body, [&](const std::string& id) { return store.holdsIntake(id); }));
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body, const std::string& now) {
+  return applyInbox(store, firm, readInbox(firm, body, [&](const std::string& id) { return store.holdsIntake(id); }),
+                    now);
 }
 
 InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::function<bool(const std::string&)>& held) {
@@ -145,10 +146,10 @@ InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::func
     // again and skips what it already holds by id. A `now` that is not an instant would make
     // every later request fail, so it fails this one instead.
     if (answer.contains("now") && !answer["now"].is_null()) {
-      const Json& now = answer["now"];
-      if (!now.is_string() || !parseInstantMs(now.get<std::string>()))
+      const Json& serviceNow = answer["now"];
+      if (!serviceNow.is_string() || !parseInstantMs(serviceNow.get<std::string>()))
         throw JsonError("now: not an instant");
-      out.nextCursor = now;
+      out.nextCursor = serviceNow;
     }
   } catch (const std::exception& e) {
     out.failure = failure(kPullUnreachable, e.what());
@@ -168,7 +169,7 @@ InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::func
   return out;
 }
 
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer) {
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer, const std::string& now) {
   if (answer.failure) return std::move(*answer.failure);
   PullResult result;
   try {
@@ -183,7 +184,6 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answe
       std::map<int, std::vector<std::string>> numbers;
       std::vector<Matter> added;
       std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
-      const std::string now = app::nowInstant();
       for (InboxAnswer::Call& call : answer.calls) {
         const Intake& intake = call.intake;
         if (!call.reading || taken.count(intake.id) != 0 || store.holdsIntake(intake.id)) continue;

@@ -4,6 +4,7 @@
 // rather than touching any screen state itself.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -68,9 +69,10 @@ struct InboxFetch {
   PullResult failure;               // otherwise
 };
 
-// Sends the signed request from `cursor`. Touches no store, so the controller can wait for the
-// service without holding the workspace's write lock.
-InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options);
+// Sends the request from `cursor`, signed at `nowMs` (milliseconds since the epoch). Touches no
+// store, so the controller can wait for the service without holding the workspace's write lock.
+InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options,
+                      std::int64_t nowMs);
 
 // A success answer read before the workspace is taken: each intake read strictly, with its
 // numbering year, and analysed (the long part of a pull) unless `held` says the workspace holds
@@ -89,12 +91,13 @@ InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::func
 
 // Takes a read answer into the store, in one write transaction: builds each intake that no
 // stored matter holds against the matters as stored at that moment, stores the new ones and
-// advances the cursor. An answer that could not be read stores nothing and keeps the cursor.
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer);
+// advances the cursor. The new matters are built at the instant `now`. An answer that could not
+// be read stores nothing and keeps the cursor.
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer, const std::string& now);
 // readInbox, then applyInbox, for a caller that holds the store throughout.
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body);
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body, const std::string& now);
 
-// Pulls for the workspace with its profile: the steps above.
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options);
+// Pulls for the workspace with its profile: the steps above, both at `nowMs`.
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options, std::int64_t nowMs);
 
 }  // namespace ordovan::workspace
