@@ -248,9 +248,11 @@ TEST_F(MultiWriter, ARecordingInPiecesIsReadWholeByAnotherProcessWhileAThirdWrit
     if (runs[k].status != 0) continue;
     const std::string zip = testing::readFile(runs[k].out.substr(0, runs[k].out.find('\n')));
     EXPECT_TRUE(deliverables::verifyBundle(zip).intact());
-    for (const auto& e : deliverables::listZip(zip))
-      if (e.name.size() > 10 && e.name.substr(e.name.size() - 10) == "/call.wav")
+    for (const auto& e : deliverables::listZip(zip)) {
+      if (e.name.size() > 10 && e.name.substr(e.name.size() - 10) == "/call.wav") {
         EXPECT_TRUE(deliverables::readZipEntry(zip, e) == recording) << e.name;
+      }
+    }
   }
   expectDistinctAndBundled(4);
 }
