@@ -193,7 +193,9 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answe
           issued = numbers.emplace(call.year, store.matterNumbersOfYear(call.year)).first;
         Matter m = analysis::buildMatter(std::move(*call.reading), intake, firm, existing,
                                          nextMatterNo(issued->second, call.year), now);
-        issued->second.push_back(m.no);
+        // The number just issued is above every other of its year, so it alone gives the next:
+        // each later call of the answer parses one number, not the whole year again.
+        issued->second.assign(1, m.no);
         store.insertMatter(m);
         existing.mark(m.id);
         added.push_back(std::move(m));

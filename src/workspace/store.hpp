@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/conflicts.hpp"
@@ -180,6 +182,12 @@ class WorkspaceStore {
   void forEachCandidateMatter(PartyOrder order, const std::vector<std::string>& newMarks,
                               const std::vector<analysis::IndexedParty>& fresh,
                               const std::function<void(const analysis::IndexedMatter&)>& visit) const;
+  // The two halves of forEachCandidateMatter: the ids of the matters it visits, in its order, and
+  // the visit of the stored matters among `ids` that have parties, in the order given.
+  std::vector<std::string> candidateMatterIds(PartyOrder order, const std::vector<std::string>& newMarks,
+                                              const std::vector<analysis::IndexedParty>& fresh) const;
+  void forEachIndexedMatterOf(const std::vector<std::string>& ids,
+                              const std::function<void(const analysis::IndexedMatter&)>& visit) const;
   // Whether an intake with this id is held by a stored matter.
   bool holdsIntake(std::string_view intakeId) const;
   // Whether a matter with this id is stored.
@@ -267,26 +275,27 @@ class WorkspaceStore {
 
 // The conflict check's view of a store, read matter by matter as the check goes, and only the
 // matters that may match: memory stays flat and the time follows the matches, however many
-// matters the workspace holds.
+// matters the workspace holds. The marked matters are the exception: they are the ones the holder
+// of the source stored itself within its write (a pull's own, which every later call of the pull
+// may match), so each is read once and kept.
 class StoredConflictSource : public analysis::ConflictSource {
  public:
   StoredConflictSource(const WorkspaceStore& store, std::vector<std::string> newMarks,
-                       WorkspaceStore::PartyOrder order = WorkspaceStore::PartyOrder::list)
-      : store_(store), newMarks_(std::move(newMarks)), order_(order) {}
+                       WorkspaceStore::PartyOrder order = WorkspaceStore::PartyOrder::list);
   void forEach(const std::function<void(const analysis::IndexedMatter&)>& visit) const override {
     store_.forEachIndexedMatter(order_, newMarks_, visit);
   }
   void forEachCandidate(const std::vector<analysis::IndexedParty>& fresh,
-                        const std::function<void(const analysis::IndexedMatter&)>& visit) const override {
-    store_.forEachCandidateMatter(order_, newMarks_, fresh, visit);
-  }
+                        const std::function<void(const analysis::IndexedMatter&)>& visit) const override;
   // A matter stored since (the pull's own, marked to come last in PartyOrder::byIdThenMarks).
-  void mark(std::string id) { newMarks_.push_back(std::move(id)); }
+  void mark(std::string id);
 
  private:
   const WorkspaceStore& store_;
   std::vector<std::string> newMarks_;
+  std::unordered_set<std::string> marked_;
   WorkspaceStore::PartyOrder order_;
+  mutable std::unordered_map<std::string, analysis::IndexedMatter> kept_;  // marked matters read so far
 };
 
 

@@ -205,10 +205,15 @@ void WorkspaceStore::forEachIndexedMatter(PartyOrder order, const std::vector<st
 void WorkspaceStore::forEachCandidateMatter(PartyOrder order, const std::vector<std::string>& newMarks,
                                             const std::vector<analysis::IndexedParty>& fresh,
                                             const std::function<void(const analysis::IndexedMatter&)>& visit) const {
+  forEachIndexedMatterOf(candidateMatterIds(order, newMarks, fresh), visit);
+}
+
+std::vector<std::string> WorkspaceStore::candidateMatterIds(PartyOrder order, const std::vector<std::string>& newMarks,
+                                                            const std::vector<analysis::IndexedParty>& fresh) const {
   const std::unordered_set<std::string> found = candidateIds(db_, fresh);
-  if (found.empty()) return;
-  const std::unordered_set<std::string> marked(newMarks.begin(), newMarks.end());
   std::vector<std::string> ordered;
+  if (found.empty()) return ordered;
+  const std::unordered_set<std::string> marked(newMarks.begin(), newMarks.end());
   if (order == PartyOrder::list) {
     // Marked first, then the others; each newest first, equal times by id.
     struct Place {
@@ -237,7 +242,44 @@ void WorkspaceStore::forEachCandidateMatter(PartyOrder order, const std::vector<
       for (const std::string& id : newMarks)
         if (found.count(id) != 0) ordered.push_back(id);
   }
-  visitEach(db_, ordered, visit);
+  return ordered;
+}
+
+void WorkspaceStore::forEachIndexedMatterOf(const std::vector<std::string>& ids,
+                                            const std::function<void(const analysis::IndexedMatter&)>& visit) const {
+  if (!ids.empty()) visitEach(db_, ids, visit);
+}
+
+StoredConflictSource::StoredConflictSource(const WorkspaceStore& store, std::vector<std::string> newMarks,
+                                           WorkspaceStore::PartyOrder order)
+    : store_(store), newMarks_(std::move(newMarks)), marked_(newMarks_.begin(), newMarks_.end()), order_(order) {}
+
+void StoredConflictSource::mark(std::string id) {
+  marked_.insert(id);
+  newMarks_.push_back(std::move(id));
+}
+
+void StoredConflictSource::forEachCandidate(const std::vector<analysis::IndexedParty>& fresh,
+                                            const std::function<void(const analysis::IndexedMatter&)>& visit) const {
+  // Runs of matters not kept are read in one pass each, so the order of the visits is the ids'.
+  std::vector<std::string> unread;
+  const auto readUnread = [&] {
+    store_.forEachIndexedMatterOf(unread, [&](const analysis::IndexedMatter& m) {
+      if (marked_.count(m.id) != 0) kept_.emplace(m.id, m);
+      visit(m);
+    });
+    unread.clear();
+  };
+  for (std::string& id : store_.candidateMatterIds(order_, newMarks_, fresh)) {
+    const auto held = kept_.find(id);
+    if (held == kept_.end()) {
+      unread.push_back(std::move(id));
+      continue;
+    }
+    readUnread();
+    visit(held->second);
+  }
+  readUnread();
 }
 
 }  // namespace ordovan::workspace
