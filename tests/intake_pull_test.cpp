@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "analysis/transcript.hpp"
@@ -200,6 +202,51 @@ TEST_F(PullTest, TheSecondIntakeOfAnAnswerIsCheckedAgainstTheFirst) {
   EXPECT_TRUE(r.added[0].conflicts.empty());
   ASSERT_FALSE(r.added[1].conflicts.empty());
   EXPECT_EQ(r.added[1].conflicts.front().matterId, r.added[0].id);
+}
+
+// A longer answer, its calls in two years and all of one caller: each number follows the one
+// issued before it in its year (past four digits too), and each call is checked against the
+// stored matters and every matter the pull built before it, as the plain check over the records
+// in the pull's order (by id, then the pull's own) flags them.
+TEST_F(PullTest, EachCallOfALongAnswerIsNumberedAndCheckedAfterTheOnesBefore) {
+  const std::string call = fixture("ana-reyes.txt");
+  Matter older;
+  older.id = "m_older";
+  older.no = "OV-2026-9998";
+  Party client;
+  client.id = "p1";
+  client.name = "Ana Reyes";
+  client.role = "client";
+  client.kind = "person";
+  older.parties = {client};
+  store.putMatter(older);
+  Matter otherYear = older;
+  otherYear.id = "m_other";
+  otherYear.no = "OV-2027-0041";
+  store.putMatter(otherYear);
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {"vl-1", "2026-06-10T01:07:00.000Z"}, {"vl-2", "2027-02-01T01:07:00.000Z"},
+      {"vl-3", "2026-06-11T01:07:00.000Z"}, {"vl-4", "2026-06-12T01:07:00.000Z"},
+      {"vl-5", "2027-02-02T01:07:00.000Z"}};
+  std::vector<Json> intakes;
+  for (const auto& [id, start] : calls) intakes.push_back(intakeJson(id, start, call));
+  line.reply(answer(intakes, "2027-03-01T00:00:00.000Z"));
+
+  const PullResult r = pull();
+  ASSERT_EQ(r.added.size(), calls.size()) << r.detail;
+  std::vector<std::string> numbers;
+  for (const Matter& m : r.added) numbers.push_back(m.no);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"OV-2026-9999", "OV-2027-0042", "OV-2026-10000", "OV-2026-10001",
+                                               "OV-2027-0043"}));
+  std::vector<Matter> before = {otherYear, older};  // by id: "m_older" < "m_other"
+  std::sort(before.begin(), before.end(), [](const Matter& a, const Matter& b) { return a.id < b.id; });
+  for (const Matter& m : r.added) {
+    EXPECT_EQ(m.conflicts, analysis::checkConflicts(m.parties, m.id, before)) << m.no;
+    std::set<std::string> flagged;
+    for (const ConflictFlag& f : m.conflicts) flagged.insert(f.matterId);
+    EXPECT_EQ(flagged.size(), before.size()) << m.no << ": every matter before it holds the caller";
+    before.push_back(*store.findMatter(m.id));
+  }
 }
 
 // The answer is read and analysed before the workspace is taken; only what will be built is
