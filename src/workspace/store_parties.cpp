@@ -1,6 +1,7 @@
 // The store's answers for adding a call: counts, numbers and parties from their own indexed
 // tables, so that their cost does not grow with the size of the matter records.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -119,15 +120,22 @@ std::unordered_set<std::string> candidateIds(sqlite3* db, const std::vector<anal
   std::unordered_set<std::string> ids;
   {
     // A common surname is held by many parties; only those whose given name may match too are
-    // candidates (read from the index alone).
+    // candidates (read from the index alone). The index hands a surname's rows on by given name,
+    // so each given name is judged once, not once per party who bears it.
     sql::Statement st(db, kByLastToken);
     for (const std::string& last : lastTokens) {
       st.bind(1, std::string_view(last));
+      std::optional<std::string> judged;
+      bool passes = false;
       while (st.step()) {
-        const std::string given = st.text(1);
-        if (std::any_of(people.begin(), people.end(),
-                        [&](const analysis::IndexedParty* p) { return analysis::mayMatchPerson(*p, last, given); }))
-          ids.insert(st.text(0));
+        std::string given = st.text(1);
+        if (given != judged) {
+          passes = std::any_of(people.begin(), people.end(), [&](const analysis::IndexedParty* p) {
+            return analysis::mayMatchPerson(*p, last, given);
+          });
+          judged = std::move(given);
+        }
+        if (passes) ids.insert(st.text(0));
       }
       st.reset();
     }
