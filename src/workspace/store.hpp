@@ -275,9 +275,9 @@ class WorkspaceStore {
 
 // The conflict check's view of a store, read matter by matter as the check goes, and only the
 // matters that may match: memory stays flat and the time follows the matches, however many
-// matters the workspace holds. The marked matters are the exception: they are the ones the holder
-// of the source stored itself within its write (a pull's own, which every later call of the pull
-// may match), so each is read once and kept.
+// matters the workspace holds. The marked matters are the exception: each is read once and kept
+// for the life of the source, which is one write transaction (nothing else changes them there). A
+// pull marks the matters it builds, and every later call of the pull may match them again.
 class StoredConflictSource : public analysis::ConflictSource {
  public:
   StoredConflictSource(const WorkspaceStore& store, std::vector<std::string> newMarks,
