@@ -280,7 +280,7 @@ TEST_F(StoreTest, OpeningRefusesWhatItMustNotWriteAndLeavesItsBytesAsTheyWere) {
       {"a workspace before the application id, of a newer version",
        [&] {
          sqliteFile("CREATE TABLE matters(id TEXT); CREATE TABLE blobs(key TEXT); CREATE TABLE meta(key TEXT);"
-                    "PRAGMA user_version = 7;");
+                    "PRAGMA user_version = 8;");
        },
        kNewerWorkspace},
       {"another application's database",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 #include "analysis/name_matching.hpp"
 #include "text/utf8.hpp"
@@ -14,10 +15,12 @@ namespace ordovan::workspace {
 namespace search {
 namespace {
 
-// Each matter's rows take the rowids matter-rowid × 2^20 + k: replacing them is a range delete,
-// which FTS5 answers from its rowid index instead of scanning the table.
-constexpr int kRowShift = 20;
+// Each matter's rows take the rowids matter-rowid × 2^20 + field-rank × 2^17 + k: replacing them
+// is a range delete, which FTS5 answers from its rowid index instead of scanning the table, and a
+// matching row's rowid alone says which matter it belongs to and how good a field it matched in,
+// so ranking reads nothing but the rowids the match gives.
 constexpr std::int64_t kRowsPerMatter = std::int64_t{1} << kRowShift;
+constexpr std::int64_t kRowsPerField = std::int64_t{1} << kFieldShift;
 constexpr std::size_t kMostWords = 32;
 
 struct Piece {
@@ -63,7 +66,6 @@ std::vector<Piece> piecesOf(const Matter& m) {
     out.push_back({"notes", "Note", e.detail ? e.title + " " + *e.detail : e.title});
   }
   for (const MatterDocument& d : m.documents) out.push_back({"document", "Document", d.name});
-  if (out.size() > static_cast<std::size_t>(kRowsPerMatter)) out.resize(static_cast<std::size_t>(kRowsPerMatter));
   return out;
 }
 
@@ -114,19 +116,35 @@ void writeMatter(sqlite3* db, const Matter& m) {
     gone.step();
   }
   sql::Statement st(db, "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
-  std::int64_t k = 0;
+  std::array<std::int64_t, kFieldOrder.size()> written{};  // rows of each field so far
   for (const Piece& p : piecesOf(m)) {
     if (p.body.empty()) continue;
-    st.bind(1, first + k++).bind(2, std::string_view(p.field)).bind(3, std::string_view(p.label));
+    const std::size_t rank = fieldRank(p.field);
+    if (written[rank] == kRowsPerField) continue;
+    st.bind(1, first + static_cast<std::int64_t>(rank) * kRowsPerField + written[rank]++);
+    st.bind(2, std::string_view(p.field)).bind(3, std::string_view(p.label));
     st.bind(4, std::string_view(text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)));
     st.step();
     st.reset();
   }
 }
 
+std::size_t fieldRank(std::string_view field) {
+  const auto at = std::find(kFieldOrder.begin(), kFieldOrder.end(), field);
+  return at == kFieldOrder.end() ? kFieldOrder.size() - 1 : static_cast<std::size_t>(at - kFieldOrder.begin());
+}
+
 void fill(sqlite3* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY rowid");
   while (st.step()) writeMatter(db, rows::readMatter(st.text(0)));
+}
+
+void rebuild(sqlite3* db) {
+  sql::exec(db, "DROP TABLE IF EXISTS matter_search");
+  sql::exec(db, kPrefixedTable);
+  fill(db);
+  // A fill leaves many segments, each of which every query would walk beside the others.
+  sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
 }
 
 }  // namespace search
@@ -297,6 +315,39 @@ class ReadSnapshot {
   sqlite3* db_;
 };
 
+// Whether a matter passes the filters: asked once per matching matter, not per matching row.
+class Filters {
+ public:
+  Filters(sqlite3* db, const SearchQuery& q) : q_(q) {
+    if (q.status || q.area || q.flagged || q.urgent)
+      check_.emplace(db, "SELECT 1 FROM matters AS m WHERE m.rowid = ?1" + filterClause(q));
+  }
+  bool pass(std::int64_t matterRow) {
+    if (!check_) return true;
+    check_->bind(1, matterRow);
+    bindFilters(*check_, q_);
+    const bool found = check_->step();
+    check_->reset();
+    return found;
+  }
+
+ private:
+  const SearchQuery& q_;
+  std::optional<sql::Statement> check_;
+};
+
+// A matching matter as the pass over the matching rows leaves it: its rowid, how many of its rows
+// matched and the first of them, which are its best (rowids order a matter's rows by field).
+struct Found {
+  std::int64_t matterRow = 0;
+  std::size_t rows = 0;
+  std::array<std::int64_t, kMostHitsPerMatter> best{};
+};
+
+std::size_t rankOf(const Found& f) {
+  return static_cast<std::size_t>((f.best[0] >> search::kFieldShift) & ((1 << (search::kRowShift - search::kFieldShift)) - 1));
+}
+
 }  // namespace
 
 SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
@@ -319,60 +370,53 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     }
     return out;
   }
-  // One pass over the matching rows in rowid order, which is matter order: each matter is counted
-  // once and keeps only its best rows, best first by (bm25, rowid) as the whole ranking would put
-  // them. Only the page's matters are then chosen and sorted, and only they are read and marked;
-  // nothing sorts every matching row.
-  const bool filtered = q.status || q.area || q.flagged || q.urgent;
-  sql::Statement each(db, std::string("SELECT s.rowid, bm25(matter_search) FROM matter_search AS s") +
-                              (filtered ? " JOIN matters AS m ON m.rowid = (s.rowid >> 20)" : "") +
-                              " WHERE matter_search MATCH ?1" + filterClause(q) + " ORDER BY s.rowid");
-  each.bind(1, std::string_view(expression));
-  bindFilters(each, q);
-  struct Ranked {
-    std::int64_t matterRow = 0;
-    std::size_t rows = 0;
-    std::array<std::pair<double, std::int64_t>, kMostHitsPerMatter> best{};  // (bm25, rowid), best first
-  };
-  std::vector<Ranked> ranked;
-  while (each.step()) {
-    const std::pair<double, std::int64_t> row{each.real(1), each.integer(0)};
-    const std::int64_t matterRow = row.second >> 20;
-    if (ranked.empty() || ranked.back().matterRow != matterRow) ranked.push_back(Ranked{matterRow, 0, {}});
-    Ranked& r = ranked.back();
-    const std::size_t kept = std::min(r.rows, kMostHitsPerMatter);
-    std::size_t at = kept;
-    while (at > 0 && row < r.best[at - 1]) --at;
-    if (at < kMostHitsPerMatter) {
-      for (std::size_t i = std::min(kept, kMostHitsPerMatter - 1); i > at; --i) r.best[i] = r.best[i - 1];
-      r.best[at] = row;
+  // One pass over the matching rowids, in rowid order, which is matter order and within a matter
+  // field order: each matter is counted once and its first rows are its best. No row is scored
+  // and nothing but the rowids is read, so a word in every matter costs FTS5's walk of its lists.
+  Filters filters(db, q);
+  std::vector<Found> found;
+  {
+    sql::Statement each(db, "SELECT rowid FROM matter_search WHERE matter_search MATCH ?1 ORDER BY rowid");
+    each.bind(1, std::string_view(expression));
+    std::int64_t skipped = -1;  // a matter the filters turned away
+    while (each.step()) {
+      const std::int64_t row = each.integer(0);
+      const std::int64_t matterRow = row >> search::kRowShift;
+      if (matterRow == skipped) continue;
+      if (found.empty() || found.back().matterRow != matterRow) {
+        if (!filters.pass(matterRow)) {
+          skipped = matterRow;
+          continue;
+        }
+        found.push_back(Found{matterRow, 0, {}});
+      }
+      Found& f = found.back();
+      if (f.rows < kMostHitsPerMatter) f.best[f.rows] = row;
+      ++f.rows;
     }
-    ++r.rows;
   }
-  out.count = static_cast<std::int64_t>(ranked.size());
-  const std::size_t page = std::min(q.limit, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(page), ranked.end(),
-                    [](const Ranked& a, const Ranked& b) { return a.best[0] < b.best[0]; });
-  std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> shown;  // matter rowid, its rows
-  for (std::size_t i = 0; i < page; ++i) {
-    const Ranked& r = ranked[i];
-    std::vector<std::int64_t> rows;
-    for (std::size_t k = 0; k < std::min(r.rows, kMostHitsPerMatter); ++k) rows.push_back(r.best[k].second);
-    shown.push_back({r.matterRow, std::move(rows)});
-  }
+  out.count = static_cast<std::int64_t>(found.size());
+  // The page: matters by their best field, the one added last first within a field. `found` is in
+  // rowid order, so each field's matters are taken from its end; nothing is sorted.
+  std::array<std::vector<std::size_t>, search::kFieldOrder.size()> byField;
+  for (std::size_t i = 0; i < found.size(); ++i) byField[std::min(rankOf(found[i]), byField.size() - 1)].push_back(i);
+  std::vector<std::size_t> page;
+  for (const auto& field : byField)
+    for (auto it = field.rbegin(); it != field.rend() && page.size() < q.limit; ++it) page.push_back(*it);
   sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE m.rowid = ?1");
   sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");
   const QueryWords words = queryWords(q.text);
-  for (const auto& [matterRow, rows] : shown) {
-    summary.bind(1, matterRow);
+  for (const std::size_t i : page) {
+    const Found& f = found[i];
+    summary.bind(1, f.matterRow);
     if (!summary.step()) {
       summary.reset();
       continue;
     }
     SearchMatch match{readSummary(summary), {}};
     summary.reset();
-    for (const std::int64_t row : rows) {
-      piece.bind(1, row);
+    for (std::size_t k = 0; k < std::min(f.rows, kMostHitsPerMatter); ++k) {
+      piece.bind(1, f.best[k]);
       if (piece.step()) {
         std::string body = piece.text(2);
         if (piece.text(0) == "phone") body = withoutPhoneKey(std::move(body));

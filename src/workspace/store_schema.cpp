@@ -218,6 +218,8 @@ const std::vector<Step>& steps() {
            fillLookups(db);
        }},
       {6, [](sqlite3* db, std::int64_t) { chunks::addPieces(db); }},
+      // Search rows whose rowids say their field, with the typed word's prefixes indexed.
+      {7, [](sqlite3* db, std::int64_t) { search::rebuild(db); }},
   };
   return list;
 }

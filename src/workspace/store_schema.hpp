@@ -9,7 +9,7 @@ struct sqlite3;
 namespace ordovan::workspace::schema {
 
 // The version this build writes (PRAGMA user_version).
-inline constexpr std::int64_t kVersion = 6;
+inline constexpr std::int64_t kVersion = 7;
 // PRAGMA application_id of every workspace this build writes: "ORDV".
 inline constexpr std::int32_t kApplicationId = 0x4F524456;
 
