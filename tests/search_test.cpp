@@ -151,19 +151,21 @@ TEST_F(SearchTest, FiltersCombineWithTheText) {
 // Matters whose number, title or a party's name matched come before those that only mention the
 // words; among matters whose best hit is in the same field, the one added last comes first.
 TEST_F(SearchTest, BestFieldFirstThenTheNewest) {
-  auto add = [&](const char* no, const char* title, const char* line) {
+  auto add = [&](const char* no, const char* title, std::vector<std::string> lines) {
     Matter m = workspace::sampleMatter(no, title, "personal-injury", "2026-03-02T11:00:00.000Z", "new", "Summary.", {},
                                        {"Call back.", "2026-03-03"});
     Intake in;
     in.id = std::string("vl-") + no;
     in.startedAt = "2026-03-02T10:00:00.000Z";
-    in.lines = {{1, "caller", line, 0.0}};
+    for (std::size_t i = 0; i < lines.size(); ++i) in.lines.push_back({static_cast<int>(i + 1), "caller", lines[i], 0.0});
     m.intakes = {in};
     controller_->onBuilt(m, std::nullopt);
   };
-  add("OV-2026-0050", "Forklift tip-over at the dock", "It happened at work.");
-  add("OV-2026-0051", "Okafor — fall", "A forklift backed into the shelf.");
-  add("OV-2026-0052", "Nguyen — fall", "Peña drove the Quillmoor forklift.");
+  add("OV-2026-0050", "Forklift tip-over at the dock", {"It happened at work."});
+  // The same line twice (as a second call repeats a question) is one hit, its first.
+  add("OV-2026-0051", "Okafor — fall",
+      {"Was it a forklift?", "A forklift backed into the shelf.", "Was it a forklift?", "The forklift driver ran."});
+  add("OV-2026-0052", "Nguyen — fall", {"Peña drove the Quillmoor forklift."});
   struct Case {
     const char* text;
     std::vector<std::string> order;
@@ -182,6 +184,10 @@ TEST_F(SearchTest, BestFieldFirstThenTheNewest) {
     for (const Json& item : body["items"]) order.push_back(item["no"]);
     EXPECT_EQ(order, c.order) << c.text;
   }
+  const Json repeated = parseJson(search(Json{{"text", "forklift"}}).body)["items"][3];
+  std::vector<std::string> labels;
+  for (const Json& h : repeated["hits"]) labels.push_back(h["label"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Line 1", "Line 2", "Line 4"})) << repeated.dump();
 }
 
 // A page is chosen from one pass over the matching rowids without scoring a row; it must be the

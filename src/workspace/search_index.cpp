@@ -3,9 +3,12 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <optional>
+#include <set>
 
 #include "analysis/name_matching.hpp"
 #include "text/utf8.hpp"
@@ -117,10 +120,14 @@ void writeMatter(sqlite3* db, const Matter& m) {
   }
   sql::Statement st(db, "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
   std::array<std::int64_t, kFieldOrder.size()> written{};  // rows of each field so far
-  for (const Piece& p : piecesOf(m)) {
+  // A text the matter already holds in the same field (the same agent question on every call, a
+  // caller number that is a party's phone) adds no way to find it: it is kept once, as its first.
+  std::set<std::pair<std::size_t, std::string_view>> held;
+  const std::vector<Piece> pieces = piecesOf(m);
+  for (const Piece& p : pieces) {
     if (p.body.empty()) continue;
     const std::size_t rank = fieldRank(p.field);
-    if (written[rank] == kRowsPerField) continue;
+    if (written[rank] == kRowsPerField || !held.insert({rank, p.body}).second) continue;
     st.bind(1, first + static_cast<std::int64_t>(rank) * kRowsPerField + written[rank]++);
     st.bind(2, std::string_view(p.field)).bind(3, std::string_view(p.label));
     st.bind(4, std::string_view(text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)));
@@ -218,6 +225,7 @@ std::string fold(std::string_view word) {
 }
 
 bool isTokenChar(char32_t c) {
+  if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
     case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT: case UTF8PROC_CATEGORY_LM:
     case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
@@ -303,6 +311,7 @@ void bindFilters(sql::Statement& st, const SearchQuery& q) {
 class ReadSnapshot {
  public:
   explicit ReadSnapshot(sqlite3* db) : db_(sqlite3_get_autocommit(db) != 0 ? db : nullptr) {
+    sql::exec(db, "PRAGMA cache_size = -65536");
     if (db_ != nullptr) sql::exec(db_, "BEGIN");
   }
   ~ReadSnapshot() {
@@ -373,41 +382,47 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   // One pass over the matching rowids, in rowid order, which is matter order and within a matter
   // field order: each matter is counted once and its first rows are its best. No row is scored
   // and nothing but the rowids is read, so a word in every matter costs FTS5's walk of its lists.
+  // Only the newest `limit` matters of each field are kept (the page is drawn from them), so the
+  // memory of a search does not grow with its matches.
   Filters filters(db, q);
-  std::vector<Found> found;
+  std::array<std::deque<Found>, search::kFieldOrder.size()> newest;
   {
     sql::Statement each(db, "SELECT rowid FROM matter_search WHERE matter_search MATCH ?1 ORDER BY rowid");
     each.bind(1, std::string_view(expression));
-    std::int64_t skipped = -1;  // a matter the filters turned away
+    Found current;
+    bool open = false;  // `current` holds a matter that passed the filters
+    std::int64_t seen = -1;  // the matter of the last row
+    auto keep = [&] {
+      if (!open) return;
+      ++out.count;
+      std::deque<Found>& field = newest[std::min(rankOf(current), newest.size() - 1)];
+      field.push_back(current);
+      if (field.size() > q.limit) field.pop_front();
+    };
     while (each.step()) {
       const std::int64_t row = each.integer(0);
       const std::int64_t matterRow = row >> search::kRowShift;
-      if (matterRow == skipped) continue;
-      if (found.empty() || found.back().matterRow != matterRow) {
-        if (!filters.pass(matterRow)) {
-          skipped = matterRow;
-          continue;
-        }
-        found.push_back(Found{matterRow, 0, {}});
+      if (matterRow != seen) {
+        keep();
+        seen = matterRow;
+        open = filters.pass(matterRow);
+        current = Found{matterRow, 0, {}};
       }
-      Found& f = found.back();
-      if (f.rows < kMostHitsPerMatter) f.best[f.rows] = row;
-      ++f.rows;
+      if (!open) continue;
+      if (current.rows < kMostHitsPerMatter) current.best[current.rows] = row;
+      ++current.rows;
     }
+    keep();
   }
-  out.count = static_cast<std::int64_t>(found.size());
-  // The page: matters by their best field, the one added last first within a field. `found` is in
-  // rowid order, so each field's matters are taken from its end; nothing is sorted.
-  std::array<std::vector<std::size_t>, search::kFieldOrder.size()> byField;
-  for (std::size_t i = 0; i < found.size(); ++i) byField[std::min(rankOf(found[i]), byField.size() - 1)].push_back(i);
-  std::vector<std::size_t> page;
-  for (const auto& field : byField)
+  // The page: matters by their best field, the one added last first within a field.
+  std::vector<Found> page;
+  for (const auto& field : newest)
     for (auto it = field.rbegin(); it != field.rend() && page.size() < q.limit; ++it) page.push_back(*it);
   sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE m.rowid = ?1");
   sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");
   const QueryWords words = queryWords(q.text);
-  for (const std::size_t i : page) {
-    const Found& f = found[i];
+  out.matches.reserve(page.size());
+  for (const Found& f : page) {
     summary.bind(1, f.matterRow);
     if (!summary.step()) {
       summary.reset();
@@ -418,9 +433,10 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     for (std::size_t k = 0; k < std::min(f.rows, kMostHitsPerMatter); ++k) {
       piece.bind(1, f.best[k]);
       if (piece.step()) {
+        std::string field = piece.text(0);
         std::string body = piece.text(2);
-        if (piece.text(0) == "phone") body = withoutPhoneKey(std::move(body));
-        match.hits.push_back(excerpt(piece.text(0), piece.text(1), marked(std::move(body), words)));
+        if (field == "phone") body = withoutPhoneKey(std::move(body));
+        match.hits.push_back(excerpt(std::move(field), piece.text(1), marked(std::move(body), words)));
       }
       piece.reset();
     }
