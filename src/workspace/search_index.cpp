@@ -3,8 +3,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -311,6 +311,8 @@ void bindFilters(sql::Statement& st, const SearchQuery& q) {
 class ReadSnapshot {
  public:
   explicit ReadSnapshot(sqlite3* db) : db_(sqlite3_get_autocommit(db) != 0 ? db : nullptr) {
+    // The word lists a common word walks and the page's rows run to megabytes: with SQLite's
+    // default 2 MB cache every search would read them from the file again.
     sql::exec(db, "PRAGMA cache_size = -65536");
     if (db_ != nullptr) sql::exec(db_, "BEGIN");
   }
