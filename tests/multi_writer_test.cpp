@@ -333,6 +333,40 @@ TEST_P(MultiWriter, ChangesToOneMatterFromTwoProcessesBothLand) {
     EXPECT_EQ(e.path().filename().string().rfind(".ordovan-", 0), std::string::npos) << e.path();
 }
 
+// Two workstations' windows on one workspace: a call added in one, and a call added from a
+// terminal, move the other's change mark, which its page polls, and its list then shows them; a
+// window's own change does not move its own mark (it answers for itself).
+TEST_P(MultiWriter, TwoWindowsSeeEachOthersChanges) {
+  testing::ServeProcess first(data(), {"serve", "--port", "0", "--workspace", "firm"});
+  testing::ServeProcess second(data(), {"serve", "--port", "0", "--workspace", "firm"});
+  ASSERT_NE(first.port(), 0);
+  ASSERT_NE(second.port(), 0);
+  auto post = [](const testing::ServeProcess& s, const std::string& command, const Json& body) {
+    httplib::Client client("127.0.0.1", s.port());
+    const auto r = client.Post("/api/" + command, {{"X-Ordovan-Token", s.token()}}, body.dump(), "application/json");
+    EXPECT_TRUE(r && r->status == 200) << command << ": " << (r ? r->body : "no answer");
+    return r && r->status == 200 ? Json::parse(r->body) : Json();
+  };
+  post(first, "open", {{"workspace", "firm"}});
+  post(second, "open", {{"workspace", "firm"}});
+  const Json before = post(second, "changes", Json::object())["mark"];
+  ASSERT_TRUE(before.is_string());
+
+  post(second, "addCall", {{"transcript", callOf(1)}, {"when", "2026-06-09T21:07"}});
+  EXPECT_EQ(post(second, "changes", Json::object())["mark"], before);
+
+  const Json firstBefore = post(first, "changes", Json::object())["mark"];
+  post(first, "addCall", {{"transcript", callOf(2)}, {"when", "2026-06-09T21:08"}});
+  const Json moved = post(second, "changes", Json::object())["mark"];
+  EXPECT_NE(moved, before);
+  EXPECT_EQ(post(second, "list", Json::object())["rail"]["count"], 2);
+
+  ASSERT_EQ(cli({"add-call", transcript("c3.txt", callOf(3)), "--workspace", "firm"}).status, 0);
+  EXPECT_NE(post(second, "changes", Json::object())["mark"], moved);
+  EXPECT_NE(post(first, "changes", Json::object())["mark"], firstBefore);
+  EXPECT_EQ(post(second, "list", Json::object())["rail"]["count"], 3);
+}
+
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
 }

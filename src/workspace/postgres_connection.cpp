@@ -191,9 +191,12 @@ class PostgresConnection final : public Connection {
       PQfinish(conn_);
       throw StoreError("Cannot reach the firm store " + shown_ + ": " + message);
     }
-    // The server's notices (a table that exists already, ...) are not the user's business.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
-    exec("SET client_encoding = 'UTF8'; SET lock_timeout = '60s'; SET idle_in_transaction_session_timeout = 0");
+    try {
+      configure();
+    } catch (...) {
+      PQfinish(conn_);
+      throw;
+    }
   }
   ~PostgresConnection() override { PQfinish(conn_); }
   PostgresConnection(const PostgresConnection&) = delete;
@@ -251,7 +254,16 @@ class PostgresConnection final : public Connection {
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK)
       throw StoreError("Cannot reach the firm store " + shown_ + ": " + messageOf(conn_));
+    configure();
+  }
+
+  // What every session of ours runs with: a write waits up to a minute behind the others, as on
+  // SQLite. The server's notices (a table that exists already, ...) are not the user's business.
+  void configure() {
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    Result res(PQexec(conn_, "SET client_encoding = 'UTF8'; SET lock_timeout = '60s'"));
+    if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+      throw StoreError("Cannot reach the firm store " + shown_ + ": " + messageOf(res.get(), conn_));
   }
 
   std::string shown_;

@@ -1,14 +1,19 @@
 // The store's connection to an SQLite file.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "workspace/sql.hpp"
 
 namespace ordovan::workspace::sql {
 namespace {
 
-// How many times a write transaction is tried while other processes hold the lock, each try
-// waiting the busy timeout: with ten seconds, a write waits up to a minute behind the others.
-constexpr int kWriteAttempts = 6;
+// How long a statement that needs the lock is tried again while other processes hold it. Most
+// tries wait out the busy timeout themselves; some are refused at once (SQLite will not wait to
+// change the journal mode while another connection reads), so tries are also spaced apart.
+constexpr auto kLockPatience = std::chrono::seconds(60);
+constexpr auto kLockPause = std::chrono::milliseconds(25);
 
 bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
@@ -105,10 +110,12 @@ class SqliteConnection final : public Connection {
 
   void execWaiting(std::string_view sql) override {
     const std::string text(sql);
-    for (int attempt = 1;; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+    while (true) {
       const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
       if (rc == SQLITE_OK) return;
-      if (!busy(rc) || attempt >= kWriteAttempts) fail(db_, "Store operation failed");
+      if (!busy(rc) || std::chrono::steady_clock::now() >= giveUp) fail(db_, "Store operation failed");
+      std::this_thread::sleep_for(kLockPause);
     }
   }
 

@@ -21,7 +21,7 @@ INSERT INTO meta(key, json) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET json =
 )SQL";
 
 constexpr std::string_view kFirmKey = "firm";
-// How long one attempt waits for another process's write to end (SQLite tries six times).
+// How long one attempt waits for another process's write to end (a write is tried for a minute).
 constexpr int kBusyTimeoutMs = 10000;
 
 using rows::compact;
