@@ -104,7 +104,7 @@ std::string matchExpression(const std::string& textIn) {
   return out;
 }
 
-void writeMatter(sqlite3* db, const Matter& m) {
+void writeMatter(sql::Connection* db, const Matter& m) {
   std::int64_t matterRow = 0;
   {
     sql::Statement st(db, "SELECT rowid FROM matters WHERE id = ?1");
@@ -141,17 +141,23 @@ std::size_t fieldRank(std::string_view field) {
   return at == kFieldOrder.end() ? kFieldOrder.size() - 1 : static_cast<std::size_t>(at - kFieldOrder.begin());
 }
 
-void fill(sqlite3* db) {
+void fill(sql::Connection* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY rowid");
   while (st.step()) writeMatter(db, rows::readMatter(st.text(0)));
 }
 
-void rebuild(sqlite3* db) {
-  sql::exec(db, "DROP TABLE IF EXISTS matter_search");
-  sql::exec(db, kPrefixedTable);
+void rebuild(sql::Connection* db) {
+  // A shared store keeps the rows in a plain table (it has no FTS5): only their rowids change.
+  const bool fts = db->dialect() == sql::Dialect::sqlite;
+  if (fts) {
+    sql::exec(db, "DROP TABLE IF EXISTS matter_search");
+    sql::exec(db, kPrefixedTable);
+  } else {
+    sql::exec(db, "DELETE FROM matter_search");
+  }
   fill(db);
   // A fill leaves many segments, each of which every query would walk beside the others.
-  sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
+  if (fts) sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
 }
 
 }  // namespace search
@@ -310,26 +316,23 @@ void bindFilters(sql::Statement& st, const SearchQuery& q) {
 // that read the page take no lock of their own each.
 class ReadSnapshot {
  public:
-  explicit ReadSnapshot(sqlite3* db) : db_(sqlite3_get_autocommit(db) != 0 ? db : nullptr) {
-    // The word lists a common word walks and the page's rows run to megabytes: with SQLite's
-    // default 2 MB cache every search would read them from the file again.
-    sql::exec(db, "PRAGMA cache_size = -65536");
-    if (db_ != nullptr) sql::exec(db_, "BEGIN");
+  explicit ReadSnapshot(sql::Connection* db) : db_(db->inTransaction() ? nullptr : db) {
+    if (db_ != nullptr) db_->beginRead();
   }
   ~ReadSnapshot() {
-    if (db_ != nullptr) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (db_ != nullptr) db_->rollback();
   }
   ReadSnapshot(const ReadSnapshot&) = delete;
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
  private:
-  sqlite3* db_;
+  sql::Connection* db_;
 };
 
 // Whether a matter passes the filters: asked once per matching matter, not per matching row.
 class Filters {
  public:
-  Filters(sqlite3* db, const SearchQuery& q) : q_(q) {
+  Filters(sql::Connection* db, const SearchQuery& q) : q_(q) {
     if (q.status || q.area || q.flagged || q.urgent)
       check_.emplace(db, "SELECT 1 FROM matters AS m WHERE m.rowid = ?1" + filterClause(q));
   }
@@ -364,7 +367,12 @@ std::size_t rankOf(const Found& f) {
 SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   SearchResult out;
   const std::string expression = search::matchExpression(q.text);
-  sqlite3* db = store.db_;
+  sql::Connection* db = store.db_.get();
+  // The ranking is FTS5's; a shared store keeps the rows but has no such index yet.
+  if (db->dialect() != sql::Dialect::sqlite) throw SearchError(kSearchNotShared);
+  // The word lists a common word walks and the page's rows run to megabytes: with SQLite's
+  // default 2 MB cache every search would read them from the file again.
+  sql::exec(db, "PRAGMA cache_size = -65536");
   const ReadSnapshot snapshot(db);
   {
     sql::Statement st(db, "SELECT count(*) FROM matters");
