@@ -22,10 +22,13 @@ case "$action" in
     chmod 755 "$dir"
     [ "$(id -u)" = 0 ] && chown postgres: "$dir"
     echo "$dir" > "$state/folder"
+    # Tests throw the cluster away: they need no durability. A benchmark asks for it (PG_DURABLE).
+    durability="-c fsync=off -c synchronous_commit=off"
+    [ -n "${PG_DURABLE:-}" ] && durability=""
     as_owner "$bin/initdb" -D "$dir/data" -U ordovan -A trust -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1 ||
       { cat "$dir/initdb.log" >&2; exit 1; }
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-k $dir -c listen_addresses='${PG_TCP_PORT:+127.0.0.1}' ${PG_TCP_PORT:+-p $PG_TCP_PORT} ${PG_DURABLE:+-c fsync=on}${PG_DURABLE:--c fsync=off -c synchronous_commit=off} -c max_connections=200" start >/dev/null ||
+      -o "-k $dir -c listen_addresses='${PG_TCP_PORT:+127.0.0.1}' ${PG_TCP_PORT:+-p $PG_TCP_PORT} $durability -c max_connections=200" start >/dev/null ||
       { cat "$dir/server.log" >&2; exit 1; }
     echo "postgresql:///postgres?host=$dir&user=ordovan${PG_TCP_PORT:+&port=$PG_TCP_PORT}" > "$state/address"
     ;;
