@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "workspace/sql.hpp"
@@ -84,9 +85,40 @@ T bigEndian(const char* p) {
   }
 }
 
+// The statements a connection has had the server prepare, by their text: the store runs the same
+// few dozen again and again, and a prepared one is neither parsed nor planned again.
+class Prepared {
+ public:
+  explicit Prepared(PGconn*& conn) : conn_(conn) {}
+
+  // The name the statement is prepared under, preparing it on first use with the types of the
+  // parameters it is first given (the server infers those given as 0).
+  const std::string& nameOf(const std::string& sql, const std::vector<Oid>& types) {
+    if (const auto it = names_.find(sql); it != names_.end()) return it->second;
+    if (names_.size() >= kMost) forget(true);
+    std::string name = "ordovan_" + std::to_string(++made_);
+    Result res(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
+    if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+      throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
+    return names_.emplace(sql, std::move(name)).first->second;
+  }
+  // After a reconnection the server has none of them; otherwise they are released.
+  void forget(bool onServer) {
+    if (onServer) PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+    names_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMost = 512;
+  PGconn*& conn_;
+  std::unordered_map<std::string, std::string> names_;
+  std::uint64_t made_ = 0;
+};
+
 class PostgresCursor final : public Cursor {
  public:
-  PostgresCursor(PGconn* conn, std::string_view sql) : conn_(conn), sql_(renumber(sql)) {}
+  PostgresCursor(PGconn* conn, Prepared& prepared, std::string_view sql)
+      : conn_(conn), prepared_(prepared), sql_(renumber(sql)) {}
 
   void bindText(int i, std::string_view text) override { set(i, kText, std::string(text)); }
   void bindInteger(int i, std::int64_t v) override {
@@ -156,8 +188,8 @@ class PostgresCursor final : public Cursor {
       lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
       formats.push_back(1);
     }
-    result_.reset(PQexecParams(conn_, sql_.c_str(), n, types.data(), values.data(), lengths.data(),
-                               formats.data(), 1));
+    const std::string& name = prepared_.nameOf(sql_, types);
+    result_.reset(PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(), formats.data(), 1));
     const ExecStatusType status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
       const std::string message = messageOf(result_.get(), conn_);
@@ -168,6 +200,7 @@ class PostgresCursor final : public Cursor {
   }
 
   PGconn* conn_;
+  Prepared& prepared_;
   std::string sql_;
   std::vector<Param> params_;
   Result result_;
@@ -206,7 +239,7 @@ class PostgresConnection final : public Connection {
   std::string describe() const override { return shown_; }
   std::unique_ptr<Cursor> prepare(std::string_view sql) override {
     reconnectWhenIdle();
-    return std::make_unique<PostgresCursor>(conn_, sql);
+    return std::make_unique<PostgresCursor>(conn_, prepared_, sql);
   }
   void exec(std::string_view sql) override {
     reconnectWhenIdle();
@@ -252,6 +285,7 @@ class PostgresConnection final : public Connection {
   void reconnectWhenIdle() {
     if (PQstatus(conn_) == CONNECTION_OK || open_) return;
     PQreset(conn_);
+    prepared_.forget(false);
     if (PQstatus(conn_) != CONNECTION_OK)
       throw StoreError("Cannot reach the firm store " + shown_ + ": " + messageOf(conn_));
     configure();
@@ -268,6 +302,7 @@ class PostgresConnection final : public Connection {
 
   std::string shown_;
   PGconn* conn_ = nullptr;
+  Prepared prepared_{conn_};
   bool open_ = false;  // a transaction was begun and has not ended
 };
 
