@@ -3,7 +3,9 @@
 // the search rows add to writing one matter (the whole write beside its search rows alone).
 // Search's percentiles come from the repetitions: run with --benchmark_repetitions=20.
 // ORDOVAN_BENCH_WORKSPACES=DIR reuses the workspaces bench/scale.sh generated (DIR/<count>, default
-// /tmp/ordovan-scale there) instead of generating them again; the writes then go to a copy.
+// /tmp/ordovan-scale there) instead of generating them again; the writes then go to a copy, and so
+// does the whole workspace when it is of an older schema (opening it would migrate it in place;
+// point DIR at workspaces migrated once to spare the copy and the migration on every run).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,6 +21,7 @@
 #include "support/workspace_generator.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
+#include "workspace/store_schema.hpp"
 
 namespace {
 
@@ -56,12 +59,34 @@ std::optional<std::filesystem::path> generatedEarlier(std::size_t count) {
   return at;
 }
 
+bool ofThisSchema(const BenchDir& d) {
+  sqlite3* db = nullptr;
+  std::int64_t version = -1;
+  const std::string file = (d.where().dataDir / databaseFileName(Workspace::firm)).string();
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return version == schema::kVersion;
+}
+
 // Each size generated once (or found where bench/scale.sh left it); only searched, never written.
 const BenchDir& workspaceOf(std::size_t count) {
   static std::map<std::size_t, std::unique_ptr<BenchDir>> made;
   auto it = made.find(count);
   if (it != made.end()) return *it->second;
-  if (const auto earlier = generatedEarlier(count)) return *(made[count] = std::make_unique<BenchDir>(*earlier));
+  if (const auto earlier = generatedEarlier(count)) {
+    auto found = std::make_unique<BenchDir>(*earlier);
+    if (!ofThisSchema(*found)) {
+      auto copy = std::make_unique<BenchDir>();
+      std::filesystem::copy(found->path(), copy->path(), std::filesystem::copy_options::recursive);
+      found = std::move(copy);
+    }
+    return *(made[count] = std::move(found));
+  }
   const BenchDir& d = *(made[count] = std::make_unique<BenchDir>());
   WorkspaceStore store = WorkspaceStore::open(d.where(), Workspace::firm);
   prepareWorkspace(store);
@@ -124,14 +149,12 @@ void BM_SearchRowsOfOneMatter(benchmark::State& state) {
   Matter m = bench::generateMatter(200001);
   m.no = "OV-2030-0002";
   store.putMatter(m);
-  sqlite3* db = nullptr;
-  sqlite3_open((writableWorkspace().where().dataDir / databaseFileName(Workspace::firm)).c_str(), &db);
+  auto db = sql::openSqlite(writableWorkspace().where().dataDir / databaseFileName(Workspace::firm), 10000);
   for (auto _ : state) {
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    search::writeMatter(db, m);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    db->beginWrite();
+    search::writeMatter(db.get(), m);
+    db->commit();
   }
-  sqlite3_close(db);
 }
 
 void searchArgs(benchmark::internal::Benchmark* b) {

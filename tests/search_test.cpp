@@ -148,68 +148,177 @@ TEST_F(SearchTest, FiltersCombineWithTheText) {
   EXPECT_EQ(search(Json{{"flagged", 3}}).status, 400);
 }
 
-// A page is chosen from each matter's best rows without sorting every match; it must be the
-// head of the whole ranking all the same, as SQLite gives it when asked to order every matching
-// row: the same matters in the same order, each with the same hits in the same order. The word
-// comes once or several times in lines of different lengths, so the scores differ, tie and
-// interleave across matters, and some matters have more matching rows than hits shown.
+// Matters whose number, title or a party's name matched come before those that only mention the
+// words; among matters whose best hit is in the same field, the one added last comes first.
+TEST_F(SearchTest, BestFieldFirstThenTheNewest) {
+  auto add = [&](const char* no, const char* title, std::vector<std::string> lines) {
+    Matter m = workspace::sampleMatter(no, title, "personal-injury", "2026-03-02T11:00:00.000Z", "new", "Summary.", {},
+                                       {"Call back.", "2026-03-03"});
+    Intake in;
+    in.id = std::string("vl-") + no;
+    in.startedAt = "2026-03-02T10:00:00.000Z";
+    for (std::size_t i = 0; i < lines.size(); ++i) in.lines.push_back({static_cast<int>(i + 1), "caller", lines[i], 0.0});
+    m.intakes = {in};
+    controller_->onBuilt(m, std::nullopt);
+  };
+  add("OV-2026-0050", "Forklift tip-over at the dock", {"It happened at work."});
+  // The same line twice (as a second call repeats a question) is one hit, its first.
+  add("OV-2026-0051", "Okafor — fall",
+      {"Was it a forklift?", "A forklift backed into the shelf.", "Was it a forklift?", "The forklift driver ran."});
+  add("OV-2026-0052", "Nguyen — fall", {"Peña drove the Quillmoor forklift."});
+  struct Case {
+    const char* text;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      // Titles first, the later one first; then the transcripts, the later one first.
+      {"forklift", {"OV-2026-0050", "OV-2026-0042", "OV-2026-0052", "OV-2026-0051"}},
+      // Both in a transcript line: the later first.
+      {"quillmoor", {"OV-2026-0052", "OV-2026-0042"}},
+      // The title and a party's name of the older matter outrank the newer one's transcript.
+      {"pena", {"OV-2026-0042", "OV-2026-0052"}},
+  };
+  for (const Case& c : cases) {
+    const Json body = parseJson(search(Json{{"text", c.text}}).body);
+    std::vector<std::string> order;
+    for (const Json& item : body["items"]) order.push_back(item["no"]);
+    EXPECT_EQ(order, c.order) << c.text;
+  }
+  const Json repeated = parseJson(search(Json{{"text", "forklift"}}).body)["items"][3];
+  std::vector<std::string> labels;
+  for (const Json& h : repeated["hits"]) labels.push_back(h["label"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Line 1", "Line 2", "Line 4"})) << repeated.dump();
+}
+
+// A page is chosen from one pass over the matching rowids without scoring a row; it must be the
+// head of the whole ranking all the same, worked out here from every matching row with its field
+// named: the same matters in the same order, each with the same hits in the same order. The word
+// stands in the title, a party's name, a note, a document or transcript lines of different
+// matters, several times in some, so matters tie and interleave by field and have more matching
+// rows than hits shown.
 TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
-  const std::string filler[] = {"", "near the loading dock", "by the yard gate where the trucks turn around at night"};
   for (int i = 0; i < 40; ++i) {
     char no[32];
     std::snprintf(no, sizeof no, "OV-2025-%04d", i + 1);
-    Matter m = workspace::sampleMatter(no, "Matter " + std::to_string(i), "personal-injury", "2025-01-01T10:00:00.000Z",
-                                       "new", "Summary.", {}, {"Call back.", "2025-01-02"});
+    Matter m = workspace::sampleMatter(no, i % 6 == 0 ? "Forklift at the yard" : "Matter " + std::to_string(i), "personal-injury",
+                                       "2025-01-01T10:00:00.000Z", "new", "Summary.", {}, {"Call back.", "2025-01-02"});
+    if (i % 5 == 1) {
+      Party p;
+      p.name = "Yard Forklift Rentals";
+      p.role = "opposing business";
+      p.kind = "company";
+      m.parties.push_back(p);
+    }
+    if (i % 7 == 2) {
+      MatterDocument doc;
+      doc.id = "d" + std::to_string(i);
+      doc.name = "forklift yard photos.pdf";
+      doc.type = "application/pdf";
+      doc.kind = "document";
+      m.documents.push_back(doc);
+    }
     Intake in;
     in.id = "vl-page-" + std::to_string(i);
     in.startedAt = "2025-01-01T09:00:00.000Z";
     for (int k = 0; k < 1 + i % 5; ++k) {
-      std::string text = "The forklift";
+      std::string text = k % 2 ? "The forklift" : "A forklift";
       for (int r = 0; r < (i + k) % 3; ++r) text += " and the forklift again";
-      text += " " + filler[(i * 7 + k) % 3] + " yard";
-      in.lines.push_back({k + 1, "caller", text, 3.0 * k});
+      in.lines.push_back({k + 1, "caller", text + " by the yard", 3.0 * k});
     }
     m.intakes = {in};
+    if (i % 4 == 3) {
+      TimelineEntry note;
+      note.id = m.id + "-n1";
+      note.at = "2025-01-02T10:00:00.000Z";
+      note.kind = "note";
+      note.title = "Note";
+      note.detail = "Asked the yard for the forklift logs.";
+      m.timeline.push_back(note);
+    }
     controller_->onBuilt(m, std::nullopt);
   }
   const workspace::Locations where{dir_.path() / "data", dir_.path() / "config"};
-  const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, Workspace::firm);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((where.dataDir / workspace::databaseFileName(Workspace::firm)).c_str(), &db), SQLITE_OK);
-  // Every matching row ranked by SQLite, then grouped: matters by their first row, three rows each.
+  // Every matching row with its matter and field, ranked here: matters by their best field (by
+  // name), then the one added last; each matter's rows by field, then in the order it holds them.
   auto wholeRanking = [&](const std::string& text) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT m.id, s.label FROM matter_search AS s JOIN matters AS m ON m.rowid = (s.rowid >> 20) "
-                       "WHERE matter_search MATCH ?1 ORDER BY bm25(matter_search), s.rowid",
+                       "SELECT m.id, m.rowid, s.field, s.label FROM matter_search AS s "
+                       "JOIN matters AS m ON m.rowid = (s.rowid >> 20) WHERE matter_search MATCH ?1 ORDER BY s.rowid",
                        -1, &st, nullptr);
     const std::string expression = workspace::search::matchExpression(text);
     sqlite3_bind_text(st, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    struct Row {
+      std::size_t field;
+      std::size_t at;  // place among the matter's rows
+      std::string label;
+    };
+    struct Ranked {
+      std::string id;
+      std::int64_t added;
+      std::vector<Row> rows;
+    };
+    std::vector<Ranked> out;
     while (sqlite3_step(st) == SQLITE_ROW) {
       const std::string id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      const std::string label = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-      auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == id; });
-      if (it == out.end()) it = out.insert(out.end(), {id, {}});
-      if (it->second.size() < 3) it->second.push_back(label);
+      const std::string field = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      const std::size_t rank = static_cast<std::size_t>(
+          std::find(workspace::search::kFieldOrder.begin(), workspace::search::kFieldOrder.end(), field) -
+          workspace::search::kFieldOrder.begin());
+      if (out.empty() || out.back().id != id) out.push_back({id, sqlite3_column_int64(st, 1), {}});
+      out.back().rows.push_back({rank, out.back().rows.size(), reinterpret_cast<const char*>(sqlite3_column_text(st, 3))});
     }
     sqlite3_finalize(st);
-    return out;
+    for (Ranked& r : out)
+      std::stable_sort(r.rows.begin(), r.rows.end(), [](const Row& a, const Row& b) { return a.field < b.field; });
+    std::sort(out.begin(), out.end(), [](const Ranked& a, const Ranked& b) {
+      return a.rows[0].field != b.rows[0].field ? a.rows[0].field < b.rows[0].field : a.added > b.added;
+    });
+    std::vector<std::pair<std::string, std::vector<std::string>>> ranked;
+    for (const Ranked& r : out) {
+      std::vector<std::string> labels;
+      for (std::size_t k = 0; k < std::min<std::size_t>(3, r.rows.size()); ++k) labels.push_back(r.rows[k].label);
+      ranked.push_back({r.id, labels});
+    }
+    return ranked;
   };
-  for (const std::string text : {"forklift", "fork", "forklift yard", "the forkl"}) {
-    const auto whole = wholeRanking(text);
-    ASSERT_GE(whole.size(), 40u) << text;
-    for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{17}, whole.size()}) {
-      const workspace::SearchResult page = workspace::searchMatters(store, {text, {}, {}, false, false, limit});
-      EXPECT_EQ(page.count, static_cast<std::int64_t>(whole.size())) << text;
-      ASSERT_EQ(page.matches.size(), limit) << text;
-      for (std::size_t i = 0; i < limit; ++i) {
-        std::vector<std::string> labels;
-        for (const auto& h : page.matches[i].hits) labels.push_back(h.label);
-        EXPECT_EQ(page.matches[i].summary.id, whole[i].first) << text << " limit " << limit << " at " << i;
-        EXPECT_EQ(labels, whole[i].second) << text << " limit " << limit << " at " << i;
+  auto pageMatches = [&](const workspace::WorkspaceStore& store) {
+    for (const std::string text : {"forklift", "fork", "forklift yard", "the forkl"}) {
+      const auto whole = wholeRanking(text);
+      ASSERT_GE(whole.size(), 40u) << text;
+      for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{17}, whole.size()}) {
+        const workspace::SearchResult page = workspace::searchMatters(store, {text, {}, {}, false, false, limit});
+        EXPECT_EQ(page.count, static_cast<std::int64_t>(whole.size())) << text;
+        ASSERT_EQ(page.matches.size(), limit) << text;
+        for (std::size_t i = 0; i < limit; ++i) {
+          std::vector<std::string> labels;
+          for (const auto& h : page.matches[i].hits) labels.push_back(h.label);
+          EXPECT_EQ(page.matches[i].summary.id, whole[i].first) << text << " limit " << limit << " at " << i;
+          EXPECT_EQ(labels, whole[i].second) << text << " limit " << limit << " at " << i;
+        }
       }
     }
+  };
+  {
+    const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, Workspace::firm);
+    pageMatches(store);
+  }
+  // A workspace of the version before: its search rows numbered one after another, whatever their
+  // field. Opening it numbers them again from the records, so the ranking holds.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TEMP TABLE kept AS SELECT ((rowid >> 20) << 20) + row_number() OVER "
+                         "(PARTITION BY rowid >> 20 ORDER BY rowid DESC) AS r, field, label, body FROM matter_search;"
+                         "DELETE FROM matter_search;"
+                         "INSERT INTO matter_search(rowid, field, label, body) SELECT r, field, label, body FROM kept;"
+                         "DROP TABLE kept; PRAGMA user_version = 6;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  {
+    const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, Workspace::firm);
+    pageMatches(store);
   }
   sqlite3_close(db);
 }

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
+#include <deque>
+#include <optional>
+#include <set>
 
 #include "analysis/name_matching.hpp"
 #include "text/utf8.hpp"
@@ -14,10 +18,12 @@ namespace ordovan::workspace {
 namespace search {
 namespace {
 
-// Each matter's rows take the rowids matter-rowid × 2^20 + k: replacing them is a range delete,
-// which FTS5 answers from its rowid index instead of scanning the table.
-constexpr int kRowShift = 20;
+// Each matter's rows take the rowids matter-rowid × 2^20 + field-rank × 2^17 + k: replacing them
+// is a range delete, which FTS5 answers from its rowid index instead of scanning the table, and a
+// matching row's rowid alone says which matter it belongs to and how good a field it matched in,
+// so ranking reads nothing but the rowids the match gives.
 constexpr std::int64_t kRowsPerMatter = std::int64_t{1} << kRowShift;
+constexpr std::int64_t kRowsPerField = std::int64_t{1} << kFieldShift;
 constexpr std::size_t kMostWords = 32;
 
 struct Piece {
@@ -63,7 +69,6 @@ std::vector<Piece> piecesOf(const Matter& m) {
     out.push_back({"notes", "Note", e.detail ? e.title + " " + *e.detail : e.title});
   }
   for (const MatterDocument& d : m.documents) out.push_back({"document", "Document", d.name});
-  if (out.size() > static_cast<std::size_t>(kRowsPerMatter)) out.resize(static_cast<std::size_t>(kRowsPerMatter));
   return out;
 }
 
@@ -99,7 +104,7 @@ std::string matchExpression(const std::string& textIn) {
   return out;
 }
 
-void writeMatter(sqlite3* db, const Matter& m) {
+void writeMatter(sql::Connection* db, const Matter& m) {
   std::int64_t matterRow = 0;
   {
     sql::Statement st(db, "SELECT rowid FROM matters WHERE id = ?1");
@@ -114,19 +119,45 @@ void writeMatter(sqlite3* db, const Matter& m) {
     gone.step();
   }
   sql::Statement st(db, "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
-  std::int64_t k = 0;
-  for (const Piece& p : piecesOf(m)) {
+  std::array<std::int64_t, kFieldOrder.size()> written{};  // rows of each field so far
+  // A text the matter already holds in the same field (the same agent question on every call, a
+  // caller number that is a party's phone) adds no way to find it: it is kept once, as its first.
+  std::set<std::pair<std::size_t, std::string_view>> held;
+  const std::vector<Piece> pieces = piecesOf(m);
+  for (const Piece& p : pieces) {
     if (p.body.empty()) continue;
-    st.bind(1, first + k++).bind(2, std::string_view(p.field)).bind(3, std::string_view(p.label));
+    const std::size_t rank = fieldRank(p.field);
+    if (written[rank] == kRowsPerField || !held.insert({rank, p.body}).second) continue;
+    st.bind(1, first + static_cast<std::int64_t>(rank) * kRowsPerField + written[rank]++);
+    st.bind(2, std::string_view(p.field)).bind(3, std::string_view(p.label));
     st.bind(4, std::string_view(text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)));
     st.step();
     st.reset();
   }
 }
 
-void fill(sqlite3* db) {
+std::size_t fieldRank(std::string_view field) {
+  const auto at = std::find(kFieldOrder.begin(), kFieldOrder.end(), field);
+  return at == kFieldOrder.end() ? kFieldOrder.size() - 1 : static_cast<std::size_t>(at - kFieldOrder.begin());
+}
+
+void fill(sql::Connection* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY rowid");
   while (st.step()) writeMatter(db, rows::readMatter(st.text(0)));
+}
+
+void rebuild(sql::Connection* db) {
+  // A shared store keeps the rows in a plain table (it has no FTS5): only their rowids change.
+  const bool fts = db->dialect() == sql::Dialect::sqlite;
+  if (fts) {
+    sql::exec(db, "DROP TABLE IF EXISTS matter_search");
+    sql::exec(db, kPrefixedTable);
+  } else {
+    sql::exec(db, "DELETE FROM matter_search");
+  }
+  fill(db);
+  // A fill leaves many segments, each of which every query would walk beside the others.
+  if (fts) sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
 }
 
 }  // namespace search
@@ -200,6 +231,7 @@ std::string fold(std::string_view word) {
 }
 
 bool isTokenChar(char32_t c) {
+  if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
     case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT: case UTF8PROC_CATEGORY_LM:
     case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
@@ -284,25 +316,63 @@ void bindFilters(sql::Statement& st, const SearchQuery& q) {
 // that read the page take no lock of their own each.
 class ReadSnapshot {
  public:
-  explicit ReadSnapshot(sqlite3* db) : db_(sqlite3_get_autocommit(db) != 0 ? db : nullptr) {
-    if (db_ != nullptr) sql::exec(db_, "BEGIN");
+  explicit ReadSnapshot(sql::Connection* db) : db_(db->inTransaction() ? nullptr : db) {
+    if (db_ != nullptr) db_->beginRead();
   }
   ~ReadSnapshot() {
-    if (db_ != nullptr) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (db_ != nullptr) db_->rollback();
   }
   ReadSnapshot(const ReadSnapshot&) = delete;
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
  private:
-  sqlite3* db_;
+  sql::Connection* db_;
 };
+
+// Whether a matter passes the filters: asked once per matching matter, not per matching row.
+class Filters {
+ public:
+  Filters(sql::Connection* db, const SearchQuery& q) : q_(q) {
+    if (q.status || q.area || q.flagged || q.urgent)
+      check_.emplace(db, "SELECT 1 FROM matters AS m WHERE m.rowid = ?1" + filterClause(q));
+  }
+  bool pass(std::int64_t matterRow) {
+    if (!check_) return true;
+    check_->bind(1, matterRow);
+    bindFilters(*check_, q_);
+    const bool found = check_->step();
+    check_->reset();
+    return found;
+  }
+
+ private:
+  const SearchQuery& q_;
+  std::optional<sql::Statement> check_;
+};
+
+// A matching matter as the pass over the matching rows leaves it: its rowid, how many of its rows
+// matched and the first of them, which are its best (rowids order a matter's rows by field).
+struct Found {
+  std::int64_t matterRow = 0;
+  std::size_t rows = 0;
+  std::array<std::int64_t, kMostHitsPerMatter> best{};
+};
+
+std::size_t rankOf(const Found& f) {
+  return static_cast<std::size_t>((f.best[0] >> search::kFieldShift) & ((1 << (search::kRowShift - search::kFieldShift)) - 1));
+}
 
 }  // namespace
 
 SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   SearchResult out;
   const std::string expression = search::matchExpression(q.text);
-  sqlite3* db = store.db_;
+  sql::Connection* db = store.db_.get();
+  // The ranking is FTS5's; a shared store keeps the rows but has no such index yet.
+  if (db->dialect() != sql::Dialect::sqlite) throw SearchError(kSearchNotShared);
+  // The word lists a common word walks and the page's rows run to megabytes: with SQLite's
+  // default 2 MB cache every search would read them from the file again.
+  sql::exec(db, "PRAGMA cache_size = -65536");
   const ReadSnapshot snapshot(db);
   {
     sql::Statement st(db, "SELECT count(*) FROM matters");
@@ -319,64 +389,64 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     }
     return out;
   }
-  // One pass over the matching rows in rowid order, which is matter order: each matter is counted
-  // once and keeps only its best rows, best first by (bm25, rowid) as the whole ranking would put
-  // them. Only the page's matters are then chosen and sorted, and only they are read and marked;
-  // nothing sorts every matching row.
-  const bool filtered = q.status || q.area || q.flagged || q.urgent;
-  sql::Statement each(db, std::string("SELECT s.rowid, bm25(matter_search) FROM matter_search AS s") +
-                              (filtered ? " JOIN matters AS m ON m.rowid = (s.rowid >> 20)" : "") +
-                              " WHERE matter_search MATCH ?1" + filterClause(q) + " ORDER BY s.rowid");
-  each.bind(1, std::string_view(expression));
-  bindFilters(each, q);
-  struct Ranked {
-    std::int64_t matterRow = 0;
-    std::size_t rows = 0;
-    std::array<std::pair<double, std::int64_t>, kMostHitsPerMatter> best{};  // (bm25, rowid), best first
-  };
-  std::vector<Ranked> ranked;
-  while (each.step()) {
-    const std::pair<double, std::int64_t> row{each.real(1), each.integer(0)};
-    const std::int64_t matterRow = row.second >> 20;
-    if (ranked.empty() || ranked.back().matterRow != matterRow) ranked.push_back(Ranked{matterRow, 0, {}});
-    Ranked& r = ranked.back();
-    const std::size_t kept = std::min(r.rows, kMostHitsPerMatter);
-    std::size_t at = kept;
-    while (at > 0 && row < r.best[at - 1]) --at;
-    if (at < kMostHitsPerMatter) {
-      for (std::size_t i = std::min(kept, kMostHitsPerMatter - 1); i > at; --i) r.best[i] = r.best[i - 1];
-      r.best[at] = row;
+  // One pass over the matching rowids, in rowid order, which is matter order and within a matter
+  // field order: each matter is counted once and its first rows are its best. No row is scored
+  // and nothing but the rowids is read, so a word in every matter costs FTS5's walk of its lists.
+  // Only the newest `limit` matters of each field are kept (the page is drawn from them), so the
+  // memory of a search does not grow with its matches.
+  Filters filters(db, q);
+  std::array<std::deque<Found>, search::kFieldOrder.size()> newest;
+  {
+    sql::Statement each(db, "SELECT rowid FROM matter_search WHERE matter_search MATCH ?1 ORDER BY rowid");
+    each.bind(1, std::string_view(expression));
+    Found current;
+    bool open = false;  // `current` holds a matter that passed the filters
+    std::int64_t seen = -1;  // the matter of the last row
+    auto keep = [&] {
+      if (!open) return;
+      ++out.count;
+      std::deque<Found>& field = newest[std::min(rankOf(current), newest.size() - 1)];
+      field.push_back(current);
+      if (field.size() > q.limit) field.pop_front();
+    };
+    while (each.step()) {
+      const std::int64_t row = each.integer(0);
+      const std::int64_t matterRow = row >> search::kRowShift;
+      if (matterRow != seen) {
+        keep();
+        seen = matterRow;
+        open = filters.pass(matterRow);
+        current = Found{matterRow, 0, {}};
+      }
+      if (!open) continue;
+      if (current.rows < kMostHitsPerMatter) current.best[current.rows] = row;
+      ++current.rows;
     }
-    ++r.rows;
+    keep();
   }
-  out.count = static_cast<std::int64_t>(ranked.size());
-  const std::size_t page = std::min(q.limit, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(page), ranked.end(),
-                    [](const Ranked& a, const Ranked& b) { return a.best[0] < b.best[0]; });
-  std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> shown;  // matter rowid, its rows
-  for (std::size_t i = 0; i < page; ++i) {
-    const Ranked& r = ranked[i];
-    std::vector<std::int64_t> rows;
-    for (std::size_t k = 0; k < std::min(r.rows, kMostHitsPerMatter); ++k) rows.push_back(r.best[k].second);
-    shown.push_back({r.matterRow, std::move(rows)});
-  }
+  // The page: matters by their best field, the one added last first within a field.
+  std::vector<Found> page;
+  for (const auto& field : newest)
+    for (auto it = field.rbegin(); it != field.rend() && page.size() < q.limit; ++it) page.push_back(*it);
   sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE m.rowid = ?1");
   sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");
   const QueryWords words = queryWords(q.text);
-  for (const auto& [matterRow, rows] : shown) {
-    summary.bind(1, matterRow);
+  out.matches.reserve(page.size());
+  for (const Found& f : page) {
+    summary.bind(1, f.matterRow);
     if (!summary.step()) {
       summary.reset();
       continue;
     }
     SearchMatch match{readSummary(summary), {}};
     summary.reset();
-    for (const std::int64_t row : rows) {
-      piece.bind(1, row);
+    for (std::size_t k = 0; k < std::min(f.rows, kMostHitsPerMatter); ++k) {
+      piece.bind(1, f.best[k]);
       if (piece.step()) {
+        std::string field = piece.text(0);
         std::string body = piece.text(2);
-        if (piece.text(0) == "phone") body = withoutPhoneKey(std::move(body));
-        match.hits.push_back(excerpt(piece.text(0), piece.text(1), marked(std::move(body), words)));
+        if (field == "phone") body = withoutPhoneKey(std::move(body));
+        match.hits.push_back(excerpt(std::move(field), piece.text(1), marked(std::move(body), words)));
       }
       piece.reset();
     }

@@ -4,18 +4,23 @@
 // words and each word is quoted, so no FTS or SQL syntax can come from it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "records/records.hpp"
-#include "workspace/sqlite_handle.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace {
+
+inline constexpr const char* kSearchNotShared =
+    "Search is not available yet when the firm workspace is kept in a shared PostgreSQL database.";
 
 // A search the store refuses, with the message to show.
 struct SearchError : std::runtime_error {
@@ -46,6 +51,8 @@ struct SearchMatch {
   std::vector<SearchHit> hits;  // best first, at most three
 };
 
+// Best first means: by the best field a matter matched in (search::kFieldOrder), then the matter
+// added to the workspace last; a matter's hits by field, then in the order the matter holds them.
 struct SearchResult {
   std::int64_t total = 0;    // matters in the workspace
   std::int64_t count = 0;    // matters that match
@@ -59,20 +66,44 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query
 
 namespace search {
 
+// The fields a search can match in, best first: what names a matter before what mentions it.
+inline constexpr std::array<std::string_view, 8> kFieldOrder = {"number", "title",    "party", "phone",
+                                                                "email",  "document", "notes", "transcript"};
+// A field's place in kFieldOrder (an unknown field counts as the last).
+std::size_t fieldRank(std::string_view field);
+
+// A search row's rowid: the matter's rowid above kRowShift, the field's rank above kFieldShift,
+// then the row's place among the matter's rows of that field (later rows of a field past 2^17
+// are not searched).
+inline constexpr int kRowShift = 20;
+inline constexpr int kFieldShift = 17;
+
 // The FTS5 query for what the user typed: every word quoted, all of them required, the last one
 // also as a prefix; empty when there is no word. Throws SearchError for text that is too long.
 std::string matchExpression(const std::string& text);
 
 // Replaces the matter's rows of the search table (rowids kept per matter, so this is a range).
-void writeMatter(sqlite3* db, const Matter& m);
+void writeMatter(sql::Connection* db, const Matter& m);
 // A phone piece's text as written, without the digits added to it for searching.
 std::string withoutPhoneKey(std::string body);
 // Fills the table from every record (schema step).
-void fill(sqlite3* db);
+void fill(sql::Connection* db);
+// Makes the table again in its current form and fills it from every record, as one segment
+// (schema step).
+void rebuild(sql::Connection* db);
 
+// The search table as version 4 of the workspace made it.
 inline constexpr const char* kTable = R"SQL(
 CREATE VIRTUAL TABLE IF NOT EXISTS matter_search USING fts5(
   field UNINDEXED, label UNINDEXED, body, tokenize = 'unicode61 remove_diacritics 2');
+)SQL";
+
+// The search table since version 7: prefixes of one to three characters are indexed as terms of
+// their own, so the word being typed is one list to read, which FTS5 can skip through beside a
+// rarer word, instead of every term it begins merged before the query starts.
+inline constexpr const char* kPrefixedTable = R"SQL(
+CREATE VIRTUAL TABLE matter_search USING fts5(
+  field UNINDEXED, label UNINDEXED, body, prefix = '1 2 3', tokenize = 'unicode61 remove_diacritics 2');
 )SQL";
 
 }  // namespace search
