@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "deliverables/zip.hpp"
-#include "support/bundle_fixtures.hpp"
+#include "bundle_fixtures.hpp"
 
 namespace ordovan::testing {
 
