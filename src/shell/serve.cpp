@@ -222,7 +222,9 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     // Only the loopback names: a page from any other site that resolves its own name to this
     // address (DNS rebinding) is refused.
     const std::string host = lower(req.get_header_value("Host"));
-    const std::string p = std::string(":") + std::to_string(port);
+    // Appended rather than added: GCC 12 at -O3 takes the sum for an overlapping copy (-Wrestrict).
+    std::string p = ":";
+    p += std::to_string(port);
     if (host != "127.0.0.1" + p && host != "localhost" + p && host != "[::1]" + p) {
       refuse(res, 403, "This server answers only at its loopback address.");
       return httplib::Server::HandlerResponse::Handled;
@@ -293,8 +295,9 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     port = options.port;
   }
   if (port <= 0) {
-    err << "ordovan serve: cannot listen on 127.0.0.1" << (options.port ? std::string(":") + std::to_string(options.port) : "")
-        << "\n";
+    err << "ordovan serve: cannot listen on 127.0.0.1";
+    if (options.port) err << ":" << options.port;
+    err << "\n";
     return 1;
   }
   out << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
