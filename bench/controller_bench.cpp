@@ -61,7 +61,7 @@ void BM_MatterView600Lines(benchmark::State& state) {
   const app::Zones zones{"America/New_York", "UTC"};
   for (auto _ : state) {
     const Json doc = app::matterDocument(m, zones, std::nullopt);
-    const Json inspector = app::inspectorView(m, "2026-03-03", "", zones);
+    const Json inspector = app::inspectorView(m, "2026-03-03", app::Busy::none, zones);
     benchmark::DoNotOptimize(doc.dump().size() + inspector.dump().size());
   }
 }

@@ -13,19 +13,9 @@ root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 export TZ=UTC
 
-cat >"$root/call.txt" <<'CALL'
-Agent: Thank you for calling. Who am I speaking with?
-Caller: My name is Rosalind Quiroga. My number is 305 555 0199.
-Agent: What happened?
-Caller: A truck from Quillmoor Logistics rear-ended me on Route 9 last Tuesday.
-Agent: Were you hurt?
-Caller: My neck and back. I went to the emergency room that night.
-CALL
-
-measure() {
-  /usr/bin/time -f '%e %M' -o "$root/time" "$@" >"$root/out" 2>"$root/err" || { cat "$root/err" >&2; return 1; }
-  awk '{ printf "%.2f %.1f\n", $1, $2 / 1024 }' "$root/time"
-}
+# shellcheck source=bench/lib/measure.sh
+. "$(dirname "$0")/lib/measure.sh"
+write_call "$root/call.txt"
 
 printf '%-28s %10s %10s\n' step seconds "peak MB"
 # Random bytes: a recording does not compress, so the bundle carries it at full size.

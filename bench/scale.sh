@@ -33,26 +33,9 @@ export TZ=UTC
 # The signing secret goes to the file vault in the copy's own configuration folder.
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 
-cat >"$root/call.txt" <<'CALL'
-Agent: Thank you for calling. Who am I speaking with?
-Caller: My name is Rosalind Quiroga. My number is 305 555 0199.
-Agent: What happened?
-Caller: A truck from Quillmoor Logistics rear-ended me on Route 9 last Tuesday.
-Agent: Were you hurt?
-Caller: My neck and back. I went to the emergency room that night.
-CALL
-
-# Runs a command under /usr/bin/time; prints "seconds MB".
-measure() {
-  /usr/bin/time -f '%e %M' -o "$root/time" "$@" >/dev/null 2>"$root/err" || { cat "$root/err" >&2; return 1; }
-  awk '{ printf "%.3f %.1f\n", $1, $2 / 1024 }' "$root/time"
-}
-
-median_of_3() {
-  local a b c
-  a=$(measure "$@"); b=$(measure "$@"); c=$(measure "$@")
-  printf '%s\n%s\n%s\n' "$a" "$b" "$c" | sort -n | sed -n 2p
-}
+# shellcheck source=bench/lib/measure.sh
+. "$here/lib/measure.sh"
+write_call "$root/call.txt"
 
 row() { printf '%-9s %-12s %16s %16s\n' "$@"; }
 

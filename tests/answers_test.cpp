@@ -69,12 +69,12 @@ TEST(KeyQuestion, LastQuestionDecidesThenTableOrder) {
       {"May I have your name?", "name"},
       {"WHAT'S YOUR FULL NAME?", "name"},
   };
-  for (const auto& c : cases) EXPECT_EQ(keyQuestion(c.text), c.key) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(questionKeyName(keyQuestion(c.text)), c.key) << c.text;
 }
 
 TEST(QuestionKeys, HasEveryKeyOnceInPriorityOrder) {
   std::vector<std::string> keys;
-  for (const auto& row : questionKeys()) keys.push_back(row.key);
+  for (const auto& row : questionKeys()) keys.emplace_back(questionKeyName(row.key));
   EXPECT_EQ(keys, (std::vector<std::string>{"email", "phone", "name", "custody", "court", "insurance",
                                             "witnesses", "police", "treatment", "injuries", "otherParty",
                                             "counsel", "callback", "immigration", "where", "when",
@@ -87,17 +87,17 @@ TEST(PairAnswers, OpeningCallerLinesFormOneNarrativeGroupWithABlankQuestion) {
                                    agent(5, "Thanks."), agent(6, "Best number to reach you?"),
                                    caller(7, "305 555 0112"), caller(8, "or email")});
   ASSERT_EQ(groups.size(), 4u);
-  EXPECT_EQ(groups[0].key, "narrative");
+  EXPECT_EQ(groups[0].key, QuestionKey::narrative);
   EXPECT_EQ(groups[0].q, (TranscriptLine{0, "agent", "", std::nullopt}));
   EXPECT_EQ(answerLines(groups[0]), (Citation{1, 2}));
   EXPECT_EQ(answerText(groups[0]), "I was hit. Yesterday.");
-  EXPECT_EQ(groups[1].key, "name");
+  EXPECT_EQ(groups[1].key, QuestionKey::name);
   EXPECT_EQ(groups[1].q.n, 3);
-  EXPECT_EQ(groups[2].key, "other");  // agent after agent: a group with no answers
+  EXPECT_EQ(groups[2].key, QuestionKey::other);  // agent after agent: a group with no answers
   EXPECT_TRUE(groups[2].a.empty());
   EXPECT_EQ(answerText(groups[2]), "");
   EXPECT_TRUE(answerLines(groups[2]).empty());
-  EXPECT_EQ(groups[3].key, "phone");
+  EXPECT_EQ(groups[3].key, QuestionKey::phone);
   EXPECT_EQ(answerText(groups[3]), "305 555 0112 or email");
   EXPECT_EQ(answerLines(groups[3]), (Citation{7, 8}));
 }
@@ -116,10 +116,10 @@ TEST(PairAnswers, LargeAndDegenerateInputsStillGiveAResult) {
     lines.push_back(i % 2 ? agent(i, "And when did it happen? Were you hurt?") : caller(i, "Yes."));
   const auto groups = pairAnswers(lines);
   ASSERT_EQ(groups.size(), 2500u);
-  EXPECT_EQ(groups.back().key, "injuries");
+  EXPECT_EQ(groups.back().key, QuestionKey::injuries);
 
   const std::string noSpaces(1 << 20, 'x');
-  EXPECT_EQ(keyQuestion(noSpaces + "?"), "other");
+  EXPECT_EQ(keyQuestion(noSpaces + "?"), QuestionKey::other);
   EXPECT_EQ(splitSentences(std::string(100000, '.')).size(), 1u);
   std::string dots;
   for (int i = 0; i < 50000; ++i) dots += "a. ";

@@ -53,7 +53,7 @@ std::string readAll(const std::filesystem::path& p) { return testing::readFile(p
 TEST_F(ExportTest, MatterBundleIsSavedInItsFolderAndRecordedOnTheMatter) {
   Controller& c = open(Workspace::sample);
   const std::string id = "seed_OV20250142";
-  std::string busyWhileSaving;
+  Busy busyWhileSaving = Busy::none;
   duringSave_ = [&] { busyWhileSaving = c.busy(); };
 
   const ExportOutcome e = c.onExport(id);
@@ -62,8 +62,8 @@ TEST_F(ExportTest, MatterBundleIsSavedInItsFolderAndRecordedOnTheMatter) {
   EXPECT_EQ(e.path, path);
   EXPECT_EQ(e.toast, "Saved " + name);
   EXPECT_THAT(revealed_, ElementsAre(path));
-  EXPECT_EQ(busyWhileSaving, "export");
-  EXPECT_EQ(c.busy(), "");
+  EXPECT_EQ(busyWhileSaving, Busy::exportBundle);
+  EXPECT_EQ(c.busy(), Busy::none);
 
   const std::string zip = readAll(path);
   EXPECT_TRUE(deliverables::verifyBundle(zip).intact());
@@ -119,12 +119,12 @@ TEST_F(ExportTest, AFailedExportRecordsNothing) {
   testing::writeFile(folder(), "in the way");
   EXPECT_THROW(c.onExport(id), deliverables::DeliverableError);
   EXPECT_EQ(c.matter(id), before);
-  EXPECT_EQ(c.busy(), "");
+  EXPECT_EQ(c.busy(), Busy::none);
   EXPECT_TRUE(revealed_.empty());
   EXPECT_THROW(c.onExportAll(), deliverables::DeliverableError);
 
   EXPECT_THROW(c.onExport("no-such-matter"), OperationError);
-  EXPECT_EQ(c.busy(), "");
+  EXPECT_EQ(c.busy(), Busy::none);
 }
 
 TEST_F(ExportTest, AllMattersBundleIsNamedForTheFirmAndCountsTheList) {

@@ -327,7 +327,7 @@ TEST_F(ControllerTest, CompletionDetailNamesTheWorkspace) {
     EXPECT_EQ(t.kind, "status");
     EXPECT_EQ(t.title, "Intake complete");
     EXPECT_EQ(t.detail, detail);
-    EXPECT_EQ(c.current().busy, "") << "the busy marker is cleared afterwards";
+    EXPECT_EQ(c.current().busy, Busy::none) << "the busy marker is cleared afterwards";
     EXPECT_THROW(c.onComplete("m1"), OperationError) << "only a new matter can be completed";
   }
 }
@@ -346,7 +346,7 @@ TEST_F(ControllerTest, CompletionIsRefusedWhileSomethingIsMissing) {
                  "2 conflict flags to clear or confirm.");
   }
   EXPECT_EQ(c.matter("m1")->status, "new");
-  EXPECT_EQ(c.current().busy, "");
+  EXPECT_EQ(c.current().busy, Busy::none);
 }
 
 const char* kTranscript =

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -242,6 +243,64 @@ TEST_F(SchemeTest, StoredFilesOpenInThePageOnlyWhenPlainlySafe) {
       EXPECT_EQ(header(r, "Content-Disposition"), c.inPage ? "" : "attachment") << "'" << c.type << "'";
       EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff") << c.type;
     }
+  }
+}
+
+// A stored file over one store piece comes back as a stream read from the store as it is sent,
+// whole or as a range; a smaller one as one body.
+TEST_F(SchemeTest, LargeBlobsAreStreamedFromTheStore) {
+  ASSERT_EQ(ask("POST", "/api/open", R"({"workspace":"sample"})").status, 200);
+  const std::string id = nlohmann::json::parse(ask("POST", "/api/list", "{}").body)["rail"]["items"][0]["id"];
+  std::string large(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131) % 256);
+  const std::string small = "a small note";
+  struct Case {
+    const char* name;
+    const std::string* bytes;
+    std::optional<std::string> range;
+    std::size_t from;
+    std::size_t count;
+    int status;
+    bool streamed;
+  };
+  const Case cases[] = {
+      {"large.mp3", &large, std::nullopt, 0, large.size(), 200, true},
+      {"large.mp3", &large, "bytes=1048570-", 1048570, large.size() - 1048570, 206, true},
+      {"large.mp3", &large, "bytes=10-19", 10, 10, 206, false},
+      {"small.txt", &small, std::nullopt, 0, small.size(), 200, false},
+  };
+  std::map<std::string, std::string> keys;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.range.value_or("whole"));
+    if (!keys.count(c.name)) {
+      SchemeRequest up;
+      up.host = kSchemeHost;
+      up.method = "POST";
+      up.path = "/api/attach";
+      up.query = {{"matterId", id}, {"name", c.name}, {"type", "audio/mpeg"}};
+      up.body = *c.bytes;
+      up.contentType = "application/octet-stream";
+      ASSERT_EQ(answerSchemeRequest(std::move(up), api_, platform_).status, 200);
+      const auto matter = nlohmann::json::parse(ask("POST", "/api/matter", nlohmann::json{{"id", id}}.dump()).body);
+      keys[c.name] = matter["document"]["documents"]["items"].back()["blobKey"];
+    }
+    SchemeRequest read;
+    read.host = kSchemeHost;
+    read.method = "GET";
+    read.path = "/api/blob";
+    read.query = {{"key", keys[c.name]}};
+    read.range = c.range;
+    SchemeResponse r = answerSchemeRequest(std::move(read), api_, platform_);
+    ASSERT_EQ(r.status, c.status) << r.body;
+    EXPECT_EQ(header(r, "Content-Security-Policy"), contentSecurityPolicy());
+    EXPECT_EQ(r.stream.has_value(), c.streamed);
+    std::string got = r.body;
+    if (r.stream) {
+      EXPECT_TRUE(r.body.empty());
+      ASSERT_EQ(r.stream->length, static_cast<std::int64_t>(c.count));
+      r.stream->read(0, r.stream->length, [&](std::string_view piece) { got.append(piece); });
+    }
+    EXPECT_TRUE(got == c.bytes->substr(c.from, c.count)) << "the bytes differ (" << got.size() << " read)";
   }
 }
 

@@ -542,7 +542,7 @@ TEST(ExtractFacts, AgentOnlyAndEmptyAnswersGiveNothing) {
   const auto r = analyse({{'A', kNameQ}, {'A', "Hello? Are you there?"}});
   EXPECT_FALSE(r.facts.clientName);
   ASSERT_EQ(r.qa.size(), 2u);
-  EXPECT_EQ(r.qa[0].key, "name");
+  EXPECT_EQ(r.qa[0].key, ordovan::analysis::QuestionKey::name);
   EXPECT_TRUE(r.qa[0].a.empty());
 }
 

@@ -19,7 +19,7 @@ AnalysisResult callWith(const std::string& area, const std::string& callerSays,
   r.facts.state = std::move(state);
   r.facts.locationCite = Citation{6};
   AnswerGroup g;
-  g.key = "narrative";
+  g.key = QuestionKey::narrative;
   g.q = {3, "agent", "What happened?", std::nullopt};
   g.a = {{4, "caller", callerSays, std::nullopt}};
   r.qa = {g};

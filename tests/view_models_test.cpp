@@ -203,7 +203,7 @@ TEST(Inspector, DeadlineDayCounts) {
   for (const Case& c : cases) {
     Matter m = callMatter();
     m.deadlines = {Deadline{"d", "Answer due", c.due, "Served March 1", "Rule 1.140", "r1", {12, 13}, true}};
-    const Json d = inspectorView(m, "2026-03-03", "", kZones)["deadlines"]["items"][0];
+    const Json d = inspectorView(m, "2026-03-03", Busy::none, kZones)["deadlines"]["items"][0];
     if (c.count) {
       EXPECT_EQ(d["count"], *c.count) << c.due;
     } else {
@@ -218,7 +218,7 @@ TEST(Inspector, DeadlineDayCounts) {
 TEST(Inspector, ConflictBadgeAndLines) {
   Matter m = callMatter();
   m.conflictCheckedAt = "2026-03-03T02:07:00.000Z";
-  Json c = inspectorView(m, "2026-03-03", "", kZones)["conflicts"];
+  Json c = inspectorView(m, "2026-03-03", Busy::none, kZones)["conflicts"];
   EXPECT_EQ(c["badge"], "clear");
   EXPECT_EQ(c["noneLine"], "No matches against the firm's other matters. Checked March 3, 2026.");
   EXPECT_FALSE(c.contains("closingLine"));
@@ -228,7 +228,7 @@ TEST(Inspector, ConflictBadgeAndLines) {
   f.resolution = FlagResolution{"confirmed", "We act for him.", "Attorney", "x"};
   m.conflicts = {f, f};
   m.conflicts[1].resolution->state = "cleared";
-  c = inspectorView(m, "2026-03-03", "", kZones)["conflicts"];
+  c = inspectorView(m, "2026-03-03", Busy::none, kZones)["conflicts"];
   EXPECT_EQ(c["badge"], "clear");
   EXPECT_FALSE(c.contains("noneLine"));
   EXPECT_EQ(c["closingLine"], "Ordovan flags; it never declines a matter. An attorney clears or confirms each flag.");
@@ -236,7 +236,7 @@ TEST(Inspector, ConflictBadgeAndLines) {
   EXPECT_EQ(c["flags"][0]["resolved"]["text"], " by Attorney: We act for him.");
   EXPECT_EQ(c["flags"][0]["noteId"], "note-f1");
   m.conflicts[0].resolution.reset();
-  EXPECT_EQ(inspectorView(m, "2026-03-03", "", kZones)["conflicts"]["badge"], "1 to review");
+  EXPECT_EQ(inspectorView(m, "2026-03-03", Busy::none, kZones)["conflicts"]["badge"], "1 to review");
 }
 
 TEST(Inspector, CompletionAndStatusOptions) {
@@ -245,7 +245,7 @@ TEST(Inspector, CompletionAndStatusOptions) {
   ConflictFlag f;
   f.id = "f1";
   m.conflicts = {f, f};
-  Json s = inspectorView(m, "2026-03-03", "", kZones)["status"];
+  Json s = inspectorView(m, "2026-03-03", Busy::none, kZones)["status"];
   EXPECT_EQ(s["missingLine"],
             "Before intake is complete: Client name; A phone number or email; What happened; 2 conflict flags to "
             "clear or confirm.");
@@ -256,25 +256,25 @@ TEST(Inspector, CompletionAndStatusOptions) {
   m = callMatter();
   m.facts.clientName = "Dana Reyes";
   m.facts.narrative = "A truck hit her car.";
-  s = inspectorView(m, "2026-03-03", "complete", kZones)["status"];
+  s = inspectorView(m, "2026-03-03", Busy::complete, kZones)["status"];
   EXPECT_TRUE(s["completeDisabled"].get<bool>());
   EXPECT_EQ(s["completeLabel"], "Completing…");
-  EXPECT_FALSE(inspectorView(m, "2026-03-03", "", kZones)["status"]["completeDisabled"].get<bool>());
+  EXPECT_FALSE(inspectorView(m, "2026-03-03", Busy::none, kZones)["status"]["completeDisabled"].get<bool>());
   // An export running leaves completion usable and only disables its own button.
-  s = inspectorView(m, "2026-03-03", "export", kZones)["status"];
+  s = inspectorView(m, "2026-03-03", Busy::exportBundle, kZones)["status"];
   EXPECT_FALSE(s["completeDisabled"].get<bool>());
   EXPECT_TRUE(s["exportDisabled"].get<bool>());
   EXPECT_EQ(s["exportLabel"], "Building the bundle…");
-  EXPECT_EQ(inspectorView(m, "2026-03-03", "", kZones)["status"]["exportLabel"], "Export matter bundle");
+  EXPECT_EQ(inspectorView(m, "2026-03-03", Busy::none, kZones)["status"]["exportLabel"], "Export matter bundle");
 
   m.status = "intake-complete";
-  s = inspectorView(m, "2026-03-03", "", kZones)["status"];
+  s = inspectorView(m, "2026-03-03", Busy::none, kZones)["status"];
   EXPECT_FALSE(s["showComplete"].get<bool>());
   for (const Json& o : s["options"]) EXPECT_FALSE(o["disabled"].get<bool>());
 
   m.qualification.decision = "out";
   m.qualification.reason = "Outside the firm's areas.";
-  const Json q = inspectorView(m, "2026-03-03", "", kZones)["qualification"];
+  const Json q = inspectorView(m, "2026-03-03", Busy::none, kZones)["qualification"];
   EXPECT_EQ(q["decision"], "Not a prospect.");
 }
 
@@ -282,14 +282,14 @@ TEST(Inspector, TimelineNewestFirstInTheComputersZone) {
   Matter m = callMatter();
   m.timeline = {TimelineEntry{"a", "2026-06-09T21:07:00.000Z", "note", "First", {}, {}},
                 TimelineEntry{"b", "2026-06-10T08:00:00.000Z", "note", "Second", {}, {}}};
-  const Json t = inspectorView(m, "2026-03-03", "", kZones)["timeline"];
+  const Json t = inspectorView(m, "2026-03-03", Busy::none, kZones)["timeline"];
   EXPECT_EQ(t[0]["title"], "Second");
   EXPECT_EQ(t[1]["when"], "Jun 9, 9:07 PM");
   const Json d = matterDocument(m, kZones, std::nullopt)["timeline"];
   EXPECT_EQ(d[0]["when"], "Tuesday, June 9, 5:07 PM") << "the document writes the firm's zone";
   // Two entries of one instant: the later appended is the newer one.
   m.timeline.push_back(TimelineEntry{"c", "2026-06-10T08:00:00.000Z", "note", "Third", {}, {}});
-  const Json same = inspectorView(m, "2026-03-03", "", kZones)["timeline"];
+  const Json same = inspectorView(m, "2026-03-03", Busy::none, kZones)["timeline"];
   EXPECT_EQ(same[0]["title"], "Third");
   EXPECT_EQ(same[1]["title"], "Second");
   EXPECT_EQ(matterDocument(m, kZones, std::nullopt)["timeline"][2]["title"], "Third") << "oldest first in the document";

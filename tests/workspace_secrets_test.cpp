@@ -134,7 +134,7 @@ TEST_F(SecretTest, ASecretThatCannotBeOpenedIsReportedAndKeptUntilItsKeyIsBack) 
     const Firm loaded = *store.loadFirmProfile();
     ASSERT_TRUE(loaded.intakeLine) << c.what;
     EXPECT_TRUE(isUnopenedSecret(loaded.intakeLine->secret)) << c.what;
-    const Json settings = app::settingsView(Workspace::firm, loaded, "http://127.0.0.1:1", "");
+    const Json settings = app::settingsView(Workspace::firm, loaded, "http://127.0.0.1:1", app::Busy::none);
     EXPECT_EQ(settings["secretProblem"], kSecretUnreadable) << c.what;
     EXPECT_EQ(settings["connected"], false) << c.what;
     EXPECT_EQ(app::publicFirm(loaded)["intakeLine"]["secret"], "") << c.what;

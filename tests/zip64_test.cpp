@@ -14,6 +14,7 @@
 #include "deliverables/verify.hpp"
 #include "deliverables/zip.hpp"
 #include "support/bundle_fixtures.hpp"
+#include "support/zip_checks.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -24,19 +25,12 @@ using ordovan::testing::TempDir;
 
 constexpr std::uint64_t kGiB = 1ull << 30;
 constexpr std::uint32_t kMarker = 0xFFFFFFFF;
-const LocalDateTime kStamp{2026, 3, 5, 21, 7, 59};
-
-std::uint64_t u16(std::string_view s, std::size_t at) {
-  return static_cast<unsigned char>(s[at]) | static_cast<std::uint64_t>(static_cast<unsigned char>(s[at + 1])) << 8;
-}
-std::uint64_t u32(std::string_view s, std::size_t at) { return u16(s, at) | u16(s, at + 2) << 16; }
-std::uint64_t u64(std::string_view s, std::size_t at) { return u32(s, at) | u32(s, at + 4) << 32; }
-std::string le(std::uint64_t v, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  return out;
-}
-void set(std::string& s, std::size_t at, std::uint64_t v, int bytes) { s.replace(at, bytes, le(v, bytes)); }
+const LocalDateTime kStamp = ordovan::testing::kZipStamp;
+using ordovan::testing::le;
+using ordovan::testing::set;
+using ordovan::testing::u16;
+using ordovan::testing::u32;
+using ordovan::testing::u64;
 
 std::vector<ZipEntry> numberedEntries(std::size_t n) {
   std::vector<ZipEntry> out;
@@ -85,8 +79,7 @@ TEST(Zip64Writer, EntryCountsAroundTheZip32Limit) {
     EXPECT_EQ(readZipEntry(zip, listed.back()), std::to_string(c.entries - 1));
 
     const std::string path = dir.write("n" + std::to_string(c.entries) + ".zip", zip);
-    const auto unzip = run("unzip -tq " + quoted(path));
-    EXPECT_EQ(unzip.status, 0) << unzip.output.substr(0, 2000);
+    ordovan::testing::expectUnzipAccepts(path);
   }
 }
 
@@ -333,9 +326,7 @@ TEST(Zip64Bundle, SeventyThousandEntriesVerifyEverywhere) {
   EXPECT_EQ(verify.status, 0) << verify.output.substr(verify.output.size() - std::min<std::size_t>(verify.output.size(), 2000));
   EXPECT_THAT(verify.output, ::testing::HasSubstr("INTACT: 70000 of 70000 files match manifest.json"));
 
-  const auto unzip = run("unzip -tq " + quoted(path));
-  EXPECT_EQ(unzip.status, 0) << unzip.output.substr(0, 2000);
-  EXPECT_THAT(unzip.output, ::testing::HasSubstr("No errors detected"));
+  ordovan::testing::expectUnzipAccepts(path);
 
   const std::string script = R"PY(
 import hashlib, json, sys, zipfile
@@ -355,10 +346,7 @@ assert infos[-1].filename == "manifest.json"
 assert infos[-2].filename == "matters/OV-2026-17500/matter.json", infos[-2].filename
 print("python ok")
 )PY";
-  const std::string scriptPath = dir.write("check.py", script);
-  const auto py = run("python3 " + quoted(scriptPath) + " " + quoted(path));
-  EXPECT_EQ(py.status, 0) << py.output;
-  EXPECT_THAT(py.output, ::testing::HasSubstr("python ok"));
+  ordovan::testing::expectPythonAccepts(dir, path, script);
 }
 
 }  // namespace

@@ -12,21 +12,16 @@
 #include "deliverables/verify.hpp"
 #include "deliverables/zip.hpp"
 #include "support/bundle_fixtures.hpp"
+#include "support/zip_checks.hpp"
 
 namespace ordovan::deliverables {
 namespace {
 
-using ordovan::testing::quoted;
-using ordovan::testing::run;
 using ordovan::testing::TempDir;
 
-std::uint32_t u16(const std::string& s, std::size_t at) {
-  return static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
-}
-std::uint32_t u32(const std::string& s, std::size_t at) { return u16(s, at) | u16(s, at + 2) << 16; }
-void set32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using ordovan::testing::u16;
+using ordovan::testing::u32;
+void set32(std::string& s, std::size_t at, std::uint64_t v) { ordovan::testing::set(s, at, v, 4); }
 
 TEST(Sha256, KnownVectors) {
   const struct {
@@ -48,7 +43,7 @@ TEST(Sha256, KnownVectors) {
   EXPECT_EQ(pieces.hexDigest(), cases[1].digest);
 }
 
-const LocalDateTime kStamp{2026, 3, 5, 21, 7, 59};
+const LocalDateTime kStamp = ordovan::testing::kZipStamp;
 
 std::vector<ZipEntry> sampleEntries() {
   return {{"matter-file.pdf", std::string(5000, 'x') + "%%EOF"},
@@ -105,9 +100,7 @@ TEST(ZipWriter, EveryHeaderFieldHasItsFixedValue) {
 TEST(ZipWriter, OtherReadersAcceptTheArchive) {
   TempDir dir;
   const std::string path = dir.write("sample.zip", writeZip(sampleEntries(), kStamp));
-  const auto unzip = run("unzip -t " + quoted(path));
-  EXPECT_EQ(unzip.status, 0) << unzip.output;
-  EXPECT_THAT(unzip.output, ::testing::HasSubstr("No errors detected"));
+  ordovan::testing::expectUnzipAccepts(path);
 
   const std::string script = R"PY(
 import sys, zipfile
@@ -125,9 +118,7 @@ assert z.read("documents/Peña — déclaration.pdf") == b"non-ASCII name"
 assert z.read("empty.txt") == b""
 print("python ok")
 )PY";
-  const std::string scriptPath = dir.write("check.py", script);
-  const auto py = run("python3 " + quoted(scriptPath) + " " + quoted(path));
-  EXPECT_EQ(py.status, 0) << py.output;
+  ordovan::testing::expectPythonAccepts(dir, path, script);
 }
 
 TEST(ZipWriter, RoundTripsThroughTheReader) {

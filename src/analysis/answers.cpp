@@ -1,6 +1,7 @@
 #include "analysis/answers.hpp"
 
 #include <cstddef>
+#include <iterator>
 
 namespace ordovan::analysis {
 
@@ -10,40 +11,43 @@ using text::PatternSource;
 using text::Regex;
 
 // Question keys in priority order; within one sentence the earlier row wins.
-const std::vector<PatternSource>& questionKeySources() {
-  static const std::vector<PatternSource> rows = {
-      {"email", R"(\be-?mail\b)", "i"},
-      {"phone",
-       R"(\b(phone number|number (to|where) (reach|we can reach)|best number|call you back at|callback number|number is best)\b)",
-       "i"},
-      {"name", R"(\b(full name|your name|who am i speaking|spell your (last|first) name|may i have your name)\b)",
-       "i"},
-      {"custody", R"(\b(in custody|in jail|detained|being held|arrested|locked up|bond)\b)", "i"},
-      {"court",
-       R"(\b(court date|hearing|been served|served with|papers|deadline|notice to appear|letter from|received any (notice|letter))\b)",
-       "i"},
-      {"insurance", R"(\binsur)", "i"},
-      {"witnesses", R"(\b(witness|anyone (else )?(see|saw)|saw what happened|see what happened)\b)", "i"},
-      {"police", R"(\b(police|crash report|accident report|report number|case number|officer)\b)", "i"},
-      {"treatment",
-       R"(\b(doctor|hospital|medical (care|attention|treatment)|seen by|been treated|urgent care|emergency room|ambulance)\b)",
-       "i"},
-      {"injuries", R"(\b(hurt|injur\w*|pain)\b)", "i"},
-      {"otherParty",
-       R"(\b(other (driver|party|person|side|vehicle)|who (hit|else was involved|was involved|owns|owned)|owned the|opposing|up against|the other side|name of the (driver|company|business|store|owner)|which company)\b)",
-       "i"},
-      {"counsel", R"(\b((another|other|a) (attorney|lawyer)|spoken (to|with) (a|any|another) (lawyer|attorney)|represented)\b)",
-       "i"},
-      {"callback", R"(\b(best time|good time|when (can|should|could) (we|the attorney|someone|an attorney)|what time works)\b)",
-       "i"},
-      {"immigration", R"(\b(immigration status|visa|came to the united states|entered the (united states|country))\b)",
-       "i"},
-      {"where", R"(\b(where (did|was|were|is)|what (city|county|state)|which (city|county))\b)", "i"},
-      {"when", R"(\b(when did|when was|what (date|day)|when (it|this) happened|how long ago)\b)", "i"},
-      {"narrative",
-       R"(\b(what happened|tell me (a little |a bit )?(about|what)|how can (i|we) help|what('s| is) going on|what brings you|in your own words|describe)\b)",
-       "i"},
-      {"confirm", R"(\b(is that (right|correct)|did i get (that|every)|read (that|it) back)\b)", "i"},
+struct QuestionSource {
+  QuestionKey key;
+  const char* source;  // under the i flag
+};
+
+// The names of the keys, in the enumeration's order.
+constexpr std::string_view kQuestionKeyNames[] = {
+    "email",     "phone",   "name",     "custody",     "court", "insurance", "witnesses",
+    "police",    "treatment", "injuries", "otherParty", "counsel", "callback", "immigration",
+    "where",     "when",    "narrative", "confirm",    "other"};
+static_assert(std::size(kQuestionKeyNames) == static_cast<std::size_t>(QuestionKey::other) + 1);
+
+const std::vector<QuestionSource>& questionKeySources() {
+  static const std::vector<QuestionSource> rows = {
+      {QuestionKey::email, R"(\be-?mail\b)"},
+      {QuestionKey::phone,
+       R"(\b(phone number|number (to|where) (reach|we can reach)|best number|call you back at|callback number|number is best)\b)"},
+      {QuestionKey::name, R"(\b(full name|your name|who am i speaking|spell your (last|first) name|may i have your name)\b)"},
+      {QuestionKey::custody, R"(\b(in custody|in jail|detained|being held|arrested|locked up|bond)\b)"},
+      {QuestionKey::court,
+       R"(\b(court date|hearing|been served|served with|papers|deadline|notice to appear|letter from|received any (notice|letter))\b)"},
+      {QuestionKey::insurance, R"(\binsur)"},
+      {QuestionKey::witnesses, R"(\b(witness|anyone (else )?(see|saw)|saw what happened|see what happened)\b)"},
+      {QuestionKey::police, R"(\b(police|crash report|accident report|report number|case number|officer)\b)"},
+      {QuestionKey::treatment,
+       R"(\b(doctor|hospital|medical (care|attention|treatment)|seen by|been treated|urgent care|emergency room|ambulance)\b)"},
+      {QuestionKey::injuries, R"(\b(hurt|injur\w*|pain)\b)"},
+      {QuestionKey::otherParty,
+       R"(\b(other (driver|party|person|side|vehicle)|who (hit|else was involved|was involved|owns|owned)|owned the|opposing|up against|the other side|name of the (driver|company|business|store|owner)|which company)\b)"},
+      {QuestionKey::counsel, R"(\b((another|other|a) (attorney|lawyer)|spoken (to|with) (a|any|another) (lawyer|attorney)|represented)\b)"},
+      {QuestionKey::callback, R"(\b(best time|good time|when (can|should|could) (we|the attorney|someone|an attorney)|what time works)\b)"},
+      {QuestionKey::immigration, R"(\b(immigration status|visa|came to the united states|entered the (united states|country))\b)"},
+      {QuestionKey::where, R"(\b(where (did|was|were|is)|what (city|county|state)|which (city|county))\b)"},
+      {QuestionKey::when, R"(\b(when did|when was|what (date|day)|when (it|this) happened|how long ago)\b)"},
+      {QuestionKey::narrative,
+       R"(\b(what happened|tell me (a little |a bit )?(about|what)|how can (i|we) help|what('s| is) going on|what brings you|in your own words|describe)\b)"},
+      {QuestionKey::confirm, R"(\b(is that (right|correct)|did i get (that|every)|read (that|it) back)\b)"},
   };
   return rows;
 }
@@ -57,10 +61,12 @@ const Regex& sentenceBreak() {
 
 }  // namespace
 
-const std::vector<QuestionKey>& questionKeys() {
-  static const std::vector<QuestionKey> keys = [] {
-    std::vector<QuestionKey> out;
-    for (const auto& row : questionKeySources()) out.push_back({row.name, Regex(row.source, row.flags)});
+std::string_view questionKeyName(QuestionKey key) { return kQuestionKeyNames[static_cast<std::size_t>(key)]; }
+
+const std::vector<QuestionRow>& questionKeys() {
+  static const std::vector<QuestionRow> keys = [] {
+    std::vector<QuestionRow> out;
+    for (const auto& row : questionKeySources()) out.push_back({row.key, Regex(row.source, "i")});
     return out;
   }();
   return keys;
@@ -70,7 +76,7 @@ const std::vector<text::PatternSource>& answerPatterns() {
   static const std::vector<PatternSource> all = [] {
     std::vector<PatternSource> out{kSentenceBreak};
     for (const auto& row : questionKeySources())
-      out.push_back({"answers.question." + row.name, row.source, row.flags});
+      out.push_back({"answers.question." + std::string(questionKeyName(row.key)), row.source, "i"});
     return out;
   }();
   return all;
@@ -83,7 +89,7 @@ std::vector<std::string> splitSentences(std::string_view text) {
   return out;
 }
 
-std::string keyQuestion(std::string_view agentText) {
+QuestionKey keyQuestion(std::string_view agentText) {
   const auto sentences = splitSentences(agentText);
   std::vector<const std::string*> kept;
   for (const auto& s : sentences)
@@ -94,7 +100,7 @@ std::string keyQuestion(std::string_view agentText) {
   for (auto it = kept.rbegin(); it != kept.rend(); ++it)
     for (const auto& row : questionKeys())
       if (row.pattern.test(**it)) return row.key;
-  return "other";
+  return QuestionKey::other;
 }
 
 std::vector<AnswerGroup> pairAnswers(const std::vector<TranscriptLine>& lines) {
@@ -107,7 +113,7 @@ std::vector<AnswerGroup> pairAnswers(const std::vector<TranscriptLine>& lines) {
       continue;
     }
     if (!open) {
-      groups.push_back({"narrative", TranscriptLine{0, "agent", "", std::nullopt}, {}});
+      groups.push_back({QuestionKey::narrative, TranscriptLine{0, "agent", "", std::nullopt}, {}});
       open = true;
     }
     groups.back().a.push_back(line);

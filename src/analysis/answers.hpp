@@ -12,29 +12,38 @@
 
 namespace ordovan::analysis {
 
+// What an agent's turn asks for, in the question table's priority order; `other` when no row
+// matches. A key the extractor dispatches on is a name the compiler checks, never a text.
+enum class QuestionKey {
+  email, phone, name, custody, court, insurance, witnesses, police, treatment, injuries, otherParty,
+  counsel, callback, immigration, where, when, narrative, confirm, other
+};
+// The key as the analysis JSON writes it ("otherParty").
+std::string_view questionKeyName(QuestionKey key);
+
 // One agent turn and the caller lines that follow it up to the next agent turn.
 struct AnswerGroup {
-  std::string key;                  // question key ("phone", "name", ..., "other")
+  QuestionKey key = QuestionKey::other;
   TranscriptLine q;                 // the asking line; n = 0 with empty text for the opening group
   std::vector<TranscriptLine> a;    // the answering caller lines, in transcript order
   bool operator==(const AnswerGroup&) const = default;
 };
 
 // One row of the question-key table: tried in table order, the first match wins.
-struct QuestionKey {
-  std::string key;
+struct QuestionRow {
+  QuestionKey key;
   text::Regex pattern;
 };
-const std::vector<QuestionKey>& questionKeys();
+const std::vector<QuestionRow>& questionKeys();
 
 // Cuts at every run of white space that directly follows ".", "?" or "!"; the punctuation stays
 // with its sentence and empty pieces are dropped.
 std::vector<std::string> splitSentences(std::string_view text);
 
-// The key of an agent turn: the last question asked decides; "other" when nothing matches.
-std::string keyQuestion(std::string_view agentText);
+// The key of an agent turn: the last question asked decides; `other` when nothing matches.
+QuestionKey keyQuestion(std::string_view agentText);
 
-// Groups in transcript order. Caller lines before the first agent line form one "narrative" group
+// Groups in transcript order. Caller lines before the first agent line form one `narrative` group
 // whose question is a blank agent line numbered 0.
 std::vector<AnswerGroup> pairAnswers(const std::vector<TranscriptLine>& lines);
 

@@ -387,7 +387,7 @@ class Extractor {
   void readWitnesses(const std::string& answer, const Citation& cite);
   void readCustody(const std::string& answer, const Citation& cite);
   void readCounsel(const std::string& answer, const Citation& cite);
-  void readDates(const std::string& key, const std::string& answer, const Citation& cite);
+  void readDates(QuestionKey key, const std::string& answer, const Citation& cite);
   void complete(const std::vector<AnswerGroup>& groups, const std::string& callerText);
 
   // What merging and de-duplication need to know without rescanning the lists they guard.
@@ -553,9 +553,7 @@ void Extractor::readPolice(const std::string& answer, const Citation& cite) {
   std::vector<std::string> parts;
   if (auto agency = re(PoliceAgency).exec(answer)) parts.push_back(agency->group(1));
   if (auto number = re(ReportNumber).exec(answer)) parts.push_back("report " + number->group(1));
-  std::string report;
-  for (std::size_t i = 0; i < parts.size(); ++i) report += (i ? ", " : "") + parts[i];
-  r_.facts.policeReport = parts.empty() ? answer : report;
+  r_.facts.policeReport = parts.empty() ? answer : text::join(parts, ", ");
   r_.facts.policeReportCite = cite;
 }
 
@@ -586,7 +584,7 @@ void Extractor::readCounsel(const std::string& answer, const Citation& cite) {
     addParty(makeParty(hit.name, "prior counsel", "person", cite));
 }
 
-void Extractor::readDates(const std::string& key, const std::string& answer, const Citation& cite) {
+void Extractor::readDates(QuestionKey key, const std::string& answer, const Citation& cite) {
   CharCursor cursor(answer);
   for (const SpokenDate& m : extractSpokenDates(answer, call_.date, call_.dow)) {
     const std::size_t at = cursor.byteAt(m.index);
@@ -601,9 +599,9 @@ void Extractor::readDates(const std::string& key, const std::string& answer, con
     else if (re(DateDecision).test(window)) kind = "decision";
     else if (re(DateEntry).test(window)) kind = "entry";
     else if (re(DateNotice).test(window)) kind = "notice";
-    else if (re(DateArrest).test(window) || key == "custody") kind = "arrest";
-    else if (key == "treatment" || re(DateTreatment).test(window)) kind = "treatment";
-    else if (key == "when" || key == "narrative") kind = "incident";
+    else if (re(DateArrest).test(window) || key == QuestionKey::custody) kind = "arrest";
+    else if (key == QuestionKey::treatment || re(DateTreatment).test(window)) kind = "treatment";
+    else if (key == QuestionKey::when || key == QuestionKey::narrative) kind = "incident";
     else kind = "other";
     if (!dateKeys_.insert(m.date + "|" + std::string(kind)).second) continue;
     r_.dates.push_back(DateMention{std::string(kind), m.date, std::string(dateKindLabel(kind)),
@@ -623,46 +621,53 @@ AnalysisResult Extractor::run(std::vector<AnswerGroup> groups, const std::vector
     const std::string answer = answerText(g);
     if (answer.empty()) continue;
     const Citation cite = answerLines(g);
-    const std::string& key = g.key;
-    if (key == "name") {
-      readName(answer, cite);
-    } else if (key == "phone") {
-      if (auto phones = extractPhones(answer); !phones.empty()) {
-        f.phone = phones.front();
-        f.phoneCite = cite;
+    const QuestionKey key = g.key;
+    switch (key) {
+      case QuestionKey::name:
+        readName(answer, cite);
+        break;
+      case QuestionKey::phone:
+        if (auto phones = extractPhones(answer); !phones.empty()) {
+          f.phone = phones.front();
+          f.phoneCite = cite;
+        }
+        break;
+      case QuestionKey::email:
+        if (auto emails = extractEmails(answer); !emails.empty()) {
+          f.email = emails.front();
+          f.emailCite = cite;
+        }
+        break;
+      case QuestionKey::narrative: {
+        f.narrative = f.narrative ? *f.narrative + " " + answer : answer;
+        Citation all = f.narrativeCite.value_or(Citation{});
+        all.insert(all.end(), cite.begin(), cite.end());
+        f.narrativeCite = std::move(all);
+        break;
       }
-    } else if (key == "email") {
-      if (auto emails = extractEmails(answer); !emails.empty()) {
-        f.email = emails.front();
-        f.emailCite = cite;
-      }
-    } else if (key == "narrative") {
-      f.narrative = f.narrative ? *f.narrative + " " + answer : answer;
-      Citation all = f.narrativeCite.value_or(Citation{});
-      all.insert(all.end(), cite.begin(), cite.end());
-      f.narrativeCite = std::move(all);
-    } else if (key == "where") {
-      f.location = withoutTrailing(re(WhereLead).replace(answer, ""), '.');
-      f.locationCite = cite;
-    } else if (key == "injuries") {
-      readInjuries(answer, cite);
-    } else if (key == "treatment") {
-      readTreatment(answer, cite);
-    } else if (key == "otherParty") {
-      readOtherParty(answer, cite);
-    } else if (key == "insurance") {
-      readInsurance(answer, cite);
-    } else if (key == "police") {
-      readPolice(answer, cite);
-    } else if (key == "witnesses") {
-      readWitnesses(answer, cite);
-    } else if (key == "custody") {
-      readCustody(answer, cite);
-    } else if (key == "counsel") {
-      readCounsel(answer, cite);
-    } else if (key == "callback") {
-      f.callback = withoutTrailing(answer, '.');
-      f.callbackCite = cite;
+      case QuestionKey::where:
+        f.location = withoutTrailing(re(WhereLead).replace(answer, ""), '.');
+        f.locationCite = cite;
+        break;
+      case QuestionKey::injuries: readInjuries(answer, cite); break;
+      case QuestionKey::treatment: readTreatment(answer, cite); break;
+      case QuestionKey::otherParty: readOtherParty(answer, cite); break;
+      case QuestionKey::insurance: readInsurance(answer, cite); break;
+      case QuestionKey::police: readPolice(answer, cite); break;
+      case QuestionKey::witnesses: readWitnesses(answer, cite); break;
+      case QuestionKey::custody: readCustody(answer, cite); break;
+      case QuestionKey::counsel: readCounsel(answer, cite); break;
+      case QuestionKey::callback:
+        f.callback = withoutTrailing(answer, '.');
+        f.callbackCite = cite;
+        break;
+      // Read only for their dates, or through the whole call.
+      case QuestionKey::court:
+      case QuestionKey::immigration:
+      case QuestionKey::when:
+      case QuestionKey::confirm:
+      case QuestionKey::other:
+        break;
     }
     readDates(key, answer, cite);
   }
@@ -675,7 +680,7 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
   Facts& f = r_.facts;
   if (!f.phone) {
     for (const AnswerGroup& g : groups) {
-      if (g.key == "otherParty" || g.key == "witnesses") continue;
+      if (g.key == QuestionKey::otherParty || g.key == QuestionKey::witnesses) continue;
       if (auto phones = extractPhones(answerText(g)); !phones.empty()) {
         f.phone = phones.front();
         f.phoneCite = answerLines(g);
@@ -693,14 +698,14 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
     }
   }
   for (const AnswerGroup& g : groups) {
-    if (g.key != "email") continue;
+    if (g.key != QuestionKey::email) continue;
     if (re(EmailUnconfirmed).test(answerText(g))) f.emailUnconfirmed = true;
     break;
   }
   // Businesses and carriers named in the story are on the other side unless already known.
   for (group_ = 0; group_ < groups.size(); ++group_) {
     const AnswerGroup& g = groups[group_];
-    if (g.key != "narrative" && g.key != "when" && g.key != "where") continue;
+    if (g.key != QuestionKey::narrative && g.key != QuestionKey::when && g.key != QuestionKey::where) continue;
     const std::string answer = answerText(g);
     const Citation cite = answerLines(g);
     for (const NameHit& hit : extractCompanies(answer))
@@ -722,7 +727,7 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
 
   std::vector<std::string> incidentParts{f.narrative.value_or("")};
   for (const AnswerGroup& g : groups)
-    if (g.key == "when" || g.key == "otherParty") incidentParts.push_back(answerText(g));
+    if (g.key == QuestionKey::when || g.key == QuestionKey::otherParty) incidentParts.push_back(answerText(g));
   const std::string incident = text::join(incidentParts, " ");
 
   if (const CompiledLabelled* row = firstRow(compiledIncidents(), incident)) {

@@ -14,7 +14,7 @@ Json analysisToJson(const AnalysisResult& r) {
   for (const AnswerGroup& g : r.qa) {
     Json a = Json::array();
     for (const TranscriptLine& l : g.a) a.push_back(l.n);
-    qa.push_back(Json{{"key", g.key}, {"q", g.q.n}, {"a", std::move(a)}});
+    qa.push_back(Json{{"key", questionKeyName(g.key)}, {"q", g.q.n}, {"a", std::move(a)}});
   }
   Json out = Json::object();
   out["facts"] = toJson(r.facts);

@@ -133,8 +133,8 @@ std::vector<Escalation> raiseEscalations(const AnalysisResult& analysis,
     const long long days = text::daysBetween(callDate, d.due);
     if (days < 0 || days > 30) continue;
     out.push_back({days <= 14 ? "urgent" : "soon",
-                   d.title + " falls on " + text::longDate(d.due) + " — " + std::to_string(days) +
-                       (days == 1 ? " day" : " days") + " from now (verify).",
+                   d.title + " falls on " + text::longDate(d.due) + " — " + text::plural(days, "day", "days") +
+                       " from now (verify).",
                    d.sourceLine});
   }
 

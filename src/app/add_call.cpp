@@ -6,15 +6,12 @@
 #include "analysis/answers.hpp"
 #include "analysis/assemble.hpp"
 #include "workspace/numbering.hpp"
+#include "text/join.hpp"
 #include "text/calendar.hpp"
 
 namespace ordovan::app {
 
 namespace {
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // Bytes as megabytes with one decimal, halves rounded up, computed exactly in integers; a
 // recording too small to show as 0.1 reads "under 0.1 MB" rather than "0.0 MB".
@@ -109,28 +106,28 @@ std::vector<std::string> buildSteps(const Matter& m, const std::vector<Transcrip
                                     std::size_t existingCount,
                                     std::optional<std::int64_t> recordingBytes) {
   std::vector<std::string> steps;
-  std::string read = "Read " + plural(lines.size(), "transcript line", "transcript lines");
+  std::string read = "Read " + text::plural(lines.size(), "transcript line", "transcript lines");
   if (recordingBytes) read += " and kept the recording (" + megabytes(*recordingBytes) + ")";
   steps.push_back(read);
 
   const auto groups = analysis::pairAnswers(lines);
   const auto paired = std::count_if(groups.begin(), groups.end(),
                                     [](const analysis::AnswerGroup& g) { return !g.a.empty(); });
-  steps.push_back("Paired " + plural(static_cast<std::size_t>(paired), "question", "questions") + " with the caller's answers");
+  steps.push_back("Paired " + text::plural(paired, "question", "questions") + " with the caller's answers");
 
   const auto opposing = std::count_if(m.parties.begin(), m.parties.end(),
                                       [](const Party& p) { return startsWith(p.role, "opposing"); });
   const auto insurers = std::count_if(m.parties.begin(), m.parties.end(),
                                       [](const Party& p) { return startsWith(p.role, "insurer"); });
-  steps.push_back("Found " + plural(m.parties.size(), "party", "parties") + " — " + std::to_string(opposing) +
-                  " on the other side, " + plural(static_cast<std::size_t>(insurers), "insurer", "insurers"));
+  steps.push_back("Found " + text::plural(m.parties.size(), "party", "parties") + " — " + std::to_string(opposing) +
+                  " on the other side, " + text::plural(insurers, "insurer", "insurers"));
 
-  steps.push_back("Checked every party against " + plural(existingCount, "matter", "matters") + " — " +
+  steps.push_back("Checked every party against " + text::plural(existingCount, "matter", "matters") + " — " +
                   (m.conflicts.empty() ? std::string("no matches")
-                                       : plural(m.conflicts.size(), "flag", "flags")));
+                                       : text::plural(m.conflicts.size(), "flag", "flags")));
 
-  steps.push_back(plural(m.deadlines.size(), "candidate deadline", "candidate deadlines") +
-                  " from " + plural(m.dates.size(), "date", "dates") + " in the call");
+  steps.push_back(text::plural(m.deadlines.size(), "candidate deadline", "candidate deadlines") +
+                  " from " + text::plural(m.dates.size(), "date", "dates") + " in the call");
   steps.push_back("Next action set");
   return steps;
 }

@@ -90,7 +90,7 @@ Json stateView(const WorkspaceState& s) {
          {"card", workspaceCard(s.ws, s.firm, s.list.size())},
          {"filters", railFilters(s.list, s.firm)},
          {"newMarks", s.newMarks},
-         {"busy", s.busy.empty() ? Json(nullptr) : Json(s.busy)},
+         {"busy", s.busy == Busy::none ? Json(nullptr) : Json(std::string(busyName(s.busy)))},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
          {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)}};
   return j;

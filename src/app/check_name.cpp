@@ -4,6 +4,7 @@
 
 #include "analysis/conflicts.hpp"
 #include "records/tables.hpp"
+#include "text/join.hpp"
 #include "text/number_text.hpp"
 #include "text/utf8.hpp"
 
@@ -80,7 +81,7 @@ Json toJson(const NameCheck& check) {
 
 std::optional<std::string> noMatchLine(const NameCheck& check) {
   if (!check.hits.empty()) return std::nullopt;
-  return "No matches against " + text::groupedCount(check.matters) + (check.matters == 1 ? " matter." : " matters.");
+  return "No matches against " + text::groupedCount(check.matters) + " " + std::string(text::pluralNoun(check.matters, "matter", "matters")) + ".";
 }
 
 }  // namespace ordovan::app

@@ -12,6 +12,7 @@
 #include "app/export.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
+#include "text/join.hpp"
 #include "text/utf8.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/pull.hpp"
@@ -21,6 +22,8 @@ namespace ordovan::app {
 
 using workspace::Workspace;
 using workspace::WorkspaceStore;
+
+using service::plainNamed;
 
 namespace {
 
@@ -38,26 +41,6 @@ struct AtScopeEnd {
 template <typename F>
 AtScopeEnd(F) -> AtScopeEnd<F>;
 
-// A file name becomes part of a blob key and, on export, of a path inside a bundle: it must be a
-// plain name. Bytes that are not UTF-8 are replaced here, before anything is stored, so that the
-// blob's key and the name the matter records are one text (the record could not hold the bytes).
-FileUpload plainNamed(FileUpload file) {
-  file.name = text::repairUtf8(file.name);
-  const std::string& name = file.name;
-  if (name.empty()) throw OperationError(OperationError::Kind::invalid, "The file needs a name.");
-  const bool pathLike = name == "." || name == ".." ||
-                        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
-  if (pathLike)
-    throw OperationError(OperationError::Kind::invalid,
-                         "The file name must be a plain name, not a path: " + name);
-  return file;
-}
-
-std::optional<FileUpload> plainNamed(std::optional<FileUpload> file) {
-  if (!file) return std::nullopt;
-  return plainNamed(std::move(*file));
-}
-
 [[noreturn]] void noMatter(const std::string& id) {
   throw OperationError(OperationError::Kind::notFound, "No matter with the id " + id + ".");
 }
@@ -65,7 +48,9 @@ std::optional<FileUpload> plainNamed(std::optional<FileUpload> file) {
 }  // namespace
 
 struct Controller::Handle {
-  std::mutex lock;  // one store operation at a time: the workspace's write lock
+  // One store operation at a time: the workspace's write lock. Taken before Controller::mu_
+  // (see its declaration), never while holding it.
+  std::mutex lock;
   std::optional<WorkspaceStore> store;
 };
 
@@ -94,12 +79,15 @@ auto Controller::withStore(Workspace ws, F&& fn) const {
   return fn(*h->store);
 }
 
+StoreAccess Controller::accessTo(Workspace ws) const {
+  return [this, ws](const std::function<void(WorkspaceStore&)>& body) {
+    withStore(ws, [&](WorkspaceStore& store) { body(store); });
+  };
+}
+
 Workspace Controller::chooseAtStart(bool sampleFragment) const {
   if (sampleFragment) return Workspace::sample;
-  const workspace::SettingsStore settings(where_.settings());
-  if (auto remembered = settings.get(workspace::kWorkspaceSettingKey))
-    if (auto ws = workspace::parseWorkspace(*remembered)) return *ws;
-  return Workspace::firm;
+  return service::rememberedWorkspace(where_);
 }
 
 std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional<std::string>& selected) {
@@ -163,7 +151,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
     since_.reset();
     ready_ = true;
     state.pullDue = workspace::pullConfigured(ws, state.firm);
-    state.busy = busy_.empty() && state.pullDue ? std::string("pull") : busy_;
+    state.busy = busy_ == Busy::none && state.pullDue ? Busy::pull : busy_;
     return true;
   });
   if (!kept) return std::nullopt;
@@ -187,7 +175,7 @@ Firm Controller::firm() const {
   return firm_;
 }
 
-std::string Controller::busy() const {
+Busy Controller::busy() const {
   std::lock_guard<std::mutex> g(mu_);
   return busy_;
 }
@@ -272,9 +260,6 @@ NameCheck Controller::checkName(const std::string& name, const std::optional<std
 
 BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> upload) {
   const std::optional<FileUpload> recording = plainNamed(std::move(upload));
-  if (recording) {
-    call.recording = RecordingFile{recording->name, recording->type, static_cast<double>(recording->size()), ""};
-  }
   const Workspace ws = currentWorkspace();
   Firm firm;
   std::vector<std::string> marks;
@@ -283,14 +268,9 @@ BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> uplo
     firm = firm_;
     marks = newMarks_;
   }
-  // Read before the workspace is taken: requests for other matters do not wait behind the
-  // analysis, only behind the few decisions that need the stored matters.
-  ReadCall read = readCall(std::move(call), firm);
-  BuiltCall built = withStore(ws, [&](WorkspaceStore& store) {
-    const std::string now = nowInstant();
-    read.call.receivedAt = now;
-    return addCallToStore(store, std::move(read), firm, marks, recording, now, currentLocalYear());
-  });
+  // The call is read before the workspace is taken: requests for other matters do not wait
+  // behind the analysis, only behind the few decisions that need the stored matters.
+  BuiltCall built = service::addCall(accessTo(ws), std::move(call), firm, marks, recording);
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.push_back(built.matter.id);
   return built;
@@ -402,11 +382,11 @@ Outcome Controller::onComplete(const std::string& matterId) {
   const Workspace ws = currentWorkspace();
   {
     std::lock_guard<std::mutex> g(mu_);
-    busy_ = "complete";
+    busy_ = Busy::complete;
   }
   const AtScopeEnd clearBusy{[this] {
     std::lock_guard<std::mutex> g(mu_);
-    busy_.clear();
+    busy_ = Busy::none;
   }};
   const std::string at = nowInstant();
   return update(
@@ -417,9 +397,8 @@ Outcome Controller::onComplete(const std::string& matterId) {
                                "Intake can be marked complete only while the matter is new.");
         const auto missing = analysis::missingForCompletion(m);
         if (!missing.empty()) {
-          std::string items;
-          for (const auto& item : missing) items += (items.empty() ? "" : "; ") + item;
-          throw OperationError(OperationError::Kind::conflict, "Before intake is complete: " + items + ".");
+          throw OperationError(OperationError::Kind::conflict,
+                               "Before intake is complete: " + text::join(missing, "; ") + ".");
         }
         m.status = "intake-complete";
         TimelineEntry entry;
@@ -473,20 +452,14 @@ Firm Controller::onSave(Firm firm, bool keepSecret) {
     std::lock_guard<std::mutex> g(mu_);
     fallback = firm_;
   }
-  Firm saved = withStore(ws, [&](WorkspaceStore& store) {
-    try {
-      return store.updateFirmProfile(fallback, [&](const Firm& stored) {
-        Firm next = firm;
-        // The id ties every matter to its firm: a profile sent with another id would leave the
-        // workspace's matters out of its own all-matters bundle.
-        next.id = stored.id;
-        if (keepSecret && next.intakeLine && next.intakeLine->secret.empty() && stored.intakeLine)
-          next.intakeLine->secret = stored.intakeLine->secret;
-        return next;
-      });
-    } catch (const workspace::ProfileError& e) {
-      throw OperationError(OperationError::Kind::invalid, e.what());
-    }
+  Firm saved = service::updateFirmProfile(accessTo(ws), fallback, [&](const Firm& stored) {
+    Firm next = firm;
+    // The id ties every matter to its firm: a profile sent with another id would leave the
+    // workspace's matters out of its own all-matters bundle.
+    next.id = stored.id;
+    if (keepSecret && next.intakeLine && next.intakeLine->secret.empty() && stored.intakeLine)
+      next.intakeLine->secret = stored.intakeLine->secret;
+    return next;
   });
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) firm_ = saved;
@@ -503,41 +476,18 @@ PullOutcome Controller::pull() {
     start = workspace::pullConfigured(ws, firm) && !pulling_;
     if (start) {
       pulling_ = true;
-      busy_ = "pull";
+      busy_ = Busy::pull;
     }
   }
   // Nothing to ask (not connected), or a pull already out, whose marker the answer shows.
   if (!start) return PullOutcome{current(), std::nullopt, std::nullopt};
-  workspace::PullResult result;
-  try {
-    const std::string cursor = withStore(ws, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
-    workspace::PullOptions options;
-    options.baseUrl = appUrl();
-    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, nowMs());
-    if (fetch.body) {
-      // Analysed first, holding the workspace only to ask whether it holds an intake; then built
-      // against the list as stored now, in one write: a call added or a matter changed while
-      // the request was out is neither lost nor given the same number.
-      workspace::InboxAnswer answer = workspace::readInbox(firm, *fetch.body, [&](const std::string& id) {
-        return withStore(ws, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
-      });
-      result = withStore(ws, [&](WorkspaceStore& store) {
-        return workspace::applyInbox(store, firm, std::move(answer), nowInstant());
-      });
-    } else {
-      result = std::move(fetch.failure);
-    }
-  } catch (const std::exception&) {
-    // A store that cannot be read for the cursor or the list fails the pull like any other step.
-    result = workspace::PullResult{};
-    result.outcome = workspace::PullResult::Outcome::failed;
-    result.toast = workspace::kPullUnreachable;
-  }
+  // Waits for the service without holding the workspace (see service::pull).
+  const workspace::PullResult result = service::pull(accessTo(ws), ws, firm);
   PullOutcome out;
   {
     std::lock_guard<std::mutex> g(mu_);
     pulling_ = false;
-    busy_.clear();
+    busy_ = Busy::none;
     // A pull that finishes after a switch to the other workspace leaves its matters stored there
     // and the marks and message of the workspace now open alone.
     if (!result.added.empty() && open_ == ws) {
@@ -562,32 +512,17 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
   deliverables::SaveServices services;
   {
     std::lock_guard<std::mutex> g(mu_);
-    busy_ = "export";
+    busy_ = Busy::exportBundle;
     firm = firm_;
     services = save_;
   }
   const AtScopeEnd clearBusy{[this] {
     std::lock_guard<std::mutex> g(mu_);
-    busy_.clear();
+    busy_ = Busy::none;
   }};
-  if (!services.folder) services = deliverables::defaultSaveServices();
-
-  // The bundle is built outside the write lock, so other changes to the matter go on meanwhile;
-  // each blob is read under it.
-  const auto m = withStore(ws, [&](WorkspaceStore& store) { return store.findMatter(matterId); });
-  if (!m || m->id != matterId) noMatter(matterId);
-  const deliverables::BlobReader readBlob = storeBlobReader([&](const std::function<void(WorkspaceStore&)>& body) {
-    withStore(ws, [&](WorkspaceStore& store) { body(store); });
-  });
-  const std::int64_t ms = nowMs();
-  const std::string path = saveMatterBundle(*m, firm, readBlob, services, ms);
-
-  const std::string at = formatInstant(ms);
-  auto written = withStore(ws, [&](WorkspaceStore& store) {
-    return store.updateMatter(matterId, [&](Matter stored) { return withExportRecorded(std::move(stored), ms, at); });
-  });
-  if (!written) noMatter(matterId);
-  return ExportOutcome{std::move(*written), path, savedToast(path)};
+  auto saved = service::exportMatter(accessTo(ws), matterId, service::MatterName::id, firm, services, nowMs());
+  if (!saved || !saved->matter) noMatter(matterId);
+  return ExportOutcome{std::move(saved->matter), saved->path, savedToast(saved->path)};
 }
 
 ExportOutcome Controller::onExportAll() {
@@ -599,18 +534,11 @@ ExportOutcome Controller::onExportAll() {
     firm = firm_;
     services = save_;
   }
-  if (!services.folder) services = deliverables::defaultSaveServices();
-  // One matter is read at a time, each under the lock, as the bundle reaches it.
-  const MatterFeed feed = storeMatterFeed([&](const std::function<void(WorkspaceStore&)>& body) {
-    withStore(ws, [&](WorkspaceStore& store) { body(store); });
-  });
-  const deliverables::BlobReader readBlob = storeBlobReader([&](const std::function<void(WorkspaceStore&)>& body) {
-    withStore(ws, [&](WorkspaceStore& store) { body(store); });
-  });
-  // The bundle holds the firm's own matters; the toast counts what it holds, and a bundle that
-  // would hold none of the workspace's matters is a failure, not an empty success.
-  const AllMattersSaved saved = saveAllMattersBundle(
-      feed, firm, readBlob, services, nowMs(), [&](const deliverables::AllMattersWritten& w) {
+  // One matter is read at a time, each under the lock, as the bundle reaches it. The bundle
+  // holds the firm's own matters; the toast counts what it holds, and a bundle that would hold
+  // none of the workspace's matters is a failure, not an empty success.
+  const AllMattersSaved saved =
+      service::exportAllMatters(accessTo(ws), firm, services, nowMs(), [&](const deliverables::AllMattersWritten& w) {
         if (w.held == 0 && w.seen > 0)
           throw OperationError(OperationError::Kind::conflict,
                                "None of this workspace's matters belong to the firm profile " + firm.id + ".");

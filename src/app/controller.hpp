@@ -15,23 +15,18 @@
 #include <vector>
 
 #include "app/add_call.hpp"
+#include "app/busy.hpp"
 #include "app/check_name.hpp"
 #include "workspace/search_index.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/list_order.hpp"
+#include "app/workspace_service.hpp"
 #include "deliverables/save.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::app {
-
-// An operation refused for what it was asked, with a text for the user.
-struct OperationError : std::runtime_error {
-  enum class Kind { invalid, notFound, conflict };
-  OperationError(Kind k, const std::string& what) : std::runtime_error(what), kind(k) {}
-  Kind kind;
-};
 
 // The answer of an operation that changed a matter: the matter as stored and the toast raised.
 struct Outcome {
@@ -54,10 +49,10 @@ struct WorkspaceState {
   std::vector<workspace::MatterSummary> list;
   std::vector<std::string> newMarks;
   std::optional<std::string> selected;  // set by an opening sequence only
-  std::string busy;                     // "", "pull", "complete" or "export"
+  Busy busy = Busy::none;
   std::optional<std::string> since;     // "Since you last looked: …" after a pull built matters
   // Set by an opening sequence whose workspace is connected to the intake line: the page runs
-  // the pull next, and `busy` already reads "pull" so the rail shows it from the start.
+  // the pull next, and `busy` already reads pull so the rail shows it from the start.
   bool pullDue = false;
 };
 
@@ -94,7 +89,7 @@ class Controller {
   bool ready() const;
   // The open workspace's profile and busy marker, without reading its list.
   Firm firm() const;
-  std::string busy() const;
+  Busy busy() const;
   // Whether the open workspace shows the matter marked New, without reading its list.
   bool markedNew(const std::string& id) const;
 
@@ -141,7 +136,7 @@ class Controller {
   // The intake-line pull for the open workspace with its current profile (after an opening, or
   // from Settings after a save). Waits for the service without holding the write lock, then
   // builds against the matters as stored at that moment. While one pull runs, another returns
-  // at once with busy "pull" and starts nothing.
+  // at once with busy pull and starts nothing.
   PullOutcome pull();
 
   // Where exports are saved and how a saved file is shown. Until set: the user's deliverables
@@ -169,10 +164,16 @@ class Controller {
   workspace::Workspace currentWorkspace() const;
   template <typename F>
   auto withStore(workspace::Workspace ws, F&& fn) const;
+  // withStore for the app service: each access takes the workspace's write lock on its own.
+  StoreAccess accessTo(workspace::Workspace ws) const;
   Outcome update(const std::string& matterId, const std::function<Matter(Matter)>& change,
                  std::optional<std::string> toast);
 
   workspace::Locations where_;
+  // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never
+  // the other way round, and one workspace's write lock at a time. mu_ guards the members below
+  // and is held only for short reads and writes of them, never across a store operation's wait;
+  // handle() takes it alone, before the write lock it hands out.
   mutable std::mutex mu_;
   mutable std::map<workspace::Workspace, std::shared_ptr<Handle>> handles_;
   std::uint64_t generation_ = 0;
@@ -180,7 +181,7 @@ class Controller {
   std::optional<workspace::Workspace> open_;
   Firm firm_;
   std::vector<std::string> newMarks_;
-  std::string busy_;
+  Busy busy_ = Busy::none;
   std::optional<std::string> since_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "deliverables/bundle_names.hpp"
+#include "text/join.hpp"
 
 namespace ordovan::app {
 
@@ -125,7 +126,7 @@ std::string savedToast(std::string_view path) {
 }
 
 std::string exportedToast(std::size_t n) {
-  return "Exported " + std::to_string(n) + (n == 1 ? " matter" : " matters");
+  return "Exported " + text::plural(n, "matter", "matters");
 }
 
 }  // namespace ordovan::app

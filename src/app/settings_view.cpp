@@ -6,12 +6,12 @@
 namespace ordovan::app {
 
 Json settingsView(workspace::Workspace ws, const Firm& firm, const std::string& serviceUrl,
-                  const std::string& busy) {
+                  Busy busy) {
   const bool sample = ws == workspace::Workspace::sample;
   const bool unopened = firm.intakeLine && workspace::isUnopenedSecret(firm.intakeLine->secret);
   Json j{{"sample", sample},
          {"connected", !sample && firm.intakeLine && !firm.intakeLine->secret.empty() && !unopened},
-         {"pulling", busy == "pull"}};
+         {"pulling", busy == Busy::pull}};
   if (!sample && unopened) j["secretProblem"] = workspace::kSecretUnreadable;
   if (sample) {
     j["note"] = kSampleLineNote;

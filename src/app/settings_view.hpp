@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/busy.hpp"
 #include "records/json.hpp"
 #include "records/records.hpp"
 #include "workspace/store.hpp"
@@ -14,7 +15,6 @@ namespace ordovan::app {
 inline constexpr const char* kSampleLineNote = "The sample workspace is not connected to a phone line.";
 
 // `serviceUrl` is the intake-line service's base address (appUrl); `busy` the busy marker.
-Json settingsView(workspace::Workspace ws, const Firm& firm, const std::string& serviceUrl,
-                  const std::string& busy);
+Json settingsView(workspace::Workspace ws, const Firm& firm, const std::string& serviceUrl, Busy busy);
 
 }  // namespace ordovan::app

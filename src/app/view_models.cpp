@@ -9,6 +9,7 @@
 #include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
 #include "records/tables.hpp"
+#include "text/join.hpp"
 #include "text/calendar.hpp"
 #include "text/local_zone.hpp"
 #include "workspace/secret_vault.hpp"
@@ -66,16 +67,6 @@ std::string monthDay(const std::string& date) {
   const auto ymd = text::parseDate(date);
   if (ymd.month < 1 || ymd.month > 12) return date;
   return std::string(kMonthAbbrev[ymd.month - 1]) + std::string(" ") + std::to_string(ymd.day);
-}
-
-std::string plural(long long n, const std::string& one, const std::string& many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (const auto& item : items) out += (out.empty() ? "" : sep) + item;
-  return out;
 }
 
 // The note list of the document: line numbers in order of first citation.
@@ -141,7 +132,7 @@ std::string railMetaLine(const workspace::MatterSummary& s, const std::string& t
     time = monthDay(p.date) + std::string(", ") + std::to_string(text::parseDate(p.date).year);
   }
   std::string line = s.no + kSep + time;
-  if (s.openFlags >= 1) line += kSep + plural(s.openFlags, "conflict flag", "conflict flags");
+  if (s.openFlags >= 1) line += kSep + text::plural(s.openFlags, "conflict flag", "conflict flags");
   if (s.urgent) line += std::string(kSep) + "urgent";
   return line;
 }
@@ -203,8 +194,8 @@ Json railFilters(const std::vector<workspace::MatterSummary>& list, const Firm& 
 std::string workspaceCardLine(std::size_t matterCount, const Firm& firm) {
   const bool connected = firm.intakeLine && !firm.intakeLine->secret.empty() &&
                          !workspace::isUnopenedSecret(firm.intakeLine->secret);
-  return plural(static_cast<long long>(matterCount), "matter", "matters") + kSep +
-         plural(static_cast<long long>(firm.areas.size()), "practice area", "practice areas") + kSep +
+  return text::plural(matterCount, "matter", "matters") + kSep +
+         text::plural(firm.areas.size(), "practice area", "practice areas") + kSep +
          (connected ? "intake line connected" : "intake line not connected");
 }
 
@@ -281,7 +272,7 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
       if (*v && !(*v)->empty()) contact.push_back(**v);
     parties.push_back(Json{{"name", p.name},
                            {"role", p.role},
-                           {"contact", contact.empty() ? std::string("—") : join(contact, kSep)},
+                           {"contact", contact.empty() ? std::string("—") : text::join(contact, kSep)},
                            {"cite", notes.cite(p.cite.value_or(Citation{}))}});
   }
   doc["parties"] = std::move(parties);
@@ -309,7 +300,7 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
         if (whens.empty()) firstCite = d.cite;
         whens.push_back(text::longDateWithWeekday(d.date) + " (“" + d.spoken + "”)");
       }
-      row("When", whens.empty() ? std::nullopt : std::optional<std::string>(join(whens, "; ")), firstCite);
+      row("When", whens.empty() ? std::nullopt : std::optional<std::string>(text::join(whens, "; ")), firstCite);
     }
     {
       std::vector<std::string> texts;
@@ -318,7 +309,7 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
         texts.push_back(i.text);
         all.insert(all.end(), i.cite.begin(), i.cite.end());
       }
-      row("Injuries", texts.empty() ? std::nullopt : std::optional<std::string>(join(texts, " ")), all);
+      row("Injuries", texts.empty() ? std::nullopt : std::optional<std::string>(text::join(texts, " ")), all);
     }
     row("Treatment", f.noTreatmentYet ? std::optional<std::string>("Not seen by a doctor yet.") : f.treatment,
         cite(f.treatmentCite));
@@ -331,7 +322,7 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
         names.push_back(p.name + (p.phone ? ", " + *p.phone : ""));
         if (p.cite) all.insert(all.end(), p.cite->begin(), p.cite->end());
       }
-      row("Witnesses", names.empty() ? std::nullopt : std::optional<std::string>(join(names, "; ")), all);
+      row("Witnesses", names.empty() ? std::nullopt : std::optional<std::string>(text::join(names, "; ")), all);
     }
     row("Other counsel",
         f.priorCounsel && !f.priorCounsel->empty() ? f.priorCounsel : std::optional<std::string>("None mentioned."),
@@ -451,7 +442,7 @@ Json flagView(const ConflictFlag& f) {
 
 }  // namespace
 
-Json inspectorView(const Matter& m, const std::string& today, const std::string& busy, const Zones& zones) {
+Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Zones& zones) {
   Json v;
   v["id"] = m.id;
   {
@@ -484,7 +475,7 @@ Json inspectorView(const Matter& m, const std::string& today, const std::string&
       Json item{{"id", d.id}, {"due", text::longDateWithWeekday(d.due)}, {"title", d.title}};
       if (text::isRealDate(d.due) && text::isRealDate(today)) {
         const long long days = text::daysBetween(today, d.due);
-        if (days >= 0 && days <= 60) item["count"] = kSep + plural(days, "day", "days");
+        if (days >= 0 && days <= 60) item["count"] = kSep + text::plural(days, "day", "days");
       }
       item["meta"] = d.basis + ". " + d.rule + ". Source: ";
       Json sources = Json::array();
@@ -520,14 +511,14 @@ Json inspectorView(const Matter& m, const std::string& today, const std::string&
     Json status{{"options", std::move(options)}, {"showComplete", m.status == "new"}};
     if (m.status == "new") {
       const auto missing = analysis::missingForCompletion(m);
-      if (!missing.empty()) status["missingLine"] = "Before intake is complete: " + join(missing, "; ") + ".";
-      status["completeDisabled"] = !missing.empty() || busy == "complete";
-      status["completeLabel"] = busy == "complete" ? "Completing…" : "Mark intake complete";
+      if (!missing.empty()) status["missingLine"] = "Before intake is complete: " + text::join(missing, "; ") + ".";
+      status["completeDisabled"] = !missing.empty() || busy == Busy::complete;
+      status["completeLabel"] = busy == Busy::complete ? "Completing…" : "Mark intake complete";
       // The label the interface shows while its own request to complete is on the way.
       status["completeBusyLabel"] = "Completing…";
     }
-    status["exportDisabled"] = busy == "export";
-    status["exportLabel"] = busy == "export" ? "Building the bundle…" : "Export matter bundle";
+    status["exportDisabled"] = busy == Busy::exportBundle;
+    status["exportLabel"] = busy == Busy::exportBundle ? "Building the bundle…" : "Export matter bundle";
     status["exportBusyLabel"] = "Building the bundle…";
     v["status"] = std::move(status);
   }

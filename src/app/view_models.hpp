@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/busy.hpp"
 #include "records/json.hpp"
 #include "records/records.hpp"
 #include "workspace/store.hpp"
@@ -50,7 +51,7 @@ Json publicFirm(const Firm& firm);
 
 // The matter document; `audioUrl` is the playable address of its recording, when there is one.
 Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std::string>& audioUrl);
-// The inspector for `today` (the firm's calendar date) and the busy marker ("" for none).
-Json inspectorView(const Matter& m, const std::string& today, const std::string& busy, const Zones& zones);
+// The inspector for `today` (the firm's calendar date) and the busy marker.
+Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Zones& zones);
 
 }  // namespace ordovan::app

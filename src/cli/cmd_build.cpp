@@ -7,6 +7,7 @@
 #include "app/clock.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/mime_types.hpp"
+#include "app/workspace_service.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/instant.hpp"
@@ -99,21 +100,16 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
     std::string name = text::repairUtf8(std::filesystem::path(*path).filename().string());
     std::string type = app::mimeTypeForFileName(name);
     try {
-      recording = app::openUserFile(*path, std::move(name), std::move(type));
+      recording = app::service::plainNamed(app::openUserFile(*path, std::move(name), std::move(type)));
     } catch (const app::UploadError& e) {
       throw CommandError(e.what());
     }
-    RecordingFile rec;
-    rec.name = recording->name;
-    rec.type = recording->type;
-    rec.size = static_cast<double>(recording->size());
-    call.recording = rec;
   }
 
   OpenWorkspace ws = openForCommand(a, global);
   try {
     const app::BuiltCall built =
-        app::addCallToStore(ws.store, std::move(call), ws.firm, {}, recording, now, app::currentLocalYear());
+        app::service::addCall(app::service::directAccess(ws.store), std::move(call), ws.firm, {}, recording, now);
     std::cout << built.matter.no << " " << built.matter.title << "\n";
   } catch (const app::BuildError& e) {
     throw CommandError(e.what());

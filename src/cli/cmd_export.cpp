@@ -1,12 +1,9 @@
-#include <functional>
 #include <iostream>
 
 #include "app/clock.hpp"
-#include "app/export.hpp"
+#include "app/workspace_service.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
-#include "deliverables/deliverables_dir.hpp"
-#include "records/instant.hpp"
 
 namespace ordovan::cli {
 
@@ -19,29 +16,20 @@ int cmdExport(const CommandArgs& argv, const GlobalOptions& global) {
 
   OpenWorkspace open = openForCommand(a, global);
   deliverables::SaveServices services;
-  if (auto out = a.value("out")) {
-    services.folder = [dir = *out] { return dir; };
-  } else {
-    services.folder = [] { return deliverables::deliverablesDir(); };
-  }
-  const deliverables::BlobReader readBlob =
-      app::storeBlobReader([&](const std::function<void(workspace::WorkspaceStore&)>& body) { body(open.store); });
+  if (auto out = a.value("out")) services.folder = [dir = *out] { return dir; };
+  const app::StoreAccess access = app::service::directAccess(open.store);
 
   const std::int64_t ms = app::nowMs();
   std::string path;
   try {
     if (all) {
-      const app::MatterFeed feed = app::storeMatterFeed(
-          [&](const std::function<void(workspace::WorkspaceStore&)>& body) { body(open.store); });
-      path = app::saveAllMattersBundle(feed, open.firm, readBlob, services, ms).path;
+      path = app::service::exportAllMatters(access, open.firm, services, ms).path;
     } else {
       const std::string& wanted = a.positional.front();
-      const auto m = open.store.findMatter(wanted);
-      if (!m) throw CommandError("No matter " + wanted + " in this workspace.");
-      path = app::saveMatterBundle(*m, open.firm, readBlob, services, ms);
-      // The export is recorded on the matter as stored now, as the application records it.
-      const std::string at = formatInstant(ms);
-      open.store.updateMatter(m->id, [&](Matter stored) { return app::withExportRecorded(std::move(stored), ms, at); });
+      const auto saved =
+          app::service::exportMatter(access, wanted, app::service::MatterName::idOrNumber, open.firm, services, ms);
+      if (!saved) throw CommandError("No matter " + wanted + " in this workspace.");
+      path = saved->path;
     }
   } catch (const CommandError&) {
     throw;

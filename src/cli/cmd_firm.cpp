@@ -2,11 +2,13 @@
 #include <iostream>
 #include <iterator>
 
-#include "app/identity.hpp"
+#include "app/settings_view.hpp"
+#include "app/workspace_service.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/json.hpp"
 #include "records/tables.hpp"
+#include "text/join.hpp"
 #include "text/utf8.hpp"
 #include "workspace/secret_vault.hpp"
 
@@ -23,29 +25,15 @@ std::vector<std::string> parseAreas(const std::string& list) {
     const std::string key(text::trim(std::string_view(list).substr(start, comma - start)));
     const bool known = key != "other" && !areaLabel(key).empty();
     if (!known) {
-      std::string choices;
-      for (const KeyLabel& a : areaLabels()) {
-        if (a.key == "other") continue;
-        if (!choices.empty()) choices += ", ";
-        choices += a.key;
-      }
-      throw UsageError("unknown practice area '" + key + "' (one of: " + choices + ")");
+      std::vector<std::string> choices;
+      for (const KeyLabel& a : areaLabels())
+        if (a.key != "other") choices.emplace_back(a.key);
+      throw UsageError("unknown practice area '" + key + "' (one of: " + text::join(choices, ", ") + ")");
     }
     if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(key);
     start = comma + 1;
   }
   return out;
-}
-
-// Editing either intake-line field gives a whole record: the service's address, the edited
-// field, and the other field as it was (empty when there was none).
-void setIntakeLine(Firm& firm, const std::optional<std::string>& firmKey,
-                   const std::optional<std::string>& secret) {
-  IntakeLine line = firm.intakeLine.value_or(IntakeLine{});
-  line.endpoint = app::appUrl();
-  if (firmKey) line.firmKey = *firmKey;
-  if (secret) line.secret = *secret;
-  firm.intakeLine = line;
 }
 
 // The profile as shown: the secret itself never leaves the process, only whether there is one.
@@ -77,7 +65,7 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
   OpenWorkspace open = openForCommand(a, global);
   const bool editsLine = a.has("firm-key") || a.has("secret-stdin");
   if (editsLine && open.store.workspace() == workspace::Workspace::sample) {
-    throw CommandError("The sample workspace is not connected to a phone line.");
+    throw CommandError(app::kSampleLineNote);
   }
   const bool edits = editsLine || a.has("name") || state || a.has("timezone") || areas;
   Firm firm = open.firm;
@@ -99,14 +87,10 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
       }
       if (auto v = a.value("timezone")) f.timezone = *v;
       if (areas) f.areas = *areas;
-      if (editsLine) setIntakeLine(f, key, secret);
+      if (editsLine) f = app::service::withIntakeLine(std::move(f), key, secret);
       return f;
     };
-    try {
-      firm = open.store.updateFirmProfile(open.firm, change);
-    } catch (const workspace::ProfileError& e) {
-      throw CommandError(e.what());
-    }
+    firm = app::service::updateFirmProfile(app::service::directAccess(open.store), open.firm, change);
   }
   std::cout << dumpJson(printable(firm)) << "\n";
   return 0;

@@ -1,7 +1,7 @@
 #include <iostream>
 
-#include "app/clock.hpp"
-#include "app/identity.hpp"
+#include "app/settings_view.hpp"
+#include "app/workspace_service.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "workspace/pull.hpp"
@@ -12,18 +12,13 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(argv, {kWorkspaceOption}, {});
   if (!a.positional.empty()) throw UsageError("pull takes no arguments");
   OpenWorkspace open = openForCommand(a, global);
-  if (open.store.workspace() == workspace::Workspace::sample) {
-    throw CommandError("The sample workspace is not connected to a phone line.");
-  }
-  const IntakeLine line = open.firm.intakeLine.value_or(IntakeLine{});
-  if (line.firmKey.empty() || line.secret.empty()) {
+  const workspace::Workspace ws = open.store.workspace();
+  if (ws == workspace::Workspace::sample) throw CommandError(app::kSampleLineNote);
+  if (!workspace::pullConfigured(ws, open.firm)) {
     throw CommandError("The intake line is not connected: set the firm key and the signing secret "
                        "with `ordovan firm --firm-key KEY --secret-stdin`.");
   }
-  const std::string base = app::appUrl();
-  workspace::PullOptions options;
-  options.baseUrl = base;
-  const workspace::PullResult r = workspace::pullInbox(open.store, open.firm, options, app::nowMs());
+  const workspace::PullResult r = app::service::pull(app::service::directAccess(open.store), ws, open.firm);
 
   if (r.sinceMessage) std::cout << *r.sinceMessage << "\n";
   for (const Matter& m : r.added) std::cout << "  " << m.no << " · " << m.title << "\n";

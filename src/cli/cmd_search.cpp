@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/tables.hpp"
+#include "text/join.hpp"
 #include "text/number_text.hpp"
 #include "workspace/search_index.hpp"
 
@@ -51,7 +52,7 @@ int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
     for (const workspace::SearchHit& h : m.hits) std::cout << "    " << h.label << ": " << h.text << "\n";
   }
   std::cout << text::groupedCount(result.count) << " of " << text::groupedCount(result.total)
-            << (result.total == 1 ? " matter\n" : " matters\n");
+            << " " << text::pluralNoun(result.total, "matter", "matters") << "\n";
   return 0;
 }
 

@@ -21,19 +21,12 @@ workspace::Workspace chooseWorkspace(const Args& args, const workspace::Location
     if (auto ws = workspace::parseWorkspace(*named)) return *ws;
     throw UsageError("--workspace takes firm or sample, not '" + *named + "'");
   }
-  const workspace::SettingsStore settings(where.settings());
-  if (auto remembered = settings.get(workspace::kWorkspaceSettingKey)) {
-    if (auto ws = workspace::parseWorkspace(*remembered)) return *ws;
-  }
-  return workspace::Workspace::firm;
+  return app::service::rememberedWorkspace(where);
 }
 
 OpenWorkspace openForCommand(const Args& args, const GlobalOptions& global) {
   const workspace::Locations where = locationsFor(global);
-  const workspace::Workspace ws = chooseWorkspace(args, where);
-  workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, ws);
-  Firm firm = workspace::prepareWorkspace(store);
-  return OpenWorkspace{std::move(store), std::move(firm)};
+  return app::service::openWorkspace(where, chooseWorkspace(args, where));
 }
 
 }  // namespace ordovan::cli

@@ -2,6 +2,7 @@
 // workspace from --workspace or the remembered choice, opened as the application opens it.
 #pragma once
 
+#include "app/workspace_service.hpp"
 #include "cli/args.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
@@ -18,13 +19,9 @@ workspace::Locations locationsFor(const GlobalOptions& global);
 // is neither name counts as none.
 workspace::Workspace chooseWorkspace(const Args& args, const workspace::Locations& where);
 
-struct OpenWorkspace {
-  workspace::WorkspaceStore store;
-  Firm firm;
-};
+using OpenWorkspace = app::service::OpenedWorkspace;
 
-// Opens the store and runs the first part of the application's opening: the profile written on
-// first use, the sample matters seeded once.
+// Opens the chosen workspace as the application opens it (app::service::openWorkspace).
 OpenWorkspace openForCommand(const Args& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "records/json.hpp"
-#include "shell/content_policy.hpp"
+#include "shell/request_adapter.hpp"
 #include "shell/server_limits.hpp"
 #include "text/hex.hpp"
 
@@ -34,16 +34,10 @@ void onStopSignal(int) {
 }
 
 constexpr const char* kTokenHeader = "X-Ordovan-Token";
-constexpr const char* kJsonType = "application/json; charset=utf-8";
-constexpr const char* kTooLarge = "The upload is larger than 512 MiB.";
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
-}
-
-std::string errorBody(const std::string& message) {
-  return Json{{"error", message}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void refuse(httplib::Response& res, int status, const std::string& message) {
@@ -70,14 +64,7 @@ bool fromOwnPage(const httplib::Request& req, const std::string& host) {
 
 // Set on every answer, refusals and the library's own errors included.
 void secure(httplib::Response& res) {
-  const std::pair<const char*, std::string> headers[] = {
-      {"Content-Security-Policy", contentSecurityPolicy()},
-      {"X-Frame-Options", "DENY"},
-      {"X-Content-Type-Options", "nosniff"},
-      {"Referrer-Policy", "no-referrer"},
-      {"Cache-Control", "no-store"},
-  };
-  for (const auto& [name, value] : headers)
+  for (const auto& [name, value] : securityHeaders())
     if (!res.has_header(name)) res.set_header(name, value);
 }
 
@@ -100,10 +87,6 @@ struct ReadBody {
   std::optional<std::string> formJson;
   std::optional<httplib::MultipartFormData> formFile;
 };
-
-// The largest body taken: the upload limit and a little over, so that the API's own answer
-// covers a multipart body's framing.
-constexpr std::size_t kMaxBodyBytes = app::kMaxUploadBytes + 1024 * 1024;
 
 enum class BodyRead { whole, tooLarge, broken };
 
@@ -152,27 +135,18 @@ BodyRead readBody(const httplib::Request& req, const httplib::ContentReader& rea
   return tooLarge ? BodyRead::tooLarge : BodyRead::broken;
 }
 
-app::ApiRequest requestFrom(const httplib::Request& req, const std::string& command, ReadBody body) {
-  app::ApiRequest r;
-  r.command = command;
-  for (const auto& [name, value] : req.params) r.params.emplace(name, value);
-  const std::string type = lower(req.get_header_value("Content-Type"));
-  if (req.is_multipart_form_data()) {
-    if (body.formJson) r.json = std::move(*body.formJson);
-    if (body.formFile) {
-      r.file = app::FileUpload{std::move(body.formFile->filename), std::move(body.formFile->content_type),
-                               std::move(body.formFile->content), std::nullopt};
-    }
-  } else if (type.rfind("application/json", 0) == 0) {
-    r.json = std::move(body.raw);
-  } else if (req.method == "POST" && (!body.raw.empty() || req.has_param("name"))) {
-    app::FileUpload f;
-    f.name = req.get_param_value("name");
-    f.type = req.has_param("type") ? req.get_param_value("type") : req.get_header_value("Content-Type");
-    f.bytes = std::move(body.raw);
-    r.file = std::move(f);
-    r.params.erase("name");
-    r.params.erase("type");
+CommandRequest requestFrom(const httplib::Request& req, ReadBody body) {
+  CommandRequest r;
+  r.method = req.method;
+  r.command = req.matches[1];
+  // Where a name repeats, the first one counts.
+  for (const auto& [name, value] : req.params) r.query.emplace(name, value);
+  r.contentType = req.get_header_value("Content-Type");
+  r.body = std::move(body.raw);
+  r.formJson = std::move(body.formJson);
+  if (body.formFile) {
+    r.formFile = app::FileUpload{std::move(body.formFile->filename), std::move(body.formFile->content_type),
+                                 std::move(body.formFile->content), std::nullopt};
   }
   if (req.has_header("Range")) r.range = req.get_header_value("Range");
   return r;
@@ -184,7 +158,7 @@ constexpr std::size_t kStreamPiece = workspace::kBlobChunkBytes;
 void answer(httplib::Response& res, app::ApiResponse a) {
   res.status = a.status;
   for (const auto& [name, value] : a.headers) res.set_header(name, value);
-  const std::string type = a.contentType == "application/json" ? kJsonType : a.contentType;
+  const std::string& type = a.contentType;
   if (!a.stream) {
     res.set_content(std::move(a.body), type);
     return;
@@ -248,7 +222,9 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     // Only the loopback names: a page from any other site that resolves its own name to this
     // address (DNS rebinding) is refused.
     const std::string host = lower(req.get_header_value("Host"));
-    const std::string p = std::string(":") + std::to_string(port);
+    // Appended rather than added: GCC 12 at -O3 takes the sum for an overlapping copy (-Wrestrict).
+    std::string p = ":";
+    p += std::to_string(port);
     if (host != "127.0.0.1" + p && host != "localhost" + p && host != "[::1]" + p) {
       refuse(res, 403, "This server answers only at its loopback address.");
       return httplib::Server::HandlerResponse::Handled;
@@ -276,23 +252,20 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
                // The rest of the body is never read, so the connection cannot carry another request.
                res.set_header("Connection", "close");
                if (read == BodyRead::tooLarge || res.status == 413) {
-                 refuse(res, 413, kTooLarge);
+                 refuse(res, 413, kUploadTooLarge);
                } else {
                  refuse(res, 400, "The request body could not be read.");
                }
                return;
              }
-             answer(res, api.handle(requestFrom(req, req.matches[1], std::move(body))));
+             answer(res, answerCommand(api, requestFrom(req, std::move(body))));
            });
-  // Requests without a body to read (the blob read, and a POST the library takes as bodiless).
+  // Requests without a body to read (a GET, and a POST the library takes as bodiless).
   const auto withoutBody = [&](const httplib::Request& req, httplib::Response& res) {
-    answer(res, api.handle(requestFrom(req, req.matches[1], ReadBody{})));
+    answer(res, answerCommand(api, requestFrom(req, ReadBody{})));
   };
   svr.Post(R"(/api/([A-Za-z]+))", withoutBody);
-  svr.Get(R"(/api/(blob))", withoutBody);
-  svr.Get(R"(/api/.*)", [](const httplib::Request&, httplib::Response& res) {
-    refuse(res, 405, "Commands are sent with POST; only blob is read with GET.");
-  });
+  svr.Get(R"(/api/(.*))", withoutBody);
 
   svr.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     // The page takes the token from its address itself and keeps it in its own tab: a cookie
@@ -312,7 +285,7 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     secure(res);
     if (!res.body.empty()) return;
-    const char* message = res.status == 413 ? kTooLarge : "The request was refused.";
+    const char* message = res.status == 413 ? kUploadTooLarge : "The request was refused.";
     res.set_content(errorBody(message), kJsonType);
   });
 
@@ -322,8 +295,9 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     port = options.port;
   }
   if (port <= 0) {
-    err << "ordovan serve: cannot listen on 127.0.0.1" << (options.port ? std::string(":") + std::to_string(options.port) : "")
-        << "\n";
+    err << "ordovan serve: cannot listen on 127.0.0.1";
+    if (options.port) err << ":" << options.port;
+    err << "\n";
     return 1;
   }
   out << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;

@@ -3,18 +3,14 @@
 // arrow keys, Home, End and Enter; a change to one matter redraws its row from the change's answer
 // without asking for the list or the matter again.
 // Usage: node rail.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
-import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
-import { api, checkAccessibility, gotoReady, makeRoot, serveAt, withServer } from './screens_support.mjs';
+import { api, checkAccessibility, gotoReady, withFilledServer as withFilled, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
 if (!ordovan || !existsSync(ordovan)) skip('no ordovan executable given');
 const artifacts = option('artifacts');
 const NOW = '2026-03-03T15:00:00Z';
-const fill = join(dirname(ordovan), 'ordovan_fill_workspace');
-if (!existsSync(fill)) throw new Error(`${fill} is missing: build the ordovan_fill_workspace target`);
 
 const rail = (page) => page.locator('nav.rail');
 const list = (page) => page.locator('.rail-list');
@@ -34,20 +30,7 @@ const rowInView = (page, id) =>
     return r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
   }, id);
 
-// A server over a firm workspace filled with `count` tiny matters (m-fill-00001 the oldest).
-function withFilledServer(count, body) {
-  return async (page) => {
-    const root = makeRoot();
-    execFileSync(fill, [join(root.root, 'data'), String(count)]);
-    const server = await serveAt(ordovan, root, NOW);
-    try {
-      await body(page, server);
-    } finally {
-      await server.stop();
-      root.remove();
-    }
-  };
-}
+const withFilledServer = (count, body) => withFilled(ordovan, count, NOW, body);
 
 const cases = [
   ['a rail of 10,000 matters holds a window of rows, End reaches the oldest and Enter opens it', withFilledServer(10000, async (page, server) => {

@@ -1,10 +1,11 @@
 // What the screen suites share beyond harness.mjs: a server on a fixed clock over a data folder
 // that can outlive one server (to look at the same matters on another day), the command API from
 // inside the page, calls built from transcripts, and an accessibility check with axe-core.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { assert, spawnServe } from './harness.mjs';
 
 export function makeRoot() {
@@ -20,6 +21,24 @@ export function makeRoot() {
 // `ordovan serve --port 0 --now <instant>` over the folders of `root`; extra arguments follow.
 export function serveAt(ordovan, root, now, extra = []) {
   return spawnServe(ordovan, root.root, ['--now', now, ...extra]);
+}
+
+// A case body run against a server on the clock `now` over a firm workspace filled with `count`
+// tiny matters (m-fill-00001 the oldest) by ordovan_fill_workspace, built beside `ordovan`.
+export function withFilledServer(ordovan, count, now, body) {
+  const fill = join(dirname(ordovan), 'ordovan_fill_workspace');
+  if (!existsSync(fill)) throw new Error(`${fill} is missing: build the ordovan_fill_workspace target`);
+  return async (page) => {
+    const root = makeRoot();
+    execFileSync(fill, [join(root.root, 'data'), String(count)]);
+    const server = await serveAt(ordovan, root, now);
+    try {
+      await body(page, server);
+    } finally {
+      await server.stop();
+      root.remove();
+    }
+  };
 }
 
 // A command through the page's own origin, with the launch token the page keeps for its tab.

@@ -2,34 +2,19 @@
 // (/ and Ctrl+F reach it, Esc clears it), its filters with the "12 of 1,204 matters" head, the
 // line for no hit, hits that show where they matched, and the "Check a name" dialog.
 // Usage: node search.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
-import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
-import { api, checkAccessibility, gotoReady, makeRoot, serveAt, withServer } from './screens_support.mjs';
+import { api, checkAccessibility, gotoReady, withFilledServer, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
 if (!ordovan || !existsSync(ordovan)) skip('no ordovan executable given');
 const artifacts = option('artifacts');
 const NOW = '2026-03-03T15:00:00Z';
-const fill = join(dirname(ordovan), 'ordovan_fill_workspace');
-if (!existsSync(fill)) throw new Error(`${fill} is missing: build the ordovan_fill_workspace target`);
 
 const field = (page) => page.getByRole('searchbox', { name: 'Search matters' });
 const count = (page) => page.locator('.rail-head .count');
 const railIds = (page) => page.locator('.rail-item').evaluateAll((els) => els.map((e) => e.dataset.id));
 const isFocused = (locator) => locator.evaluate((el) => el === document.activeElement);
-
-// The service's search and name check are newer than this page: where one answers "unknown
-// command", the cases that need it say so and end.
-async function lacks(page, command, body) {
-  const answer = await api(page, command, body);
-  if (answer.status === 404 && String(answer.error).startsWith('Unknown command')) {
-    console.log(`     (skipped: the service has no "${command}" command yet)`);
-    return true;
-  }
-  return false;
-}
 
 // The filler workspace: matter i has status number i mod 7 (in the status table's order), area
 // i mod 4 of these four, an open flag when 7 divides i and is urgent when 11 does.
@@ -56,39 +41,31 @@ async function setFilters(page, q) {
 }
 
 const cases = [
-  ['filters narrow a 10,000-matter rail and the head counts what is left', async (page) => {
-    const root = makeRoot();
-    execFileSync(fill, [join(root.root, 'data'), String(FILLED)]);
-    const server = await serveAt(ordovan, root, NOW);
-    try {
-      await gotoReady(page, server.url);
-      await count(page).filter({ hasText: /^10000$/ }).waitFor();
-      const filters = [
-        { urgent: true },
-        { flagged: true },
-        { status: 'new' },
-        { area: 'family' },
-        { urgent: true, flagged: true },
-        { status: 'closed', area: 'family' },
-        { status: 'closed', flagged: true }, // none: every flagged matter is new
-        {},
-      ];
-      for (const q of filters) {
-        await setFilters(page, q);
-        const n = filledCount(q);
-        const head = Object.keys(q).length === 0 ? '10000' : `${n.toLocaleString('en-US')} of 10,000 matters`;
-        await count(page).filter({ hasText: new RegExp(`^${head}$`) }).waitFor({ timeout: 5000 });
-        const noHit = page.locator('.rail-none');
-        if (n === 0) assertEqual(await noHit.textContent(), 'No matter matches these filters.', `${JSON.stringify(q)}: no-hit line`);
-        else assertEqual(await noHit.count(), 0, `${JSON.stringify(q)}: no no-hit line`);
-        const elements = await page.evaluate(() => document.querySelectorAll('nav.rail *').length);
-        assert(elements < 2000, `${JSON.stringify(q)}: the rail holds ${elements} elements`);
-      }
-    } finally {
-      await server.stop();
-      root.remove();
+  ['filters narrow a 10,000-matter rail and the head counts what is left', withFilledServer(ordovan, FILLED, NOW, async (page, server) => {
+    await gotoReady(page, server.url);
+    await count(page).filter({ hasText: /^10000$/ }).waitFor();
+    const filters = [
+      { urgent: true },
+      { flagged: true },
+      { status: 'new' },
+      { area: 'family' },
+      { urgent: true, flagged: true },
+      { status: 'closed', area: 'family' },
+      { status: 'closed', flagged: true }, // none: every flagged matter is new
+      {},
+    ];
+    for (const q of filters) {
+      await setFilters(page, q);
+      const n = filledCount(q);
+      const head = Object.keys(q).length === 0 ? '10000' : `${n.toLocaleString('en-US')} of 10,000 matters`;
+      await count(page).filter({ hasText: new RegExp(`^${head}$`) }).waitFor({ timeout: 5000 });
+      const noHit = page.locator('.rail-none');
+      if (n === 0) assertEqual(await noHit.textContent(), 'No matter matches these filters.', `${JSON.stringify(q)}: no-hit line`);
+      else assertEqual(await noHit.count(), 0, `${JSON.stringify(q)}: no no-hit line`);
+      const elements = await page.evaluate(() => document.querySelectorAll('nav.rail *').length);
+      assert(elements < 2000, `${JSON.stringify(q)}: the rail holds ${elements} elements`);
     }
-  }],
+  })],
 
   ['/ and Ctrl+F reach the field, an unmatched text says so, Esc brings the whole list back', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url + '#sample');
@@ -123,7 +100,6 @@ const cases = [
   ['a search shows its hits best first with the matched words marked; arrows and Enter open one', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url + '#sample');
     await page.locator('.matter h1').waitFor();
-    if (await lacks(page, 'search', { text: 'quiroga' })) return;
     // The first opening shows the tour, which would take the keys below.
     await page.locator('.tour-card').waitFor();
     await page.keyboard.press('Escape');
@@ -270,7 +246,6 @@ const cases = [
     // Focus goes back once the dialog has left the page.
     await page.waitForFunction(() => document.activeElement?.textContent === 'Check a name', null, { timeout: 5000 }).catch(() => {});
     assert(await isFocused(opener), 'focus back on the button');
-    if (await lacks(page, 'checkName', { name: 'Quillmoor' })) return;
 
     const run = async (name, phone = '') => {
       await opener.click();

@@ -2,7 +2,7 @@
 // a conflict check matches against every party of every matter. It records nothing; each hit
 // opens its matter.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { call, isMissingCommand } from './api';
+import { call } from './api';
 import type { CheckNameAnswer, Choice } from './models';
 import { useModalSheet } from './modal';
 
@@ -57,7 +57,7 @@ export function CheckNameDialog({ statuses, onClose, onOpen }: Props) {
     } catch (err) {
       if (ask !== asked.current) return;
       setAnswer(null);
-      setError(isMissingCommand(err) ? 'Checking a name is not available in this version.' : (err as Error).message);
+      setError((err as Error).message);
     } finally {
       if (ask === asked.current) setChecking(false);
     }

@@ -1,10 +1,10 @@
 #include "shell/bridge/open_document.hpp"
 
-#include <fstream>
 #include <system_error>
 
 #include "shell/assets/assets.hpp"
 #include "shell/desktop/scheme.hpp"
+#include "text/replace_file.hpp"
 
 namespace ordovan::shell {
 
@@ -29,17 +29,13 @@ PlatformStatus openEmbeddedDocument(const std::string& assetPath, const std::fil
   std::filesystem::create_directories(dir, ec);
   if (ec) return {false, ec.message()};
   const std::filesystem::path target = dir / std::filesystem::path(std::string(asset->path)).filename();
-  // Written beside the target and renamed over it, so a viewer still showing the older copy
-  // never reads half a file.
-  std::filesystem::path part = target;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-    if (!out.flush()) return {false, "Cannot write " + part.string()};
+  // Replaced whole, so a viewer still showing the older copy never reads half a file.
+  try {
+    text::removeStaleTemporaries(dir.string());
+    text::replaceFile(target.string(), *bytes);
+  } catch (const text::ReplaceError& e) {
+    return {false, e.what()};
   }
-  std::filesystem::rename(part, target, ec);
-  if (ec) return {false, ec.message()};
   return platform.openFile(target.string());
 }
 

@@ -12,8 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "shell/desktop/blob_stream.hpp"
 #include "shell/desktop/form_parts.hpp"
 #include "shell/desktop/window_module.hpp"
+#include "shell/request_adapter.hpp"
 
 namespace ordovan::shell {
 
@@ -24,8 +26,6 @@ constexpr int kWidth = 1440;
 constexpr int kHeight = 900;
 constexpr int kMinWidth = 1024;
 constexpr int kMinHeight = 680;
-// A little over the upload limit, so the API's own answer covers a multipart body's framing.
-constexpr std::size_t kMaxBody = app::kMaxUploadBytes + 1024 * 1024;
 
 struct Shell {
   WindowHost* host = nullptr;
@@ -53,7 +53,7 @@ std::optional<std::string> readBody(WebKitURISchemeRequest* request) {
   for (;;) {
     const gssize n = g_input_stream_read(stream, buffer.data(), buffer.size(), nullptr, nullptr);
     if (n <= 0) break;
-    if (body.size() + static_cast<std::size_t>(n) > kMaxBody) {
+    if (body.size() + static_cast<std::size_t>(n) > kMaxBodyBytes) {
       tooLarge = true;
       break;
     }
@@ -89,13 +89,25 @@ std::string hostOf(const char* uri) {
   return host;
 }
 
-void finish(WebKitURISchemeRequest* request, SchemeResponse& r) {
+// The answer's body as WebKit reads it: a large blob from the store as it is read, anything else
+// from the one buffer it was built in.
+GInputStream* bodyStream(SchemeResponse& r, gint64& length) {
+  if (r.stream) {
+    length = r.stream->length;
+    return blobInputStream(std::move(*r.stream));
+  }
   auto* owned = new std::string(std::move(r.body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+  length = static_cast<gint64>(g_bytes_get_size(bytes));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
+  return stream;
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse& r) {
+  gint64 length = 0;
+  GInputStream* stream = bodyStream(r, length);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, r.contentType.c_str());
@@ -146,7 +158,9 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   r.query = queryOf(uri);
   auto body = readBody(request);
   if (!body) {
-    SchemeResponse tooLarge{413, "application/json", R"({"error":"The upload is larger than 512 MiB."})", {}};
+    SchemeResponse tooLarge;
+    tooLarge.status = 413;
+    tooLarge.body = std::string(R"({"error":")") + kUploadTooLarge + "\"}";
     finish(request, tooLarge);
     return;
   }

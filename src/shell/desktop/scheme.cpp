@@ -1,60 +1,26 @@
 #include "shell/desktop/scheme.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "shell/assets/assets.hpp"
 #include "shell/bridge/shell_ops.hpp"
-#include "shell/content_policy.hpp"
-#include "text/utf8.hpp"
+#include "shell/request_adapter.hpp"
 
 namespace ordovan::shell {
 
 namespace {
 
-constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr std::string_view kApiPrefix = "/api/";
 constexpr std::string_view kShellPrefix = "/shell/";
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 SchemeResponse refused(int status, const std::string& message) {
   SchemeResponse r;
   r.status = status;
   r.contentType = kJsonType;
-  r.body = nlohmann::json{{"error", text::repairUtf8(message)}}.dump();
+  r.body = errorBody(message);
   return r;
-}
-
-// The same reading of a request as browser mode's: JSON arguments, or a file as the raw body with
-// its name and type in the address, or a multipart form the transport took apart.
-app::ApiRequest apiRequestFrom(SchemeRequest& r, std::string command) {
-  app::ApiRequest a;
-  a.command = std::move(command);
-  a.params.insert(r.query.begin(), r.query.end());
-  a.range = r.range;
-  if (r.formJson || r.formFile) {
-    if (r.formJson) a.json = std::move(*r.formJson);
-    a.file = std::move(r.formFile);
-  } else if (startsWith(lower(r.contentType), "application/json")) {
-    a.json = std::move(r.body);
-  } else if (r.method == "POST" && (!r.body.empty() || r.query.count("name"))) {
-    app::FileUpload f;
-    f.name = r.query.count("name") ? r.query.at("name") : "";
-    f.type = r.query.count("type") ? r.query.at("type") : r.contentType;
-    f.bytes = std::move(r.body);
-    a.file = std::move(f);
-    a.params.erase("name");
-    a.params.erase("type");
-  }
-  return a;
 }
 
 SchemeResponse route(SchemeRequest& r, app::Api& api, Platform& platform) {
@@ -65,15 +31,20 @@ SchemeResponse route(SchemeRequest& r, app::Api& api, Platform& platform) {
     return refused(403, "Calls are accepted only from the interface's own page.");
 
   if (startsWith(r.path, kApiPrefix)) {
-    const std::string command = r.path.substr(kApiPrefix.size());
-    const bool read = r.method == "GET" && command == "blob";
-    if (r.method != "POST" && !read) return refused(405, "Commands are sent with POST; only blob is read with GET.");
-    app::ApiResponse a = api.handle(apiRequestFrom(r, command));
+    CommandRequest c{r.method,        r.path.substr(kApiPrefix.size()), std::move(r.query),
+                     r.contentType,   std::move(r.body),                std::move(r.formJson),
+                     std::move(r.formFile), std::move(r.range)};
+    app::ApiResponse a = answerCommand(api, std::move(c));
     SchemeResponse out;
     out.status = a.status;
-    out.contentType = a.contentType == "application/json" ? kJsonType : a.contentType;
-    out.body = app::wholeBody(a);
+    out.contentType = std::move(a.contentType);
     out.headers = std::move(a.headers);
+    // A large blob goes out as it is read (the window reads it a piece at a time).
+    if (a.stream) {
+      out.stream = std::move(a.stream);
+    } else {
+      out.body = std::move(a.body);
+    }
     return out;
   }
 
@@ -111,10 +82,7 @@ SchemeResponse answerSchemeRequest(SchemeRequest request, app::Api& api, Platfor
   } catch (const std::exception& e) {
     out = refused(500, e.what());
   }
-  out.headers.emplace_back("Content-Security-Policy", contentSecurityPolicy());
-  out.headers.emplace_back("X-Frame-Options", "DENY");
-  out.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  out.headers.emplace_back("Cache-Control", "no-store");
+  for (const auto& header : securityHeaders()) out.headers.push_back(header);
   return out;
 }
 

@@ -35,7 +35,9 @@ struct SchemeRequest {
 struct SchemeResponse {
   int status = 200;
   std::string contentType = "application/json";
-  std::string body;
+  std::string body;  // empty when `stream` is set
+  // A large answer (a blob over one store piece), read from the store while it is sent.
+  std::optional<app::BodyStream> stream;
   std::vector<std::pair<std::string, std::string>> headers;  // the policy among them
 };
 

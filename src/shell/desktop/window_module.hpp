@@ -15,7 +15,7 @@
 namespace ordovan::shell {
 
 // Raised whenever the host interface or the entry table changes shape.
-inline constexpr int kWindowModuleAbi = 2;
+inline constexpr int kWindowModuleAbi = 3;
 inline constexpr const char* kWindowModuleFile = "ordovan-window.so";
 inline constexpr const char* kWindowModuleEntry = "ordovan_window_module";
 

@@ -1,0 +1,126 @@
+#include "app/workspace_service.hpp"
+
+#include "app/clock.hpp"
+#include "app/identity.hpp"
+#include "records/instant.hpp"
+#include "text/utf8.hpp"
+#include "workspace/settings_store.hpp"
+
+namespace ordovan::app::service {
+
+using workspace::Workspace;
+using workspace::WorkspaceStore;
+
+Workspace rememberedWorkspace(const workspace::Locations& where) {
+  const workspace::SettingsStore settings(where.settings());
+  if (auto remembered = settings.get(workspace::kWorkspaceSettingKey))
+    if (auto ws = workspace::parseWorkspace(*remembered)) return *ws;
+  return Workspace::firm;
+}
+
+OpenedWorkspace openWorkspace(const workspace::Locations& where, Workspace ws) {
+  WorkspaceStore store = WorkspaceStore::open(where, ws);
+  Firm firm = workspace::prepareWorkspace(store);
+  return OpenedWorkspace{std::move(store), std::move(firm)};
+}
+
+FileUpload plainNamed(FileUpload file) {
+  // Bytes that are not UTF-8 are replaced here, before anything is stored, so that the blob's
+  // key and the name the matter records are one text (the record could not hold the bytes).
+  file.name = text::repairUtf8(file.name);
+  const std::string& name = file.name;
+  if (name.empty()) throw OperationError(OperationError::Kind::invalid, "The file needs a name.");
+  const bool pathLike = name == "." || name == ".." ||
+                        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
+  if (pathLike)
+    throw OperationError(OperationError::Kind::invalid, "The file name must be a plain name, not a path: " + name);
+  return file;
+}
+
+std::optional<FileUpload> plainNamed(std::optional<FileUpload> file) {
+  if (!file) return std::nullopt;
+  return plainNamed(std::move(*file));
+}
+
+BuiltCall addCall(const StoreAccess& access, HandAddedCall call, const Firm& firm,
+                  const std::vector<std::string>& newMarks, const std::optional<FileUpload>& recording,
+                  const std::optional<std::string>& now) {
+  if (recording) {
+    call.recording = RecordingFile{recording->name, recording->type, static_cast<double>(recording->size()), ""};
+  }
+  ReadCall read = readCall(std::move(call), firm);
+  return inStore(access, [&](WorkspaceStore& store) {
+    const std::string at = now.value_or(nowInstant());
+    read.call.receivedAt = at;
+    return addCallToStore(store, std::move(read), firm, newMarks, recording, at, currentLocalYear());
+  });
+}
+
+workspace::PullResult pull(const StoreAccess& access, Workspace ws, const Firm& firm) {
+  if (!workspace::pullConfigured(ws, firm)) return workspace::PullResult{};
+  try {
+    const std::string cursor = inStore(access, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
+    workspace::PullOptions options;
+    options.baseUrl = appUrl();
+    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, nowMs());
+    if (!fetch.body) return std::move(fetch.failure);
+    // A call added or a matter changed while the request was out is neither lost nor given the
+    // same number: the answer is built against the list as stored now, in one write.
+    workspace::InboxAnswer answer = workspace::readInbox(firm, *fetch.body, [&](const std::string& id) {
+      return inStore(access, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
+    });
+    return inStore(access, [&](WorkspaceStore& store) {
+      return workspace::applyInbox(store, firm, std::move(answer), nowInstant());
+    });
+  } catch (const std::exception&) {
+    workspace::PullResult failed;
+    failed.outcome = workspace::PullResult::Outcome::failed;
+    failed.toast = workspace::kPullUnreachable;
+    return failed;
+  }
+}
+
+std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::string& wanted, MatterName name,
+                                         const Firm& firm, deliverables::SaveServices services,
+                                         std::int64_t nowMs) {
+  if (!services.folder) services = deliverables::defaultSaveServices();
+  // The bundle is built outside any access, so other changes to the matter go on meanwhile.
+  const auto m = inStore(access, [&](WorkspaceStore& store) { return store.findMatter(wanted); });
+  if (!m || (name == MatterName::id && m->id != wanted)) return std::nullopt;
+  MatterExport out;
+  out.path = saveMatterBundle(*m, firm, storeBlobReader(access), services, nowMs);
+  const std::string at = formatInstant(nowMs);
+  out.matter = inStore(access, [&](WorkspaceStore& store) {
+    return store.updateMatter(m->id, [&](Matter stored) { return withExportRecorded(std::move(stored), nowMs, at); });
+  });
+  return out;
+}
+
+AllMattersSaved exportAllMatters(const StoreAccess& access, const Firm& firm, deliverables::SaveServices services,
+                                 std::int64_t nowMs,
+                                 const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
+  if (!services.folder) services = deliverables::defaultSaveServices();
+  return saveAllMattersBundle(storeMatterFeed(access), firm, storeBlobReader(access), services, nowMs, accept);
+}
+
+Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
+                       const std::function<Firm(Firm)>& change) {
+  return inStore(access, [&](WorkspaceStore& store) {
+    try {
+      return store.updateFirmProfile(fallback, change);
+    } catch (const workspace::ProfileError& e) {
+      throw OperationError(OperationError::Kind::invalid, e.what());
+    }
+  });
+}
+
+Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey, const std::optional<std::string>& secret) {
+  IntakeLine line = firm.intakeLine.value_or(IntakeLine{});
+  line.endpoint = appUrl();
+  if (firmKey) line.firmKey = *firmKey;
+  if (secret) line.secret = *secret;
+  firm.intakeLine = line;
+  return firm;
+}
+
+}  // namespace ordovan::app::service
