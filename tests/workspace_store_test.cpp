@@ -422,7 +422,8 @@ using workspace::MatterSummary;
 
 // A list read a page at a time, for every filter, page size and set of New marks, is the full
 // list order page after page: ties in createdAt by id, marked matters first however old they
-// are, and each matter's place where listIndex says.
+// are (a run of the newest as well as marks further down), and each matter's place where
+// listIndex says.
 class ListPagesTest : public workspace::StoreTest {};
 
 TEST_F(ListPagesTest, PagesJoinIntoTheFullListOrder) {
@@ -452,6 +453,10 @@ TEST_F(ListPagesTest, PagesJoinIntoTheFullListOrder) {
   std::vector<MatterSummary> byAge = all;
   std::stable_sort(byAge.begin(), byAge.end(), workspace::newerFirst);
   const std::vector<std::string> marks = {byAge.back().id, byAge[13].id, byAge[1].id, "no-such-id", byAge[13].id};
+  // The newest matters (a run at the head, as an opening marks them) and one further down.
+  const std::vector<std::string> run = {byAge[2].id, byAge[0].id, byAge[1].id, byAge[3].id, byAge[20].id};
+  std::vector<std::string> every;
+  for (const MatterSummary& s : all) every.push_back(s.id);
 
   ListFilter family;
   family.area = "family";
@@ -472,6 +477,10 @@ TEST_F(ListPagesTest, PagesJoinIntoTheFullListOrder) {
       {"everything, no marks", {}, {}},
       {"everything, marked", {}, marks},
       {"one area, marked", family, marks},
+      {"everything, a run of the newest marked", {}, run},
+      {"one area, a run of the newest marked", family, run},
+      {"everything marked", {}, every},
+      {"open flags, everything marked", flagged, every},
       {"status and area", closedCriminal, marks},
       {"open flags", flagged, marks},
       {"urgent", urgent, {}},

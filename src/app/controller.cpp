@@ -122,7 +122,8 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
     state.firm = workspace::prepareWorkspace(store);
     if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
       state.newMarks = store.idsCreatedAfter(meta->get<std::string>());
-    ListPage first = app::listPage(store, {}, state.newMarks, 0, kFirstRows);
+    const MarkLayout marks = markLayout(store, {}, state.newMarks);
+    ListPage first = app::listPage(store, {}, marks, 0, kFirstRows);
     state.count = first.count;
     state.firstRows = std::move(first.rows);
     state.areas = store.areasInUse();
@@ -141,7 +142,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
     const bool shown = std::any_of(state.firstRows.begin(), state.firstRows.end(),
                                    [&](const auto& s) { return s.id == chosen->id; });
     if (!shown)
-      if (auto index = listIndex(store, {}, state.newMarks, *chosen)) state.selectedRow = PlacedRow{*index, *chosen};
+      if (auto index = listIndex(store, {}, marks, *chosen)) state.selectedRow = PlacedRow{*index, *chosen};
   });
   if (afterLoad_) afterLoad_(ws);
 

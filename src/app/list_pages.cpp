@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_set>
+#include <string_view>
 
 namespace ordovan::app {
 
@@ -12,84 +12,132 @@ using workspace::WorkspaceStore;
 
 namespace {
 
-// The marked matters the filter admits, in newest-first order.
-std::vector<MatterSummary> markedRows(const WorkspaceStore& store, const ListFilter& filter,
-                                      const std::vector<std::string>& newMarks) {
-  std::vector<std::string> ids = newMarks;
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  std::vector<MatterSummary> rows = store.summariesOf(ids);
-  std::erase_if(rows, [&](const MatterSummary& s) { return !filter.admits(s); });
-  std::sort(rows.begin(), rows.end(), workspace::newerFirst);
-  return rows;
+constexpr std::int64_t kWalkStep = 500;
+
+// How many of the (sorted) moved rows come at or before `s` in newest-first order.
+std::int64_t movedUpTo(const std::vector<MatterSummary>& moved, const MatterSummary& s) {
+  return std::upper_bound(moved.begin(), moved.end(), s, workspace::newerFirst) - moved.begin();
 }
 
-// How many of the (sorted) marked rows come at or before `s` in newest-first order.
-std::int64_t markedUpTo(const std::vector<MatterSummary>& marked, const MatterSummary& s) {
-  const auto end = std::upper_bound(marked.begin(), marked.end(), s, workspace::newerFirst);
-  return end - marked.begin();
-}
-
-// The place, in newest-first order over every admitted matter, of the unmarked row `u` places
-// into the unmarked ones. Starting from `u`, each step moves past the marked rows found at or
-// before the place reached; it never overshoots, and stops where no marked row is left behind.
-std::optional<std::int64_t> unmarkedPlace(const WorkspaceStore& store, const ListFilter& filter,
-                                          const std::vector<MatterSummary>& marked, std::int64_t u) {
+// The place, in newest-first order over every admitted matter, of the row `u` places into the
+// rows that are not moved. Starting from `u`, each step moves past the moved rows found at or
+// before the place reached; it never overshoots, and stops where none is left behind.
+std::optional<std::int64_t> unmovedPlace(const WorkspaceStore& store, const ListFilter& filter,
+                                         const MarkLayout& marks, std::int64_t u) {
   std::int64_t place = u;
   for (;;) {
     const auto at = store.summaryPage(filter, place, 1);
     if (at.empty()) return std::nullopt;
-    const std::int64_t next = u + markedUpTo(marked, at.front());
+    const std::int64_t next = u + movedUpTo(marks.moved, at.front());
     if (next == place) return place;
     place = next;
   }
 }
 
+// `n` rows from `u` places into the rows that are not moved.
+std::vector<MatterSummary> unmovedRows(const WorkspaceStore& store, const ListFilter& filter, const MarkLayout& marks,
+                                       std::int64_t u, std::int64_t n) {
+  if (marks.moved.empty()) return store.summaryPage(filter, u, n);
+  std::vector<MatterSummary> out;
+  const auto place = unmovedPlace(store, filter, marks, u);
+  if (!place) return out;
+  // At most the moved rows not yet passed lie among the next ones.
+  const auto k = static_cast<std::int64_t>(marks.moved.size());
+  for (MatterSummary& s : store.summaryPage(filter, *place, n + k - (*place - u))) {
+    if (static_cast<std::int64_t>(out.size()) == n) break;
+    if (marks.movedIds.count(s.id) == 0) out.push_back(std::move(s));
+  }
+  return out;
+}
+
 }  // namespace
 
-ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const std::vector<std::string>& newMarks,
-                  std::int64_t offset, std::int64_t limit) {
+MarkLayout markLayout(const WorkspaceStore& store, const ListFilter& filter, const std::vector<std::string>& newMarks) {
+  MarkLayout layout;
+  if (newMarks.empty()) return layout;
+  const std::unordered_set<std::string_view> marked(newMarks.begin(), newMarks.end());
+  // The run of marked matters at the head of the whole list, walked from the index.
+  std::unordered_set<std::string_view> inRun;
+  std::optional<std::pair<std::string, std::string>> last;
+  std::int64_t run = 0;
+  for (bool going = true; going;) {
+    const auto keys = store.newestKeys(last, kWalkStep);
+    going = static_cast<std::int64_t>(keys.size()) == kWalkStep;
+    for (const auto& key : keys) {
+      const auto mark = marked.find(key.first);
+      if (mark == marked.end()) {
+        going = false;
+        break;
+      }
+      inRun.insert(*mark);
+      last = key;
+      ++run;
+    }
+  }
+  std::vector<std::string> others;
+  for (const std::string_view id : marked)
+    if (inRun.count(id) == 0) others.emplace_back(id);
+  layout.moved = store.summariesOf(others);
+  std::erase_if(layout.moved, [&](const MatterSummary& s) { return !filter.admits(s); });
+  std::sort(layout.moved.begin(), layout.moved.end(), workspace::newerFirst);
+  for (const MatterSummary& s : layout.moved) layout.movedIds.insert(s.id);
+  layout.head = run;
+  const bool filtered = filter.status || filter.area || filter.flagged || filter.urgent;
+  if (filtered && last) {
+    // The admitted rows of the run, which are the first admitted rows.
+    const auto end = store.summary(last->first);
+    layout.head = end ? store.summariesBefore(filter, *end) + (filter.admits(*end) ? 1 : 0) : 0;
+  }
+  return layout;
+}
+
+ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const MarkLayout& marks, std::int64_t offset,
+                  std::int64_t limit) {
   ListPage page;
   page.count = store.countSummaries(filter);
   page.offset = offset;
   if (offset < 0 || limit <= 0 || offset >= page.count) return page;
-  limit = std::min(limit, page.count - offset);
-  const std::vector<MatterSummary> marked = newMarks.empty() ? std::vector<MatterSummary>{}
-                                                             : markedRows(store, filter, newMarks);
-  const auto k = static_cast<std::int64_t>(marked.size());
-  for (std::int64_t i = offset; i < k && i < offset + limit; ++i) page.rows.push_back(marked[static_cast<std::size_t>(i)]);
-  const std::int64_t wanted = limit - static_cast<std::int64_t>(page.rows.size());
-  if (wanted <= 0) return page;
-  const std::int64_t u = std::max<std::int64_t>(0, offset - k);
-  if (k == 0) {
-    auto rows = store.summaryPage(filter, u, wanted);
+  const std::int64_t end = offset + std::min(limit, page.count - offset);
+  const std::int64_t head = marks.head;
+  const auto k = static_cast<std::int64_t>(marks.moved.size());
+  auto append = [&](std::vector<MatterSummary> rows) {
     page.rows.insert(page.rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    return page;
+  };
+  std::int64_t i = offset;
+  if (i < head) {
+    const std::int64_t n = std::min(head, end) - i;
+    append(unmovedRows(store, filter, marks, i, n));
+    i += n;
   }
-  const auto place = unmarkedPlace(store, filter, marked, u);
-  if (!place) return page;
-  // At most the marked rows not yet passed lie among the next ones.
-  const std::int64_t passed = *place - u;
-  std::unordered_set<std::string> markedIds;
-  for (const MatterSummary& s : marked) markedIds.insert(s.id);
-  for (MatterSummary& s : store.summaryPage(filter, *place, wanted + (k - passed))) {
-    if (static_cast<std::int64_t>(page.rows.size()) == limit) break;
-    if (markedIds.count(s.id) == 0) page.rows.push_back(std::move(s));
-  }
+  for (; i < std::min(head + k, end); ++i) page.rows.push_back(marks.moved[static_cast<std::size_t>(i - head)]);
+  if (i < end) append(unmovedRows(store, filter, marks, i - k, end - i));
   return page;
+}
+
+ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const std::vector<std::string>& newMarks,
+                  std::int64_t offset, std::int64_t limit) {
+  return listPage(store, filter, markLayout(store, filter, newMarks), offset, limit);
+}
+
+std::optional<std::int64_t> listIndex(const WorkspaceStore& store, const ListFilter& filter, const MarkLayout& marks,
+                                      const MatterSummary& s) {
+  if (!filter.admits(s)) return std::nullopt;
+  const auto k = static_cast<std::int64_t>(marks.moved.size());
+  if (marks.movedIds.count(s.id) != 0) {
+    const auto self = std::find_if(marks.moved.begin(), marks.moved.end(),
+                                   [&](const MatterSummary& m) { return m.id == s.id; });
+    return marks.head + (self - marks.moved.begin());
+  }
+  const std::int64_t before = store.summariesBefore(filter, s);
+  const auto movedBefore =
+      std::lower_bound(marks.moved.begin(), marks.moved.end(), s, workspace::newerFirst) - marks.moved.begin();
+  const std::int64_t u = before - movedBefore;
+  return u < marks.head ? u : u + k;
 }
 
 std::optional<std::int64_t> listIndex(const WorkspaceStore& store, const ListFilter& filter,
                                       const std::vector<std::string>& newMarks, const MatterSummary& s) {
-  if (!filter.admits(s)) return std::nullopt;
-  const std::vector<MatterSummary> marked = newMarks.empty() ? std::vector<MatterSummary>{}
-                                                             : markedRows(store, filter, newMarks);
-  const auto self = std::find_if(marked.begin(), marked.end(), [&](const MatterSummary& m) { return m.id == s.id; });
-  if (self != marked.end()) return self - marked.begin();
-  // Unmarked: after every marked row, and after the unmarked rows newer than it.
-  const std::int64_t before = store.summariesBefore(filter, s);
-  const auto markedBefore = std::lower_bound(marked.begin(), marked.end(), s, workspace::newerFirst) - marked.begin();
-  return static_cast<std::int64_t>(marked.size()) + before - markedBefore;
+  return listIndex(store, filter, markLayout(store, filter, newMarks), s);
 }
 
 }  // namespace ordovan::app

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analysis/conflicts.hpp"
@@ -144,8 +145,11 @@ class WorkspaceStore {
   // The listing a page at a time (store_pages.cpp), newest first among the matters `filter`
   // admits: how many, rows [offset, offset + limit), how many come before `s`; the summaries of
   // the ids given that are stored; the ids created after an instant and those of the newest
-  // time, ascending; the practice areas the matters carry.
+  // time, ascending; the practice areas the matters carry; up to `limit` (id, createdAt) pairs of
+  // every matter from the index alone, newest first, after the one given (from the newest).
   std::int64_t countSummaries(const ListFilter& filter) const;
+  std::vector<std::pair<std::string, std::string>> newestKeys(
+      const std::optional<std::pair<std::string, std::string>>& after, std::int64_t limit) const;
   std::vector<MatterSummary> summaryPage(const ListFilter& filter, std::int64_t offset, std::int64_t limit) const;
   std::int64_t summariesBefore(const ListFilter& filter, const MatterSummary& s) const;
   std::vector<MatterSummary> summariesOf(const std::vector<std::string>& ids) const;

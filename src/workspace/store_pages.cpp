@@ -2,6 +2,7 @@
 // index `matters_newest`, so a page costs its offset in index steps, not a read of every row.
 #include "workspace/store_pages.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -100,10 +101,13 @@ std::vector<MatterSummary> WorkspaceStore::summariesOf(const std::vector<std::st
 }
 
 std::vector<std::string> WorkspaceStore::idsCreatedAfter(std::string_view instant) const {
-  sql::Statement st(db_, "SELECT id FROM matters WHERE created_at > ? ORDER BY id");
+  // Read from the index by time, then put in order here: ordered by id, the query would read
+  // every matter's row to test its time.
+  sql::Statement st(db_, "SELECT id FROM matters WHERE created_at > ?");
   st.bind(1, instant);
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -112,6 +116,25 @@ std::vector<std::string> WorkspaceStore::newestIds() const {
                     "SELECT id FROM matters WHERE created_at = (SELECT MAX(created_at) FROM matters) ORDER BY id");
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> WorkspaceStore::newestKeys(
+    const std::optional<std::pair<std::string, std::string>>& after, std::int64_t limit) const {
+  // A key set, not an offset: walking the whole list in steps costs each row once.
+  // The bound on created_at alone lets the index start at the key; the OR alone would not.
+  sql::Statement st(db_, after ? "SELECT id, created_at FROM matters WHERE created_at <= ? AND (created_at < ? OR id > ?) "
+                                 "ORDER BY created_at DESC, id LIMIT ?"
+                               : "SELECT id, created_at FROM matters ORDER BY created_at DESC, id LIMIT ?");
+  int at = 0;
+  if (after) {
+    st.bind(++at, std::string_view(after->second));
+    st.bind(++at, std::string_view(after->second));
+    st.bind(++at, std::string_view(after->first));
+  }
+  st.bind(++at, limit);
+  std::vector<std::pair<std::string, std::string>> out;
+  while (st.step()) out.emplace_back(st.text(0), st.text(1));
   return out;
 }
 

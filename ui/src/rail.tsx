@@ -240,6 +240,7 @@ export function Rail({ ws, selected, pulling, onSelect, searchField, patches, on
     const row = (e.target as HTMLElement).closest<HTMLElement>('.rail-item');
     const id = row?.dataset.id;
     if (!id) return;
+    pending.current = null;
     setActive(id);
     onSelect(id);
   };
