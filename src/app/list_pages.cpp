@@ -75,8 +75,9 @@ MarkLayout markLayout(const WorkspaceStore& store, const ListFilter& filter, con
     }
   }
   std::vector<std::string> others;
-  for (const std::string_view id : marked)
-    if (inRun.count(id) == 0) others.emplace_back(id);
+  if (run < static_cast<std::int64_t>(marked.size()))
+    for (const std::string_view id : marked)
+      if (inRun.count(id) == 0) others.emplace_back(id);
   layout.moved = store.summariesOf(others);
   std::erase_if(layout.moved, [&](const MatterSummary& s) { return !filter.admits(s); });
   std::sort(layout.moved.begin(), layout.moved.end(), workspace::newerFirst);
