@@ -124,14 +124,12 @@ void BM_SearchRowsOfOneMatter(benchmark::State& state) {
   Matter m = bench::generateMatter(200001);
   m.no = "OV-2030-0002";
   store.putMatter(m);
-  sqlite3* db = nullptr;
-  sqlite3_open((writableWorkspace().where().dataDir / databaseFileName(Workspace::firm)).c_str(), &db);
+  auto db = sql::openSqlite(writableWorkspace().where().dataDir / databaseFileName(Workspace::firm), 10000);
   for (auto _ : state) {
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    search::writeMatter(db, m);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    db->beginWrite();
+    search::writeMatter(db.get(), m);
+    db->commit();
   }
-  sqlite3_close(db);
 }
 
 void searchArgs(benchmark::internal::Benchmark* b) {

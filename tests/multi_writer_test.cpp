@@ -21,6 +21,7 @@
 #include "deliverables/zip.hpp"
 #include "records/json.hpp"
 #include "support/cli_runner.hpp"
+#include "support/postgres_db.hpp"
 #include "support/scripted_line.hpp"
 #include "support/serve_process.hpp"
 #include "support/temp_dir.hpp"
@@ -100,8 +101,27 @@ class Together {
   std::vector<pid_t> pids_;
 };
 
-class MultiWriter : public ::testing::Test {
+enum class Backend { sqlite, postgresql };
+
+// Each case runs with the firm workspace in a file of the data folder, and again in a database of
+// the throwaway PostgreSQL cluster, named to every process through ORDOVAN_STORE as a firm's
+// workstations would name it.
+class MultiWriter : public ::testing::TestWithParam<Backend> {
  protected:
+  void SetUp() override {
+    if (GetParam() == Backend::sqlite) return;
+    const auto cluster = testing::postgresCluster();
+    if (!cluster) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
+    setenv("ORDOVAN_STORE", testing::freshPostgresDatabase(*cluster).c_str(), 1);
+  }
+  void TearDown() override { unsetenv("ORDOVAN_STORE"); }
+  // Starts the firm workspace afresh.
+  void clear() const {
+    std::filesystem::remove_all(data());
+    if (GetParam() == Backend::postgresql)
+      setenv("ORDOVAN_STORE", testing::freshPostgresDatabase(*testing::postgresCluster()).c_str(), 1);
+  }
+
   std::filesystem::path data() const { return dir / "data"; }
   std::vector<std::string> withData(std::vector<std::string> args) const {
     args.insert(args.begin(), {"--data-dir", data().string()});
@@ -153,14 +173,14 @@ class MultiWriter : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(MultiWriter, TwentyAddCallsAtOnceAreAllStoredUnderTwentyNumbers) {
+TEST_P(MultiWriter, TwentyAddCallsAtOnceAreAllStoredUnderTwentyNumbers) {
   struct Case {
     const char* what;
     bool sameCall;
   };
   for (const Case c : {Case{"the same call and minute", true}, Case{"distinct calls", false}}) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(data());
+    clear();
     Together procs(dir.path());
     for (int i = 0; i < 20; ++i) {
       const std::string file = transcript("call" + std::to_string(i) + ".txt", c.sameCall ? kCall : callOf(i));
@@ -179,7 +199,7 @@ TEST_F(MultiWriter, TwentyAddCallsAtOnceAreAllStoredUnderTwentyNumbers) {
   }
 }
 
-TEST_F(MultiWriter, BrowserModeAndTheCommandLineAddCallsTogether) {
+TEST_P(MultiWriter, BrowserModeAndTheCommandLineAddCallsTogether) {
   testing::ServeProcess server(data(), {"serve", "--port", "0", "--workspace", "firm"});
   ASSERT_NE(server.port(), 0) << server.address();
   httplib::Client client("127.0.0.1", server.port());
@@ -200,7 +220,7 @@ TEST_F(MultiWriter, BrowserModeAndTheCommandLineAddCallsTogether) {
   expectDistinctAndBundled(20);
 }
 
-TEST_F(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
+TEST_P(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
   testing::ScriptedLine line;
   std::vector<Json> intakes;
   for (int i = 0; i < 8; ++i)
@@ -230,7 +250,7 @@ TEST_F(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
 // A recording of several stored pieces, written by one process while another adds calls and a
 // third exports: every export holds either no such matter or its whole recording, byte for
 // byte, and nothing of a recording is ever half there.
-TEST_F(MultiWriter, ARecordingInPiecesIsReadWholeByAnotherProcessWhileAThirdWrites) {
+TEST_P(MultiWriter, ARecordingInPiecesIsReadWholeByAnotherProcessWhileAThirdWrites) {
   std::string recording(3 * (std::size_t{1} << 20) + 77, '\0');
   for (std::size_t i = 0; i < recording.size(); ++i) recording[i] = static_cast<char>((i * 7919) >> 3);
   const auto audio = dir / "call.wav";
@@ -257,7 +277,7 @@ TEST_F(MultiWriter, ARecordingInPiecesIsReadWholeByAnotherProcessWhileAThirdWrit
   expectDistinctAndBundled(4);
 }
 
-TEST_F(MultiWriter, TwoProfileEditsAtOnceBothLand) {
+TEST_P(MultiWriter, TwoProfileEditsAtOnceBothLand) {
   for (int trial = 0; trial < 5; ++trial) {
     const std::string name = "Okafor & Lindqvist " + std::to_string(trial);
     const std::string state = trial % 2 == 0 ? "TX" : "GA";
@@ -271,7 +291,7 @@ TEST_F(MultiWriter, TwoProfileEditsAtOnceBothLand) {
   }
 }
 
-TEST_F(MultiWriter, ChangesToOneMatterFromTwoProcessesBothLand) {
+TEST_P(MultiWriter, ChangesToOneMatterFromTwoProcessesBothLand) {
   const auto added = cli({"add-call", transcript("c.txt", kCall), "--workspace", "firm"});
   ASSERT_EQ(added.status, 0) << added.err;
   const std::string no = added.out.substr(0, added.out.find(' '));
@@ -312,6 +332,46 @@ TEST_F(MultiWriter, ChangesToOneMatterFromTwoProcessesBothLand) {
   for (const auto& e : std::filesystem::directory_iterator(dir / "bundles" / no))
     EXPECT_EQ(e.path().filename().string().rfind(".ordovan-", 0), std::string::npos) << e.path();
 }
+
+// Two workstations' windows on one workspace: a call added in one, and a call added from a
+// terminal, move the other's change mark, which its page polls, and its list then shows them; a
+// window's own change does not move its own mark (it answers for itself).
+TEST_P(MultiWriter, TwoWindowsSeeEachOthersChanges) {
+  testing::ServeProcess first(data(), {"serve", "--port", "0", "--workspace", "firm"});
+  testing::ServeProcess second(data(), {"serve", "--port", "0", "--workspace", "firm"});
+  ASSERT_NE(first.port(), 0);
+  ASSERT_NE(second.port(), 0);
+  auto post = [](const testing::ServeProcess& s, const std::string& command, const Json& body) {
+    httplib::Client client("127.0.0.1", s.port());
+    const auto r = client.Post("/api/" + command, {{"X-Ordovan-Token", s.token()}}, body.dump(), "application/json");
+    EXPECT_TRUE(r && r->status == 200) << command << ": " << (r ? r->body : "no answer");
+    return r && r->status == 200 ? Json::parse(r->body) : Json();
+  };
+  post(first, "open", {{"workspace", "firm"}});
+  post(second, "open", {{"workspace", "firm"}});
+  const Json before = post(second, "changes", Json::object())["mark"];
+  ASSERT_TRUE(before.is_string());
+
+  post(second, "addCall", {{"transcript", callOf(1)}, {"when", "2026-06-09T21:07"}});
+  EXPECT_EQ(post(second, "changes", Json::object())["mark"], before);
+
+  const Json firstBefore = post(first, "changes", Json::object())["mark"];
+  post(first, "addCall", {{"transcript", callOf(2)}, {"when", "2026-06-09T21:08"}});
+  const Json moved = post(second, "changes", Json::object())["mark"];
+  EXPECT_NE(moved, before);
+  EXPECT_EQ(post(second, "list", Json::object())["rail"]["count"], 2);
+
+  ASSERT_EQ(cli({"add-call", transcript("c3.txt", callOf(3)), "--workspace", "firm"}).status, 0);
+  EXPECT_NE(post(second, "changes", Json::object())["mark"], moved);
+  EXPECT_NE(post(first, "changes", Json::object())["mark"], firstBefore);
+  EXPECT_EQ(post(second, "list", Json::object())["rail"]["count"], 3);
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, MultiWriter, ::testing::Values(Backend::sqlite, Backend::postgresql), backendName);
 
 }  // namespace
 }  // namespace ordovan

@@ -1,6 +1,8 @@
 // The workspace store: opening each workspace the first and the second time, replacement by id,
 // all-or-none multi-record writes, two handles on one database, listing summaries (whole and a
-// page at a time) and numbering.
+// page at a time) and numbering. The store's cases run twice: with the firm workspace in an
+// SQLite file, and in a PostgreSQL database of the throwaway cluster the run starts (the sample
+// workspace stays a file).
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,7 +14,10 @@
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
 #include "records/tables.hpp"
+#include "support/postgres_db.hpp"
 #include "support/temp_dir.hpp"
+#include "workspace/postgres_address.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/store.hpp"
@@ -32,13 +37,33 @@ std::vector<std::string> ids(const std::vector<Matter>& list) {
   return out;
 }
 
-class StoreTest : public ::testing::Test {
+enum class Backend { sqlite, postgresql };
+
+class StoreTest : public ::testing::TestWithParam<Backend> {
  protected:
-  Locations where() const { return Locations{dir.path() / "data", dir.path() / "config"}; }
+  void SetUp() override {
+    if (GetParam() == Backend::sqlite) return;
+    const auto cluster = testing::postgresCluster();
+    if (!cluster) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
+    firmStore_ = testing::freshPostgresDatabase(*cluster);
+  }
+
+  Locations where() const {
+    Locations at{dir.path() / "data", dir.path() / "config"};
+    at.firmStore = firmStore_;
+    return at;
+  }
   WorkspaceStore open(Workspace ws) const { return WorkspaceStore::open(where(), ws); }
 
-  // Runs SQL on the workspace's database from outside the store, as another program would.
-  void rawExec(Workspace ws, const std::string& sqlText) const {
+  // Runs SQL on the workspace's database from outside the store, as another program would: the
+  // text for SQLite, or for PostgreSQL where the firm workspace lives there.
+  void rawExec(Workspace ws, const std::string& sqlText, const std::string& postgresText = "") const {
+    if (ws == Workspace::firm && firmStore_) {
+      ASSERT_FALSE(postgresText.empty());
+      const auto address = parseStoreAddress(*firmStore_);
+      sql::openPostgres(address.params, address.shown)->exec(postgresText);
+      return;
+    }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((where().dataDir / databaseFileName(ws)).c_str(), &db), SQLITE_OK);
     char* err = nullptr;
@@ -50,9 +75,15 @@ class StoreTest : public ::testing::Test {
   }
 
   TempDir dir;
+  std::optional<std::string> firmStore_;
 };
 
-TEST_F(StoreTest, FirmWorkspaceWritesTheDefaultProfileOnceAndKeepsLaterChanges) {
+// What only a workspace file has: its bytes, its damage, its older forms.
+using SqliteStoreTest = StoreTest;
+// What only a shared database has.
+using PostgresStoreTest = StoreTest;
+
+TEST_P(StoreTest, FirmWorkspaceWritesTheDefaultProfileOnceAndKeepsLaterChanges) {
   {
     WorkspaceStore store = open(Workspace::firm);
     EXPECT_FALSE(store.loadFirmProfile());
@@ -73,7 +104,7 @@ TEST_F(StoreTest, FirmWorkspaceWritesTheDefaultProfileOnceAndKeepsLaterChanges) 
   EXPECT_FALSE(again.getMeta("seeded"));
 }
 
-TEST_F(StoreTest, SampleWorkspaceIsSeededOnceAndEditsSurviveReopening) {
+TEST_P(StoreTest, SampleWorkspaceIsSeededOnceAndEditsSurviveReopening) {
   {
     WorkspaceStore store = open(Workspace::sample);
     const OpenedWorkspace first = openWorkspace(store);
@@ -102,7 +133,7 @@ TEST_F(StoreTest, SampleWorkspaceIsSeededOnceAndEditsSurviveReopening) {
   EXPECT_TRUE(openWorkspace(firm).matters.empty());
 }
 
-TEST_F(StoreTest, MissingKeysReadAsNothing) {
+TEST_P(StoreTest, MissingKeysReadAsNothing) {
   WorkspaceStore store = open(Workspace::firm);
   EXPECT_FALSE(store.getBlob("m_x/doc/1-a.pdf"));
   EXPECT_FALSE(store.getMeta("inboxSince"));
@@ -112,7 +143,7 @@ TEST_F(StoreTest, MissingKeysReadAsNothing) {
   EXPECT_TRUE(store.summaries().empty());
 }
 
-TEST_F(StoreTest, BlobsKeepBytesTypeAndOptionalFileFacts) {
+TEST_P(StoreTest, BlobsKeepBytesTypeAndOptionalFileFacts) {
   WorkspaceStore store = open(Workspace::firm);
   const Blob recording{std::string("RIFF\0\x01\xff tail", 11), "audio/wav", "call 1.wav", 11};
   const Blob empty{"", "", std::nullopt, std::nullopt};
@@ -129,7 +160,7 @@ TEST_F(StoreTest, BlobsKeepBytesTypeAndOptionalFileFacts) {
   EXPECT_EQ(store.getBlob("m_a/recording/call 1.wav"), replaced);
 }
 
-TEST_F(StoreTest, PutMatterReplacesTheRecordWithTheSameIdAndItsSummary) {
+TEST_P(StoreTest, PutMatterReplacesTheRecordWithTheSameIdAndItsSummary) {
   WorkspaceStore store = open(Workspace::firm);
   Matter m = matterNo("OV-2026-0001", "2026-03-01T10:00:00.000Z", "Before");
   store.putMatter(m);
@@ -161,13 +192,16 @@ TEST_F(StoreTest, PutMatterReplacesTheRecordWithTheSameIdAndItsSummary) {
   EXPECT_FALSE(sums[1].firstCallStart);
 }
 
-TEST_F(StoreTest, PutMattersWritesAllOrNoneWhenAWriteFailsPartWay) {
+TEST_P(StoreTest, PutMattersWritesAllOrNoneWhenAWriteFailsPartWay) {
   WorkspaceStore store = open(Workspace::firm);
   Matter a = matterNo("OV-2026-0001", "2026-03-01T10:00:00.000Z", "Original");
   store.putMatter(a);
   rawExec(Workspace::firm,
           "CREATE TRIGGER fail_third BEFORE INSERT ON matters WHEN NEW.no = 'OV-2026-0003' "
-          "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+          "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+          "CREATE FUNCTION fail_third() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+          "IF NEW.no = 'OV-2026-0003' THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$;"
+          "CREATE TRIGGER fail_third BEFORE INSERT ON matters FOR EACH ROW EXECUTE FUNCTION fail_third();");
 
   a.title = "Changed";
   const std::vector<Matter> batch = {a, matterNo("OV-2026-0002", "2026-03-02T10:00:00.000Z"),
@@ -179,12 +213,12 @@ TEST_F(StoreTest, PutMattersWritesAllOrNoneWhenAWriteFailsPartWay) {
   EXPECT_EQ(store.summaries()[0].title, "Original");
 
   // The store is still usable after the failed write.
-  rawExec(Workspace::firm, "DROP TRIGGER fail_third;");
+  rawExec(Workspace::firm, "DROP TRIGGER fail_third;", "DROP TRIGGER fail_third ON matters;");
   store.putMatters(batch);
   EXPECT_EQ(store.matters().size(), 3u);
 }
 
-TEST_F(StoreTest, SeedingIsAllOrNoneToo) {
+TEST_P(StoreTest, SeedingIsAllOrNoneToo) {
   WorkspaceStore store = open(Workspace::sample);
   rawExec(Workspace::sample,
           "CREATE TRIGGER fail_seed BEFORE INSERT ON matters WHEN NEW.id = 'seed_OV20260030' "
@@ -196,7 +230,7 @@ TEST_F(StoreTest, SeedingIsAllOrNoneToo) {
   EXPECT_EQ(openWorkspace(store).matters.size(), 5u);
 }
 
-TEST_F(StoreTest, TwoHandlesOnOneWorkspaceSeeEachOthersWrites) {
+TEST_P(StoreTest, TwoHandlesOnOneWorkspaceSeeEachOthersWrites) {
   WorkspaceStore app = open(Workspace::firm);
   WorkspaceStore cli = open(Workspace::firm);
   openWorkspace(app);
@@ -225,7 +259,7 @@ TEST_F(StoreTest, TwoHandlesOnOneWorkspaceSeeEachOthersWrites) {
   EXPECT_FALSE(app.updateMatter("m_missing", [](Matter x) { return x; }));
 }
 
-TEST_F(StoreTest, FindMatterTakesAnIdOrANumber) {
+TEST_P(StoreTest, FindMatterTakesAnIdOrANumber) {
   WorkspaceStore store = open(Workspace::sample);
   openWorkspace(store);
   EXPECT_EQ(store.findMatter("seed_OV20260024")->no, "OV-2026-0024");
@@ -235,7 +269,7 @@ TEST_F(StoreTest, FindMatterTakesAnIdOrANumber) {
   EXPECT_FALSE(store.findMatter("x' OR '1'='1"));
 }
 
-TEST_F(StoreTest, SavingAProfileWithAnUnknownTimeZoneIsRefused) {
+TEST_P(StoreTest, SavingAProfileWithAnUnknownTimeZoneIsRefused) {
   WorkspaceStore store = open(Workspace::firm);
   openWorkspace(store);
   for (const char* zone : {"Mars/Olympus_Mons", "", "america/new_york", "../../etc/passwd", "EST5EDT "}) {
@@ -257,13 +291,13 @@ TEST_F(StoreTest, SavingAProfileWithAnUnknownTimeZoneIsRefused) {
   }
 }
 
-TEST_F(StoreTest, ADamagedDatabaseFileFailsWithAStoreError) {
+TEST_P(SqliteStoreTest, ADamagedDatabaseFileFailsWithAStoreError) {
   std::filesystem::create_directories(where().dataDir);
   testing::writeFile(where().dataDir / databaseFileName(Workspace::firm), std::string(4096, 'x'));
   EXPECT_THROW(open(Workspace::firm), StoreError);
 }
 
-TEST_F(StoreTest, OpeningRefusesWhatItMustNotWriteAndLeavesItsBytesAsTheyWere) {
+TEST_P(SqliteStoreTest, OpeningRefusesWhatItMustNotWriteAndLeavesItsBytesAsTheyWere) {
   const auto file = where().dataDir / databaseFileName(Workspace::firm);
   auto sqliteFile = [&](const std::string& sqlText) {
     std::filesystem::create_directories(where().dataDir);
@@ -317,7 +351,7 @@ TEST_F(StoreTest, OpeningRefusesWhatItMustNotWriteAndLeavesItsBytesAsTheyWere) {
   }
 }
 
-TEST_F(StoreTest, AnOlderWorkspaceIsMigratedKeepingEveryMatterUnderANumberOfItsOwn) {
+TEST_P(SqliteStoreTest, AnOlderWorkspaceIsMigratedKeepingEveryMatterUnderANumberOfItsOwn) {
   // The first form of the store, with a number issued twice by two processes at once.
   Matter first = matterNo("OV-2026-0004", "2026-03-01T10:00:00.000Z", "First");
   Intake in;
@@ -365,6 +399,35 @@ TEST_F(StoreTest, AnOlderWorkspaceIsMigratedKeepingEveryMatterUnderANumberOfItsO
   EXPECT_THROW(store.insertMatter(first), StoreError);
   EXPECT_EQ(store.matters().size(), 2u);
 }
+
+// What a shared database refuses to open, as a file refuses it: another application's tables, a
+// newer Ordovan's.
+TEST_P(PostgresStoreTest, ADatabaseOfAnotherApplicationOrANewerVersionIsRefusedUntouched) {
+  { WorkspaceStore first = open(Workspace::firm); }
+  rawExec(Workspace::firm, "", "UPDATE ordovan_store SET version = 99");
+  EXPECT_THROW(open(Workspace::firm), ForeignStoreError);
+  rawExec(Workspace::firm, "", "DROP TABLE ordovan_store; DROP TABLE matters;");
+  try {
+    open(Workspace::firm);
+    ADD_FAILURE() << "opened";
+  } catch (const ForeignStoreError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(kNotAWorkspace, 0), 0u) << e.what();
+  }
+  // Nothing was created in it.
+  const auto address = parseStoreAddress(*firmStore_);
+  auto db = sql::openPostgres(address.params, address.shown);
+  sql::Statement st(db.get(), "SELECT count(*) FROM information_schema.tables WHERE table_name = 'ordovan_store'");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.integer(0), 0);
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgresql), backendName);
+INSTANTIATE_TEST_SUITE_P(File, SqliteStoreTest, ::testing::Values(Backend::sqlite), backendName);
+INSTANTIATE_TEST_SUITE_P(Shared, PostgresStoreTest, ::testing::Values(Backend::postgresql), backendName);
 
 TEST(ListOrder, NewestCreatedFirstAndTiesKeepTheirOrder) {
   std::vector<MatterSummary> list(4);
@@ -426,7 +489,7 @@ using workspace::MatterSummary;
 // listIndex says.
 class ListPagesTest : public workspace::StoreTest {};
 
-TEST_F(ListPagesTest, PagesJoinIntoTheFullListOrder) {
+TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
   workspace::WorkspaceStore store = open(workspace::Workspace::firm);
   // 30 matters over five creation times (many ties), ids not in creation order.
   const std::vector<std::string> times = {"2026-01-05T10:00:00.000Z", "2026-01-01T10:00:00.000Z",
@@ -512,6 +575,10 @@ TEST_F(ListPagesTest, PagesJoinIntoTheFullListOrder) {
   EXPECT_TRUE(listPage(store, {}, marks, 30, 10).rows.empty()) << "past the end";
   EXPECT_TRUE(listPage(store, {}, marks, -1, 10).rows.empty()) << "before the start";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ListPagesTest,
+                         ::testing::Values(workspace::Backend::sqlite, workspace::Backend::postgresql),
+                         workspace::backendName);
 
 }  // namespace
 }  // namespace ordovan::app

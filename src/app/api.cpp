@@ -353,6 +353,8 @@ ApiResponse cmdExportAll(Context& x) {
   return json(Json{{"toast", e.toast}, {"path", e.path}});
 }
 
+ApiResponse cmdChanges(Context& x) { return json(Json{{"mark", x.c.changeMark()}}); }
+
 ApiResponse cmdTour(Context& x) { return json(Json{{"seen", x.c.tourSeen()}}); }
 
 ApiResponse cmdTourReset(Context& x) {
@@ -426,6 +428,7 @@ const std::vector<Row>& table() {
       {{"open", Upload::none, "run the opening sequence of a workspace"}, cmdOpen},
       {{"list", Upload::none, "the open workspace: rail, card, header"}, cmdList},
       {{"railPage", Upload::none, "rows of the rail's list by place, for the filters chosen"}, cmdRailPage},
+      {{"changes", Upload::none, "a mark that moves whenever any process changes the open workspace"}, cmdChanges},
       {{"matter", Upload::none, "one matter's document and inspector"}, cmdMatter},
       {{"dialog", Upload::none, "the add-a-call dialog's matter number and start time"}, cmdDialog},
       {{"search", Upload::none, "matters matching a text and filters, best first, with where each matched"},

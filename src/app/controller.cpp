@@ -253,6 +253,10 @@ std::string Controller::nextMatterNumber() const {
   return workspace::nextMatterNo(numbers, year);
 }
 
+std::string Controller::changeMark() const {
+  return std::to_string(withStore(currentWorkspace(), [](WorkspaceStore& store) { return store.changeMark(); }));
+}
+
 Controller::SearchView Controller::search(const workspace::SearchQuery& query) const {
   SearchView view;
   view.result = withStore(currentWorkspace(), [&](WorkspaceStore& store) { return workspace::searchMatters(store, query); });

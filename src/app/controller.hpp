@@ -121,6 +121,9 @@ class Controller {
   std::optional<std::string> recordingSource(const Matter& m) const;
   // The next matter number for the machine's present calendar year.
   std::string nextMatterNumber() const;
+  // The open workspace's change mark (WorkspaceStore::changeMark: others' writes only), as text:
+  // the interface asks for it now and then and reloads what it shows when it moves.
+  std::string changeMark() const;
   // The current workspace searched, with the marks and firm its rail rows are drawn with.
   struct SearchView {
     workspace::SearchResult result;

@@ -44,6 +44,7 @@ Args parseArgs(const std::vector<std::string>& argv, const std::set<std::string>
 // Global settings taken before the command name (and also accepted after it).
 struct GlobalOptions {
   std::optional<std::string> dataDir;  // --data-dir
+  std::optional<std::string> store;    // --store: the firm's shared database
 };
 
 }  // namespace ordovan::cli

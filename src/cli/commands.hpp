@@ -35,5 +35,6 @@ int cmdPdf(const CommandArgs& args, const GlobalOptions& global);
 int cmdExport(const CommandArgs& args, const GlobalOptions& global);
 int cmdServe(const CommandArgs& args, const GlobalOptions& global);
 int cmdWindow(const CommandArgs& args, const GlobalOptions& global);
+int cmdStore(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

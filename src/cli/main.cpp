@@ -47,6 +47,10 @@ const Command kCommands[] = {
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
     {"window", "[--automation] [--workspace firm|sample] [--now INSTANT] [--deliverables-dir DIR]",
      "open the desktop window (what ordovan alone does); browser mode when there is no display", cmdWindow},
+    {"store", "check | password | migrate --to ADDRESS",
+     "the firm's shared PostgreSQL store: test the connection, save its password (read from standard "
+     "input), or copy this computer's firm workspace into an empty database",
+     cmdStore},
 };
 
 void printHelp(std::ostream& out) {
@@ -62,26 +66,34 @@ void printHelp(std::ostream& out) {
   }
   out << "\nGlobal options:\n"
       << "  --data-dir DIR                        where workspaces are kept (default: "
-         "$ORDOVAN_DATA_DIR, else $XDG_DATA_HOME/ordovan)\n";
+         "$ORDOVAN_DATA_DIR, else $XDG_DATA_HOME/ordovan)\n"
+      << "  --store ADDRESS                       the firm workspace in a shared PostgreSQL database "
+         "(postgresql://user@host/db; default: $ORDOVAN_STORE, else this computer)\n";
 }
 
 int run(int argc, char** argv) {
   std::vector<std::string> rest(argv + 1, argv + argc);
   GlobalOptions global;
   // Global options may stand before the command name or anywhere after it.
+  const std::pair<const char*, std::optional<std::string>*> globals[] = {{"--data-dir", &global.dataDir},
+                                                                        {"--store", &global.store}};
   for (std::size_t i = 0; i < rest.size();) {
-    if (rest[i] == "--data-dir" || rest[i].rfind("--data-dir=", 0) == 0) {
-      if (rest[i] == "--data-dir") {
-        if (i + 1 >= rest.size()) throw UsageError("option --data-dir needs a value");
-        global.dataDir = rest[i + 1];
+    bool taken = false;
+    for (const auto& [option, into] : globals) {
+      const std::string flag = option, joined = flag + "=";
+      if (rest[i] == flag) {
+        if (i + 1 >= rest.size()) throw UsageError("option " + flag + " needs a value");
+        *into = rest[i + 1];
         rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
-      } else {
-        global.dataDir = rest[i].substr(11);
+        taken = true;
+      } else if (rest[i].rfind(joined, 0) == 0) {
+        *into = rest[i].substr(joined.size());
         rest.erase(rest.begin() + static_cast<long>(i));
+        taken = true;
       }
-      continue;
+      if (taken) break;
     }
-    ++i;
+    if (!taken) ++i;
   }
   // No command, or only the window's own options: the application itself.
   const auto windowOption = [](const std::string& a) {

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "records/records.hpp"
 
-struct sqlite3;
+namespace ordovan::workspace::sql {
+class Connection;
+}
 
 namespace ordovan::line {
 
@@ -29,7 +32,7 @@ class LineStore {
                                       const std::string& until) const;
 
  private:
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<workspace::sql::Connection> db_;
   mutable std::mutex mutex_;
 };
 

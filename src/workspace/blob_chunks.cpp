@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/sqlite_handle.hpp"
+#include "workspace/sql.hpp"
 
 namespace ordovan::workspace::chunks {
 
@@ -23,7 +23,7 @@ CREATE TABLE IF NOT EXISTS blob_chunks(
 namespace {
 
 constexpr std::string_view kPutBlobRow = R"SQL(
-INSERT INTO blobs(key, type, name, size, bytes, length) VALUES(?1, ?2, ?3, ?4, zeroblob(0), ?5)
+INSERT INTO blobs(key, type, name, size, bytes, length) VALUES(?1, ?2, ?3, ?4, ?6, ?5)
 ON CONFLICT(key) DO UPDATE SET type = excluded.type, name = excluded.name, size = excluded.size,
   bytes = excluded.bytes, length = excluded.length
 )SQL";
@@ -43,7 +43,7 @@ std::size_t fill(const BlobPieces& pieces, std::vector<char>& buffer) {
 
 }  // namespace
 
-std::int64_t write(sqlite3* db, std::string_view key, const BlobInfo& meta, const BlobPieces& pieces) {
+std::int64_t write(sql::Connection* db, std::string_view key, const BlobInfo& meta, const BlobPieces& pieces) {
   {
     sql::Statement clear(db, "DELETE FROM blob_chunks WHERE key = ?1");
     clear.bind(1, key);
@@ -64,12 +64,12 @@ std::int64_t write(sqlite3* db, std::string_view key, const BlobInfo& meta, cons
   sql::Statement row(db, kPutBlobRow);
   row.bind(1, key).bind(2, std::string_view(meta.type)).bind(3, meta.name);
   if (meta.size) row.bind(4, *meta.size);
-  row.bind(5, length);
+  row.bind(5, length).bindBlob(6, {});
   row.step();
   return length;
 }
 
-std::optional<BlobInfo> info(sqlite3* db, std::string_view key) {
+std::optional<BlobInfo> info(sql::Connection* db, std::string_view key) {
   sql::Statement st(db, "SELECT type, name, size, length FROM blobs WHERE key = ?1");
   st.bind(1, key);
   if (!st.step()) return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<BlobInfo> info(sqlite3* db, std::string_view key) {
   return b;
 }
 
-bool read(sqlite3* db, std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
+bool read(sql::Connection* db, std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
           const BlobSink& sink) {
   // The length and the pieces are read by one statement, so a blob replaced meanwhile by
   // another process is read either wholly before or wholly after.
@@ -106,7 +106,7 @@ WHERE b.key = ?1 ORDER BY c.seq
   return true;
 }
 
-void addPieces(sqlite3* db) {
+void addPieces(sql::Connection* db) {
   sql::exec(db, kTable);
   // Run again over a workspace that has it (one whose version was set back by hand), the step
   // changes nothing.
@@ -119,7 +119,7 @@ void addPieces(sqlite3* db) {
   splitStoredBlobs(db);
 }
 
-void splitStoredBlobs(sqlite3* db) {
+void splitStoredBlobs(sql::Connection* db) {
   std::vector<std::pair<std::int64_t, std::string>> rows;
   {
     // Only rows that still hold their bytes: the others are in pieces already.
@@ -129,17 +129,18 @@ void splitStoredBlobs(sqlite3* db) {
   std::vector<char> buffer(kBlobChunkBytes);
   sql::Statement put(db, "INSERT INTO blob_chunks(key, seq, bytes) VALUES(?1, ?2, ?3)");
   for (const auto& [rowid, key] : rows) {
+    sqlite3* lite = db->sqliteHandle();
     sqlite3_blob* handle = nullptr;
-    if (sqlite3_blob_open(db, "main", "blobs", "bytes", rowid, 0, &handle) != SQLITE_OK) {
+    if (sqlite3_blob_open(lite, "main", "blobs", "bytes", rowid, 0, &handle) != SQLITE_OK) {
       sqlite3_blob_close(handle);
-      sql::fail(db, "Cannot read a stored file");
+      throw StoreError(std::string("Cannot read a stored file: ") + sqlite3_errmsg(lite));
     }
     const std::int64_t length = sqlite3_blob_bytes(handle);
     for (std::int64_t at = 0, seq = 0; at < length; at += kChunk, ++seq) {
       const int n = static_cast<int>(std::min(kChunk, length - at));
       if (sqlite3_blob_read(handle, buffer.data(), n, static_cast<int>(at)) != SQLITE_OK) {
         sqlite3_blob_close(handle);
-        sql::fail(db, "Cannot read a stored file");
+        throw StoreError(std::string("Cannot read a stored file: ") + sqlite3_errmsg(lite));
       }
       put.bind(1, std::string_view(key)).bind(2, seq).bindBlob(3, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
       put.step();

@@ -9,7 +9,9 @@
 
 #include "workspace/store.hpp"
 
-struct sqlite3;
+namespace ordovan::workspace::sql {
+class Connection;
+}
 
 namespace ordovan::workspace::chunks {
 
@@ -17,19 +19,19 @@ namespace ordovan::workspace::chunks {
 extern const char* const kTable;
 
 // Schema step 6: the pieces' table, the length column of `blobs`, and splitStoredBlobs.
-void addPieces(sqlite3* db);
+void addPieces(sql::Connection* db);
 
 // Replaces the blob under `key` with the bytes `pieces` gives. Call inside a write transaction.
-std::int64_t write(sqlite3* db, std::string_view key, const BlobInfo& info, const BlobPieces& pieces);
+std::int64_t write(sql::Connection* db, std::string_view key, const BlobInfo& info, const BlobPieces& pieces);
 
-std::optional<BlobInfo> info(sqlite3* db, std::string_view key);
+std::optional<BlobInfo> info(sql::Connection* db, std::string_view key);
 
 // See WorkspaceStore::readBlob.
-bool read(sqlite3* db, std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
+bool read(sql::Connection* db, std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
           const BlobSink& sink);
 
 // Moves the bytes of every blob stored in one row (before step 6) into pieces, one blob and
 // one piece at a time, read through SQLite's incremental blob reader.
-void splitStoredBlobs(sqlite3* db);
+void splitStoredBlobs(sql::Connection* db);
 
 }  // namespace ordovan::workspace::chunks

@@ -38,12 +38,13 @@ std::filesystem::path homeDir(const Environment& env) {
 }  // namespace
 
 Environment currentEnvironment() {
-  return Environment{readEnv("ORDOVAN_DATA_DIR"), readEnv("XDG_DATA_HOME"),
-                     readEnv("XDG_CONFIG_HOME"), readEnv("HOME")};
+  return Environment{readEnv("ORDOVAN_DATA_DIR"), readEnv("XDG_DATA_HOME"), readEnv("XDG_CONFIG_HOME"),
+                     readEnv("HOME"), readEnv("ORDOVAN_STORE")};
 }
 
 Locations resolveLocations(const std::optional<std::string>& dataDirOption, const Environment& env) {
   Locations where;
+  if (env.ordovanStore && !env.ordovanStore->empty()) where.firmStore = env.ordovanStore;
   if (auto base = usableBase(env.xdgConfigHome)) {
     where.configDir = *base / "ordovan";
   } else {

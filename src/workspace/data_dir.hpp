@@ -15,6 +15,7 @@ struct Environment {
   std::optional<std::string> xdgDataHome;     // XDG_DATA_HOME
   std::optional<std::string> xdgConfigHome;   // XDG_CONFIG_HOME
   std::optional<std::string> home;            // HOME
+  std::optional<std::string> ordovanStore = {};  // ORDOVAN_STORE: the firm's shared database
 };
 
 Environment currentEnvironment();
@@ -26,6 +27,9 @@ struct Locations {
   std::filesystem::path dataDir;    // the workspace databases
   std::filesystem::path configDir;  // the secret-sealing key, and the settings file by default
   std::filesystem::path settingsDir = {};  // the settings file when apart from configDir
+  // The shared database that holds the firm workspace (a postgresql:// address), when the firm
+  // keeps it on a server rather than on this computer.
+  std::optional<std::string> firmStore = {};
 
   const std::filesystem::path& settings() const { return settingsDir.empty() ? configDir : settingsDir; }
 };

@@ -37,7 +37,8 @@ INSERT INTO matter_parties(matter_id, seq, name, role, kind, phone, email, perso
 VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
 )SQL";
 
-constexpr std::string_view kInsertNameKey = "INSERT OR IGNORE INTO party_name_keys(kind, key) VALUES(?1, ?2)";
+constexpr std::string_view kInsertNameKey =
+    "INSERT INTO party_name_keys(kind, key) VALUES(?1, ?2) ON CONFLICT(kind, key) DO NOTHING";
 
 void bindMatter(sql::Statement& st, const Matter& m) {
   const MatterSummary s = summaryOf(m);
@@ -77,7 +78,7 @@ MatterSummary readSummary(const sql::Statement& st) {
   return s;
 }
 
-void writeParties(sqlite3* db, const Matter& m) {
+void writeParties(sql::Connection* db, const Matter& m) {
   {
     sql::Statement gone(db, "DELETE FROM matter_parties WHERE matter_id = ?1");
     gone.bind(1, std::string_view(m.id));
@@ -121,7 +122,7 @@ void writeParties(sqlite3* db, const Matter& m) {
   }
 }
 
-void writeRecord(sqlite3* db, const Matter& m, bool fresh) {
+void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
   {
     sql::Statement st(db, fresh ? kInsertMatter : kUpsertMatter);
     bindMatter(st, m);
@@ -136,7 +137,7 @@ void writeRecord(sqlite3* db, const Matter& m, bool fresh) {
   }
 }
 
-void writeMatter(sqlite3* db, const Matter& m, bool fresh) {
+void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
   writeRecord(db, m, fresh);
   writeParties(db, m);
   search::writeMatter(db, m);

@@ -7,7 +7,7 @@
 
 #include "records/json.hpp"
 #include "records/records.hpp"
-#include "workspace/sqlite_handle.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace::rows {
@@ -28,14 +28,14 @@ inline constexpr std::int64_t kLastTokenKey = 0;
 inline constexpr std::int64_t kCompanyKey = 1;
 
 // Replaces the matter's rows of parties (with the keys the conflict check compares).
-void writeParties(sqlite3* db, const Matter& m);
+void writeParties(sql::Connection* db, const Matter& m);
 
 // Writes the matter's row and its intake ids only (what a workspace held before parties had a
 // table of their own).
-void writeRecord(sqlite3* db, const Matter& m, bool fresh);
+void writeRecord(sql::Connection* db, const Matter& m, bool fresh);
 
 // Writes the matter's row, its intake ids and its parties. `fresh` refuses (StoreError) a matter whose id,
 // number or an intake id is stored already; otherwise the row with the same id is replaced.
-void writeMatter(sqlite3* db, const Matter& m, bool fresh);
+void writeMatter(sql::Connection* db, const Matter& m, bool fresh);
 
 }  // namespace ordovan::workspace::rows

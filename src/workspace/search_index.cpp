@@ -99,7 +99,7 @@ std::string matchExpression(const std::string& textIn) {
   return out;
 }
 
-void writeMatter(sqlite3* db, const Matter& m) {
+void writeMatter(sql::Connection* db, const Matter& m) {
   std::int64_t matterRow = 0;
   {
     sql::Statement st(db, "SELECT rowid FROM matters WHERE id = ?1");
@@ -124,7 +124,7 @@ void writeMatter(sqlite3* db, const Matter& m) {
   }
 }
 
-void fill(sqlite3* db) {
+void fill(sql::Connection* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY rowid");
   while (st.step()) writeMatter(db, rows::readMatter(st.text(0)));
 }
@@ -284,17 +284,17 @@ void bindFilters(sql::Statement& st, const SearchQuery& q) {
 // that read the page take no lock of their own each.
 class ReadSnapshot {
  public:
-  explicit ReadSnapshot(sqlite3* db) : db_(sqlite3_get_autocommit(db) != 0 ? db : nullptr) {
-    if (db_ != nullptr) sql::exec(db_, "BEGIN");
+  explicit ReadSnapshot(sql::Connection* db) : db_(db->inTransaction() ? nullptr : db) {
+    if (db_ != nullptr) db_->beginRead();
   }
   ~ReadSnapshot() {
-    if (db_ != nullptr) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (db_ != nullptr) db_->rollback();
   }
   ReadSnapshot(const ReadSnapshot&) = delete;
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
  private:
-  sqlite3* db_;
+  sql::Connection* db_;
 };
 
 }  // namespace
@@ -302,7 +302,9 @@ class ReadSnapshot {
 SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   SearchResult out;
   const std::string expression = search::matchExpression(q.text);
-  sqlite3* db = store.db_;
+  sql::Connection* db = store.db_.get();
+  // The ranking is FTS5's; a shared store keeps the rows but has no such index yet.
+  if (db->dialect() != sql::Dialect::sqlite) throw SearchError(kSearchNotShared);
   const ReadSnapshot snapshot(db);
   {
     sql::Statement st(db, "SELECT count(*) FROM matters");

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "records/records.hpp"
-#include "workspace/sqlite_handle.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace {
+
+inline constexpr const char* kSearchNotShared =
+    "Search is not available yet when the firm workspace is kept in a shared PostgreSQL database.";
 
 // A search the store refuses, with the message to show.
 struct SearchError : std::runtime_error {
@@ -64,11 +67,11 @@ namespace search {
 std::string matchExpression(const std::string& text);
 
 // Replaces the matter's rows of the search table (rowids kept per matter, so this is a range).
-void writeMatter(sqlite3* db, const Matter& m);
+void writeMatter(sql::Connection* db, const Matter& m);
 // A phone piece's text as written, without the digits added to it for searching.
 std::string withoutPhoneKey(std::string body);
 // Fills the table from every record (schema step).
-void fill(sqlite3* db);
+void fill(sql::Connection* db);
 
 inline constexpr const char* kTable = R"SQL(
 CREATE VIRTUAL TABLE IF NOT EXISTS matter_search USING fts5(

@@ -38,8 +38,8 @@ bool writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path configDir)
-    : dir_(std::move(configDir)), file_(dir_ / "settings.json") {}
+SettingsStore::SettingsStore(std::filesystem::path configDir, std::string_view fileName)
+    : dir_(std::move(configDir)), file_(dir_ / std::string(fileName)) {}
 
 std::optional<std::string> SettingsStore::get(std::string_view key) const {
   const nlohmann::json j = readObject(file_);
@@ -65,7 +65,7 @@ bool SettingsStore::rewrite(const std::function<void(nlohmann::json&)>& change) 
     const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // A reader sees the old file or the new one, never half of either.
-    std::string tmpl = (dir_ / "settings.json.XXXXXX").string();
+    std::string tmpl = file_.string() + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
     const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;

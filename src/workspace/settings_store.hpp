@@ -17,8 +17,9 @@ inline constexpr std::string_view kTourSettingKey = "tarrow.ordovan.coachmarks.v
 
 class SettingsStore {
  public:
-  // The file is `configDir`/settings.json; nothing is touched until a value is written.
-  explicit SettingsStore(std::filesystem::path configDir);
+  // The file is `configDir`/settings.json (or another file of that folder); nothing is touched
+  // until a value is written. The file is made readable by its owner only.
+  explicit SettingsStore(std::filesystem::path configDir, std::string_view fileName = "settings.json");
 
   // The text under `key`; nothing when the file is missing, unreadable or malformed, or holds no
   // text under the key.

@@ -1,7 +1,6 @@
 #include "workspace/store.hpp"
 
 #include <date/tz.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <utility>
@@ -9,8 +8,9 @@
 #include "records/tables.hpp"
 #include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
+#include "workspace/postgres_address.hpp"
 #include "workspace/sample.hpp"
-#include "workspace/sqlite_handle.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/store_schema.hpp"
 
 namespace ordovan::workspace {
@@ -21,22 +21,8 @@ INSERT INTO meta(key, json) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET json =
 )SQL";
 
 constexpr std::string_view kFirmKey = "firm";
-// How long one attempt waits for another process's write to end, and how many attempts a write
-// makes before it fails: a write waits up to a minute behind the others.
+// How long one attempt waits for another process's write to end (a write is tried for a minute).
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kWriteAttempts = 6;
-
-bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
-
-// Runs a statement that must not fail for lack of a lock, trying again while another process
-// holds it.
-void execWaiting(sqlite3* db, const char* sqlText) {
-  for (int attempt = 1;; ++attempt) {
-    const int rc = sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return;
-    if (!busy(rc) || attempt >= kWriteAttempts) sql::fail(db, "Store operation failed");
-  }
-}
 
 using rows::compact;
 using rows::readMatter;
@@ -93,43 +79,57 @@ bool isKnownTimeZone(std::string_view name) {
 }
 
 WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::shared_ptr<SecretVault> vault)
-    : file_(std::move(dbFile)), ws_(ws), vault_(std::move(vault)) {
-  const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    const std::string msg = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StoreError("Cannot open the workspace store " + file_.string() + ": " + msg);
-  }
+    : ws_(ws), vault_(std::move(vault)), db_(sql::openSqlite(dbFile, kBusyTimeoutMs)) {
+  prepare();
+}
+
+WorkspaceStore::WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws, std::shared_ptr<SecretVault> vault)
+    : ws_(ws), vault_(std::move(vault)), db_(std::move(db)) {
+  prepare();
+}
+
+void WorkspaceStore::prepare() {
+  // Read before anything is written: a newer workspace, another application's database or a
+  // damaged file is refused as it is.
+  bool current = false;
   try {
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    sqlite3_extended_result_codes(db_, 1);
-    // Read before anything is written: a newer workspace, another application's database or a
-    // damaged file is refused as it is.
-    bool current = false;
-    try {
-      current = schema::isCurrent(db_);
-    } catch (const ForeignStoreError&) {
-      throw;
-    } catch (const StoreError&) {
-      // A damaged file, or not a database at all: SQLite cannot read its first page.
-      throw StoreError("Cannot open the workspace store " + file_.string() + ": " + sqlite3_errmsg(db_));
-    }
-    // WAL lets readers (the rail, `list`) go on while another process writes.
-    execWaiting(db_, "PRAGMA journal_mode = WAL");
-    sql::exec(db_, "PRAGMA foreign_keys = OFF");
-    // An unchanged store is not written again: that would cost a commit per open.
-    if (!current) transact([&] { schema::bringUpToDate(db_); });
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+    current = schema::isCurrent(db_.get());
+  } catch (const ForeignStoreError&) {
     throw;
+  } catch (const StoreError& e) {
+    // A damaged file, or not a database at all: SQLite cannot read its first page. The
+    // database's own words are what the user is shown.
+    std::string said = e.what();
+    if (const auto colon = said.find(": "); colon != std::string::npos) said.erase(0, colon + 2);
+    throw StoreError("Cannot open the workspace store " + db_->describe() + ": " + said);
   }
+  if (db_->dialect() == sql::Dialect::sqlite) {
+    // WAL lets readers (the rail, `list`) go on while another process writes.
+    db_->execWaiting("PRAGMA journal_mode = WAL");
+    sql::exec(db_.get(), "PRAGMA foreign_keys = OFF");
+  }
+  // An unchanged store is not written again: that would cost a commit per open.
+  if (!current) transact([&] { schema::bringUpToDate(db_.get()); });
+}
+
+std::string WorkspaceStore::location() const { return db_->describe(); }
+
+bool WorkspaceStore::shared() const { return db_->dialect() == sql::Dialect::postgresql; }
+
+std::int64_t WorkspaceStore::changeMark() const {
+  if (db_->dialect() == sql::Dialect::postgresql) {
+    // Every write adds one, this handle's own among them.
+    sql::Statement st(db_.get(), "SELECT changes FROM ordovan_store WHERE one = 1");
+    return (st.step() ? st.integer(0) : 0) - ownWrites_;
+  }
+  // SQLite's data version moves with every other connection's commit, never with this one's.
+  sql::Statement st(db_.get(), "PRAGMA data_version");
+  return st.step() ? st.integer(0) : 0;
 }
 
 WorkspaceStore::Transaction::Transaction(WorkspaceStore& store) : store_(store) {
   if (store_.depth_ == 0) {
-    execWaiting(store_.db_, "BEGIN IMMEDIATE");
+    store_.db_->beginWrite();
     outer_ = true;
   }
   ++store_.depth_;
@@ -139,37 +139,30 @@ WorkspaceStore::Transaction::Transaction(WorkspaceStore& store) : store_(store) 
 WorkspaceStore::Transaction::~Transaction() {
   if (!open_) return;
   --store_.depth_;
-  if (outer_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (outer_) store_.db_->rollback();
 }
 
 void WorkspaceStore::Transaction::commit() {
-  if (outer_) sql::exec(store_.db_, "COMMIT");
+  if (outer_) {
+    // Others' changes show on SQLite in its data version; a shared store counts every write.
+    if (store_.db_->dialect() == sql::Dialect::postgresql)
+      sql::exec(store_.db_.get(), "UPDATE ordovan_store SET changes = changes + 1 WHERE one = 1");
+    store_.db_->commit();
+    if (store_.db_->dialect() == sql::Dialect::postgresql) ++store_.ownWrites_;
+  }
   --store_.depth_;
   open_ = false;
 }
 
-WorkspaceStore::~WorkspaceStore() { sqlite3_close(db_); }
-
-WorkspaceStore::WorkspaceStore(WorkspaceStore&& o) noexcept
-    : file_(std::move(o.file_)),
-      ws_(o.ws_),
-      vault_(std::move(o.vault_)),
-      db_(std::exchange(o.db_, nullptr)),
-      depth_(std::exchange(o.depth_, 0)) {}
-
-WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&& o) noexcept {
-  if (this != &o) {
-    sqlite3_close(db_);
-    file_ = std::move(o.file_);
-    ws_ = o.ws_;
-    vault_ = std::move(o.vault_);
-    db_ = std::exchange(o.db_, nullptr);
-    depth_ = std::exchange(o.depth_, 0);
-  }
-  return *this;
-}
+WorkspaceStore::~WorkspaceStore() = default;
+WorkspaceStore::WorkspaceStore(WorkspaceStore&&) noexcept = default;
+WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&&) noexcept = default;
 
 WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws) {
+  if (ws == Workspace::firm && where.firmStore) {
+    std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
+    return WorkspaceStore(connectFirmStore(*where.firmStore, where.configDir, *vault), ws, vault);
+  }
   try {
     ensurePrivateDir(where.dataDir);
   } catch (const std::runtime_error& e) {
@@ -180,21 +173,21 @@ WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws) {
 }
 
 std::vector<Matter> WorkspaceStore::matters() const {
-  sql::Statement st(db_, "SELECT json FROM matters ORDER BY id");
+  sql::Statement st(db_.get(), "SELECT json FROM matters ORDER BY id");
   std::vector<Matter> out;
   while (st.step()) out.push_back(readMatter(st.text(0)));
   return out;
 }
 
 std::vector<MatterSummary> WorkspaceStore::summaries() const {
-  sql::Statement st(db_, "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m ORDER BY m.id");
+  sql::Statement st(db_.get(), "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m ORDER BY m.id");
   std::vector<MatterSummary> out;
   while (st.step()) out.push_back(rows::readSummary(st));
   return out;
 }
 
 std::optional<MatterSummary> WorkspaceStore::summary(std::string_view id) const {
-  sql::Statement st(db_, "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m WHERE m.id = ?1");
+  sql::Statement st(db_.get(), "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m WHERE m.id = ?1");
   st.bind(1, id);
   if (st.step()) return rows::readSummary(st);
   return std::nullopt;
@@ -202,18 +195,18 @@ std::optional<MatterSummary> WorkspaceStore::summary(std::string_view id) const 
 
 std::optional<Matter> WorkspaceStore::findMatter(std::string_view idOrNo) const {
   {
-    sql::Statement st(db_, "SELECT json FROM matters WHERE id = ?1");
+    sql::Statement st(db_.get(), "SELECT json FROM matters WHERE id = ?1");
     st.bind(1, idOrNo);
     if (st.step()) return readMatter(st.text(0));
   }
-  sql::Statement st(db_, "SELECT json FROM matters WHERE no = ?1 ORDER BY id LIMIT 1");
+  sql::Statement st(db_.get(), "SELECT json FROM matters WHERE no = ?1 ORDER BY id LIMIT 1");
   st.bind(1, idOrNo);
   if (st.step()) return readMatter(st.text(0));
   return std::nullopt;
 }
 
 std::vector<std::string> WorkspaceStore::matterIdsAfter(const std::string& after, std::size_t limit) const {
-  sql::Statement st(db_, "SELECT id FROM matters WHERE id > ?1 ORDER BY id LIMIT ?2");
+  sql::Statement st(db_.get(), "SELECT id FROM matters WHERE id > ?1 ORDER BY id LIMIT ?2");
   st.bind(1, std::string_view(after)).bind(2, static_cast<std::int64_t>(limit));
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
@@ -221,33 +214,33 @@ std::vector<std::string> WorkspaceStore::matterIdsAfter(const std::string& after
 }
 
 std::vector<std::string> WorkspaceStore::matterNumbers() const {
-  sql::Statement st(db_, "SELECT no FROM matters");
+  sql::Statement st(db_.get(), "SELECT no FROM matters");
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
   return out;
 }
 
 bool WorkspaceStore::holdsIntake(std::string_view intakeId) const {
-  sql::Statement st(db_, "SELECT 1 FROM matter_intakes WHERE intake_id = ?1");
+  sql::Statement st(db_.get(), "SELECT 1 FROM matter_intakes WHERE intake_id = ?1");
   st.bind(1, intakeId);
   return st.step();
 }
 
 bool WorkspaceStore::holdsMatter(std::string_view id) const {
-  sql::Statement st(db_, "SELECT 1 FROM matters WHERE id = ?1");
+  sql::Statement st(db_.get(), "SELECT 1 FROM matters WHERE id = ?1");
   st.bind(1, id);
   return st.step();
 }
 
 void WorkspaceStore::insertMatter(const Matter& m) {
-  transact([&] { rows::writeMatter(db_, m, true); });
+  transact([&] { rows::writeMatter(db_.get(), m, true); });
 }
 
 void WorkspaceStore::putMatter(const Matter& m) { putMatters({m}); }
 
 void WorkspaceStore::putMatters(const std::vector<Matter>& list) {
   transact([&] {
-    for (const Matter& m : list) rows::writeMatter(db_, m, false);
+    for (const Matter& m : list) rows::writeMatter(db_.get(), m, false);
   });
 }
 
@@ -259,7 +252,7 @@ bool WorkspaceStore::putMattersOnce(std::string_view flagKey, const std::vector<
   if (seeded()) return false;  // the common case, read without taking the write lock
   return transact([&] {
     if (seeded()) return false;
-    for (const Matter& m : list) rows::writeMatter(db_, m, false);
+    for (const Matter& m : list) rows::writeMatter(db_.get(), m, false);
     writeMeta(flagKey, Json(true));
     return true;
   });
@@ -270,13 +263,13 @@ std::optional<Matter> WorkspaceStore::updateMatter(std::string_view id,
   return transact([&]() -> std::optional<Matter> {
     std::optional<Matter> current;
     {
-      sql::Statement st(db_, "SELECT json FROM matters WHERE id = ?1");
+      sql::Statement st(db_.get(), "SELECT json FROM matters WHERE id = ?1");
       st.bind(1, id);
       if (st.step()) current = readMatter(st.text(0));
     }
     if (!current) return std::nullopt;
     Matter next = change(std::move(*current));
-    rows::writeMatter(db_, next, false);
+    rows::writeMatter(db_.get(), next, false);
     return next;
   });
 }
@@ -285,19 +278,28 @@ std::optional<Blob> WorkspaceStore::getBlob(std::string_view key) const {
   std::optional<Blob> out;
   std::optional<BlobInfo> meta;
   // One read transaction, so the bytes belong to the row they are described by.
-  sql::exec(db_, depth_ == 0 ? "BEGIN" : "SAVEPOINT blob_read");
+  if (depth_ == 0)
+    db_->beginRead();
+  else
+    sql::exec(db_.get(), "SAVEPOINT blob_read");
   try {
-    meta = chunks::info(db_, key);
+    meta = chunks::info(db_.get(), key);
     if (meta) {
       out.emplace();
       out->bytes.reserve(static_cast<std::size_t>(meta->length));
-      chunks::read(db_, key, 0, std::nullopt, [&](std::string_view piece) { out->bytes.append(piece); });
+      chunks::read(db_.get(), key, 0, std::nullopt, [&](std::string_view piece) { out->bytes.append(piece); });
     }
   } catch (...) {
-    sqlite3_exec(db_, depth_ == 0 ? "ROLLBACK" : "RELEASE blob_read", nullptr, nullptr, nullptr);
+    if (depth_ == 0)
+      db_->rollback();
+    else
+      sql::exec(db_.get(), "ROLLBACK TO blob_read; RELEASE blob_read");
     throw;
   }
-  sql::exec(db_, depth_ == 0 ? "COMMIT" : "RELEASE blob_read");
+  if (depth_ == 0)
+    db_->commit();
+  else
+    sql::exec(db_.get(), "RELEASE blob_read");
   if (!out) return std::nullopt;
   out->type = meta->type;
   out->name = meta->name;
@@ -305,11 +307,11 @@ std::optional<Blob> WorkspaceStore::getBlob(std::string_view key) const {
   return out;
 }
 
-std::optional<BlobInfo> WorkspaceStore::blobInfo(std::string_view key) const { return chunks::info(db_, key); }
+std::optional<BlobInfo> WorkspaceStore::blobInfo(std::string_view key) const { return chunks::info(db_.get(), key); }
 
 bool WorkspaceStore::readBlob(std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
                               const BlobSink& sink) const {
-  return chunks::read(db_, key, from, count, sink);
+  return chunks::read(db_.get(), key, from, count, sink);
 }
 
 void WorkspaceStore::putBlob(std::string_view key, const Blob& blob) {
@@ -326,18 +328,18 @@ void WorkspaceStore::putBlob(std::string_view key, const BlobInfo& info, std::st
 }
 
 std::int64_t WorkspaceStore::putBlob(std::string_view key, const BlobInfo& info, const BlobPieces& pieces) {
-  return transact([&] { return chunks::write(db_, key, info, pieces); });
+  return transact([&] { return chunks::write(db_.get(), key, info, pieces); });
 }
 
 std::optional<Json> WorkspaceStore::readMeta(std::string_view key) const {
-  sql::Statement st(db_, "SELECT json FROM meta WHERE key = ?1");
+  sql::Statement st(db_.get(), "SELECT json FROM meta WHERE key = ?1");
   st.bind(1, key);
   if (!st.step()) return std::nullopt;
   return parseJson(st.text(0));
 }
 
 void WorkspaceStore::writeMeta(std::string_view key, const Json& value) {
-  sql::Statement st(db_, kPutMeta);
+  sql::Statement st(db_.get(), kPutMeta);
   st.bind(1, key).bind(2, std::string_view(compact(value)));
   st.step();
 }

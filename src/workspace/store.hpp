@@ -1,9 +1,11 @@
-// The workspace store: one SQLite database per workspace holding its matters (whole, as JSON,
-// with a few listing columns beside each), its binary attachments and its metadata. Nothing is
-// ever deleted. Several processes write one workspace (the window, the command line, a pull):
-// every decision taken from stored state is read and written inside one write transaction taken
-// up front, and unique indexes on the matter number and the intake id make a wrong decision
-// impossible to store. Readers never wait for a writer (WAL journal).
+// The workspace store: one database per workspace holding its matters (whole, as JSON, with a
+// few listing columns beside each), its binary attachments and its metadata. Nothing is ever
+// deleted. A workspace is an SQLite file on this computer, or, for a firm whose workstations
+// share one, a PostgreSQL database: the same statements, transactions and rules on both.
+// Several processes write one workspace (the window, the command line, a pull, another
+// workstation): every decision taken from stored state is read and written inside one write
+// transaction taken up front, and unique indexes on the matter number and the intake id make a
+// wrong decision impossible to store. Readers never wait for a writer.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +27,12 @@
 #include "workspace/data_dir.hpp"
 #include "workspace/secret_vault.hpp"
 
-struct sqlite3;
 
 namespace ordovan::workspace {
+
+namespace sql {
+class Connection;
+}
 
 enum class Workspace { firm, sample };
 
@@ -36,7 +41,7 @@ std::optional<Workspace> parseWorkspace(std::string_view name);  // exact names 
 // "ordovan-firm.sqlite3" or "ordovan-sample.sqlite3".
 std::string databaseFileName(Workspace ws);
 
-// A failed open, write or read of the store, with SQLite's message.
+// A failed open, write or read of the store, with the database's message.
 struct StoreError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -120,6 +125,8 @@ class WorkspaceStore {
   // is written to it. The vault protects the intake-line secret of the stored firm profile.
   // Throws StoreError.
   WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::shared_ptr<SecretVault> vault);
+  // The same over an open connection (a PostgreSQL database, see postgres_address.hpp).
+  WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws, std::shared_ptr<SecretVault> vault);
   ~WorkspaceStore();
   WorkspaceStore(WorkspaceStore&&) noexcept;
   WorkspaceStore& operator=(WorkspaceStore&&) noexcept;
@@ -127,11 +134,19 @@ class WorkspaceStore {
   WorkspaceStore& operator=(const WorkspaceStore&) = delete;
 
   // The store of `ws` under the data directory (made private on the way), with the platform's
-  // vault keyed in the configuration directory.
+  // vault keyed in the configuration directory; the firm workspace in the shared database of
+  // `where.firmStore` when one is set.
   static WorkspaceStore open(const Locations& where, Workspace ws);
 
   Workspace workspace() const { return ws_; }
-  const std::filesystem::path& file() const { return file_; }
+  // The database file, or the shared database's address (without its password).
+  std::string location() const;
+  // Whether the workspace lives in a shared PostgreSQL database.
+  bool shared() const;
+  // A number that moves whenever another handle (another process, another workstation) commits
+  // a change to the store, and not with this handle's own writes: a window compares it now and
+  // then to notice others' work without reopening.
+  std::int64_t changeMark() const;
 
   // Every matter, ascending by id. Throws StoreError, or JsonError for a record that cannot be
   // read back.
@@ -269,16 +284,21 @@ class WorkspaceStore {
   };
 
   friend SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query);
+  friend struct CopyReport describeContents(const WorkspaceStore& store);
+  friend struct CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
+                                         const std::function<void(std::int64_t, std::int64_t)>& progress);
 
   std::optional<Json> readMeta(std::string_view key) const;
   void writeFirmProfile(const Firm& firm);
   void writeMeta(std::string_view key, const Json& value);
 
-  std::filesystem::path file_;
+  void prepare();
+
   Workspace ws_ = Workspace::firm;
   std::shared_ptr<SecretVault> vault_;
-  sqlite3* db_ = nullptr;
-  int depth_ = 0;  // open transactions of `transact`, the outermost holding SQLite's
+  std::unique_ptr<sql::Connection> db_;
+  int depth_ = 0;  // open transactions of `transact`, the outermost holding the database's
+  std::int64_t ownWrites_ = 0;  // write transactions this handle committed
 };
 
 // The conflict check's view of a store, read matter by matter as the check goes, and only the

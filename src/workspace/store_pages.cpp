@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "workspace/matter_rows.hpp"
-#include "workspace/sqlite_handle.hpp"
+#include "workspace/sql.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -57,7 +57,7 @@ bool newerFirst(const MatterSummary& a, const MatterSummary& b) {
 
 std::int64_t WorkspaceStore::countSummaries(const ListFilter& filter) const {
   const Where w = whereOf(filter);
-  sql::Statement st(db_, "SELECT COUNT(*) FROM matters" + w.sql);
+  sql::Statement st(db_.get(), "SELECT COUNT(*) FROM matters" + w.sql);
   bindAll(st, w);
   return st.step() ? st.integer(0) : 0;
 }
@@ -69,7 +69,7 @@ std::vector<MatterSummary> WorkspaceStore::summaryPage(const ListFilter& filter,
   // The ids are picked from the index alone (the skipped rows are never read), then only the
   // page's own rows are.
   const Where w = whereOf(filter);
-  sql::Statement st(db_, summarySelect() + " WHERE m.id IN (SELECT id FROM matters" + w.sql +
+  sql::Statement st(db_.get(), summarySelect() + " WHERE m.id IN (SELECT id FROM matters" + w.sql +
                              " ORDER BY created_at DESC, id LIMIT ? OFFSET ?) ORDER BY m.created_at DESC, m.id");
   int at = bindAll(st, w);
   st.bind(++at, limit);
@@ -84,14 +84,14 @@ std::int64_t WorkspaceStore::summariesBefore(const ListFilter& filter, const Mat
   w.sql += (w.sql.empty() ? " WHERE " : " AND ");
   w.sql += "(created_at > ? OR (created_at = ? AND id < ?))";
   w.values.insert(w.values.end(), {s.createdAt, s.createdAt, s.id});
-  sql::Statement st(db_, "SELECT COUNT(*) FROM matters" + w.sql);
+  sql::Statement st(db_.get(), "SELECT COUNT(*) FROM matters" + w.sql);
   bindAll(st, w);
   return st.step() ? st.integer(0) : 0;
 }
 
 std::vector<MatterSummary> WorkspaceStore::summariesOf(const std::vector<std::string>& ids) const {
   std::vector<MatterSummary> out;
-  sql::Statement st(db_, summarySelect() + " WHERE m.id = ?");
+  sql::Statement st(db_.get(), summarySelect() + " WHERE m.id = ?");
   for (const std::string& id : ids) {
     st.reset();
     st.bind(1, std::string_view(id));
@@ -103,7 +103,7 @@ std::vector<MatterSummary> WorkspaceStore::summariesOf(const std::vector<std::st
 std::vector<std::string> WorkspaceStore::idsCreatedAfter(std::string_view instant) const {
   // Read from the index by time, then put in order here: ordered by id, the query would read
   // every matter's row to test its time.
-  sql::Statement st(db_, "SELECT id FROM matters WHERE created_at > ?");
+  sql::Statement st(db_.get(), "SELECT id FROM matters WHERE created_at > ?");
   st.bind(1, instant);
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
@@ -112,7 +112,7 @@ std::vector<std::string> WorkspaceStore::idsCreatedAfter(std::string_view instan
 }
 
 std::vector<std::string> WorkspaceStore::newestIds() const {
-  sql::Statement st(db_,
+  sql::Statement st(db_.get(),
                     "SELECT id FROM matters WHERE created_at = (SELECT MAX(created_at) FROM matters) ORDER BY id");
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
@@ -123,7 +123,7 @@ std::vector<std::pair<std::string, std::string>> WorkspaceStore::newestKeys(
     const std::optional<std::pair<std::string, std::string>>& after, std::int64_t limit) const {
   // A key set, not an offset: walking the whole list in steps costs each row once.
   // The bound on created_at alone lets the index start at the key; the OR alone would not.
-  sql::Statement st(db_, after ? "SELECT id, created_at FROM matters WHERE created_at <= ? AND (created_at < ? OR id > ?) "
+  sql::Statement st(db_.get(), after ? "SELECT id, created_at FROM matters WHERE created_at <= ? AND (created_at < ? OR id > ?) "
                                  "ORDER BY created_at DESC, id LIMIT ?"
                                : "SELECT id, created_at FROM matters ORDER BY created_at DESC, id LIMIT ?");
   int at = 0;
@@ -139,7 +139,7 @@ std::vector<std::pair<std::string, std::string>> WorkspaceStore::newestKeys(
 }
 
 std::vector<std::string> WorkspaceStore::areasInUse() const {
-  sql::Statement st(db_, "SELECT DISTINCT area FROM matters");
+  sql::Statement st(db_.get(), "SELECT DISTINCT area FROM matters");
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
   return out;

@@ -6,7 +6,7 @@
 
 #include "analysis/conflict_lookup.hpp"
 #include "workspace/matter_rows.hpp"
-#include "workspace/sqlite_handle.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace {
@@ -14,20 +14,16 @@ namespace {
 
 // Each matter's rows come together (the joins below keep a matter's parties in `seq` order
 // after it); one matter is handed on before the next is read.
-constexpr std::string_view kPartiesNewest = R"SQL(
+// The columns every walk below reads, in the order visitRows reads them.
+constexpr std::string_view kPartyColumns = R"SQL(
 SELECT m.id, m.no, m.title, p.name, p.role, p.kind, p.phone, p.email, p.person_tokens,
        p.canonical_first, p.company_key, p.phone_key, p.email_key
-FROM matters AS m INDEXED BY matters_newest JOIN matter_parties AS p ON p.matter_id = m.id
-ORDER BY m.created_at DESC, m.id, p.seq
 )SQL";
 
-constexpr std::string_view kPartiesOfMarked = R"SQL(
-SELECT m.id, m.no, m.title, p.name, p.role, p.kind, p.phone, p.email, p.person_tokens,
-       p.canonical_first, p.company_key, p.phone_key, p.email_key
-FROM matters AS m JOIN matter_parties AS p ON p.matter_id = m.id
-WHERE m.id IN (SELECT value FROM json_each(?1))
-ORDER BY m.created_at DESC, m.id, p.seq
-)SQL";
+std::string partiesNewest(const sql::Connection* db) {
+  return std::string(kPartyColumns) + "FROM matters AS m" + sql::indexedBy(db, "matters_newest") +
+         "JOIN matter_parties AS p ON p.matter_id = m.id\nORDER BY m.created_at DESC, m.id, p.seq";
+}
 
 constexpr std::string_view kPartiesById = R"SQL(
 SELECT m.id, m.no, m.title, p.name, p.role, p.kind, p.phone, p.email, p.person_tokens,
@@ -94,7 +90,7 @@ void collect(sql::Statement& st, std::string_view key, std::unordered_set<std::s
 // The ids of the stored matters that hold a party one of `fresh` may match. The similarity rules
 // are run over the distinct last tokens and company keys, a far shorter list than the parties;
 // every other rule is an exact lookup.
-std::unordered_set<std::string> candidateIds(sqlite3* db, const std::vector<analysis::IndexedParty>& fresh) {
+std::unordered_set<std::string> candidateIds(sql::Connection* db, const std::vector<analysis::IndexedParty>& fresh) {
   std::vector<const analysis::IndexedParty*> people, companies;
   for (const analysis::IndexedParty& p : fresh) {
     if (analysis::comparesAsPerson(p) && !p.personName.tokens.empty()) people.push_back(&p);
@@ -145,7 +141,33 @@ std::unordered_set<std::string> candidateIds(sqlite3* db, const std::vector<anal
 }
 
 // Hands on each of `ids` that has parties, in the given order.
-void visitEach(sqlite3* db, const std::vector<std::string>& ids,
+// `ids` in list order: those in `marked` first, then the others; each part newest `createdAt`
+// first, equal times by id. Ids no matter holds are left out.
+std::vector<std::string> listOrder(sql::Connection* db, const std::unordered_set<std::string>& ids,
+                                   const std::unordered_set<std::string>& marked) {
+  struct Place {
+    bool marked;
+    std::string createdAt;
+    std::string id;
+  };
+  std::vector<Place> places;
+  sql::Statement st(db, "SELECT created_at FROM matters WHERE id = ?1");
+  for (const std::string& id : ids) {
+    st.bind(1, std::string_view(id));
+    if (st.step()) places.push_back({marked.count(id) != 0, st.text(0), id});
+    st.reset();
+  }
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    if (a.marked != b.marked) return a.marked;
+    if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
+    return a.id < b.id;
+  });
+  std::vector<std::string> out;
+  for (Place& p : places) out.push_back(std::move(p.id));
+  return out;
+}
+
+void visitEach(sql::Connection* db, const std::vector<std::string>& ids,
                const std::function<void(const analysis::IndexedMatter&)>& visit) {
   sql::Statement st(db, kPartiesOfOne);
   for (const std::string& id : ids) {
@@ -158,14 +180,14 @@ void visitEach(sqlite3* db, const std::vector<std::string>& ids,
 }  // namespace
 
 std::int64_t WorkspaceStore::matterCount() const {
-  sql::Statement st(db_, "SELECT count(*) FROM matters");
+  sql::Statement st(db_.get(), "SELECT count(*) FROM matters");
   return st.step() ? st.integer(0) : 0;
 }
 
 std::vector<std::string> WorkspaceStore::matterNumbersOfYear(int year) const {
   // A range over the number index: every number that starts "OV-<year>-" ('.' follows '-').
   const std::string prefix = "OV-" + std::to_string(year);
-  sql::Statement st(db_, "SELECT no FROM matters WHERE no >= ?1 AND no < ?2");
+  sql::Statement st(db_.get(), "SELECT no FROM matters WHERE no >= ?1 AND no < ?2");
   const std::string from = prefix + "-", to = prefix + ".";
   st.bind(1, std::string_view(from)).bind(2, std::string_view(to));
   std::vector<std::string> out;
@@ -176,59 +198,33 @@ std::vector<std::string> WorkspaceStore::matterNumbersOfYear(int year) const {
 void WorkspaceStore::forEachIndexedMatter(PartyOrder order, const std::vector<std::string>& newMarks,
                                           const std::function<void(const analysis::IndexedMatter&)>& visit) const {
   if (order == PartyOrder::byId) {
-    sql::Statement st(db_, kPartiesById);
+    sql::Statement st(db_.get(), kPartiesById);
     visitRows(st, nullptr, visit);
     return;
   }
   if (order == PartyOrder::byIdThenMarks) {
     const std::unordered_set<std::string> marked(newMarks.begin(), newMarks.end());
-    sql::Statement st(db_, kPartiesById);
+    sql::Statement st(db_.get(), kPartiesById);
     visitRows(st, &marked, visit);
-    visitEach(db_, newMarks, visit);
+    visitEach(db_.get(), newMarks, visit);
     return;
   }
-  std::unordered_set<std::string> marked;
-  if (!newMarks.empty()) {
-    Json ids = Json::array();
-    for (const std::string& id : newMarks) ids.push_back(id);
-    sql::Statement st(db_, kPartiesOfMarked);
-    st.bind(1, std::string_view(ids.dump(-1, ' ', false, Json::error_handler_t::replace)));
-    visitRows(st, nullptr, [&](const analysis::IndexedMatter& m) {
-      marked.insert(m.id);
-      visit(m);
-    });
-  }
-  sql::Statement st(db_, kPartiesNewest);
+  // The marked matters first, newest first and equal times by id, then all the others.
+  std::unordered_set<std::string> marked(newMarks.begin(), newMarks.end());
+  visitEach(db_.get(), listOrder(db_.get(), marked, marked), visit);
+  sql::Statement st(db_.get(), partiesNewest(db_.get()));
   visitRows(st, &marked, visit);
 }
 
 void WorkspaceStore::forEachCandidateMatter(PartyOrder order, const std::vector<std::string>& newMarks,
                                             const std::vector<analysis::IndexedParty>& fresh,
                                             const std::function<void(const analysis::IndexedMatter&)>& visit) const {
-  const std::unordered_set<std::string> found = candidateIds(db_, fresh);
+  const std::unordered_set<std::string> found = candidateIds(db_.get(), fresh);
   if (found.empty()) return;
   const std::unordered_set<std::string> marked(newMarks.begin(), newMarks.end());
   std::vector<std::string> ordered;
   if (order == PartyOrder::list) {
-    // Marked first, then the others; each newest first, equal times by id.
-    struct Place {
-      bool marked;
-      std::string createdAt;
-      std::string id;
-    };
-    std::vector<Place> places;
-    sql::Statement st(db_, "SELECT created_at FROM matters WHERE id = ?1");
-    for (const std::string& id : found) {
-      st.bind(1, std::string_view(id));
-      if (st.step()) places.push_back({marked.count(id) != 0, st.text(0), id});
-      st.reset();
-    }
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-      if (a.marked != b.marked) return a.marked;
-      if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
-      return a.id < b.id;
-    });
-    for (Place& p : places) ordered.push_back(std::move(p.id));
+    ordered = listOrder(db_.get(), found, marked);
   } else {
     for (const std::string& id : found)
       if (order == PartyOrder::byId || marked.count(id) == 0) ordered.push_back(id);
@@ -237,7 +233,7 @@ void WorkspaceStore::forEachCandidateMatter(PartyOrder order, const std::vector<
       for (const std::string& id : newMarks)
         if (found.count(id) != 0) ordered.push_back(id);
   }
-  visitEach(db_, ordered, visit);
+  visitEach(db_.get(), ordered, visit);
 }
 
 }  // namespace ordovan::workspace

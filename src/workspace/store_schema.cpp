@@ -9,7 +9,7 @@
 #include "workspace/matter_rows.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/search_index.hpp"
-#include "workspace/sqlite_handle.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace::schema {
@@ -93,13 +93,13 @@ CREATE INDEX IF NOT EXISTS matter_parties_by_phone ON matter_parties(phone_key) 
 CREATE INDEX IF NOT EXISTS matter_parties_by_email ON matter_parties(email_key) WHERE email IS NOT NULL;
 )SQL";
 
-void fillParties(sqlite3* db) {
+void fillParties(sql::Connection* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY id");
   while (st.step()) rows::writeParties(db, rows::readMatter(st.text(0)));
 }
 
 // Rows written before the last token had a column get it from the tokens they keep.
-void fillLookups(sqlite3* db) {
+void fillLookups(sql::Connection* db) {
   struct Row {
     std::string matter;
     std::int64_t seq;
@@ -148,7 +148,7 @@ int yearOf(const Matter& m) {
 
 // A number issued twice (before numbers were decided inside the write) is given to the older
 // matter; each later holder gets the next free number of its year and says so in its timeline.
-void renumberDuplicates(sqlite3* db) {
+void renumberDuplicates(sql::Connection* db) {
   std::vector<Matter> later;
   {
     sql::Statement st(db, kSecondHolders);
@@ -184,14 +184,14 @@ void renumberDuplicates(sqlite3* db) {
 
 struct Step {
   std::int64_t to;
-  std::function<void(sqlite3*, std::int64_t from)> apply;
+  std::function<void(sql::Connection*, std::int64_t from)> apply;
 };
 
 const std::vector<Step>& steps() {
   static const std::vector<Step> list = {
-      {1, [](sqlite3* db, std::int64_t) { sql::exec(db, kTables); }},
+      {1, [](sql::Connection* db, std::int64_t) { sql::exec(db, kTables); }},
       {2,
-       [](sqlite3* db, std::int64_t) {
+       [](sql::Connection* db, std::int64_t) {
          sql::exec(db, kIntakes);
          // The search for doubled numbers looks each number up: without an index it would
          // compare every pair of matters.
@@ -200,16 +200,16 @@ const std::vector<Step>& steps() {
          sql::exec(db, "DROP INDEX matters_no_lookup");
          sql::exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS matters_by_no ON matters(no)");
        }},
-      {3, [](sqlite3* db, std::int64_t) { sql::exec(db, kParties); }},
+      {3, [](sql::Connection* db, std::int64_t) { sql::exec(db, kParties); }},
       {4,
-       [](sqlite3* db, std::int64_t) {
+       [](sql::Connection* db, std::int64_t) {
          sql::exec(db, search::kTable);
          search::fill(db);
        }},
       // The parties are filled once, in their latest form: from the records for a workspace
       // that had no table of them, else from the keys its rows already hold.
       {5,
-       [](sqlite3* db, std::int64_t from) {
+       [](sql::Connection* db, std::int64_t from) {
          sql::exec(db, "ALTER TABLE matter_parties ADD COLUMN last_token TEXT NOT NULL DEFAULT ''");
          sql::exec(db, kPartyLookups);
          if (from < 3)
@@ -217,19 +217,127 @@ const std::vector<Step>& steps() {
          else
            fillLookups(db);
        }},
-      {6, [](sqlite3* db, std::int64_t) { chunks::addPieces(db); }},
+      {6, [](sql::Connection* db, std::int64_t) { chunks::addPieces(db); }},
   };
   return list;
 }
 
-std::int64_t pragmaInteger(sqlite3* db, const char* pragma) {
+// A shared database starts at version 6 in one piece: the tables above in their latest form,
+// with PostgreSQL's types. Texts compare byte by byte ("C"), as SQLite's do, so that every
+// order and range the store asks for comes out the same on both. `rowid` stands for SQLite's
+// implicit row number. The search table is a plain one: full-text search is SQLite's.
+constexpr const char* kPostgresTables = R"SQL(
+CREATE TABLE matters(
+  id TEXT COLLATE "C" PRIMARY KEY NOT NULL,
+  no TEXT COLLATE "C" NOT NULL,
+  title TEXT COLLATE "C" NOT NULL,
+  status TEXT COLLATE "C" NOT NULL,
+  area TEXT COLLATE "C" NOT NULL,
+  created_at TEXT COLLATE "C" NOT NULL,
+  updated_at TEXT COLLATE "C" NOT NULL,
+  open_flags BIGINT NOT NULL,
+  urgent BIGINT NOT NULL,
+  first_call_start TEXT COLLATE "C",
+  synthetic BIGINT NOT NULL,
+  json TEXT NOT NULL,
+  rowid BIGINT GENERATED ALWAYS AS IDENTITY UNIQUE);
+CREATE UNIQUE INDEX matters_by_no ON matters(no);
+CREATE INDEX matters_newest ON matters(created_at DESC, id);
+CREATE TABLE blobs(
+  key TEXT COLLATE "C" PRIMARY KEY NOT NULL,
+  type TEXT NOT NULL,
+  name TEXT,
+  size BIGINT,
+  bytes BYTEA NOT NULL,
+  length BIGINT NOT NULL DEFAULT 0);
+CREATE TABLE blob_chunks(
+  key TEXT COLLATE "C" NOT NULL,
+  seq BIGINT NOT NULL,
+  bytes BYTEA NOT NULL,
+  PRIMARY KEY(key, seq));
+CREATE TABLE meta(
+  key TEXT COLLATE "C" PRIMARY KEY NOT NULL,
+  json TEXT NOT NULL);
+CREATE TABLE matter_intakes(
+  intake_id TEXT COLLATE "C" PRIMARY KEY NOT NULL,
+  matter_id TEXT COLLATE "C" NOT NULL);
+CREATE TABLE matter_parties(
+  matter_id TEXT COLLATE "C" NOT NULL,
+  seq BIGINT NOT NULL,
+  name TEXT NOT NULL,
+  role TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  phone TEXT,
+  email TEXT,
+  person_tokens TEXT COLLATE "C" NOT NULL,
+  canonical_first TEXT COLLATE "C" NOT NULL,
+  company_key TEXT COLLATE "C" NOT NULL,
+  phone_key TEXT COLLATE "C" NOT NULL,
+  email_key TEXT COLLATE "C" NOT NULL,
+  last_token TEXT COLLATE "C" NOT NULL DEFAULT '',
+  PRIMARY KEY(matter_id, seq));
+CREATE TABLE party_name_keys(
+  kind BIGINT NOT NULL,
+  key TEXT COLLATE "C" NOT NULL,
+  PRIMARY KEY(kind, key));
+CREATE INDEX matter_parties_by_last ON matter_parties(last_token, canonical_first) WHERE last_token <> '';
+CREATE INDEX matter_parties_by_company ON matter_parties(company_key) WHERE company_key <> '';
+CREATE INDEX matter_parties_by_phone ON matter_parties(phone_key) WHERE phone_key <> '';
+CREATE INDEX matter_parties_by_email ON matter_parties(email_key) WHERE email IS NOT NULL;
+CREATE TABLE matter_search(
+  rowid BIGINT PRIMARY KEY NOT NULL,
+  field TEXT NOT NULL,
+  label TEXT NOT NULL,
+  body TEXT NOT NULL);
+CREATE TABLE ordovan_store(
+  one BIGINT PRIMARY KEY CHECK (one = 1),
+  application BIGINT NOT NULL,
+  version BIGINT NOT NULL,
+  changes BIGINT NOT NULL DEFAULT 0);
+)SQL";
+constexpr std::int64_t kPostgresBase = 6;
+
+struct Identity {
+  std::int64_t application = 0;
+  std::int64_t version = 0;
+  bool empty = true;  // no table at all
+  bool ours = false;
+};
+
+Identity identityOnPostgres(sql::Connection* db) {
+  Identity id;
+  std::set<std::string> tables;
+  {
+    sql::Statement st(db, "SELECT table_name::text FROM information_schema.tables WHERE table_schema = current_schema()");
+    while (st.step()) tables.insert(st.text(0));
+  }
+  id.empty = tables.empty();
+  if (tables.count("ordovan_store") != 0) {
+    sql::Statement st(db, "SELECT application, version FROM ordovan_store WHERE one = 1");
+    if (st.step()) {
+      id.application = st.integer(0);
+      id.version = st.integer(1);
+    }
+    id.ours = id.application == kApplicationId;
+  }
+  return id;
+}
+
+std::int64_t pragmaInteger(sql::Connection* db, const char* pragma) {
   sql::Statement st(db, pragma);
   return st.step() ? st.integer(0) : 0;
 }
 
 }  // namespace
 
-bool isCurrent(sqlite3* db) {
+bool isCurrent(sql::Connection* db) {
+  if (db->dialect() == sql::Dialect::postgresql) {
+    const Identity id = identityOnPostgres(db);
+    if (id.empty) return false;
+    if (!id.ours) throw ForeignStoreError(kNotAWorkspace + db->describe());
+    if (id.version > kVersion) throw ForeignStoreError(kNewerWorkspace);
+    return id.version == kVersion;
+  }
   const std::int64_t app = pragmaInteger(db, "PRAGMA application_id");
   const std::int64_t version = pragmaInteger(db, "PRAGMA user_version");
   std::set<std::string> tables;
@@ -243,13 +351,29 @@ bool isCurrent(sqlite3* db) {
                      tables.count("meta") != 0);
   const bool empty = app == 0 && version == 0 && tables.empty();
   if (empty) return false;
-  if (!ours) throw ForeignStoreError(kNotAWorkspace + std::string(sqlite3_db_filename(db, "main")));
+  if (!ours) throw ForeignStoreError(kNotAWorkspace + db->describe());
   if (version > kVersion) throw ForeignStoreError(kNewerWorkspace);
   return version == kVersion;
 }
 
-void bringUpToDate(sqlite3* db) {
+void bringUpToDate(sql::Connection* db) {
   if (isCurrent(db)) return;
+  if (db->dialect() == sql::Dialect::postgresql) {
+    std::int64_t version = identityOnPostgres(db).version;
+    if (version == 0) {
+      sql::exec(db, kPostgresTables);
+      sql::Statement st(db, "INSERT INTO ordovan_store(one, application, version) VALUES(1, ?1, ?2)");
+      st.bind(1, std::int64_t{kApplicationId}).bind(2, kPostgresBase);
+      st.step();
+      version = kPostgresBase;
+    }
+    for (const Step& step : steps())
+      if (step.to > version) step.apply(db, version);
+    sql::Statement st(db, "UPDATE ordovan_store SET version = ?1 WHERE one = 1");
+    st.bind(1, kVersion);
+    st.step();
+    return;
+  }
   const std::int64_t version = pragmaInteger(db, "PRAGMA user_version");
   for (const Step& step : steps()) {
     if (step.to <= version) continue;

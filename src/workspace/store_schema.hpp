@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-struct sqlite3;
+namespace ordovan::workspace::sql {
+class Connection;
+}
 
 namespace ordovan::workspace::schema {
 
@@ -17,11 +19,11 @@ inline constexpr std::int32_t kApplicationId = 0x4F524456;
 // version, false when it is empty or an older workspace to bring up to date. Throws
 // ForeignStoreError for a newer workspace or a database of another application, StoreError for
 // a file SQLite cannot read.
-bool isCurrent(sqlite3* db);
+bool isCurrent(sql::Connection* db);
 
 // Creates the tables of an empty database or migrates an older workspace, step by step. Runs
 // inside the caller's write transaction and reads the version again there, since another
 // process may have done it in between.
-void bringUpToDate(sqlite3* db);
+void bringUpToDate(sql::Connection* db);
 
 }  // namespace ordovan::workspace::schema

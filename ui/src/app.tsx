@@ -22,6 +22,7 @@ import { Help, type About } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
+import { useStoreWatch } from './watch';
 
 export type View = 'matter' | 'help' | 'settings';
 
@@ -109,6 +110,17 @@ export function App() {
       // The rail keeps what it showed.
     }
   }, []);
+
+  // Another process's change: the rail and the open matter are read again.
+  useStoreWatch(ws !== null, () => {
+    void refreshList();
+    const id = selectedRef.current;
+    if (id)
+      call<MatterAnswer>('matter', { id }).then(
+        (answer) => selectedRef.current === id && setMatter(answer),
+        () => {},
+      );
+  });
 
   useEffect(() => {
     call<About>('about').then(setAbout, () => {});

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The firm workspace on this computer (SQLite) beside the same workspace in a PostgreSQL database
+# over loopback TCP, in one run: a generated workspace of N matters (default 10,000) is copied
+# with `ordovan store migrate`, then each figure is taken on both, each command a fresh process:
+#   migrate   the copy itself (SQLite -> PostgreSQL)
+#   add-call  one call added (median of 3)
+#   open      `POST /api/open` against `ordovan serve` (the rail's opening answer; median of 3)
+#   list      `ordovan list` (median of 3)
+#   show      `ordovan show` of one matter (median of 3)
+# Usage: bench/store_backends.sh [BUILD_DIR=build] [N=10000]
+# Figures: wall seconds and peak resident MB of the ordovan process (open: seconds of the request).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+n="${2:-10000}"
+ordovan="$build/ordovan"
+root="$(mktemp -d /tmp/ordovan-bench.XXXXXX)"
+chmod 755 "$root"
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  "$here/../tests/support/pg_cluster.sh" stop "$root/pg" || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+export TZ=UTC
+unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
+export XDG_CONFIG_HOME="$root/config"
+
+cat >"$root/call.txt" <<'CALL'
+Agent: Thank you for calling. Who am I speaking with?
+Caller: My name is Rosalind Quiroga. My number is 305 555 0199.
+Agent: What happened?
+Caller: A truck from Quillmoor Logistics rear-ended me on Route 9 last Tuesday.
+CALL
+
+measure() {
+  /usr/bin/time -f '%e %M' -o "$root/time" "$@" >/dev/null 2>"$root/err" || { cat "$root/err" >&2; return 1; }
+  awk '{ printf "%.3f %.1f\n", $1, $2 / 1024 }' "$root/time"
+}
+median_of_3() {
+  local a b c
+  a=$("$@"); b=$("$@"); c=$("$@")
+  printf '%s\n%s\n%s\n' "$a" "$b" "$c" | sort -n | sed -n 2p
+}
+row() { printf '%-9s %18s %18s\n' "$@"; }
+
+# One opening of the rail through browser mode; prints seconds.
+open_once() {
+  local store_args=("$@")
+  "$ordovan" --data-dir "$root/data" "${store_args[@]}" serve --port 0 --workspace firm >"$root/serve.out" 2>&1 &
+  server_pid=$!
+  local address=
+  for _ in $(seq 1 200); do
+    address="$(grep -o 'http://127.0.0.1:[0-9]*/?token=[A-Za-z0-9_-]*' "$root/serve.out" | head -n 1 || true)"
+    [ -n "$address" ] && break
+    sleep 0.05
+  done
+  local base="${address%%/?token=*}" token="${address##*token=}"
+  curl -s -o /dev/null -w '%{time_total}\n' -H "X-Ordovan-Token: $token" -H 'Content-Type: application/json' \
+    -d '{"workspace": "firm"}' "$base/api/open"
+  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=
+}
+
+# The PostgreSQL server on a loopback port, as a workstation would reach a server.
+port=$((20000 + $$ % 20000))
+PG_DURABLE=1 PG_TCP_PORT=$port "$here/../tests/support/pg_cluster.sh" start "$root/pg"
+admin="$(cat "$root/pg/address")"
+psql -q "$admin" -c "CREATE DATABASE bench" >/dev/null
+pg="postgresql://ordovan@127.0.0.1:$port/bench"
+
+mkdir -p "$root/data" "$root/config" "$root/gen-config"
+"$build/make_workspace" "$root/data" "$root/gen-config" "$n" >/dev/null
+echo "Ordovan store benchmark: $n matters; SQLite file beside PostgreSQL $(psql -tA "$admin" -c 'SHOW server_version') over 127.0.0.1"
+row "" "SQLite (s MB)" "PostgreSQL (s MB)"
+row migrate - "$(measure "$ordovan" --data-dir "$root/data" store migrate --to "$pg")"
+
+run_both() {
+  local what=$1; shift
+  local lite remote
+  lite=$(median_of_3 "$@")
+  remote=$(median_of_3 "$@" --store "$pg")
+  row "$what" "$lite" "$remote"
+}
+add_call() { measure "$ordovan" --data-dir "$root/data" add-call "$root/call.txt" --workspace firm "$@"; }
+run_both add-call add_call
+list() { measure "$ordovan" --data-dir "$root/data" list --workspace firm "$@"; }
+run_both list list
+number="$("$ordovan" --data-dir "$root/data" list --json --workspace firm | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["no"])')"
+show() { measure "$ordovan" --data-dir "$root/data" show "$number" --workspace firm "$@"; }
+run_both show show
+row open "$(median_of_3 open_once)" "$(median_of_3 open_once --store "$pg")"

@@ -1,0 +1,97 @@
+// `ordovan store`: the firm's shared PostgreSQL store. `check` connects (to --store, or
+// $ORDOVAN_STORE, or the address given) and says what it found; `password ADDRESS` keeps the
+// password read from standard input sealed on this computer; `migrate --to ADDRESS` copies this
+// computer's firm workspace into an empty database and checks the copy.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "cli/commands.hpp"
+#include "cli/workspace_access.hpp"
+#include "workspace/postgres_address.hpp"
+#include "workspace/secret_vault.hpp"
+#include "workspace/store_copy.hpp"
+
+namespace ordovan::cli {
+namespace {
+
+std::string addressFrom(const Args& args, const workspace::Locations& where, const char* verb) {
+  if (!args.positional.empty()) return args.positional.front();
+  if (where.firmStore) return *where.firmStore;
+  throw UsageError(std::string("store ") + verb + " needs an address (or --store, or $ORDOVAN_STORE)");
+}
+
+int check(const Args& args, const GlobalOptions& global) {
+  workspace::Locations where = locationsFor(global);
+  where.firmStore = addressFrom(args, where, "check");
+  try {
+    workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, workspace::Workspace::firm);
+    std::cout << "Connected to " << store.location() << ": " << store.matterCount() << " matters.\n";
+  } catch (const workspace::StoreError& e) {
+    throw CommandError(e.what());
+  }
+  return 0;
+}
+
+int password(const Args& args, const GlobalOptions& global) {
+  const workspace::Locations where = locationsFor(global);
+  const std::string address = addressFrom(args, where, "password");
+  // Read from standard input only: a password on the command line is visible to every process.
+  if (::isatty(STDIN_FILENO) != 0) std::cerr << "Password for " << address << ": " << std::flush;
+  std::string secret;
+  std::getline(std::cin, secret);
+  if (!secret.empty() && secret.back() == '\r') secret.pop_back();
+  try {
+    workspace::ensurePrivateDir(where.configDir);
+    auto vault = workspace::makePlatformVault(where.configDir);
+    workspace::saveStorePassword(where.configDir, *vault, address, secret);
+  } catch (const std::runtime_error& e) {
+    throw CommandError(e.what());
+  }
+  std::cout << (secret.empty() ? "Forgot the password of " : "Saved the password of ")
+            << workspace::parseStoreAddress(address).shown << ".\n";
+  return 0;
+}
+
+int migrate(const Args& args, const GlobalOptions& global) {
+  const auto target = args.value("to");
+  if (!target || target->empty()) throw UsageError("store migrate needs --to ADDRESS");
+  workspace::Locations local = locationsFor(global);
+  local.firmStore.reset();
+  const bool tty = ::isatty(STDERR_FILENO) != 0;
+  try {
+    const workspace::WorkspaceStore from = workspace::WorkspaceStore::open(local, workspace::Workspace::firm);
+    workspace::WorkspaceStore to = workspace::openEmptyFirmStore(*target, local);
+    const workspace::CopyReport copied =
+        workspace::copyWorkspace(from, to, [&](std::int64_t done, std::int64_t total) {
+          if (tty) std::cerr << "\rCopying matters: " << done << " of " << total << std::flush;
+        });
+    if (tty) std::cerr << "\n";
+    std::cout << "Copied " << copied.matters << " matters, " << copied.blobs << " files and " << copied.meta
+              << " settings from " << from.location() << " to " << to.location()
+              << "; every count and the SHA-256 digest " << copied.digest << " match.\n"
+              << "Point each workstation at it with --store or ORDOVAN_STORE; " << from.location()
+              << " is left as it was.\n";
+  } catch (const workspace::StoreError& e) {
+    if (tty) std::cerr << "\n";
+    throw CommandError(e.what());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int cmdStore(const CommandArgs& argv, const GlobalOptions& global) {
+  const Args args = parseArgs(argv, {"to"}, {});
+  if (args.positional.empty()) throw UsageError("store needs check, password or migrate");
+  const std::string verb = args.positional.front();
+  Args rest = args;
+  rest.positional.erase(rest.positional.begin());
+  if (verb == "check") return check(rest, global);
+  if (verb == "password") return password(rest, global);
+  if (verb == "migrate") return migrate(rest, global);
+  throw UsageError("unknown store command '" + verb + "' (check, password or migrate)");
+}
+
+}  // namespace ordovan::cli

@@ -1,0 +1,131 @@
+#include "workspace/postgres_address.hpp"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <map>
+
+#include "workspace/settings_store.hpp"
+
+namespace ordovan::workspace {
+namespace {
+
+constexpr const char* kPasswordFile = "store-passwords.json";
+
+// TLS modes that check the server's certificate and name; the weaker ones let anyone on the way
+// read the firm's matters.
+constexpr std::string_view kVerified = "verify-full";
+
+struct OptionsDeleter {
+  void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
+};
+
+// A host on this computer: a socket folder, or a loopback name or address.
+bool isLocalHost(std::string_view host) {
+  if (host.empty() || host.front() == '/' || host.front() == '@') return true;
+  if (host == "localhost" || host == "::1" || host == "[::1]") return true;
+  return host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+// Each entry of a comma-separated list of hosts.
+std::vector<std::string_view> hostsOf(std::string_view list) {
+  std::vector<std::string_view> out;
+  while (true) {
+    const auto comma = list.find(',');
+    out.push_back(list.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+std::string scopeOf(const StoreAddress& a) { return "ordovan-store " + a.key; }
+
+}  // namespace
+
+bool isPostgresAddress(std::string_view text) {
+  return text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0;
+}
+
+StoreAddress parseStoreAddress(std::string_view address) {
+  if (!isPostgresAddress(address))
+    throw StoreError("A firm store address starts with postgresql:// (for example "
+                     "postgresql://ordovan@db.example.com/ordovan).");
+  const std::string text(address);
+  char* error = nullptr;
+  std::unique_ptr<PQconninfoOption, OptionsDeleter> options(PQconninfoParse(text.c_str(), &error));
+  if (!options) {
+    std::string why = error != nullptr ? error : "out of memory";
+    PQfreemem(error);
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    throw StoreError("The firm store address cannot be read: " + why);
+  }
+  std::map<std::string, std::string> given;
+  for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o)
+    if (o->val != nullptr && *o->val != '\0') given[o->keyword] = o->val;
+  if (given.count("password") != 0)
+    throw StoreError("The firm store address must not hold the password: save it with "
+                     "`ordovan store password`, which keeps it sealed on this computer.");
+
+  bool local = true;
+  for (const char* which : {"host", "hostaddr"})
+    if (const auto it = given.find(which); it != given.end())
+      for (std::string_view h : hostsOf(it->second)) local = local && isLocalHost(h);
+  if (!local) {
+    const auto mode = given.find("sslmode");
+    if (mode != given.end() && mode->second != kVerified)
+      throw StoreError("A firm store on another computer is reached over TLS with its certificate checked "
+                       "(sslmode=verify-full), not sslmode=" + mode->second + ".");
+    given["sslmode"] = std::string(kVerified);
+  }
+  given["client_encoding"] = "UTF8";
+  if (given.count("application_name") == 0) given["application_name"] = "ordovan";
+  if (given.count("connect_timeout") == 0) given["connect_timeout"] = "10";
+
+  StoreAddress out;
+  for (auto& [k, v] : given) out.params.emplace_back(k, v);
+  const auto get = [&](const char* k) {
+    const auto it = given.find(k);
+    return it == given.end() ? std::string() : it->second;
+  };
+  std::string host = get("host");
+  if (host.empty()) host = get("hostaddr");
+  out.key = get("user") + "@" + host + (get("port").empty() ? "" : ":" + get("port")) + "/" + get("dbname");
+  out.shown = "postgresql://" + out.key;
+  return out;
+}
+
+void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vault, std::string_view address,
+                       std::string_view password) {
+  const StoreAddress parsed = parseStoreAddress(address);
+  const SettingsStore file(configDir, kPasswordFile);
+  bool ok = false;
+  if (password.empty()) {
+    ok = file.remove(parsed.key);
+  } else {
+    std::string token;
+    try {
+      token = vault.seal(scopeOf(parsed), password);
+    } catch (const std::runtime_error& e) {
+      throw StoreError(std::string("Cannot protect the store password: ") + e.what());
+    }
+    ok = file.set(parsed.key, token);
+  }
+  if (!ok) throw StoreError("Cannot write " + file.file().string());
+}
+
+std::unique_ptr<sql::Connection> connectFirmStore(std::string_view address, const std::filesystem::path& configDir,
+                                                  SecretVault& vault) {
+  StoreAddress parsed = parseStoreAddress(address);
+  const SettingsStore file(configDir, kPasswordFile);
+  if (const auto token = file.get(parsed.key)) {
+    const auto password = vault.unseal(scopeOf(parsed), *token);
+    if (!password || isUnopenedSecret(*password))
+      throw StoreError("The saved password of the firm store " + parsed.shown +
+                       " can't be opened; save it again with `ordovan store password`.");
+    parsed.params.emplace_back("password", *password);
+  }
+  return sql::openPostgres(parsed.params, parsed.shown);
+}
+
+}  // namespace ordovan::workspace

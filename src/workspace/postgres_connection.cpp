@@ -1,0 +1,281 @@
+// The store's connection to a PostgreSQL database through libpq. Parameters and results travel
+// in binary form, so texts and bytes arrive as they are (no escaping, no text round trip of
+// numbers); statements are written with SQLite's numbered parameters and renumbered here.
+#include <endian.h>
+#include <libpq-fe.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "workspace/sql.hpp"
+
+namespace ordovan::workspace::sql {
+namespace {
+
+// Type ids of the built-in types the store uses (pg_type.h's values, fixed for all servers).
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
+              kFloat8 = 701;
+
+// Every write transaction takes this transaction-scoped lock first, so writers follow one
+// another as they do on SQLite (BEGIN IMMEDIATE), and whatever a writer read is still true when
+// it commits. Readers never take it.
+constexpr std::int64_t kWriteLock = 0x4F524456;  // "ORDV"
+
+std::string messageOf(PGconn* conn) {
+  std::string m = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  return m;
+}
+
+std::string messageOf(const PGresult* res, PGconn* conn) {
+  if (res == nullptr) return messageOf(conn);
+  std::string m = PQresultErrorMessage(res);
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  return m.empty() ? messageOf(conn) : m;
+}
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// "?12" becomes "$12"; a bare "?" takes the next number. Quoted texts and identifiers are kept.
+std::string renumber(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size() + 8);
+  int next = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      out += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      out += c;
+    } else if (c == '?') {
+      out += '$';
+      if (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') continue;
+      out += std::to_string(++next);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A number in network order, as the binary format sends it.
+template <typename T>
+T bigEndian(const char* p) {
+  if constexpr (sizeof(T) == 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return static_cast<T>(be64toh(v));
+  } else if constexpr (sizeof(T) == 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return static_cast<T>(be32toh(v));
+  } else {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return static_cast<T>(be16toh(v));
+  }
+}
+
+class PostgresCursor final : public Cursor {
+ public:
+  PostgresCursor(PGconn* conn, std::string_view sql) : conn_(conn), sql_(renumber(sql)) {}
+
+  void bindText(int i, std::string_view text) override { set(i, kText, std::string(text)); }
+  void bindInteger(int i, std::int64_t v) override {
+    const std::uint64_t be = htobe64(static_cast<std::uint64_t>(v));
+    std::string raw(sizeof be, '\0');
+    std::memcpy(raw.data(), &be, sizeof be);
+    set(i, kInt8, std::move(raw));
+  }
+  void bindNull(int i) override { set(i, 0, std::nullopt); }
+  void bindBlob(int i, std::string_view bytes) override { set(i, kBytea, std::string(bytes)); }
+
+  bool step() override {
+    if (!result_) run();
+    return ++row_ < PQntuples(result_.get());
+  }
+  void reset() override {
+    result_.reset();
+    row_ = -1;
+    params_.clear();
+  }
+  bool isNull(int col) const override { return PQgetisnull(result_.get(), row_, col) != 0; }
+  std::int64_t integer(int col) const override {
+    if (isNull(col)) return 0;
+    const char* p = PQgetvalue(result_.get(), row_, col);
+    switch (PQftype(result_.get(), col)) {
+      case kInt8: return bigEndian<std::int64_t>(p);
+      case kInt4: return bigEndian<std::int32_t>(p);
+      case kInt2: return bigEndian<std::int16_t>(p);
+      case kBool: return *p != 0 ? 1 : 0;
+      default: throw StoreError("Store operation failed: a column read as a number holds no number");
+    }
+  }
+  double real(int col) const override {
+    if (isNull(col)) return 0;
+    const char* p = PQgetvalue(result_.get(), row_, col);
+    switch (PQftype(result_.get(), col)) {
+      case kFloat8: return std::bit_cast<double>(bigEndian<std::uint64_t>(p));
+      case kFloat4: return std::bit_cast<float>(bigEndian<std::uint32_t>(p));
+      default: return static_cast<double>(integer(col));
+    }
+  }
+  std::string_view bytes(int col) const override {
+    if (isNull(col)) return {};
+    return {PQgetvalue(result_.get(), row_, col), static_cast<std::size_t>(PQgetlength(result_.get(), row_, col))};
+  }
+
+ private:
+  struct Param {
+    Oid type = 0;
+    std::optional<std::string> value;
+  };
+
+  void set(int i, Oid type, std::optional<std::string> value) {
+    if (i < 1) throw StoreError("Cannot bind a value: no parameter " + std::to_string(i));
+    if (params_.size() < static_cast<std::size_t>(i)) params_.resize(static_cast<std::size_t>(i));
+    params_[static_cast<std::size_t>(i - 1)] = Param{type, std::move(value)};
+  }
+
+  void run() {
+    const auto n = static_cast<int>(params_.size());
+    std::vector<Oid> types;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const Param& p : params_) {
+      types.push_back(p.type);
+      values.push_back(p.value ? p.value->data() : nullptr);
+      lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
+      formats.push_back(1);
+    }
+    result_.reset(PQexecParams(conn_, sql_.c_str(), n, types.data(), values.data(), lengths.data(),
+                               formats.data(), 1));
+    const ExecStatusType status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      const std::string message = messageOf(result_.get(), conn_);
+      result_.reset();
+      throw StoreError("Store operation failed: " + message);
+    }
+    row_ = -1;
+  }
+
+  PGconn* conn_;
+  std::string sql_;
+  std::vector<Param> params_;
+  Result result_;
+  int row_ = -1;
+};
+
+class PostgresConnection final : public Connection {
+ public:
+  PostgresConnection(const std::vector<std::pair<std::string, std::string>>& params, std::string shown)
+      : shown_(std::move(shown)) {
+    std::vector<const char*> keys, values;
+    for (const auto& [k, v] : params) {
+      keys.push_back(k.c_str());
+      values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+      const std::string message = messageOf(conn_);
+      PQfinish(conn_);
+      throw StoreError("Cannot reach the firm store " + shown_ + ": " + message);
+    }
+    try {
+      configure();
+    } catch (...) {
+      PQfinish(conn_);
+      throw;
+    }
+  }
+  ~PostgresConnection() override { PQfinish(conn_); }
+  PostgresConnection(const PostgresConnection&) = delete;
+  PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+  Dialect dialect() const override { return Dialect::postgresql; }
+  std::string describe() const override { return shown_; }
+  std::unique_ptr<Cursor> prepare(std::string_view sql) override {
+    reconnectWhenIdle();
+    return std::make_unique<PostgresCursor>(conn_, sql);
+  }
+  void exec(std::string_view sql) override {
+    reconnectWhenIdle();
+    const std::string text(sql);
+    Result res(PQexec(conn_, text.c_str()));
+    const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
+  }
+  void beginWrite() override {
+    exec("BEGIN");
+    open_ = true;
+    try {
+      exec("SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLock) + ")");
+    } catch (...) {
+      rollback();
+      throw;
+    }
+  }
+  void beginRead() override {
+    exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    open_ = true;
+  }
+  void commit() override {
+    open_ = false;
+    Result res(PQexec(conn_, "COMMIT"));
+    const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK) throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
+    // A transaction that met an error ends in a rollback, whatever COMMIT asked.
+    if (std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0)
+      throw StoreError("Store operation failed: the change was not saved");
+  }
+  void rollback() noexcept override {
+    open_ = false;
+    PQclear(PQexec(conn_, "ROLLBACK"));
+  }
+  bool inTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+ private:
+  // A server restarted or a network that dropped the connection costs the next statement, not
+  // the process: outside a transaction nothing is lost by connecting again. Inside one, the
+  // statement fails and so does the transaction, which then rolls back whole.
+  void reconnectWhenIdle() {
+    if (PQstatus(conn_) == CONNECTION_OK || open_) return;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+      throw StoreError("Cannot reach the firm store " + shown_ + ": " + messageOf(conn_));
+    configure();
+  }
+
+  // What every session of ours runs with: a write waits up to a minute behind the others, as on
+  // SQLite. The server's notices (a table that exists already, ...) are not the user's business.
+  void configure() {
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    Result res(PQexec(conn_, "SET client_encoding = 'UTF8'; SET lock_timeout = '60s'"));
+    if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+      throw StoreError("Cannot reach the firm store " + shown_ + ": " + messageOf(res.get(), conn_));
+  }
+
+  std::string shown_;
+  PGconn* conn_ = nullptr;
+  bool open_ = false;  // a transaction was begun and has not ended
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openPostgres(const std::vector<std::pair<std::string, std::string>>& params,
+                                         std::string shownAddress) {
+  return std::make_unique<PostgresConnection>(params, std::move(shownAddress));
+}
+
+}  // namespace ordovan::workspace::sql

@@ -1,0 +1,125 @@
+// The store's one way to a database, SQLite's or PostgreSQL's: prepared statements with bound
+// parameters, so input never becomes SQL text, and the transactions the store takes. A statement
+// is written once in the SQL both understand, with numbered parameters (?1, ?2, ...); the few
+// things they spell differently are asked of the connection's dialect.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "workspace/store.hpp"
+
+struct sqlite3;
+
+namespace ordovan::workspace::sql {
+
+enum class Dialect { sqlite, postgresql };
+
+// One statement on its connection; see Statement.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  virtual void bindText(int i, std::string_view text) = 0;
+  virtual void bindInteger(int i, std::int64_t v) = 0;
+  virtual void bindNull(int i) = 0;
+  virtual void bindBlob(int i, std::string_view bytes) = 0;
+  virtual bool step() = 0;
+  virtual void reset() = 0;
+  virtual bool isNull(int col) const = 0;
+  virtual std::int64_t integer(int col) const = 0;
+  virtual double real(int col) const = 0;
+  // A text or blob column's bytes, valid until the next step or reset.
+  virtual std::string_view bytes(int col) const = 0;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual Dialect dialect() const = 0;
+  // What the connection reaches, for messages: a file name, or an address without its password.
+  virtual std::string describe() const = 0;
+  virtual std::unique_ptr<Cursor> prepare(std::string_view sql) = 0;
+  // Runs statements without parameters, one after another.
+  virtual void exec(std::string_view sql) = 0;
+  // exec for a statement that needs the database to itself (SQLite's journal mode), tried again
+  // while another process holds it.
+  virtual void execWaiting(std::string_view sql) { exec(sql); }
+  // A write transaction, taken up front: it waits out another process's, and every write taken
+  // this way follows the one before it.
+  virtual void beginWrite() = 0;
+  // A read transaction: every statement in it sees one state of the store.
+  virtual void beginRead() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() noexcept = 0;
+  virtual bool inTransaction() const = 0;
+  // SQLite's handle, for what only SQLite has (its full-text tables, its file-level identity);
+  // null on other databases.
+  virtual sqlite3* sqliteHandle() { return nullptr; }
+};
+
+// A prepared statement. Parameters are numbered from 1, columns from 0.
+class Statement {
+ public:
+  Statement(Connection* db, std::string_view sql) : cursor_(db->prepare(sql)) {}
+
+  Statement& bind(int i, std::string_view text) {
+    cursor_->bindText(i, text);
+    return *this;
+  }
+  Statement& bind(int i, std::int64_t v) {
+    cursor_->bindInteger(i, v);
+    return *this;
+  }
+  Statement& bind(int i, const std::optional<std::string>& text) {  // NULL when absent
+    if (text) return bind(i, std::string_view(*text));
+    cursor_->bindNull(i);
+    return *this;
+  }
+  Statement& bindBlob(int i, std::string_view bytes) {
+    cursor_->bindBlob(i, bytes);
+    return *this;
+  }
+  // One step: true while a row is there, false when done. Throws StoreError on failure.
+  bool step() { return cursor_->step(); }
+  void reset() { cursor_->reset(); }
+
+  std::string text(int col) const { return std::string(cursor_->bytes(col)); }
+  std::optional<std::string> optionalText(int col) const {  // NULL reads as absent
+    if (isNull(col)) return std::nullopt;
+    return text(col);
+  }
+  std::int64_t integer(int col) const { return cursor_->integer(col); }
+  double real(int col) const { return cursor_->real(col); }
+  bool isNull(int col) const { return cursor_->isNull(col); }
+  std::string blob(int col) const { return std::string(cursor_->bytes(col)); }
+  // The column's bytes where the database holds them, valid until the next step or reset.
+  std::string_view blobView(int col) const { return cursor_->bytes(col); }
+
+ private:
+  std::unique_ptr<Cursor> cursor_;
+};
+
+inline void exec(Connection* db, std::string_view sql) { db->exec(sql); }
+
+// SQLite's "INDEXED BY <index>" where it helps SQLite's planner; nothing elsewhere.
+inline std::string indexedBy(const Connection* db, std::string_view index) {
+  return db->dialect() == Dialect::sqlite ? " INDEXED BY " + std::string(index) + " " : " ";
+}
+
+// Opens (creating when missing) an SQLite database file; waits up to `busyTimeoutMs` for a lock.
+// `what` names the file in the message of a failure ("Cannot open the workspace store ...").
+std::unique_ptr<Connection> openSqlite(const std::filesystem::path& file, int busyTimeoutMs,
+                                       std::string_view what = "the workspace store");
+
+// Connects to a PostgreSQL database given as libpq keywords and values (see postgres_address.hpp
+// for how an address becomes them). Throws StoreError with the server's or libpq's message.
+std::unique_ptr<Connection> openPostgres(const std::vector<std::pair<std::string, std::string>>& params,
+                                         std::string shownAddress);
+
+}  // namespace ordovan::workspace::sql

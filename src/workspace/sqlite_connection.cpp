@@ -1,0 +1,133 @@
+// The store's connection to an SQLite file.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+#include "workspace/sql.hpp"
+
+namespace ordovan::workspace::sql {
+namespace {
+
+// How long a statement that needs the lock is tried again while other processes hold it. Most
+// tries wait out the busy timeout themselves; some are refused at once (SQLite will not wait to
+// change the journal mode while another connection reads), so tries are also spaced apart.
+constexpr auto kLockPatience = std::chrono::seconds(60);
+constexpr auto kLockPause = std::chrono::milliseconds(25);
+
+bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+[[noreturn]] void fail(sqlite3* db, std::string_view what) {
+  throw StoreError(std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+class SqliteCursor final : public Cursor {
+ public:
+  SqliteCursor(sqlite3* db, std::string_view sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+      fail(db, "Cannot prepare a store statement");
+    }
+  }
+  ~SqliteCursor() override { sqlite3_finalize(stmt_); }
+  SqliteCursor(const SqliteCursor&) = delete;
+  SqliteCursor& operator=(const SqliteCursor&) = delete;
+
+  void bindText(int i, std::string_view text) override {
+    // SQLite binds a null pointer as NULL; an empty view is still text.
+    const char* data = text.data() != nullptr ? text.data() : "";
+    check(sqlite3_bind_text64(stmt_, i, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  }
+  void bindInteger(int i, std::int64_t v) override { check(sqlite3_bind_int64(stmt_, i, v)); }
+  void bindNull(int i) override { check(sqlite3_bind_null(stmt_, i)); }
+  void bindBlob(int i, std::string_view bytes) override {
+    // An empty object is still a value, not NULL: zeroblob(0) keeps it a BLOB.
+    check(bytes.empty() ? sqlite3_bind_zeroblob(stmt_, i, 0)
+                        : sqlite3_bind_blob64(stmt_, i, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+  }
+  bool step() override {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, "Store operation failed");
+  }
+  void reset() override {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  bool isNull(int col) const override { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  std::int64_t integer(int col) const override { return sqlite3_column_int64(stmt_, col); }
+  double real(int col) const override { return sqlite3_column_double(stmt_, col); }
+  std::string_view bytes(int col) const override {
+    const void* p = sqlite3_column_blob(stmt_, col);
+    const int n = sqlite3_column_bytes(stmt_, col);
+    if (p == nullptr || n <= 0) return {};
+    return {static_cast<const char*>(p), static_cast<std::size_t>(n)};
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) fail(db_, "Cannot bind a value");
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteConnection final : public Connection {
+ public:
+  SqliteConnection(const std::filesystem::path& file, int busyTimeoutMs, std::string_view what) : file_(file) {
+    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string msg = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw StoreError("Cannot open " + std::string(what) + " " + file.string() + ": " + msg);
+    }
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    sqlite3_extended_result_codes(db_, 1);
+  }
+  ~SqliteConnection() override { sqlite3_close(db_); }
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  Dialect dialect() const override { return Dialect::sqlite; }
+  std::string describe() const override { return file_.string(); }
+  std::unique_ptr<Cursor> prepare(std::string_view sql) override { return std::make_unique<SqliteCursor>(db_, sql); }
+  void exec(std::string_view sql) override {
+    const std::string text(sql);
+    char* err = nullptr;
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string msg = err != nullptr ? err : "unknown error";
+      sqlite3_free(err);
+      throw StoreError("Store operation failed: " + msg);
+    }
+  }
+  void beginWrite() override { execWaiting("BEGIN IMMEDIATE"); }
+  void beginRead() override { exec("BEGIN"); }
+  void commit() override { exec("COMMIT"); }
+  void rollback() noexcept override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+  bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+  sqlite3* sqliteHandle() override { return db_; }
+
+  void execWaiting(std::string_view sql) override {
+    const std::string text(sql);
+    const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+    while (true) {
+      const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) return;
+      if (!busy(rc) || std::chrono::steady_clock::now() >= giveUp) fail(db_, "Store operation failed");
+      std::this_thread::sleep_for(kLockPause);
+    }
+  }
+
+ private:
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::filesystem::path& file, int busyTimeoutMs, std::string_view what) {
+  return std::make_unique<SqliteConnection>(file, busyTimeoutMs, what);
+}
+
+}  // namespace ordovan::workspace::sql

@@ -1,0 +1,171 @@
+#include "workspace/store_copy.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "text/hex.hpp"
+#include "workspace/blob_chunks.hpp"
+#include "workspace/matter_rows.hpp"
+#include "workspace/postgres_address.hpp"
+#include "workspace/sql.hpp"
+
+namespace ordovan::workspace {
+namespace {
+
+class Digest {
+ public:
+  Digest() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
+      throw StoreError("Cannot compute a digest");
+  }
+  // Each field with its length first, so that no two different row sets read alike.
+  void add(std::string_view field) {
+    const std::string length = std::to_string(field.size()) + ":";
+    EVP_DigestUpdate(ctx_.get(), length.data(), length.size());
+    EVP_DigestUpdate(ctx_.get(), field.data(), field.size());
+  }
+  std::string hex() {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx_.get(), out, &n);
+    return text::hexEncode(std::string_view(reinterpret_cast<const char*>(out), n));
+  }
+
+ private:
+  struct Free {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+  };
+  std::unique_ptr<EVP_MD_CTX, Free> ctx_;
+};
+
+constexpr std::size_t kBatch = 500;
+
+}  // namespace
+
+WorkspaceStore openEmptyFirmStore(std::string_view address, const Locations& where) {
+  std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
+  std::unique_ptr<sql::Connection> db = connectFirmStore(address, where.configDir, *vault);
+  {
+    sql::Statement st(db.get(), "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()");
+    if (st.step() && st.integer(0) != 0)
+      throw StoreError("The database " + db->describe() +
+                       " is not empty: a workspace is copied only into an empty database.");
+  }
+  return WorkspaceStore(std::move(db), Workspace::firm, std::move(vault));
+}
+
+CopyReport describeContents(const WorkspaceStore& store) {
+  sql::Connection* db = store.db_.get();
+  const bool own = !db->inTransaction();
+  if (own) db->beginRead();
+  CopyReport r;
+  Digest digest;
+  try {
+    {
+      sql::Statement st(db, "SELECT id, json FROM matters ORDER BY id");
+      while (st.step()) {
+        ++r.matters;
+        digest.add(st.blobView(0));
+        digest.add(st.blobView(1));
+      }
+    }
+    std::vector<std::string> keys;
+    {
+      sql::Statement st(db, "SELECT key FROM blobs ORDER BY key");
+      while (st.step()) keys.push_back(st.text(0));
+    }
+    for (const std::string& key : keys) {
+      ++r.blobs;
+      const auto info = chunks::info(db, key);
+      digest.add(key);
+      digest.add(info->type);
+      digest.add(info->name.value_or("\x01"));
+      digest.add(info->size ? std::to_string(*info->size) : "-");
+      digest.add(std::to_string(info->length));
+      chunks::read(db, key, 0, std::nullopt, [&](std::string_view piece) { digest.add(piece); });
+    }
+    {
+      sql::Statement st(db, "SELECT key, json FROM meta ORDER BY key");
+      while (st.step()) {
+        ++r.meta;
+        digest.add(st.blobView(0));
+        digest.add(st.blobView(1));
+      }
+    }
+  } catch (...) {
+    if (own) db->rollback();
+    throw;
+  }
+  if (own) db->rollback();
+  r.digest = digest.hex();
+  return r;
+}
+
+CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
+                         const std::function<void(std::int64_t, std::int64_t)>& progress) {
+  sql::Connection* src = from.db_.get();
+  sql::Connection* dst = to.db_.get();
+  const CopyReport before = describeContents(from);
+  to.transact([&] {
+    std::int64_t done = 0;
+    std::string after;
+    while (true) {
+      const std::vector<std::string> ids = from.matterIdsAfter(after, kBatch);
+      if (ids.empty()) break;
+      for (const std::string& id : ids) {
+        sql::Statement st(src, "SELECT json FROM matters WHERE id = ?1");
+        st.bind(1, std::string_view(id));
+        if (st.step()) rows::writeMatter(dst, rows::readMatter(st.text(0)), true);
+        ++done;
+      }
+      after = ids.back();
+      if (progress) progress(done, before.matters);
+    }
+    std::vector<std::string> keys;
+    {
+      sql::Statement st(src, "SELECT key FROM blobs ORDER BY key");
+      while (st.step()) keys.push_back(st.text(0));
+    }
+    for (const std::string& key : keys) {
+      const auto info = chunks::info(src, key);
+      if (!info) continue;
+      // Read and written a piece at a time: a recording is never held whole.
+      std::int64_t at = 0;
+      std::string piece;
+      std::size_t used = 0;
+      chunks::write(dst, key, *info, [&](char* into, std::size_t room) -> std::size_t {
+        if (used == piece.size()) {
+          piece.clear();
+          used = 0;
+          chunks::read(src, key, at, static_cast<std::int64_t>(kBlobChunkBytes),
+                       [&](std::string_view part) { piece.append(part); });
+          at += static_cast<std::int64_t>(piece.size());
+          if (piece.empty()) return 0;
+        }
+        const std::size_t n = std::min(room, piece.size() - used);
+        std::copy_n(piece.data() + used, n, into);
+        used += n;
+        return n;
+      });
+    }
+    sql::Statement st(src, "SELECT key, json FROM meta ORDER BY key");
+    sql::Statement put(dst, "INSERT INTO meta(key, json) VALUES(?1, ?2)");
+    while (st.step()) {
+      put.bind(1, st.blobView(0)).bind(2, st.blobView(1));
+      put.step();
+      put.reset();
+    }
+    // Checked before the copy is committed, so a copy that does not match leaves nothing.
+    const CopyReport copied = describeContents(to);
+    if (copied.matters != before.matters || copied.blobs != before.blobs || copied.meta != before.meta ||
+        copied.digest != before.digest)
+      throw StoreError("The copy does not match the workspace (" + std::to_string(copied.matters) + " of " +
+                       std::to_string(before.matters) + " matters); nothing was kept in " + to.location() + ".");
+  });
+  return before;
+}
+
+}  // namespace ordovan::workspace

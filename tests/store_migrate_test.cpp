@@ -1,0 +1,201 @@
+// `ordovan store migrate`: a firm workspace file copied into an empty PostgreSQL database, read
+// back the same (matters, recordings in pieces, the cursor, the profile with its secret), the
+// file left as it was, and a database that holds anything refused. Then the shared store in use:
+// the conflict lookup, numbering and ordering give on PostgreSQL what they give on SQLite.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "records/tables.hpp"
+#include "support/cli_runner.hpp"
+#include "support/postgres_db.hpp"
+#include "support/temp_dir.hpp"
+#include "workspace/sample.hpp"
+#include "workspace/store.hpp"
+#include "workspace/store_copy.hpp"
+
+namespace ordovan::workspace {
+namespace {
+
+using testing::TempDir;
+
+class StoreMigrateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cluster_ = testing::postgresCluster();
+    if (!cluster_) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
+  }
+  Locations local() const { return Locations{dir.path() / "data", dir.path() / "xdg-config" / "ordovan"}; }
+  Locations shared(const std::string& address) const {
+    Locations at = local();
+    at.firmStore = address;
+    return at;
+  }
+  testing::CliResult cli(const std::vector<std::string>& args) const {
+    return testing::runCli(local().dataDir, dir.path(), args);
+  }
+
+  TempDir dir;
+  std::optional<std::string> cluster_;
+};
+
+// `count` matters in the shape of the sample's (parties, intakes, notes), numbered apart.
+std::vector<Matter> mattersLikeTheSample(std::size_t count) {
+  const std::vector<Matter> base = sampleMatters();
+  std::vector<Matter> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    Matter m = base[i % base.size()];
+    m.id = "m-" + std::to_string(100000 + i);
+    m.no = "OV-2024-" + std::to_string(10000 + i);
+    m.createdAt = "2024-0" + std::to_string(1 + i % 9) + "-01T10:00:00.000Z";  // many equal times
+    for (Intake& in : m.intakes) in.id = in.id.empty() ? "" : in.id + "-" + std::to_string(i);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
+  for (const std::size_t count : {std::size_t{5}, std::size_t{1000}}) {
+    SCOPED_TRACE(count);
+    std::filesystem::remove_all(local().dataDir);
+    const std::string address = testing::freshPostgresDatabase(*cluster_);
+    const std::string recording = [] {
+      std::string bytes(2 * kBlobChunkBytes + 12345, '\0');
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) % 251);
+      return bytes;
+    }();
+    {
+      WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+      Firm firm = prepareWorkspace(file);
+      firm.intakeLine = IntakeLine{"https://line.example", "firm-key", "the signing secret"};
+      file.saveFirmProfile(firm);
+      file.putMatters(mattersLikeTheSample(count));
+      file.putBlob("m-100000/recording/call.wav", Blob{recording, "audio/wav", "call.wav", 99});
+      file.putBlob("m-100001/doc/empty", Blob{"", "text/plain", std::nullopt, std::nullopt});
+      file.setMeta("inboxSince", Json("2026-03-02T11:00:00.000Z"));
+    }
+    const auto dbFile = local().dataDir / databaseFileName(Workspace::firm);
+    const std::string fileBefore = testing::readFile(dbFile);
+
+    const testing::CliResult run = cli({"store", "migrate", "--to", address});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Copied " + std::to_string(count) + " matters, 2 files and "), std::string::npos) << run.out;
+    EXPECT_EQ(testing::readFile(dbFile), fileBefore);
+
+    WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+    WorkspaceStore pg = WorkspaceStore::open(shared(address), Workspace::firm);
+    ASSERT_TRUE(pg.shared());
+    EXPECT_EQ(describeContents(pg).digest, describeContents(file).digest);
+    EXPECT_EQ(pg.matters(), file.matters());
+    EXPECT_EQ(pg.summaries(), file.summaries());
+    EXPECT_EQ(pg.getBlob("m-100000/recording/call.wav"), file.getBlob("m-100000/recording/call.wav"));
+    std::string middle;
+    pg.readBlob("m-100000/recording/call.wav", kBlobChunkBytes - 3, 10, [&](std::string_view p) { middle += p; });
+    EXPECT_EQ(middle, recording.substr(kBlobChunkBytes - 3, 10));
+    EXPECT_EQ(pg.getMeta("inboxSince"), Json("2026-03-02T11:00:00.000Z"));
+    ASSERT_TRUE(pg.loadFirmProfile());
+    EXPECT_EQ(pg.loadFirmProfile()->intakeLine->secret, "the signing secret");
+    for (const Matter& m : file.matters())
+      for (const Intake& in : m.intakes)
+        if (!in.id.empty()) EXPECT_TRUE(pg.holdsIntake(in.id)) << in.id;
+    EXPECT_EQ(pg.matterNumbersOfYear(2024).size(), count);
+
+    // A database that holds anything is refused, and keeps what it held.
+    const testing::CliResult again = cli({"store", "migrate", "--to", address});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("is not empty"), std::string::npos) << again.err;
+    EXPECT_EQ(pg.matterCount(), static_cast<std::int64_t>(count));
+  }
+}
+
+TEST_F(StoreMigrateTest, AnAddressThatHoldsAPasswordOrSkipsCertificateChecksIsRefused) {
+  struct Case {
+    std::string address;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"postgresql://ordovan:hunter2@db.example.com/firm", "must not hold the password"},
+      {"postgresql://ordovan@db.example.com/firm?sslmode=require", "sslmode=verify-full"},
+      {"postgresql://ordovan@db.example.com/firm?sslmode=disable", "sslmode=verify-full"},
+      {"mysql://db.example.com/firm", "starts with postgresql://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const testing::CliResult run = cli({"--store", c.address, "store", "check"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("hunter2"), std::string::npos);
+  }
+  // A server elsewhere is asked for verified TLS; one on this computer is not.
+  EXPECT_EQ(parseStoreAddress("postgresql://ordovan@db.example.com/firm").params,
+            parseStoreAddress("postgresql://ordovan@db.example.com/firm?sslmode=verify-full").params);
+  for (const char* local : {"postgresql://ordovan@localhost/firm", "postgresql://ordovan@127.0.0.1:5433/firm",
+                            "postgresql:///firm?host=/run/postgresql"}) {
+    const auto params = parseStoreAddress(local).params;
+    EXPECT_TRUE(std::none_of(params.begin(), params.end(), [](const auto& p) { return p.first == "sslmode"; }))
+        << local;
+  }
+}
+
+TEST_F(StoreMigrateTest, ASavedPasswordIsSealedAndNeverWrittenInTheClear) {
+  const std::string address = "postgresql://ordovan@127.0.0.1:1/firm";
+  const testing::CliResult saved = testing::runCli(local().dataDir, dir.path(), {"store", "password", address},
+                                                   "correct horse\n");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.out, "Saved the password of postgresql://ordovan@127.0.0.1:1/firm.\n");
+  const auto file = local().configDir / "store-passwords.json";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Nowhere in what Ordovan wrote (the input the test handed it aside).
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (e.is_regular_file() && e.path().filename() != "stdin")
+      EXPECT_EQ(testing::readFile(e.path()).find("correct horse"), std::string::npos) << e.path();
+  // The saved password is what the connection is given: the server on port 1 is not there, so
+  // the attempt fails reaching it, not opening the password.
+  const testing::CliResult check = cli({"--store", address, "store", "check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.err.find("Cannot reach the firm store postgresql://ordovan@127.0.0.1:1/firm"), std::string::npos)
+      << check.err;
+  EXPECT_EQ(check.err.find("correct horse"), std::string::npos);
+  // An empty password forgets it.
+  EXPECT_EQ(testing::runCli(local().dataDir, dir.path(), {"store", "password", address}, "\n").status, 0);
+  EXPECT_EQ(testing::readFile(file).find("127.0.0.1"), std::string::npos);
+}
+
+TEST_F(StoreMigrateTest, TheSharedStoreAnswersLikeTheFileForConflictsNumbersAndOrder) {
+  const std::vector<Matter> list = mattersLikeTheSample(60);
+  WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+  WorkspaceStore pg = WorkspaceStore::open(shared(testing::freshPostgresDatabase(*cluster_)), Workspace::firm);
+  file.putMatters(list);
+  pg.putMatters(list);
+  auto visits = [](const WorkspaceStore& s, WorkspaceStore::PartyOrder order, const std::vector<std::string>& marks,
+                   const std::vector<analysis::IndexedParty>* fresh) {
+    std::vector<std::string> seen;
+    auto visit = [&](const analysis::IndexedMatter& m) {
+      seen.push_back(m.id + ":" + std::to_string(m.parties.size()));
+    };
+    if (fresh)
+      s.forEachCandidateMatter(order, marks, *fresh, visit);
+    else
+      s.forEachIndexedMatter(order, marks, visit);
+    return seen;
+  };
+  std::vector<analysis::IndexedParty> fresh;
+  for (const Party& p : list[1].parties) fresh.push_back(analysis::indexParty(p));
+  const std::vector<std::string> marks = {list[7].id, list[3].id};
+  for (auto order : {WorkspaceStore::PartyOrder::list, WorkspaceStore::PartyOrder::byId,
+                     WorkspaceStore::PartyOrder::byIdThenMarks}) {
+    EXPECT_EQ(visits(pg, order, marks, nullptr), visits(file, order, marks, nullptr));
+    const auto candidates = visits(pg, order, marks, &fresh);
+    EXPECT_FALSE(candidates.empty());
+    EXPECT_EQ(candidates, visits(file, order, marks, &fresh));
+  }
+  EXPECT_EQ(pg.matterNumbersOfYear(2024), file.matterNumbersOfYear(2024));
+  EXPECT_EQ(pg.matterIdsAfter("m-100010", 7), file.matterIdsAfter("m-100010", 7));
+  EXPECT_EQ(pg.findMatter(list[5].no), file.findMatter(list[5].no));
+}
+
+}  // namespace
+}  // namespace ordovan::workspace
