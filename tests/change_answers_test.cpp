@@ -113,3 +113,39 @@ TEST_F(ChangeAnswersTest, TheListCarriesTheFilterChoicesAndEachRowItsStatusAndAr
 
 }  // namespace
 }  // namespace ordovan::app
+
+namespace ordovan::app {
+namespace {
+
+// railPage answers the rows `list` gives, by place, for the filters chosen, and refuses a place
+// or length that is not a whole number in range.
+TEST_F(ChangeAnswersTest, RailPageIsTheListByPlace) {
+  call("open", Json{{"workspace", "sample"}});
+  const Json items = call("list")["rail"]["items"];
+  ASSERT_EQ(items.size(), 5u);
+  const struct {
+    int offset, limit;
+  } places[] = {{0, 5}, {1, 2}, {4, 10}, {5, 3}, {0, 1}};
+  for (const auto& p : places) {
+    const Json page = call("railPage", Json{{"offset", p.offset}, {"limit", p.limit}});
+    EXPECT_EQ(page["count"], 5);
+    EXPECT_EQ(page["offset"], p.offset);
+    Json expected = Json::array();
+    for (int i = p.offset; i < std::min(5, p.offset + p.limit); ++i) expected.push_back(items[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(page["items"], expected) << p.offset << "+" << p.limit;
+  }
+  const std::string status = items[2]["status"];
+  Json narrowed = Json::array();
+  for (const Json& item : items)
+    if (item["status"] == status) narrowed.push_back(item);
+  const Json filtered = call("railPage", Json{{"status", status}, {"limit", 10}});
+  EXPECT_EQ(filtered["count"], narrowed.size());
+  EXPECT_EQ(filtered["items"], narrowed);
+
+  for (const Json& bad : {Json{{"offset", -1}}, Json{{"offset", "2"}}, Json{{"limit", 0}}, Json{{"limit", 1001}},
+                          Json{{"limit", 2.5}}, Json{{"status", 3}}})
+    EXPECT_EQ(send("railPage", bad).status, 400) << bad.dump();
+}
+
+}  // namespace
+}  // namespace ordovan::app

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -87,11 +88,11 @@ TEST_F(ControllerTest, FirstStartOpensAnEmptyFirmWorkspaceAndStampsLastOpened) {
   const auto opened = c.open(ws, std::nullopt);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->firm, defaultFirmProfile());
-  EXPECT_TRUE(opened->list.empty());
+  EXPECT_EQ(opened->count, 0);
   EXPECT_TRUE(opened->newMarks.empty());
   EXPECT_FALSE(opened->selected);
   EXPECT_TRUE(c.ready());
-  EXPECT_EQ(workspaceCardLine(opened->list.size(), opened->firm),
+  EXPECT_EQ(workspaceCardLine(static_cast<std::size_t>(opened->count), opened->firm),
             "0 matters · 4 practice areas · intake line not connected");
   auto s = store();
   EXPECT_EQ(s.loadFirmProfile(), defaultFirmProfile());
@@ -103,20 +104,20 @@ TEST_F(ControllerTest, SampleWorkspaceIsSeededOnceAndItsNewestMatterSelected) {
   Controller c(where_);
   const auto first = c.open(Workspace::sample, std::nullopt);
   ASSERT_TRUE(first);
-  ASSERT_EQ(first->list.size(), 5u);
+  ASSERT_EQ(first->count, 5);
   EXPECT_EQ(first->firm, workspace::sampleFirm());
   std::string newest;
   for (const Matter& m : workspace::sampleMatters())
     if (m.createdAt > newest) newest = m.createdAt;
   ASSERT_TRUE(first->selected);
-  EXPECT_EQ(first->list.front().createdAt, newest);
-  EXPECT_EQ(*first->selected, first->list.front().id);
+  EXPECT_EQ(first->firstRows.front().createdAt, newest);
+  EXPECT_EQ(*first->selected, first->firstRows.front().id);
   EXPECT_TRUE(first->newMarks.empty()) << "no lastOpened yet, so nothing is New";
 
-  const auto again = c.open(Workspace::sample, first->list.back().id);
+  const auto again = c.open(Workspace::sample, first->firstRows.back().id);
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->list.size(), 5u);
-  EXPECT_EQ(again->selected, first->list.back().id) << "a selection that names a loaded matter stays";
+  EXPECT_EQ(again->count, 5);
+  EXPECT_EQ(again->selected, first->firstRows.back().id) << "a selection that names a loaded matter stays";
   EXPECT_EQ(workspace::SettingsStore(where_.configDir).get("ordovan.ws"), "sample");
 }
 
@@ -153,11 +154,46 @@ TEST_F(ControllerTest, MarksMattersCreatedAfterLastOpenedAndPutsThemFirst) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->newMarks, (std::vector<std::string>{"a", "d"}));
   std::vector<std::string> order;
-  for (const auto& s : opened->list) order.push_back(s.id);
+  for (const auto& s : opened->firstRows) order.push_back(s.id);
   EXPECT_EQ(order, (std::vector<std::string>{"d", "a", "b", "c"}));
   EXPECT_EQ(opened->selected, "d") << "an unknown selection gives way to the newest matter";
   // The stamp moved on: opening again marks nothing.
   EXPECT_TRUE(c.open(Workspace::firm, std::nullopt)->newMarks.empty());
+}
+
+// An opening hands over the first rows of a long list and, when the selection lies further down,
+// its row with its place; the rest is read a page at a time.
+TEST_F(ControllerTest, AnOpeningOfALongListCarriesItsFirstRowsAndTheSelectedRowsPlace) {
+  const auto count = static_cast<int>(kFirstRows) + 50;
+  {
+    auto s = store();
+    workspace::prepareWorkspace(s);
+    std::vector<Matter> batch;
+    for (int i = 0; i < count; ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "m%04d", i);
+      // Pairs of equal times: ties go by id.
+      batch.push_back(newMatter(id, formatInstant(*parseInstantMs("2026-01-01T00:00:00.000Z") + (i / 2) * 60000)));
+    }
+    s.putMatters(batch);
+  }
+  Controller c(where_);
+  const auto opened = c.open(Workspace::firm, "m0001");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->count, count);
+  ASSERT_EQ(opened->firstRows.size(), static_cast<std::size_t>(kFirstRows));
+  EXPECT_EQ(opened->firstRows.front().id, "m0248") << "the newest pair, by id";
+  ASSERT_TRUE(opened->selectedRow);
+  EXPECT_EQ(opened->selectedRow->row.id, "m0001");
+  EXPECT_EQ(opened->selectedRow->index, count - 1) << "after m0000, its equal by time";
+  const ListPage last = c.listPage({}, count - 2, 10).page;
+  ASSERT_EQ(last.rows.size(), 2u);
+  EXPECT_EQ(last.rows[0].id, "m0000");
+  EXPECT_EQ(last.rows[1].id, "m0001");
+
+  const auto newest = c.open(Workspace::firm, std::nullopt);
+  EXPECT_EQ(newest->selected, "m0248");
+  EXPECT_FALSE(newest->selectedRow) << "the newest is among the first rows";
 }
 
 TEST_F(ControllerTest, AnOpeningOvertakenByAnotherSwitchIsDroppedAndWritesNothing) {
@@ -171,7 +207,7 @@ TEST_F(ControllerTest, AnOpeningOvertakenByAnotherSwitchIsDroppedAndWritesNothin
   });
   EXPECT_FALSE(c.open(Workspace::firm, std::nullopt));
   EXPECT_EQ(c.current().ws, Workspace::sample);
-  EXPECT_EQ(c.current().list.size(), 5u);
+  EXPECT_EQ(c.current().count, 5);
   EXPECT_FALSE(store(Workspace::firm).getMeta("lastOpened"));
 }
 
@@ -366,7 +402,7 @@ TEST_F(ControllerTest, BuiltCallsWithTheSameStartAndLengthNeverReplaceEachOther)
   const BuiltCall b = c.addCall(call, FileUpload{"call.m4a", "", std::string(3355443, 'x')});
   EXPECT_NE(a.matter.id, b.matter.id);
   EXPECT_NE(a.matter.no, b.matter.no);
-  EXPECT_EQ(c.current().list.size(), 2u);
+  EXPECT_EQ(c.current().count, 2);
   EXPECT_EQ(c.current().newMarks, (std::vector<std::string>{a.matter.id, b.matter.id}));
   ASSERT_EQ(b.steps.size(), 6u);
   EXPECT_EQ(b.steps[0], "Read 6 transcript lines and kept the recording (3.2 MB)");
@@ -394,7 +430,7 @@ TEST_F(ControllerTest, ATranscriptOfOneLineBuildsNothing) {
   } catch (const BuildError& e) {
     EXPECT_STREQ(e.what(), kNoTranscriptError);
   }
-  EXPECT_TRUE(c.current().list.empty());
+  EXPECT_EQ(c.current().count, 0);
 }
 
 TEST_F(ControllerTest, OverlappingOperationsOnOneMatterLoseNothing) {

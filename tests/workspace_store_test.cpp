@@ -1,14 +1,18 @@
 // The workspace store: opening each workspace the first and the second time, replacement by id,
-// all-or-none multi-record writes, two handles on one database, listing summaries and numbering.
-// The store's cases run twice: with the firm workspace in an SQLite file, and in a PostgreSQL
-// database of the throwaway cluster the run starts (the sample workspace stays a file).
+// all-or-none multi-record writes, two handles on one database, listing summaries (whole and a
+// page at a time) and numbering. The store's cases run twice: with the firm workspace in an
+// SQLite file, and in a PostgreSQL database of the throwaway cluster the run starts (the sample
+// workspace stays a file).
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
+#include "app/list_order.hpp"
+#include "app/list_pages.hpp"
 #include "records/tables.hpp"
 #include "support/postgres_db.hpp"
 #include "support/temp_dir.hpp"
@@ -472,3 +476,109 @@ TEST(NextMatterNo, IssuesTheNumberAfterTheLargestOfTheYear) {
 
 }  // namespace
 }  // namespace ordovan::workspace
+
+namespace ordovan::app {
+namespace {
+
+using workspace::ListFilter;
+using workspace::MatterSummary;
+
+// A list read a page at a time, for every filter, page size and set of New marks, is the full
+// list order page after page: ties in createdAt by id, marked matters first however old they
+// are (a run of the newest as well as marks further down), and each matter's place where
+// listIndex says.
+class ListPagesTest : public workspace::StoreTest {};
+
+TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
+  workspace::WorkspaceStore store = open(workspace::Workspace::firm);
+  // 30 matters over five creation times (many ties), ids not in creation order.
+  const std::vector<std::string> times = {"2026-01-05T10:00:00.000Z", "2026-01-01T10:00:00.000Z",
+                                          "2026-01-03T10:00:00.000Z", "2026-01-05T10:00:00.000Z",
+                                          "2026-01-02T10:00:00.000Z"};
+  const std::vector<std::string> statuses = {"new", "closed", "engaged"};
+  const std::vector<std::string> areas = {"family", "criminal"};
+  std::vector<Matter> batch;
+  for (int i = 0; i < 30; ++i) {
+    const int n = (i * 17) % 30;  // shuffles the numbers, and so the ids
+    char no[16];
+    std::snprintf(no, sizeof no, "OV-2026-%04d", n + 1);
+    Matter m = workspace::sampleMatter(no, "Matter " + std::to_string(n), areas[i % 2], times[i % 5], statuses[i % 3],
+                                       "Summary.", {}, {"Call back.", "2026-01-02"});
+    if (i % 4 == 0) m.conflicts.push_back(ConflictFlag{});
+    if (i % 6 == 0) m.escalations.push_back(Escalation{"urgent", "Soon", std::nullopt});
+    batch.push_back(std::move(m));
+  }
+  store.putMatters(batch);
+  const std::vector<MatterSummary> all = store.summaries();
+  ASSERT_EQ(all.size(), 30u);
+  // The oldest matter by id order among the oldest time, one in the middle of a tie, one of the
+  // newest time, an unknown id and a repeated one.
+  std::vector<MatterSummary> byAge = all;
+  std::stable_sort(byAge.begin(), byAge.end(), workspace::newerFirst);
+  const std::vector<std::string> marks = {byAge.back().id, byAge[13].id, byAge[1].id, "no-such-id", byAge[13].id};
+  // The newest matters (a run at the head, as an opening marks them) and one further down.
+  const std::vector<std::string> run = {byAge[2].id, byAge[0].id, byAge[1].id, byAge[3].id, byAge[20].id};
+  std::vector<std::string> every;
+  for (const MatterSummary& s : all) every.push_back(s.id);
+
+  ListFilter family;
+  family.area = "family";
+  ListFilter closedCriminal;
+  closedCriminal.status = "closed";
+  closedCriminal.area = "criminal";
+  ListFilter flagged;
+  flagged.flagged = true;
+  ListFilter urgent;
+  urgent.urgent = true;
+  ListFilter nothing;
+  nothing.status = "no-such-status";
+  const struct {
+    const char* what;
+    ListFilter filter;
+    std::vector<std::string> marks;
+  } cases[] = {
+      {"everything, no marks", {}, {}},
+      {"everything, marked", {}, marks},
+      {"one area, marked", family, marks},
+      {"everything, a run of the newest marked", {}, run},
+      {"one area, a run of the newest marked", family, run},
+      {"everything marked", {}, every},
+      {"open flags, everything marked", flagged, every},
+      {"status and area", closedCriminal, marks},
+      {"open flags", flagged, marks},
+      {"urgent", urgent, {}},
+      {"none admitted", nothing, marks},
+  };
+  for (const auto& c : cases) {
+    std::vector<MatterSummary> admitted;
+    for (const MatterSummary& s : all)
+      if (c.filter.admits(s)) admitted.push_back(s);
+    const std::vector<MatterSummary> expected = listOrder(admitted, c.marks);
+    for (const std::int64_t size : {1, 4, 7, 30, 100}) {
+      std::vector<MatterSummary> joined;
+      for (std::int64_t offset = 0;; offset += size) {
+        const ListPage page = listPage(store, c.filter, c.marks, offset, size);
+        ASSERT_EQ(page.count, static_cast<std::int64_t>(expected.size())) << c.what;
+        if (page.rows.empty()) break;
+        EXPECT_LE(static_cast<std::int64_t>(page.rows.size()), size) << c.what;
+        joined.insert(joined.end(), page.rows.begin(), page.rows.end());
+      }
+      EXPECT_EQ(joined, expected) << c.what << ", pages of " << size;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(listIndex(store, c.filter, c.marks, expected[i]), static_cast<std::int64_t>(i)) << c.what;
+    for (const MatterSummary& s : all)
+      if (!c.filter.admits(s)) {
+        EXPECT_EQ(listIndex(store, c.filter, c.marks, s), std::nullopt) << c.what;
+      }
+  }
+  EXPECT_TRUE(listPage(store, {}, marks, 30, 10).rows.empty()) << "past the end";
+  EXPECT_TRUE(listPage(store, {}, marks, -1, 10).rows.empty()) << "before the start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ListPagesTest,
+                         ::testing::Values(workspace::Backend::sqlite, workspace::Backend::postgresql),
+                         workspace::backendName);
+
+}  // namespace
+}  // namespace ordovan::app

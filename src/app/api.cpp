@@ -1,6 +1,8 @@
 #include "app/api.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <functional>
 #include <unordered_set>
 
@@ -81,14 +83,31 @@ Zones zonesOf(const Firm& firm) { return Zones{firm.timezone, localZoneName()}; 
 
 std::string today(const Firm& firm) { return todayIn(nowInstant(), firm.timezone); }
 
+bool marked(const std::vector<std::string>& newMarks, const std::string& id) {
+  return std::find(newMarks.begin(), newMarks.end(), id) != newMarks.end();
+}
+
+// The rail as an opening or a list hands it over: the count, the first rows and, when it lies
+// further down, the selected matter's row with its place; the page asks for the rest (railPage).
+Json railStart(const WorkspaceState& s, const Zones& zones) {
+  const std::string day = today(s.firm);
+  Json rail = railView(s.firstRows, s.newMarks, day, zones);
+  rail["count"] = s.count;
+  rail["offset"] = 0;
+  if (s.selectedRow)
+    rail["selected"] = Json{{"index", s.selectedRow->index},
+                            {"item", railItem(s.selectedRow->row, marked(s.newMarks, s.selectedRow->row.id), day, zones)}};
+  return rail;
+}
+
 Json stateView(const WorkspaceState& s) {
   const Zones zones = zonesOf(s.firm);
   Json j{{"workspace", std::string(workspace::workspaceName(s.ws))},
          {"firm", publicFirm(s.firm)},
          {"header", workspaceHeader(s.ws, s.firm)},
-         {"rail", railView(s.list, s.newMarks, today(s.firm), zones)},
-         {"card", workspaceCard(s.ws, s.firm, s.list.size())},
-         {"filters", railFilters(s.list, s.firm)},
+         {"rail", railStart(s, zones)},
+         {"card", workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count))},
+         {"filters", railFilters(s.areas, s.firm)},
          {"newMarks", s.newMarks},
          {"busy", s.busy == Busy::none ? Json(nullptr) : Json(std::string(busyName(s.busy)))},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
@@ -224,6 +243,34 @@ ApiResponse cmdSearch(Context& x) {
   return json(Json{{"total", view.result.total}, {"count", view.result.count}, {"items", std::move(items)}});
 }
 
+// A whole number in [low, high], or `fallback` when absent.
+std::int64_t wholeNumber(const Json& args, const char* name, std::int64_t fallback, std::int64_t low,
+                         std::int64_t high) {
+  const Json* v = member(args, name);
+  if (!v) return fallback;
+  if (!v->is_number_integer() || v->get<std::int64_t>() < low || v->get<std::int64_t>() > high)
+    throw ApiError{400, std::string("The field ") + name + " must be a whole number from " + std::to_string(low) +
+                            " to " + std::to_string(high) + "."};
+  return v->get<std::int64_t>();
+}
+
+// Rows of the rail's list, by place, for the filters chosen (none: the whole list).
+ApiResponse cmdRailPage(Context& x) {
+  workspace::ListFilter filter;
+  filter.status = optionalField(x.args, "status");
+  filter.area = optionalField(x.args, "area");
+  filter.flagged = flag(x.args, "flagged");
+  filter.urgent = flag(x.args, "urgent");
+  const std::int64_t offset = wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
+  const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
+  const Controller::PageView view = x.c.listPage(filter, offset, limit);
+  const Zones zones = zonesOf(view.firm);
+  Json rail = railView(view.page.rows, view.newMarks, today(view.firm), zones);
+  rail["count"] = view.page.count;
+  rail["offset"] = view.page.offset;
+  return json(rail);
+}
+
 ApiResponse cmdDialog(Context& x) {
   return json(Json{{"matterNo", x.c.nextMatterNumber()}, {"when", localMinute(nowInstant())}});
 }
@@ -290,7 +337,7 @@ ApiResponse cmdSaveFirm(Context& x) {
   const Firm saved = x.c.onSave(firm, flag(x.args, "keepSecret"));
   const WorkspaceState s = x.c.current();
   return json(Json{{"firm", publicFirm(saved)},
-                   {"card", workspaceCard(s.ws, saved, s.list.size())},
+                   {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count))},
                    {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
 }
 
@@ -380,6 +427,7 @@ const std::vector<Row>& table() {
   static const std::vector<Row> rows = {
       {{"open", Upload::none, "run the opening sequence of a workspace"}, cmdOpen},
       {{"list", Upload::none, "the open workspace: rail, card, header"}, cmdList},
+      {{"railPage", Upload::none, "rows of the rail's list by place, for the filters chosen"}, cmdRailPage},
       {{"changes", Upload::none, "a mark that moves whenever any process changes the open workspace"}, cmdChanges},
       {{"matter", Upload::none, "one matter's document and inspector"}, cmdMatter},
       {{"dialog", Upload::none, "the add-a-call dialog's matter number and start time"}, cmdDialog},

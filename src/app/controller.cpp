@@ -102,40 +102,37 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
   const std::string_view name = workspace::workspaceName(ws);
   if (settings.get(workspace::kWorkspaceSettingKey) != name) settings.set(workspace::kWorkspaceSettingKey, name);
 
-  struct Loaded {
-    Firm firm;
-    std::vector<workspace::MatterSummary> list;
-    std::optional<std::string> lastOpened;
-  };
-  Loaded loaded = withStore(ws, [](WorkspaceStore& store) {
-    Loaded l;
-    l.firm = workspace::prepareWorkspace(store);
-    l.list = store.summaries();
-    if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
-      l.lastOpened = meta->get<std::string>();
-    return l;
-  });
-  if (afterLoad_) afterLoad_(ws);
-
+  // Only the first rows, the selected one and the counts are read: the rail asks for the rest
+  // of the list as it scrolls.
   WorkspaceState state;
   state.ws = ws;
-  state.firm = std::move(loaded.firm);
-  if (loaded.lastOpened) {
-    for (const auto& s : loaded.list)
-      if (s.createdAt > *loaded.lastOpened) state.newMarks.push_back(s.id);
-  }
-  state.list = listOrder(std::move(loaded.list), state.newMarks);
-  const bool keep = selected && std::any_of(state.list.begin(), state.list.end(),
-                                            [&](const auto& s) { return s.id == *selected; });
-  if (keep) {
-    state.selected = selected;
-  } else if (!state.list.empty()) {
-    // The newest by createdAt, whether or not it is marked New.
-    auto newest = state.list.begin();
-    for (auto it = state.list.begin(); it != state.list.end(); ++it)
-      if (it->createdAt > newest->createdAt) newest = it;
-    state.selected = newest->id;
-  }
+  withStore(ws, [&](WorkspaceStore& store) {
+    state.firm = workspace::prepareWorkspace(store);
+    if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
+      state.newMarks = store.idsCreatedAfter(meta->get<std::string>());
+    const MarkLayout marks = markLayout(store, {}, state.newMarks);
+    ListPage first = app::listPage(store, {}, marks, 0, kFirstRows);
+    state.count = first.count;
+    state.firstRows = std::move(first.rows);
+    state.areas = store.areasInUse();
+    std::optional<workspace::MatterSummary> chosen;
+    if (selected) chosen = store.summary(*selected);
+    if (!chosen) {
+      // The newest by createdAt, whether or not it is marked New; among equal times the first
+      // in list order.
+      const std::vector<std::string> newest = store.newestIds();
+      const auto marked = std::find_first_of(newest.begin(), newest.end(), state.newMarks.begin(), state.newMarks.end());
+      if (marked != newest.end()) chosen = store.summary(*marked);
+      else if (!newest.empty()) chosen = store.summary(newest.front());
+    }
+    if (!chosen) return;
+    state.selected = chosen->id;
+    const bool shown = std::any_of(state.firstRows.begin(), state.firstRows.end(),
+                                   [&](const auto& s) { return s.id == chosen->id; });
+    if (!shown)
+      if (auto index = listIndex(store, {}, marks, *chosen)) state.selectedRow = PlacedRow{*index, *chosen};
+  });
+  if (afterLoad_) afterLoad_(ws);
 
   const bool kept = withStore(ws, [&](WorkspaceStore& store) {
     {
@@ -187,7 +184,6 @@ bool Controller::markedNew(const std::string& id) const {
 
 WorkspaceState Controller::current() const {
   const Workspace ws = currentWorkspace();
-  auto list = withStore(ws, [](WorkspaceStore& store) { return store.summaries(); });
   WorkspaceState state;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -197,7 +193,12 @@ WorkspaceState Controller::current() const {
     state.busy = busy_;
     state.since = since_;
   }
-  state.list = listOrder(std::move(list), state.newMarks);
+  withStore(ws, [&](WorkspaceStore& store) {
+    ListPage first = app::listPage(store, {}, state.newMarks, 0, kFirstRows);
+    state.count = first.count;
+    state.firstRows = std::move(first.rows);
+    state.areas = store.areasInUse();
+  });
   return state;
 }
 
@@ -250,6 +251,19 @@ Controller::SearchView Controller::search(const workspace::SearchQuery& query) c
   std::lock_guard<std::mutex> g(mu_);
   view.newMarks = newMarks_;
   view.firm = firm_;
+  return view;
+}
+
+Controller::PageView Controller::listPage(const workspace::ListFilter& filter, std::int64_t offset,
+                                          std::int64_t limit) const {
+  const Workspace ws = currentWorkspace();
+  PageView view;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    view.newMarks = newMarks_;
+    view.firm = firm_;
+  }
+  view.page = withStore(ws, [&](WorkspaceStore& store) { return app::listPage(store, filter, view.newMarks, offset, limit); });
   return view;
 }
 

@@ -21,6 +21,7 @@
 #include "app/hand_added_call.hpp"
 #include "app/list_order.hpp"
 #include "app/workspace_service.hpp"
+#include "app/list_pages.hpp"
 #include "deliverables/save.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
@@ -42,11 +43,20 @@ struct ExportOutcome {
   std::string toast;
 };
 
-// The opened workspace as the screens need it; `list` is in list order.
+// A matter's row and its place in list order.
+struct PlacedRow {
+  std::int64_t index = 0;
+  workspace::MatterSummary row;
+};
+
+// The opened workspace as the screens need it: its first rows in list order, not all of them.
 struct WorkspaceState {
   workspace::Workspace ws = workspace::Workspace::firm;
   Firm firm;
-  std::vector<workspace::MatterSummary> list;
+  std::int64_t count = 0;                          // matters in the workspace
+  std::vector<workspace::MatterSummary> firstRows;  // the start of list order (kFirstRows)
+  std::optional<PlacedRow> selectedRow;            // the selected matter's, when past firstRows
+  std::vector<std::string> areas;                  // the practice areas the matters carry
   std::vector<std::string> newMarks;
   std::optional<std::string> selected;  // set by an opening sequence only
   Busy busy = Busy::none;
@@ -116,6 +126,14 @@ class Controller {
     Firm firm;
   };
   SearchView search(const workspace::SearchQuery& query) const;
+  // Rows of the current workspace's list order among the matters `filter` admits, with the marks
+  // and firm they are drawn with.
+  struct PageView {
+    ListPage page;
+    std::vector<std::string> newMarks;
+    Firm firm;
+  };
+  PageView listPage(const workspace::ListFilter& filter, std::int64_t offset, std::int64_t limit) const;
   // "Check a name" against the current workspace (records nothing).
   NameCheck checkName(const std::string& name, const std::optional<std::string>& phone,
                       const std::optional<std::string>& email) const;

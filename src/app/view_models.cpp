@@ -177,14 +177,14 @@ Json railView(const std::vector<workspace::MatterSummary>& list, const std::vect
   return Json{{"count", list.size()}, {"items", std::move(items)}};
 }
 
-Json railFilters(const std::vector<workspace::MatterSummary>& list, const Firm& firm) {
+Json railFilters(const std::vector<std::string>& areasInUse, const Firm& firm) {
   Json statuses = Json::array();
   for (const auto& [key, label] : statusLabels())
     statuses.push_back(Json{{"value", std::string(key)}, {"label", std::string(label)}});
   // The firm's own areas and any a stored matter carries, in the table's order; a matter filed
   // under an area the firm later dropped can still be found.
   std::unordered_set<std::string_view> present(firm.areas.begin(), firm.areas.end());
-  for (const auto& s : list) present.insert(s.area);
+  for (const auto& area : areasInUse) present.insert(area);
   Json areas = Json::array();
   for (const auto& [key, label] : areaLabels())
     if (present.count(key) != 0) areas.push_back(Json{{"value", std::string(key)}, {"label", std::string(label)}});

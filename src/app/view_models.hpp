@@ -37,7 +37,7 @@ Json railView(const std::vector<workspace::MatterSummary>& list, const std::vect
               const std::string& today, const Zones& zones);
 
 // The rail's filter choices: every status, and the practice areas of the firm and of its matters.
-Json railFilters(const std::vector<workspace::MatterSummary>& list, const Firm& firm);
+Json railFilters(const std::vector<std::string>& areasInUse, const Firm& firm);
 
 // "4 matters · 4 practice areas · intake line not connected".
 std::string workspaceCardLine(std::size_t matterCount, const Firm& firm);

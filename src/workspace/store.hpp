@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "analysis/conflicts.hpp"
@@ -113,6 +114,7 @@ void sortNewestFirst(std::vector<MatterSummary>& list);
 void sortNewestFirst(std::vector<Matter>& list);
 
 class WorkspaceStore;
+struct ListFilter;  // workspace/store_pages.hpp
 struct SearchQuery;
 struct SearchResult;
 // workspace/search_index.hpp
@@ -157,6 +159,20 @@ class WorkspaceStore {
   std::optional<MatterSummary> summary(std::string_view id) const;
   // One matter by id, or by number when no id matches (the first by id among equal numbers).
   std::optional<Matter> findMatter(std::string_view idOrNo) const;
+  // The listing a page at a time (store_pages.cpp), newest first among the matters `filter`
+  // admits: how many, rows [offset, offset + limit), how many come before `s`; the summaries of
+  // the ids given that are stored; the ids created after an instant and those of the newest
+  // time, ascending; the practice areas the matters carry; up to `limit` (id, createdAt) pairs of
+  // every matter from the index alone, newest first, after the one given (from the newest).
+  std::int64_t countSummaries(const ListFilter& filter) const;
+  std::vector<std::pair<std::string, std::string>> newestKeys(
+      const std::optional<std::pair<std::string, std::string>>& after, std::int64_t limit) const;
+  std::vector<MatterSummary> summaryPage(const ListFilter& filter, std::int64_t offset, std::int64_t limit) const;
+  std::int64_t summariesBefore(const ListFilter& filter, const MatterSummary& s) const;
+  std::vector<MatterSummary> summariesOf(const std::vector<std::string>& ids) const;
+  std::vector<std::string> idsCreatedAfter(std::string_view instant) const;
+  std::vector<std::string> newestIds() const;
+  std::vector<std::string> areasInUse() const;
 
   // Runs `body` inside one write transaction, taken up front (BEGIN IMMEDIATE, waiting out the
   // other processes' writes), committed when it returns and rolled back when it throws. Every

@@ -1,5 +1,5 @@
 // End-to-end: the matter rail in real Chromium against browser mode. A workspace of ten thousand
-// matters is drawn a window of rows at a time; the list box takes one tab stop and answers the
+// matters is fetched a page and drawn a window of rows at a time; the list box takes one tab stop and answers the
 // arrow keys, Home, End and Enter; a change to one matter redraws its row from the change's answer
 // without asking for the list or the matter again.
 // Usage: node rail.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
@@ -33,9 +33,16 @@ const rowInView = (page, id) =>
 const withFilledServer = (count, body) => withFilled(ordovan, count, NOW, body);
 
 const cases = [
-  ['a rail of 10,000 matters holds a window of rows, End reaches the oldest and Enter opens it', withFilledServer(10000, async (page, server) => {
+  ['a rail of 10,000 matters holds a window of rows, End fetches and reaches the oldest and Enter opens it', withFilledServer(10000, async (page, server) => {
+    const pages = [];
+    page.on('request', (r) => {
+      if (new URL(r.url()).pathname === '/api/railPage') pages.push(JSON.parse(r.postData() ?? '{}'));
+    });
     await gotoReady(page, server.url);
     await page.locator('.rail-head .count', { hasText: /^10000$/ }).waitFor();
+    const listed = (await api(page, 'list')).rail;
+    assert(listed.count === 10000 && listed.items.length < 10000, `the list carries ${listed.items.length} of its ${listed.count} rows`);
+    assertEqual(await page.locator('.rail-item[data-id="m-fill-00001"]').count(), 0, 'the oldest row is not on the page yet');
     const newest = page.locator('.rail-item[data-id="m-fill-10000"]');
     await newest.waitFor();
     assertEqual(await newest.getAttribute('aria-current'), 'true', 'the newest matter is opened');
@@ -47,6 +54,7 @@ const cases = [
     await list(page).focus();
     await page.keyboard.press('End');
     await page.locator('.rail-item[data-id="m-fill-00001"]').waitFor();
+    assert(pages.some((p) => p.offset <= 9999 && p.offset + p.limit > 9999), `End asked for the last page: ${JSON.stringify(pages)}`);
     assertEqual(await activeId(page), 'm-fill-00001', 'End moves to the last row');
     assert(await rowInView(page, 'm-fill-00001'), 'the last row is scrolled into view');
     drawn = await railElements(page);
@@ -61,6 +69,15 @@ const cases = [
     await page.keyboard.press('Home');
     assertEqual(await activeId(page), 'm-fill-10000', 'Home moves to the first row');
     assert(await rowInView(page, 'm-fill-10000'), 'the first row is scrolled back into view');
+
+    // A place in the middle of the list: its rows arrive in list order where the placeholders were.
+    await page.locator('.rail-scroll').evaluate((el) => (el.scrollTop = 5000 * 56));
+    await page.locator('.rail-item[data-id="m-fill-05000"]').waitFor();
+    await page.waitForFunction(() => !document.querySelector('.rail-item.placeholder'));
+    const shown = await page.locator('.rail-item[data-id]').evaluateAll((els) =>
+      els.map((e) => [Number(e.style.top.replace('px', '')) / 56, e.dataset.id]),
+    );
+    for (const [at, id] of shown) assertEqual(id, `m-fill-${String(10000 - at).padStart(5, '0')}`, `row at ${at}`);
   })],
 
   ['the list box is one tab stop that the arrow keys, Home, End and Enter drive', withServer(ordovan, NOW, async (page, server) => {

@@ -2,10 +2,13 @@
 // service supplies every data-dependent text; this component keeps only screen state (view,
 // selection, dialog, tour, toast) and asks the service whenever the workspace or selection changes.
 // A change to one matter answers with that matter and its rail row, which replace their old
-// selves here: the list is not asked for again.
+// selves here: the list is not asked for again. The rail holds only the pages of its list that
+// came into view; a changed row is kept by id beside them, so a change costs the same in a list
+// of any length.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
 import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, WorkspaceName, WorkspaceView } from './models';
+import type { Patches } from './rail_search';
 import { Header } from './header';
 import { Rail } from './rail';
 import { EmptyState } from './empty_state';
@@ -26,7 +29,13 @@ export type View = 'matter' | 'help' | 'settings';
 const FALLBACK_ABOUT: About = { name: 'Ordovan', descriptor: 'Legal intake & matter records', version: '', appUrl: '' };
 
 export function App() {
-  const [ws, setWs] = useState<WorkspaceView | null>(null);
+  const [ws, setWsState] = useState<WorkspaceView | null>(null);
+  // Rows changed since the list arrived; a new list holds them already.
+  const [patches, setPatches] = useState<Patches>(() => ({ rows: new Map(), last: null, tick: 0 }));
+  const setWs = useCallback((next: WorkspaceView) => {
+    setWsState(next);
+    setPatches((p) => ({ rows: new Map(), last: null, tick: p.tick + 1 }));
+  }, []);
   const [ready, setReady] = useState(false);
   const [view, setView] = useState<View>('matter');
   const [selected, setSelected] = useState<string | null>(null);
@@ -145,16 +154,13 @@ export function App() {
     };
   }, [selected, matterTick]);
 
-  // The changed row takes the place of its old self; the other rows keep theirs, so only it is
-  // redrawn. A row not in the list (another window's new matter) waits for the next list.
+  // The changed row takes the place of its old self wherever the rail shows it; the other rows
+  // keep theirs, so only it is redrawn. A row not in the list (another window's new matter) waits
+  // for the next list.
   const patchRow = useCallback((row: RailItem) => {
-    setWs((w) => {
-      if (!w) return w;
-      const at = w.rail.items.findIndex((i) => i.id === row.id);
-      if (at < 0) return w;
-      const items = w.rail.items.slice();
-      items[at] = row;
-      return { ...w, rail: { ...w.rail, items } };
+    setPatches((p) => {
+      p.rows.set(row.id, row);
+      return { rows: p.rows, last: row, tick: p.tick + 1 };
     });
   }, []);
 
@@ -237,7 +243,7 @@ export function App() {
   const onSave = async (firm: FirmProfile): Promise<string | null> => {
     try {
       const saved = await call<{ firm: FirmProfile; card: WorkspaceView['card'] }>('saveFirm', { firm, keepSecret: true });
-      setWs((w) => (w ? { ...w, firm: saved.firm, card: saved.card } : w));
+      setWsState((w) => (w ? { ...w, firm: saved.firm, card: saved.card } : w));
       void refreshList();
       setMatterTick((t) => t + 1); // the firm's zone dates the matter's screen
       return null;
@@ -352,6 +358,8 @@ export function App() {
         pulling={pulling || ws?.busy === 'pull'}
         onSelect={selectMatter}
         searchField={searchField}
+        patches={patches}
+        onStale={refreshList}
       />
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}

@@ -98,7 +98,9 @@ export interface WorkspaceView {
   workspace: WorkspaceName;
   firm: FirmProfile;
   header: { workspace: WorkspaceName; options: { value: WorkspaceName; label: string }[]; syntheticTag: boolean };
-  rail: { count: number; items: RailItem[] };
+  // The count and the first rows in list order (from `offset`), and the selected matter's row
+  // with its place when it lies further down; the rest comes from railPage.
+  rail: { count: number; offset?: number; items: RailItem[]; selected?: { index: number; item: RailItem } };
   card: { heading: string; line: string };
   filters?: { statuses: Choice[]; areas: Choice[] };
   newMarks: string[];

@@ -1,12 +1,13 @@
 // The matter rail: search field and filters, since message, pull indicator, head line with the
 // count, and the matters as one list box. A workspace holds thousands of matters, so only the rows
-// in view (and a few either side) are drawn, each at a fixed size; a row is redrawn only when its
+// in view (and a few either side) are drawn, each at a fixed size, and only their pages are asked
+// for; a row not here yet draws as a placeholder of the same size. A row is redrawn only when its
 // own matter, its selection or its hit changes.
 import type { Ref } from 'preact';
 import { memo } from 'preact/compat';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { RailItem, SearchHit, WorkspaceView } from './models';
-import { NO_QUERY, useRailContent, type Query, type ShownRow } from './rail_search';
+import { NO_QUERY, useRailContent, type Patches, type Query } from './rail_search';
 
 interface Props {
   ws: WorkspaceView | null;
@@ -15,6 +16,9 @@ interface Props {
   pulling: boolean;
   onSelect: (id: string) => void;
   searchField: Ref<HTMLInputElement>;
+  patches: Patches;
+  // The list changed under the rows held: ask for it again.
+  onStale: () => void;
 }
 
 // Row sizes, matching the style sheet: the column's row height, with a hit line added while
@@ -88,6 +92,17 @@ const Row = memo(function Row({ item, hit, offset, strip, current, active }: Row
   );
 });
 
+// A place whose row has not arrived yet: the same size, nothing to choose.
+const Placeholder = memo(function Placeholder({ offset, strip }: { offset: number; strip: boolean }) {
+  return (
+    <li role="option" aria-selected="false" aria-disabled="true" class="rail-item placeholder" style={strip ? { left: `${offset}px` } : { top: `${offset}px` }}>
+      <span class="rail-title">
+        <span class="title-text">Loading…</span>
+      </span>
+    </li>
+  );
+});
+
 function Filters({ ws, query, onQuery }: { ws: WorkspaceView | null; query: Query; onQuery: (q: Query) => void }) {
   const filters = ws?.filters ?? { statuses: [], areas: [] };
   return (
@@ -116,12 +131,12 @@ function Filters({ ws, query, onQuery }: { ws: WorkspaceView | null; query: Quer
   );
 }
 
-export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
+export function Rail({ ws, selected, pulling, onSelect, searchField, patches, onStale }: Props) {
   const [query, setQuery] = useState<Query>(NO_QUERY);
-  const content = useRailContent(ws, query);
-  const rows: ShownRow[] = content.rows;
+  const content = useRailContent(ws, query, patches, onStale);
+  const length = content.length;
   const strip = useStrip();
-  const withHits = !strip && rows.some((r) => r.hit);
+  const withHits = !strip && content.withHits;
   const size = strip ? STRIP_ROW : withHits ? ROW_WITH_HIT : ROW;
 
   const scroller = useRef<HTMLDivElement>(null);
@@ -137,12 +152,23 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
     setActiveState(id);
   }, []);
   useEffect(() => setActive(selected), [selected, setActive]);
-
-  const indexOf = useMemo(() => {
-    const at = new Map<string, number>();
-    rows.forEach((r, i) => at.set(r.item.id, i));
-    return at;
-  }, [rows]);
+  // A key that moved to a place whose row has not arrived: the row becomes the keyboard's once
+  // its page is here.
+  const pending = useRef<number | null>(null);
+  const moveTo = (index: number) => {
+    const row = content.row(index);
+    pending.current = row ? null : index;
+    if (row) setActive(row.item.id);
+    else content.ensure(index, index + 1);
+  };
+  // Drawn as the keyboard's from the moment it arrives.
+  const arrived = pending.current !== null ? content.row(pending.current) : undefined;
+  const activeNow = arrived ? arrived.item.id : active;
+  useEffect(() => {
+    if (!arrived) return;
+    pending.current = null;
+    setActive(arrived.item.id);
+  });
 
   useLayoutEffect(() => {
     const el = scroller.current;
@@ -178,19 +204,19 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
   );
 
   // The opened matter is kept in sight, in the column and in the narrow window's strip alike.
-  const selectedIndex = selected ? indexOf.get(selected) ?? -1 : -1;
+  const selectedIndex = selected ? content.indexOf(selected) : -1;
   useLayoutEffect(() => reveal(selectedIndex), [selected, selectedIndex, reveal]);
 
   const onKeyDown = (e: KeyboardEvent) => {
-    if (rows.length === 0) return;
+    if (length === 0) return;
     const current = activeRef.current;
-    const at = current ? indexOf.get(current) ?? -1 : -1;
+    const at = pending.current ?? (current ? content.indexOf(current) : -1);
     const page = Math.max(1, Math.floor(extent / size) - 1);
     const moves: Record<string, number> = {
       ArrowDown: at + 1,
       ArrowUp: at < 0 ? 0 : at - 1,
       Home: 0,
-      End: rows.length - 1,
+      End: length - 1,
       PageDown: at + page,
       PageUp: at - page,
     };
@@ -200,12 +226,13 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
     }
     if (e.key in moves) {
       e.preventDefault();
-      const to = Math.min(rows.length - 1, Math.max(0, moves[e.key]));
-      setActive(rows[to].item.id);
+      const to = Math.min(length - 1, Math.max(0, moves[e.key]));
+      moveTo(to);
       reveal(to);
     } else if ((e.key === 'Enter' || e.key === ' ') && at >= 0) {
       e.preventDefault();
-      onSelect(rows[at].item.id);
+      const row = content.row(at);
+      if (row) onSelect(row.item.id);
     }
   };
 
@@ -213,6 +240,7 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
     const row = (e.target as HTMLElement).closest<HTMLElement>('.rail-item');
     const id = row?.dataset.id;
     if (!id) return;
+    pending.current = null;
     setActive(id);
     onSelect(id);
   };
@@ -220,10 +248,11 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
   // Rows in view and a few either side, plus the keyboard's row and the opened one, so that the
   // list box's active descendant is always on the page.
   const first = Math.max(0, Math.floor(scroll / size) - OVERSCAN);
-  const last = Math.min(rows.length, Math.ceil((scroll + extent) / size) + OVERSCAN);
+  const last = Math.min(length, Math.ceil((scroll + extent) / size) + OVERSCAN);
   const drawn = new Set<number>();
   for (let i = first; i < last; i++) drawn.add(i);
-  const activeIndex = active ? indexOf.get(active) ?? -1 : -1;
+  useEffect(() => content.ensure(first, last));
+  const activeIndex = activeNow ? content.indexOf(activeNow) : -1;
   if (activeIndex >= 0) drawn.add(activeIndex);
   if (selectedIndex >= 0) drawn.add(selectedIndex);
 
@@ -232,16 +261,16 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
       e.preventDefault();
       e.stopPropagation();
       setQuery({ ...query, text: '' });
-    } else if (e.key === 'ArrowDown' && rows.length > 0) {
+    } else if (e.key === 'ArrowDown' && length > 0) {
       // From the field straight into the results.
       e.preventDefault();
-      setActive(rows[0].item.id);
+      moveTo(0);
       reveal(0);
       scroller.current?.querySelector<HTMLElement>('.rail-list')?.focus();
     }
   };
 
-  const total = rows.length * size;
+  const total = length * size;
   return (
     <nav class="rail" aria-label="Matters" data-tour="rail">
       <div class="rail-search" role="search">
@@ -278,18 +307,20 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
           role="listbox"
           aria-label={content.narrowed ? 'Matters found' : 'Matters'}
           tabIndex={0}
-          aria-activedescendant={activeIndex >= 0 ? optionId(rows[activeIndex].item.id) : undefined}
+          aria-activedescendant={activeIndex >= 0 && activeNow ? optionId(activeNow) : undefined}
           style={strip ? { width: `${total}px` } : { height: `${total}px` }}
           onKeyDown={onKeyDown}
           onClick={onClick}
           onFocus={() => {
-            if (activeIndex < 0 && rows.length > 0) setActive(rows[selectedIndex >= 0 ? selectedIndex : 0].item.id);
+            if (activeIndex < 0 && pending.current === null && length > 0) moveTo(selectedIndex >= 0 ? selectedIndex : 0);
           }}
         >
           {[...drawn]
             .sort((a, b) => a - b)
             .map((i) => {
-              const { item, hit } = rows[i];
+              const row = content.row(i);
+              if (!row) return <Placeholder key={`place-${i}`} offset={i * size} strip={strip} />;
+              const { item, hit } = row;
               return (
                 <Row
                   key={item.id}
@@ -298,7 +329,7 @@ export function Rail({ ws, selected, pulling, onSelect, searchField }: Props) {
                   offset={i * size}
                   strip={strip}
                   current={item.id === selected}
-                  active={item.id === active}
+                  active={item.id === activeNow}
                 />
               );
             })}

@@ -1,9 +1,11 @@
 // What the rail shows for the search field and its filters. No text and no filter: the workspace's
-// list as it is. Filters alone: that list narrowed here, since every rail row carries its status,
-// area, open flags and urgency. Text: the service's search, best first, each row with where it
-// matched; only the newest question's answer is shown.
+// list as it is, its rows asked for a page at a time as they come into view. Filters alone: that
+// list narrowed by the service, paged the same way. Text: the service's search, best first, each
+// row with where it matched; only the newest question's answer is shown. A row changed since its
+// list arrived shows as changed, wherever it stands.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call, isMissingCommand } from './api';
+import { PAGE, RailRows, type RailAnswer } from './rail_rows';
 import type { RailItem, SearchAnswer, SearchHit, SearchRequest, WorkspaceView } from './models';
 
 export interface Query {
@@ -21,13 +23,28 @@ export interface ShownRow {
   hit?: SearchHit;
 }
 
+// Rows changed since the list arrived, by id, with the last one changed; `tick` counts changes.
+export interface Patches {
+  rows: Map<string, RailItem>;
+  last: RailItem | null;
+  tick: number;
+}
+
 export interface RailContent {
-  rows: ShownRow[];
+  // Places in the list; rows not here yet draw as placeholders until their page arrives.
+  length: number;
+  row: (index: number) => ShownRow | undefined;
+  indexOf: (id: string) => number;
+  // Asks for the rows of [first, last) that are not here yet.
+  ensure: (first: number, last: number) => void;
+  withHits: boolean;
   // "12 of 1,204 matters" while a search or filter narrows the list, else the plain count.
   count: string;
   // The line shown in place of rows when nothing matches.
   none: string | null;
   narrowed: boolean;
+  // Changes whenever rows arrive or change.
+  version: number;
 }
 
 const DEBOUNCE_MS = 120;
@@ -46,7 +63,7 @@ function filtered(q: Query): boolean {
   return q.status !== '' || q.area !== '' || q.flagged || q.urgent;
 }
 
-function passesFilters(item: RailItem, q: Query): boolean {
+export function passesFilters(item: RailItem, q: Query): boolean {
   return (
     (!q.status || item.status === q.status) &&
     (!q.area || item.area === q.area) &&
@@ -58,7 +75,8 @@ function passesFilters(item: RailItem, q: Query): boolean {
 // Case and accents set aside, as the service's own search does.
 const fold = (s: string) => s.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
 
-// Used only while the service has no search command: number and title, matched here.
+// Used only while the service has no search command: number and title of the rows the page
+// holds, matched here.
 function localSearch(items: RailItem[], q: Query): { item: RailItem; hit: SearchHit }[] {
   const needle = fold(q.text.trim());
   const out: { item: RailItem; hit: SearchHit }[] = [];
@@ -86,13 +104,71 @@ export function searchRequest(q: Query): SearchRequest {
   return r;
 }
 
-export function useRailContent(ws: WorkspaceView | null, q: Query): RailContent {
-  const items = ws?.rail.items ?? [];
+// The filters alone, as a railPage request asks for them.
+function filterRequest(q: Query): Omit<SearchRequest, 'text'> {
+  const r: Omit<SearchRequest, 'text'> = {};
+  if (q.status) r.status = q.status;
+  if (q.area) r.area = q.area;
+  if (q.flagged) r.flagged = true;
+  if (q.urgent) r.urgent = true;
+  return r;
+}
+
+interface Found {
+  key: string;
+  items: RailItem[];
+  hits: (SearchHit | undefined)[];
+  at: Map<string, number>;
+}
+
+function found(key: string, items: RailItem[], hits: (SearchHit | undefined)[]): Found {
+  return { key, items, hits, at: new Map(items.map((item, i) => [item.id, i])) };
+}
+
+// `onStale` is called when a page shows that the list changed under the rows held (its length
+// is not theirs): the whole list is asked for again.
+export function useRailContent(ws: WorkspaceView | null, q: Query, patches: Patches, onStale: () => void): RailContent {
   const total = ws?.rail.count ?? 0;
   const text = q.text.trim();
-  const [answer, setAnswer] = useState<{ key: string; ids: string[]; hits: Map<string, SearchHit | undefined>; fallback: boolean } | null>(null);
+  const narrowedByFilters = !text && filtered(q);
+  const [version, setVersion] = useState(0);
+  const bump = () => setVersion((v) => v + 1);
+  const [answer, setAnswer] = useState<Found | null>(null);
   const missing = useRef(false);
   const requestKey = JSON.stringify(searchRequest(q));
+  const filterKey = JSON.stringify(filterRequest(q));
+
+  // The whole list, as the opening (or the last list) gave its start.
+  const base = useMemo(() => new RailRows(ws?.rail), [ws?.rail]);
+
+  // The list narrowed by the filters, asked of the service a page at a time. Until the answer to
+  // the filters now chosen is in, the previous rows stay, so choosing does not flash.
+  const [narrow, setNarrow] = useState<{ key: string; rows: RailRows } | null>(null);
+  const [narrowAsked, setNarrowAsked] = useState(0);
+  useEffect(() => {
+    if (!narrowedByFilters || !ws) {
+      setNarrow(null);
+      return;
+    }
+    let current = true;
+    call<RailAnswer>('railPage', { ...filterRequest(q), offset: 0, limit: PAGE }).then(
+      (a) => current && setNarrow({ key: filterKey, rows: new RailRows(a) }),
+      () => current && setNarrow({ key: filterKey, rows: new RailRows(null) }),
+    );
+    return () => {
+      current = false;
+    };
+    // q is folded into filterKey.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [narrowedByFilters, filterKey, ws?.rail, narrowAsked]);
+
+  // A changed row that joins or leaves the narrowed list: the list is asked for again.
+  useEffect(() => {
+    const changed = patches.last;
+    if (!narrowedByFilters || !narrow || !changed) return;
+    if ((narrow.rows.indexOf(changed.id) >= 0) !== passesFilters(changed, q)) setNarrowAsked((n) => n + 1);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [patches.tick]);
 
   // Asked again when the workspace or its number of matters changes, not on every changed row.
   useEffect(() => {
@@ -101,25 +177,27 @@ export function useRailContent(ws: WorkspaceView | null, q: Query): RailContent 
       return;
     }
     let current = true;
+    const fallback = () => {
+      const local = localSearch(base.loaded(), q);
+      setAnswer(found(requestKey, local.map((f) => f.item), local.map((f) => f.hit)));
+    };
     const timer = window.setTimeout(() => {
       if (missing.current) {
-        const found = localSearch(ws.rail.items, q);
-        setAnswer({ key: requestKey, ids: found.map((f) => f.item.id), hits: new Map(found.map((f) => [f.item.id, f.hit])), fallback: true });
+        fallback();
         return;
       }
       call<SearchAnswer>('search', searchRequest(q)).then(
         (a) => {
           if (!current) return;
-          setAnswer({ key: requestKey, ids: a.items.map((i) => i.id), hits: new Map(a.items.map((i) => [i.id, i.hits?.[0]])), fallback: false });
+          setAnswer(found(requestKey, a.items, a.items.map((i) => i.hits?.[0])));
         },
         (e) => {
           if (!current) return;
           if (isMissingCommand(e)) {
             missing.current = true;
-            const found = localSearch(ws.rail.items, q);
-            setAnswer({ key: requestKey, ids: found.map((f) => f.item.id), hits: new Map(found.map((f) => [f.item.id, f.hit])), fallback: true });
+            fallback();
           } else {
-            setAnswer({ key: requestKey, ids: [], hits: new Map(), fallback: false });
+            setAnswer(found(requestKey, [], []));
           }
         },
       );
@@ -132,28 +210,60 @@ export function useRailContent(ws: WorkspaceView | null, q: Query): RailContent 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [requestKey, ws?.workspace, total]);
 
-  // Rows are looked up in the workspace's list, so a row changed since the answer shows its change.
-  const byId = useMemo(() => new Map(items.map((i) => [i.id, i])), [items]);
+  const latest = (item: RailItem) => patches.rows.get(item.id) ?? item;
 
-  return useMemo(() => {
-    if (!text && !filtered(q)) return { rows: items.map((item) => ({ item })), count: String(total), none: null, narrowed: false };
-    if (!text) {
-      const rows = items.filter((i) => passesFilters(i, q)).map((item) => ({ item }));
-      return { rows, count: narrowedCount(rows.length, total), none: rows.length ? null : noHitLine(q), narrowed: true };
-    }
-    // Until the answer to this very question is in, the previous rows stay, so typing does not flash.
-    const rows: ShownRow[] = [];
-    for (const id of answer?.ids ?? []) {
-      const item = byId.get(id);
-      if (item) rows.push({ item, hit: answer!.hits.get(id) });
-    }
-    const settled = answer?.key === requestKey;
+  // Rows of the list (whole or narrowed) by place; pages not here are asked for once.
+  const paged = (rows: RailRows, request: Record<string, unknown>, again: () => void) => ({
+    length: rows.count,
+    row: (i: number) => {
+      const item = rows.row(i);
+      return item ? { item: latest(item) } : undefined;
+    },
+    indexOf: (id: string) => rows.indexOf(id),
+    ensure: (first: number, last: number) => {
+      for (const page of rows.wanted(first, last)) {
+        call<RailAnswer>('railPage', { ...request, offset: page, limit: PAGE }).then(
+          (a) => {
+            if (a.count !== rows.count) {
+              again();
+              return;
+            }
+            rows.put(a.offset ?? page, a.items);
+            bump();
+          },
+          () => rows.forget(page),
+        );
+      }
+    },
+    withHits: false,
+  });
+
+  if (!text && !filtered(q)) {
+    return { ...paged(base, {}, onStale), count: String(total), none: null, narrowed: false, version };
+  }
+  if (!text) {
+    const rows = narrow?.rows ?? new RailRows(null);
+    const settled = narrow?.key === filterKey;
     return {
-      rows,
-      count: answer ? narrowedCount(rows.length, total) : '',
-      none: settled && rows.length === 0 ? noHitLine(q) : null,
+      ...paged(rows, filterRequest(q), () => setNarrowAsked((n) => n + 1)),
+      count: narrow ? narrowedCount(rows.count, total) : '',
+      none: settled && rows.count === 0 ? noHitLine(q) : null,
       narrowed: true,
+      version,
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [items, byId, total, text, requestKey, answer]);
+  }
+  // Until the answer to this very question is in, the previous rows stay, so typing does not flash.
+  const shown = answer ?? found('', [], []);
+  const settled = answer?.key === requestKey;
+  return {
+    length: shown.items.length,
+    row: (i: number) => (i < shown.items.length ? { item: latest(shown.items[i]), hit: shown.hits[i] } : undefined),
+    indexOf: (id: string) => shown.at.get(id) ?? -1,
+    ensure: () => {},
+    withHits: shown.hits.some((h) => h),
+    count: answer ? narrowedCount(shown.items.length, total) : '',
+    none: settled && shown.items.length === 0 ? noHitLine(q) : null,
+    narrowed: true,
+    version,
+  };
 }
