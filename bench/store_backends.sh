@@ -27,18 +27,11 @@ export TZ=UTC
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$root/config"
 
-cat >"$root/call.txt" <<'CALL'
-Agent: Thank you for calling. Who am I speaking with?
-Caller: My name is Rosalind Quiroga. My number is 305 555 0199.
-Agent: What happened?
-Caller: A truck from Quillmoor Logistics rear-ended me on Route 9 last Tuesday.
-CALL
-
-measure() {
-  /usr/bin/time -f '%e %M' -o "$root/time" "$@" >/dev/null 2>"$root/err" || { cat "$root/err" >&2; return 1; }
-  awk '{ printf "%.3f %.1f\n", $1, $2 / 1024 }' "$root/time"
-}
-median_of_3() {
+# shellcheck source=bench/lib/measure.sh
+source "$here/lib/measure.sh"
+write_call "$root/call.txt"
+# The median of three runs of a command that prints one figure.
+median_of_3_printed() {
   local a b c
   a=$("$@"); b=$("$@"); c=$("$@")
   printf '%s\n%s\n%s\n' "$a" "$b" "$c" | sort -n | sed -n 2p
@@ -77,16 +70,10 @@ row migrate - "$(measure "$ordovan" --data-dir "$root/data" store migrate --to "
 
 run_both() {
   local what=$1; shift
-  local lite remote
-  lite=$(median_of_3 "$@")
-  remote=$(median_of_3 "$@" --store "$pg")
-  row "$what" "$lite" "$remote"
+  row "$what" "$(median_of_3 "$@")" "$(median_of_3 "$@" --store "$pg")"
 }
-add_call() { measure "$ordovan" --data-dir "$root/data" add-call "$root/call.txt" --workspace firm "$@"; }
-run_both add-call add_call
-list() { measure "$ordovan" --data-dir "$root/data" list --workspace firm "$@"; }
-run_both list list
+run_both add-call "$ordovan" --data-dir "$root/data" add-call "$root/call.txt" --workspace firm
+run_both list "$ordovan" --data-dir "$root/data" list --workspace firm
 number="$("$ordovan" --data-dir "$root/data" list --json --workspace firm | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["no"])')"
-show() { measure "$ordovan" --data-dir "$root/data" show "$number" --workspace firm "$@"; }
-run_both show show
-row open "$(median_of_3 open_once)" "$(median_of_3 open_once --store "$pg")"
+run_both show "$ordovan" --data-dir "$root/data" show "$number" --workspace firm
+row open "$(median_of_3_printed open_once)" "$(median_of_3_printed open_once --store "$pg")"
