@@ -96,9 +96,13 @@ TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
     EXPECT_EQ(pg.getMeta("inboxSince"), Json("2026-03-02T11:00:00.000Z"));
     ASSERT_TRUE(pg.loadFirmProfile());
     EXPECT_EQ(pg.loadFirmProfile()->intakeLine->secret, "the signing secret");
-    for (const Matter& m : file.matters())
-      for (const Intake& in : m.intakes)
-        if (!in.id.empty()) EXPECT_TRUE(pg.holdsIntake(in.id)) << in.id;
+    for (const Matter& m : file.matters()) {
+      for (const Intake& in : m.intakes) {
+        if (!in.id.empty()) {
+          EXPECT_TRUE(pg.holdsIntake(in.id)) << in.id;
+        }
+      }
+    }
     EXPECT_EQ(pg.matterNumbersOfYear(2024).size(), count);
 
     // A database that holds anything is refused, and keeps what it held.
@@ -149,9 +153,11 @@ TEST_F(StoreMigrateTest, ASavedPasswordIsSealedAndNeverWrittenInTheClear) {
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   // Nowhere in what Ordovan wrote (the input the test handed it aside).
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
-    if (e.is_regular_file() && e.path().filename() != "stdin")
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (e.is_regular_file() && e.path().filename() != "stdin") {
       EXPECT_EQ(testing::readFile(e.path()).find("correct horse"), std::string::npos) << e.path();
+    }
+  }
   // The saved password is what the connection is given: the server on port 1 is not there, so
   // the attempt fails reaching it, not opening the password.
   const testing::CliResult check = cli({"--store", address, "store", "check"});

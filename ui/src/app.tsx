@@ -111,15 +111,29 @@ export function App() {
     }
   }, []);
 
-  // Another process's change: the rail and the open matter are read again.
-  useStoreWatch(ws !== null, () => {
-    void refreshList();
+  // Another process's change: the rail and the open matter are read again, unless the page's own
+  // change has replaced what it shows meanwhile (that answer is newer than this one).
+  const shown = useRef(0);
+  useEffect(() => {
+    shown.current += 1;
+  }, [ws]);
+  useStoreWatch(ws !== null, async () => {
+    const before = shown.current;
+    let answer: WorkspaceView;
+    try {
+      answer = await call<WorkspaceView>('list');
+    } catch {
+      return false;
+    }
+    if (shown.current !== before) return false;
+    setWs(answer);
     const id = selectedRef.current;
     if (id)
       call<MatterAnswer>('matter', { id }).then(
-        (answer) => selectedRef.current === id && setMatter(answer),
+        (m) => selectedRef.current === id && setMatter(m),
         () => {},
       );
+    return true;
   });
 
   useEffect(() => {
