@@ -74,18 +74,19 @@ void BM_BuildMatter(benchmark::State& state) {
   const Firm firm = defaultFirmProfile();
   const auto& existing = workspaceOf(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state)
-    benchmark::DoNotOptimize(analysis::buildMatter(intake, firm, existing, "OV-2026-9999",
-                                                   "2026-03-09T15:30:00.000Z"));
+    benchmark::DoNotOptimize(
+        analysis::buildMatter(intake, firm, existing, "OV-2026-9999", "2026-03-09T15:30:00.000Z"));
 }
 BENCHMARK(BM_BuildMatter)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildMatterPrepared(benchmark::State& state) {
   const Intake intake = callIntake();
   const Firm firm = defaultFirmProfile();
-  const auto index = analysis::prepareConflictIndex(workspaceOf(static_cast<std::size_t>(state.range(0))));
+  const auto index =
+      analysis::prepareConflictIndex(workspaceOf(static_cast<std::size_t>(state.range(0))));
   for (auto _ : state)
-    benchmark::DoNotOptimize(analysis::buildMatter(intake, firm, index, "OV-2026-9999",
-                                                   "2026-03-09T15:30:00.000Z"));
+    benchmark::DoNotOptimize(
+        analysis::buildMatter(intake, firm, index, "OV-2026-9999", "2026-03-09T15:30:00.000Z"));
 }
 BENCHMARK(BM_BuildMatterPrepared)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

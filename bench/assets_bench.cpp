@@ -27,7 +27,8 @@ BENCHMARK(BM_UnpackStartPageFiles);
 
 void BM_UnpackEveryAsset(benchmark::State& state) {
   for (auto _ : state) {
-    for (const auto& a : ordovan::shell::embeddedAssetTable()) benchmark::DoNotOptimize(ordovan::shell::decompressAsset(a));
+    for (const auto& a : ordovan::shell::embeddedAssetTable())
+      benchmark::DoNotOptimize(ordovan::shell::decompressAsset(a));
   }
 }
 BENCHMARK(BM_UnpackEveryAsset);

@@ -123,7 +123,8 @@ void BM_AllMattersBundle(benchmark::State& state) {
   const auto matters = benchMatters();
   const Firm firm = benchFirm();
   for (auto _ : state) {
-    std::string zip = deliverables::buildAllMattersBundle(matters, firm, photos(), kTime, standIns());
+    std::string zip =
+        deliverables::buildAllMattersBundle(matters, firm, photos(), kTime, standIns());
     gOurSize = zip.size();
     benchmark::DoNotOptimize(zip);
   }
@@ -136,7 +137,8 @@ void BM_ZipDash6SameFiles(benchmark::State& state) {
   const auto matters = benchMatters();
   const std::string ours =
       deliverables::buildAllMattersBundle(matters, benchFirm(), photos(), kTime, standIns());
-  const fs::path dir = fs::temp_directory_path() / ("ordovan-bundle-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("ordovan-bundle-bench-" + std::to_string(getpid()));
   fs::remove_all(dir);
   for (const auto& e : deliverables::listZip(ours)) {
     const fs::path p = dir / "files" / e.name;
@@ -144,7 +146,8 @@ void BM_ZipDash6SameFiles(benchmark::State& state) {
     std::ofstream(p, std::ios::binary) << deliverables::readZipEntry(ours, e);
   }
   const std::string out = (dir / "out.zip").string();
-  const std::string command = "cd '" + (dir / "files").string() + "' && zip -6 -X -q -r '" + out + "' .";
+  const std::string command =
+      "cd '" + (dir / "files").string() + "' && zip -6 -X -q -r '" + out + "' .";
   std::uintmax_t zipSize = 0;
   for (auto _ : state) {
     fs::remove(out);
@@ -176,7 +179,8 @@ double inChild(const std::function<void()>& work) {
   }
   int status = 0;
   rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
     return -1;
   return static_cast<double>(usage.ru_maxrss) / 1024;  // ru_maxrss is in KiB
 }
@@ -190,11 +194,13 @@ const GeneratedWorkspace& generatedWorkspace(std::size_t count) {
   static std::map<std::size_t, GeneratedWorkspace> made;
   auto it = made.find(count);
   if (it != made.end()) return it->second;
-  GeneratedWorkspace w{fs::temp_directory_path() /
-                       ("ordovan-export-bench-" + std::to_string(getpid()) + "-" + std::to_string(count))};
+  GeneratedWorkspace w{
+      fs::temp_directory_path() /
+      ("ordovan-export-bench-" + std::to_string(getpid()) + "-" + std::to_string(count))};
   fs::remove_all(w.root);
   const double peak = inChild([&] {
-    workspace::WorkspaceStore store = workspace::WorkspaceStore::open(w.where(), workspace::Workspace::firm);
+    workspace::WorkspaceStore store =
+        workspace::WorkspaceStore::open(w.where(), workspace::Workspace::firm);
     workspace::prepareWorkspace(store);
     store.putMatters(bench::generateMatters(count));
   });
@@ -206,7 +212,8 @@ struct RemoveGenerated {
   ~RemoveGenerated() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec))
-      if (entry.path().filename().string().rfind("ordovan-export-bench-" + std::to_string(getpid()), 0) == 0)
+      if (entry.path().filename().string().rfind("ordovan-export-bench-" + std::to_string(getpid()),
+                                                 0) == 0)
         fs::remove_all(entry.path(), ec);
   }
 } removeGenerated;
@@ -215,10 +222,12 @@ enum class ExportForm { inMemory = 0, streamed = 1 };
 
 // One export of the workspace into `out`, the way each form does it.
 void exportOnce(const GeneratedWorkspace& w, ExportForm form, const fs::path& out) {
-  workspace::WorkspaceStore store = workspace::WorkspaceStore::open(w.where(), workspace::Workspace::firm);
+  workspace::WorkspaceStore store =
+      workspace::WorkspaceStore::open(w.where(), workspace::Workspace::firm);
   Firm firm = workspace::prepareWorkspace(store);
   firm.id = "firm-bench";  // the generated matters' firm
-  const deliverables::BlobReader readBlob = [&](const std::string& key) -> std::optional<std::string> {
+  const deliverables::BlobReader readBlob =
+      [&](const std::string& key) -> std::optional<std::string> {
     auto blob = store.getBlob(key);
     if (!blob) return std::nullopt;
     return std::move(blob->bytes);
@@ -230,10 +239,12 @@ void exportOnce(const GeneratedWorkspace& w, ExportForm form, const fs::path& ou
         [&](const std::function<void(workspace::WorkspaceStore&)>& body) { body(store); });
     app::saveAllMattersBundle(feed, firm, readBlob, services, ms);
   } else {
-    const auto time = deliverables::bundleTimeAt(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
-    const std::string zip = deliverables::buildAllMattersBundle(store.matters(), firm, readBlob, time);
-    deliverables::saveDeliverable(deliverables::allMattersBundleFileName(firm), zip, "application/zip",
-                                  std::nullopt, services);
+    const auto time = deliverables::bundleTimeAt(
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
+    const std::string zip =
+        deliverables::buildAllMattersBundle(store.matters(), firm, readBlob, time);
+    deliverables::saveDeliverable(deliverables::allMattersBundleFileName(firm), zip,
+                                  "application/zip", std::nullopt, services);
   }
 }
 
@@ -253,7 +264,8 @@ void BM_AllMattersExport(benchmark::State& state) {
       state.SkipWithError("the export failed");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     peakMiB = std::max(peakMiB, peak);
     bytes = 0;
     for (const auto& entry : fs::directory_iterator(out)) bytes += entry.file_size();

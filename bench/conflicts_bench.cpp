@@ -20,9 +20,10 @@ ordovan::Party makeParty(std::string name, std::string role, std::string kind, s
 
 std::vector<ordovan::Matter> workspace(std::size_t count) {
   static const char* given[] = {"Robert", "Maria", "Katherine", "Steve", "Ann", "Jose", "Evan"};
-  static const char* family[] = {"Smith", "Gonzalez", "Mills", "Rogers", "Lee", "Perez", "Kessler", "Baker"};
-  static const char* companies[] = {"Quillmoor Freight, LLC", "Brackwater Pallet Co.", "Sunshine Trucking",
-                                    "Pemberlane Grocers, Inc."};
+  static const char* family[] = {"Smith", "Gonzalez", "Mills",   "Rogers",
+                                 "Lee",   "Perez",    "Kessler", "Baker"};
+  static const char* companies[] = {"Quillmoor Freight, LLC", "Brackwater Pallet Co.",
+                                    "Sunshine Trucking", "Pemberlane Grocers, Inc."};
   std::vector<ordovan::Matter> out;
   for (std::size_t i = 0; i < count; ++i) {
     ordovan::Matter m;
@@ -31,7 +32,8 @@ std::vector<ordovan::Matter> workspace(std::size_t count) {
     const std::string phone = "(305) 555-" + std::to_string(1000 + i % 9000);
     m.parties = {
         makeParty(std::string(given[i % 7]) + " " + family[(i / 7) % 8], "client", "person", phone),
-        makeParty(std::string(given[(i + 3) % 7]) + " " + family[(i / 3) % 8], "opposing driver", "person", ""),
+        makeParty(std::string(given[(i + 3) % 7]) + " " + family[(i / 3) % 8], "opposing driver",
+                  "person", ""),
         makeParty(companies[i % 4], i % 2 ? "client" : "opposing business", "company", ""),
         makeParty("Sunstate Mutual", "insurer (opposing)", "company", ""),
     };
@@ -48,7 +50,8 @@ void BM_CheckConflicts(benchmark::State& state) {
       makeParty("Brackwater Pallet Company", "opposing business", "company", ""),
       makeParty("Quillmoor Freight", "insurer (opposing)", "company", ""),
   };
-  for (auto _ : state) benchmark::DoNotOptimize(ordovan::analysis::checkConflicts(fresh, "m_new", existing));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ordovan::analysis::checkConflicts(fresh, "m_new", existing));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CheckConflicts)->Arg(100)->Arg(1000);

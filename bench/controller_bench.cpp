@@ -25,7 +25,9 @@ class BenchDir {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
-  workspace::Locations where() const { return workspace::Locations{path_ / "data", path_ / "config"}; }
+  workspace::Locations where() const {
+    return workspace::Locations{path_ / "data", path_ / "config"};
+  }
 
  private:
   std::filesystem::path path_;

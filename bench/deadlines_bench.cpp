@@ -21,9 +21,9 @@ void BM_ComputeDeadlines(benchmark::State& state) {
   c.state = "FL";
   c.motorVehicle = true;
   c.governmentDefendant = true;
-  c.dates = {mention("other", "2026-05-30", 3), mention("incident", "2026-06-10", 5),
+  c.dates = {mention("other", "2026-05-30", 3),     mention("incident", "2026-06-10", 5),
              mention("treatment", "2026-06-11", 9), mention("service", "2026-06-20", 14),
-             mention("court", "2026-07-12", 17), mention("incident", "2026-06-09", 21)};
+             mention("court", "2026-07-12", 17),    mention("incident", "2026-06-09", 21)};
   for (auto _ : state) benchmark::DoNotOptimize(ordovan::analysis::computeDeadlines(c));
 }
 BENCHMARK(BM_ComputeDeadlines);

@@ -64,7 +64,8 @@ std::vector<TranscriptLine> makeCall(std::size_t lines) {
 void BM_ExtractFacts(benchmark::State& state) {
   const auto lines = makeCall(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto result = ordovan::analysis::extractFacts(lines, "2026-03-09T15:00:00Z", "America/New_York");
+    auto result =
+        ordovan::analysis::extractFacts(lines, "2026-03-09T15:00:00Z", "America/New_York");
     benchmark::DoNotOptimize(result);
   }
   state.counters["per_line"] = benchmark::Counter(

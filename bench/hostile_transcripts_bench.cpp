@@ -29,14 +29,14 @@ std::string word(std::size_t n, std::size_t letters) {
 
 std::string names(std::size_t count) {
   std::string answer;
-  for (std::size_t i = 0; i < count; ++i)
-    answer += word(i, 6) + " " + word(i * 7 + 3, 8) + ", ";
+  for (std::size_t i = 0; i < count; ++i) answer += word(i, 6) + " " + word(i * 7 + 3, 8) + ", ";
   return "Agent: Who was the other driver?\nCaller: " + answer + "\n";
 }
 
 std::string businesses(std::size_t count) {
   std::string answer;
-  for (std::size_t i = 0; i < count; ++i) answer += word(i, 5) + " " + word(i * 11 + 5, 6) + " Trucking, ";
+  for (std::size_t i = 0; i < count; ++i)
+    answer += word(i, 5) + " " + word(i * 11 + 5, 6) + " Trucking, ";
   return "Agent: Who was the other driver?\nCaller: " + answer + "\n";
 }
 
@@ -54,7 +54,8 @@ std::string repeatedBusiness(std::size_t lines) {
   return t;
 }
 
-constexpr const char* kTypicalCall = R"(Agent: Thank you for calling the firm. How can I help you today?
+constexpr const char* kTypicalCall =
+    R"(Agent: Thank you for calling the firm. How can I help you today?
 Caller: I was rear-ended on I-95 in Miami yesterday by a box truck from Blue Heron Trucking, Inc.
 Agent: I'm sorry to hear that. May I have your full name?
 Caller: Sure, my name is Owen Tillery, that's T-I-L-L-E-R-Y.
@@ -89,7 +90,9 @@ void buildFromText(benchmark::State& state, const std::string& transcript) {
   state.counters["bytes"] = static_cast<double>(transcript.size());
 }
 
-void BM_TypicalCall(benchmark::State& state) { buildFromText(state, kTypicalCall); }
+void BM_TypicalCall(benchmark::State& state) {
+  buildFromText(state, kTypicalCall);
+}
 void BM_ManyNames(benchmark::State& state) {
   buildFromText(state, names(static_cast<std::size_t>(state.range(0))));
 }
@@ -109,4 +112,9 @@ BENCHMARK(BM_TypicalCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyNames)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyBusinesses)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyDates)->Arg(60000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BusinessOnEveryLine)->Arg(2000)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusinessOnEveryLine)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
-// matchPerson and matchCompany over many name pairs, as the conflict check runs them: every party of
-// a new matter against every party of the workspace.
+// matchPerson and matchCompany over many name pairs, as the conflict check runs them: every party
+// of a new matter against every party of the workspace.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,19 +10,21 @@
 namespace {
 
 std::vector<std::string> personNames(std::size_t count) {
-  static const char* given[] = {"Robert", "Bob", "Maria", "Jos\xC3\xA9", "Katherine", "Catherine",
-                                "Steve", "Stephen", "Ann Marie", "Lee", "Dr. Jon", "Jonathan"};
-  static const char* family[] = {"Smith", "Gonzalez", "Gonzales", "P\xC3\xA9rez", "Mills",
-                                 "O'Brien", "Rogers", "Baker", "Nguyen", "Lee Jr."};
+  static const char* given[] = {"Robert",    "Bob",       "Maria",   "Jos\xC3\xA9",
+                                "Katherine", "Catherine", "Steve",   "Stephen",
+                                "Ann Marie", "Lee",       "Dr. Jon", "Jonathan"};
+  static const char* family[] = {"Smith",   "Gonzalez", "Gonzales", "P\xC3\xA9rez", "Mills",
+                                 "O'Brien", "Rogers",   "Baker",    "Nguyen",       "Lee Jr."};
   std::vector<std::string> out;
   for (std::size_t i = 0; i < count; ++i)
-    out.push_back(std::string(given[i % std::size(given)]) + " " + family[(i / 7) % std::size(family)]);
+    out.push_back(std::string(given[i % std::size(given)]) + " " +
+                  family[(i / 7) % std::size(family)]);
   return out;
 }
 
 std::vector<std::string> companyNames(std::size_t count) {
-  static const char* stems[] = {"Quillmoor Freight", "Pemberlane Grocers", "Sunshine Trucking",
-                                "Home Depot", "Harbor Vale Insurance", "Incredible Foods"};
+  static const char* stems[] = {"Quillmoor Freight", "Pemberlane Grocers",    "Sunshine Trucking",
+                                "Home Depot",        "Harbor Vale Insurance", "Incredible Foods"};
   static const char* forms[] = {", LLC", " L.L.C.", ", Inc.", " Services of Florida", " USA", ""};
   std::vector<std::string> out;
   for (std::size_t i = 0; i < count; ++i)
@@ -55,7 +57,8 @@ void BM_MatchCompanyPairs(benchmark::State& state) {
 BENCHMARK(BM_MatchCompanyPairs)->Arg(50);
 
 void BM_Similarity(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ordovan::analysis::similarity("gonzalez", "gonzales"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ordovan::analysis::similarity("gonzalez", "gonzales"));
 }
 BENCHMARK(BM_Similarity);
 

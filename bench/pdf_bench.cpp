@@ -63,9 +63,10 @@ Matter longCall(int lineCount) {
                          Citation{p * 40 + 3}, "p" + std::to_string(p)});
   }
   for (int t = 0; t < 20; ++t) {
-    m.timeline.push_back({"t" + std::to_string(t), "2026-06-" + std::to_string(12 + t % 5) +
-                                                       "T1" + std::to_string(t % 10) + ":00:00.000Z",
-                          "note", "Entry " + std::to_string(t), std::nullopt, std::nullopt});
+    m.timeline.push_back(
+        {"t" + std::to_string(t),
+         "2026-06-" + std::to_string(12 + t % 5) + "T1" + std::to_string(t % 10) + ":00:00.000Z",
+         "note", "Entry " + std::to_string(t), std::nullopt, std::nullopt});
   }
   m.intakes = {intake};
   return m;

@@ -65,7 +65,8 @@ bool ofThisSchema(const BenchDir& d) {
   const std::string file = (d.where().dataDir / databaseFileName(Workspace::firm)).string();
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
       version = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
   }
@@ -99,7 +100,8 @@ const BenchDir& writableWorkspace() {
   static const std::unique_ptr<BenchDir> copy = [] {
     if (!generatedEarlier(10000)) return std::unique_ptr<BenchDir>();
     auto d = std::make_unique<BenchDir>();
-    std::filesystem::copy(workspaceOf(10000).path(), d->path(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(workspaceOf(10000).path(), d->path(),
+                          std::filesystem::copy_options::recursive);
     return d;
   }();
   return copy ? *copy : workspaceOf(10000);
@@ -107,7 +109,8 @@ const BenchDir& writableWorkspace() {
 
 std::vector<std::int64_t> sizes() {
   std::vector<std::int64_t> out = {10000};
-  if (const char* large = std::getenv("ORDOVAN_BENCH_LARGE"); large && std::string(large) == "1") out.push_back(100000);
+  if (const char* large = std::getenv("ORDOVAN_BENCH_LARGE"); large && std::string(large) == "1")
+    out.push_back(100000);
   return out;
 }
 
@@ -116,20 +119,25 @@ std::vector<std::int64_t> sizes() {
 const char* const kQueries[] = {"hartley", "305 555", "urgent care", "forkl", "zebulon", "quiroga"};
 
 void BM_Search(benchmark::State& state) {
-  const WorkspaceStore store = WorkspaceStore::open(workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
+  const WorkspaceStore store = WorkspaceStore::open(
+      workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
   const SearchQuery q{kQueries[state.range(1)], {}, {}, false, false, 500};
   for (auto _ : state) benchmark::DoNotOptimize(searchMatters(store, q).count);
   state.SetLabel(kQueries[state.range(1)]);
 }
 
 void BM_CheckName(benchmark::State& state) {
-  WorkspaceStore store = WorkspaceStore::open(workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
-  for (auto _ : state) benchmark::DoNotOptimize(app::checkName(store, "William Hartley", std::nullopt, std::nullopt).hits.size());
+  WorkspaceStore store = WorkspaceStore::open(
+      workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        app::checkName(store, "William Hartley", std::nullopt, std::nullopt).hits.size());
 }
 
 // The reference: the rail's listing of the same workspace.
 void BM_ListSummaries(benchmark::State& state) {
-  const WorkspaceStore store = WorkspaceStore::open(workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
+  const WorkspaceStore store = WorkspaceStore::open(
+      workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
   for (auto _ : state) benchmark::DoNotOptimize(store.summaries().size());
 }
 
@@ -149,7 +157,8 @@ void BM_SearchRowsOfOneMatter(benchmark::State& state) {
   Matter m = bench::generateMatter(200001);
   m.no = "OV-2030-0002";
   store.putMatter(m);
-  auto db = sql::openSqlite(writableWorkspace().where().dataDir / databaseFileName(Workspace::firm), 10000);
+  auto db = sql::openSqlite(writableWorkspace().where().dataDir / databaseFileName(Workspace::firm),
+                            10000);
   for (auto _ : state) {
     db->beginWrite();
     search::writeMatter(db.get(), m);
@@ -159,7 +168,8 @@ void BM_SearchRowsOfOneMatter(benchmark::State& state) {
 
 void searchArgs(benchmark::internal::Benchmark* b) {
   for (const std::int64_t n : sizes())
-    for (std::int64_t q = 0; q < static_cast<std::int64_t>(std::size(kQueries)); ++q) b->Args({n, q});
+    for (std::int64_t q = 0; q < static_cast<std::int64_t>(std::size(kQueries)); ++q)
+      b->Args({n, q});
 }
 void sizeArgs(benchmark::internal::Benchmark* b) {
   for (const std::int64_t n : sizes()) b->Arg(n);

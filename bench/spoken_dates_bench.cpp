@@ -36,7 +36,8 @@ void BM_ExtractSpokenDates(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(ordovan::analysis::extractSpokenDates(text, "2026-03-04", 3));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ExtractSpokenDates);
 

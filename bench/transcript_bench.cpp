@@ -23,8 +23,10 @@ std::string labelledTranscript(int lines) {
     // Minutes-and-seconds stamps for the first hour, then hours too, as the stamps allow.
     const int secs = i * 4;
     char stamp[32];
-    if (secs < 3600) std::snprintf(stamp, sizeof stamp, "[%d:%02d] ", secs / 60, secs % 60);
-    else std::snprintf(stamp, sizeof stamp, "[%d:%02d:%02d] ", secs / 3600, secs / 60 % 60, secs % 60);
+    if (secs < 3600)
+      std::snprintf(stamp, sizeof stamp, "[%d:%02d] ", secs / 60, secs % 60);
+    else
+      std::snprintf(stamp, sizeof stamp, "[%d:%02d:%02d] ", secs / 3600, secs / 60 % 60, secs % 60);
     s += stamp;
     s += i % 2 ? "Caller: " : "Agent: ";
     s += kSentences[i % 5];
@@ -36,14 +38,16 @@ std::string labelledTranscript(int lines) {
 
 std::string cueTime(int ms) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", ms / 3600000, ms / 60000 % 60,
+                ms / 1000 % 60, ms % 1000);
   return buf;
 }
 
 std::string webVtt(int cues) {
   std::string s = "WEBVTT\n\nNOTE generated for the benchmark\n\n";
   for (int i = 0; i < cues; ++i) {
-    s += std::to_string(i + 1) + "\n" + cueTime(i * 3500) + " --> " + cueTime(i * 3500 + 3000) + "\n";
+    s += std::to_string(i + 1) + "\n" + cueTime(i * 3500) + " --> " + cueTime(i * 3500 + 3000) +
+         "\n";
     s += i % 2 ? "<v Caller>" : "<v Agent>";
     s += kSentences[i % 5];
     s += "</v>\n\n";
@@ -61,12 +65,17 @@ void run(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   state.counters["lines"] = static_cast<double>(lines);
   // Seconds per parsed line (shown per iteration, so it reads as time per line).
-  state.counters["per_line"] = benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_line"] =
+      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ParseLabelled(benchmark::State& state) { run(state, labelledTranscript(static_cast<int>(state.range(0)))); }
-void BM_ParseWebVtt(benchmark::State& state) { run(state, webVtt(static_cast<int>(state.range(0)))); }
+void BM_ParseLabelled(benchmark::State& state) {
+  run(state, labelledTranscript(static_cast<int>(state.range(0))));
+}
+void BM_ParseWebVtt(benchmark::State& state) {
+  run(state, webVtt(static_cast<int>(state.range(0))));
+}
 
 BENCHMARK(BM_ParseLabelled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWebVtt)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -72,7 +71,7 @@ TEST(AnalyzeCli, WholeCallsGiveTheirExpectedAnalysis) {
 
 TEST(AnalyzeCli, TruckCollisionCall) {
   const CliRun r = runCli("analyze " + quoted(kCalls / "personal-injury.txt") + kAt +
-                        " --timezone America/New_York");
+                          " --timezone America/New_York");
   ASSERT_EQ(r.status, 0) << r.out;
   const auto j = ordovan::parseJson(r.out);
   EXPECT_EQ(j["facts"]["incidentType"], "Commercial truck collision");
@@ -99,7 +98,8 @@ TEST(AnalyzeCli, ZoneAndStartAreCheckedAndDecideTheDay) {
   const CliRun ny = runCli("analyze " + file + " --started-at 2026-03-09T03:30:00Z");
   ASSERT_EQ(ny.status, 0) << ny.out;
   EXPECT_EQ(ordovan::parseJson(ny.out)["dates"][0]["date"], "2026-03-07");
-  const CliRun utc = runCli("analyze " + file + " --started-at 2026-03-09T03:30:00Z --timezone UTC");
+  const CliRun utc =
+      runCli("analyze " + file + " --started-at 2026-03-09T03:30:00Z --timezone UTC");
   ASSERT_EQ(utc.status, 0) << utc.out;
   EXPECT_EQ(ordovan::parseJson(utc.out)["dates"][0]["date"], "2026-03-08");
 

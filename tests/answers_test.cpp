@@ -1,17 +1,21 @@
+#include "analysis/answers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "analysis/answers.hpp"
 
 using namespace ordovan;
 using namespace ordovan::analysis;
 
 namespace {
 
-TranscriptLine agent(int n, std::string text) { return {n, "agent", std::move(text), std::nullopt}; }
-TranscriptLine caller(int n, std::string text) { return {n, "caller", std::move(text), std::nullopt}; }
+TranscriptLine agent(int n, std::string text) {
+  return {n, "agent", std::move(text), std::nullopt};
+}
+TranscriptLine caller(int n, std::string text) {
+  return {n, "caller", std::move(text), std::nullopt};
+}
 
 }  // namespace
 
@@ -53,7 +57,7 @@ TEST(KeyQuestion, LastQuestionDecidesThenTableOrder) {
       {"Could you spell your email and your phone number?", "email"},
       {"Do you have insurance?", "insurance"},
       {"Which insurer covers you?", "insurance"},  // insur with no closing boundary
-      {"Are you uninsured?", "other"},              // ... but an opening one
+      {"Are you uninsured?", "other"},             // ... but an opening one
       {"Who was the other driver?", "otherParty"},
       {"Have you spoken with another lawyer?", "counsel"},
       {"What is a good time to call?", "callback"},
@@ -75,17 +79,17 @@ TEST(KeyQuestion, LastQuestionDecidesThenTableOrder) {
 TEST(QuestionKeys, HasEveryKeyOnceInPriorityOrder) {
   std::vector<std::string> keys;
   for (const auto& row : questionKeys()) keys.emplace_back(questionKeyName(row.key));
-  EXPECT_EQ(keys, (std::vector<std::string>{"email", "phone", "name", "custody", "court", "insurance",
-                                            "witnesses", "police", "treatment", "injuries", "otherParty",
-                                            "counsel", "callback", "immigration", "where", "when",
-                                            "narrative", "confirm"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "email", "phone", "name", "custody", "court", "insurance", "witnesses",
+                      "police", "treatment", "injuries", "otherParty", "counsel", "callback",
+                      "immigration", "where", "when", "narrative", "confirm"}));
 }
 
 TEST(PairAnswers, OpeningCallerLinesFormOneNarrativeGroupWithABlankQuestion) {
-  const auto groups = pairAnswers({caller(1, "I was hit."), caller(2, "Yesterday."),
-                                   agent(3, "What is your name?"), caller(4, "Ann Lee"),
-                                   agent(5, "Thanks."), agent(6, "Best number to reach you?"),
-                                   caller(7, "305 555 0112"), caller(8, "or email")});
+  const auto groups =
+      pairAnswers({caller(1, "I was hit."), caller(2, "Yesterday."), agent(3, "What is your name?"),
+                   caller(4, "Ann Lee"), agent(5, "Thanks."), agent(6, "Best number to reach you?"),
+                   caller(7, "305 555 0112"), caller(8, "or email")});
   ASSERT_EQ(groups.size(), 4u);
   EXPECT_EQ(groups[0].key, QuestionKey::narrative);
   EXPECT_EQ(groups[0].q, (TranscriptLine{0, "agent", "", std::nullopt}));

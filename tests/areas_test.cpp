@@ -1,8 +1,8 @@
+#include "analysis/areas.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "analysis/areas.hpp"
 
 using ordovan::analysis::classifyArea;
 

@@ -1,9 +1,10 @@
+#include "analysis/assemble.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "analysis/assemble.hpp"
 #include "analysis/transcript.hpp"
 #include "records/tables.hpp"
 #include "text/calendar.hpp"
@@ -81,21 +82,23 @@ TEST(BuildMatter, EmptyTranscriptStillYieldsAMatter) {
 }
 
 TEST(BuildMatter, DurationMinutesRoundHalfUp) {
-  const std::pair<double, std::string> cases[] = {
-      {29, "2 transcript lines · 0 min"}, {90, "2 transcript lines · 2 min"},
-      {0, "2 transcript lines"}};
+  const std::pair<double, std::string> cases[] = {{29, "2 transcript lines · 0 min"},
+                                                  {90, "2 transcript lines · 2 min"},
+                                                  {0, "2 transcript lines"}};
   for (const auto& [secs, detail] : cases) {
     Intake intake = handAdded("Agent: Hi.\nCaller: Hello.", "2026-06-10T01:07:00.000Z");
     intake.callerNumber.reset();
     intake.durationSecs = secs;
-    EXPECT_EQ(buildMatter(intake, defaultFirmProfile(), {}, "OV-2026-0001", kNow).timeline[0].detail,
-              detail);
+    EXPECT_EQ(
+        buildMatter(intake, defaultFirmProfile(), {}, "OV-2026-0001", kNow).timeline[0].detail,
+        detail);
   }
 }
 
 TEST(BuildMatter, RefusesUnusableStartOrZone) {
   Intake intake = handAdded("Agent: Hi.\nCaller: Hello.", "not a time");
-  EXPECT_THROW(buildMatter(intake, defaultFirmProfile(), {}, "OV-2026-0001", kNow), text::ZoneError);
+  EXPECT_THROW(buildMatter(intake, defaultFirmProfile(), {}, "OV-2026-0001", kNow),
+               text::ZoneError);
   intake.startedAt = "2026-06-10T01:07:00.000Z";
   Firm firm = defaultFirmProfile();
   firm.timezone = "Mars/Olympus";

@@ -68,11 +68,13 @@ TEST_F(BlobChunks, EverySizeAroundThePieceBoundaryComesBackWhole) {
   for (const std::size_t n : sizes) {
     SCOPED_TRACE(n);
     const std::string key = "m_a/recording/" + std::to_string(n) + ".wav";
-    const Blob blob{bytesOf(n, static_cast<unsigned>(n)), "audio/wav", "call.wav", static_cast<std::int64_t>(n)};
+    const Blob blob{bytesOf(n, static_cast<unsigned>(n)), "audio/wav", "call.wav",
+                    static_cast<std::int64_t>(n)};
     store.putBlob(key, blob);
     EXPECT_EQ(store.getBlob(key), blob);
     EXPECT_EQ(readRange(store, key, 0, std::nullopt), blob.bytes);
-    EXPECT_EQ(store.blobInfo(key), (BlobInfo{"audio/wav", "call.wav", static_cast<std::int64_t>(n), static_cast<std::int64_t>(n)}));
+    EXPECT_EQ(store.blobInfo(key), (BlobInfo{"audio/wav", "call.wav", static_cast<std::int64_t>(n),
+                                             static_cast<std::int64_t>(n)}));
     EXPECT_EQ(piecesOf(key), static_cast<std::int64_t>((n + kChunk - 1) / kChunk));
   }
   // A second process sees the same bytes.
@@ -80,7 +82,8 @@ TEST_F(BlobChunks, EverySizeAroundThePieceBoundaryComesBackWhole) {
   EXPECT_EQ(other.getBlob("m_a/recording/" + std::to_string(3 * kChunk + 17) + ".wav")->bytes,
             bytesOf(3 * kChunk + 17, static_cast<unsigned>(3 * kChunk + 17)));
   EXPECT_FALSE(store.blobInfo("m_a/recording/none.wav"));
-  EXPECT_FALSE(store.readBlob("m_a/recording/none.wav", 0, std::nullopt, [](std::string_view) { FAIL(); }));
+  EXPECT_FALSE(
+      store.readBlob("m_a/recording/none.wav", 0, std::nullopt, [](std::string_view) { FAIL(); }));
 }
 
 TEST_F(BlobChunks, RangesAcrossPieceEdgesReadExactlyTheirBytes) {
@@ -93,14 +96,16 @@ TEST_F(BlobChunks, RangesAcrossPieceEdgesReadExactlyTheirBytes) {
     std::optional<std::int64_t> count;
   };
   const Case cases[] = {
-      {0, 1},         {c - 1, 2},      {c - 1, 1},     {c, 1},          {c - 5, c + 10},
-      {2 * c + 3, c}, {3 * c, 100},    {3 * c + 99, 5}, {0, 0},          {c, std::nullopt},
-      {3 * c + 100, 10}, {5 * c, 3},
+      {0, 1},          {c - 1, 2},        {c - 1, 1},        {c, 1},
+      {c - 5, c + 10}, {2 * c + 3, c},    {3 * c, 100},      {3 * c + 99, 5},
+      {0, 0},          {c, std::nullopt}, {3 * c + 100, 10}, {5 * c, 3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.from) + "+" + (k.count ? std::to_string(*k.count) : "rest"));
-    const auto from = static_cast<std::size_t>(std::min<std::int64_t>(k.from, static_cast<std::int64_t>(bytes.size())));
-    const std::string expected = k.count ? bytes.substr(from, static_cast<std::size_t>(*k.count)) : bytes.substr(from);
+    const auto from = static_cast<std::size_t>(
+        std::min<std::int64_t>(k.from, static_cast<std::int64_t>(bytes.size())));
+    const std::string expected =
+        k.count ? bytes.substr(from, static_cast<std::size_t>(*k.count)) : bytes.substr(from);
     EXPECT_EQ(readRange(store, "k", k.from, k.count), expected);
   }
 }
@@ -117,8 +122,10 @@ TEST_F(BlobChunks, AWriteThatFailsPartWayLeavesTheEarlierBlobAndNoPieces) {
     given += n;
     return n;
   };
-  EXPECT_THROW(store.putBlob("k", BlobInfo{"audio/wav", "a.wav", std::nullopt, 0}, failing), std::runtime_error);
-  EXPECT_THROW(store.putBlob("fresh", BlobInfo{"audio/wav", "a.wav", std::nullopt, 0}, failing), std::runtime_error);
+  EXPECT_THROW(store.putBlob("k", BlobInfo{"audio/wav", "a.wav", std::nullopt, 0}, failing),
+               std::runtime_error);
+  EXPECT_THROW(store.putBlob("fresh", BlobInfo{"audio/wav", "a.wav", std::nullopt, 0}, failing),
+               std::runtime_error);
   EXPECT_EQ(store.getBlob("k"), earlier);
   EXPECT_EQ(piecesOf("k"), 1);
   EXPECT_FALSE(store.blobInfo("fresh"));
@@ -133,7 +140,8 @@ TEST_F(BlobChunks, AFileThatChangesWhileItIsStoredIsNotKept) {
   EXPECT_TRUE(upload.bytes.empty());  // measured, not read
   std::filesystem::resize_file(path, kChunk + 2);
   WorkspaceStore store = open();
-  EXPECT_THROW(store.putBlob("k", BlobInfo{"audio/wav", "call.wav", upload.size(), 0}, app::uploadPieces(upload)),
+  EXPECT_THROW(store.putBlob("k", BlobInfo{"audio/wav", "call.wav", upload.size(), 0},
+                             app::uploadPieces(upload)),
                app::UploadError);
   EXPECT_FALSE(store.blobInfo("k"));
   EXPECT_EQ(piecesOf("k"), 0);
@@ -149,7 +157,8 @@ TEST_F(BlobChunks, ATooLargeFileIsRefusedBeforeItIsRead) {
     ADD_FAILURE() << "accepted";
   } catch (const app::UploadError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "cannot read " + path.string() + ": larger than 512 MiB, the limit for a recording or document");
+              "cannot read " + path.string() +
+                  ": larger than 512 MiB, the limit for a recording or document");
   }
   std::filesystem::resize_file(path, app::kMaxUploadBytes);
   EXPECT_EQ(app::openUserFile(path.string(), "long call.wav", "audio/wav").size(),
@@ -158,21 +167,26 @@ TEST_F(BlobChunks, ATooLargeFileIsRefusedBeforeItIsRead) {
 
 // The layout of version 4, before party lookups and pieces: each blob's bytes in its one row
 // of `blobs`.
-void makeSingleRowWorkspace(const std::filesystem::path& file, const std::string& key, const std::string& bytes) {
+void makeSingleRowWorkspace(const std::filesystem::path& file, const std::string& key,
+                            const std::string& bytes) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "DROP TABLE blob_chunks; ALTER TABLE blobs DROP COLUMN length;"
-                         "DROP TABLE party_name_keys; DROP INDEX matter_parties_by_last;"
-                         "DROP INDEX matter_parties_by_company; DROP INDEX matter_parties_by_phone;"
-                         "DROP INDEX matter_parties_by_email; ALTER TABLE matter_parties DROP COLUMN last_token;"
-                         "PRAGMA user_version = 4;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK)
+  ASSERT_EQ(
+      sqlite3_exec(
+          db,
+          "DROP TABLE blob_chunks; ALTER TABLE blobs DROP COLUMN length;"
+          "DROP TABLE party_name_keys; DROP INDEX matter_parties_by_last;"
+          "DROP INDEX matter_parties_by_company; DROP INDEX matter_parties_by_phone;"
+          "DROP INDEX matter_parties_by_email; ALTER TABLE matter_parties DROP COLUMN last_token;"
+          "PRAGMA user_version = 4;",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK)
       << sqlite3_errmsg(db);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO blobs(key, type, name, size, bytes) VALUES(?1, 'audio/wav', 'call.wav', ?2, ?3)",
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO blobs(key, type, name, size, bytes) VALUES(?1, 'audio/wav', 'call.wav', ?2, ?3)",
+      -1, &st, nullptr);
   sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_int64(st, 2, static_cast<sqlite3_int64>(bytes.size()));
   sqlite3_bind_blob64(st, 3, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
@@ -184,8 +198,9 @@ void makeSingleRowWorkspace(const std::filesystem::path& file, const std::string
 TEST_F(BlobChunks, AWorkspaceOfSingleRowBlobsStillPlaysAndExportsAfterMigration) {
   const std::string key = "m_1/recording/call.wav";
   const std::string bytes = bytesOf(2 * kChunk + 333, 11);
-  Matter m = sampleMatter("OV-2026-0001", "Reyes — rear-end collision", "personal-injury",
-                          "2026-03-01T10:00:00.000Z", "new", "Summary.", {}, {"Call back.", "2026-03-02"});
+  Matter m =
+      sampleMatter("OV-2026-0001", "Reyes — rear-end collision", "personal-injury",
+                   "2026-03-01T10:00:00.000Z", "new", "Summary.", {}, {"Call back.", "2026-03-02"});
   MatterDocument doc;
   doc.id = key;
   doc.name = "call.wav";
@@ -203,14 +218,17 @@ TEST_F(BlobChunks, AWorkspaceOfSingleRowBlobsStillPlaysAndExportsAfterMigration)
 
   WorkspaceStore store = open();
   EXPECT_EQ(piecesOf(key), 3);
-  EXPECT_EQ(store.getBlob(key), (Blob{bytes, "audio/wav", "call.wav", static_cast<std::int64_t>(bytes.size())}));
-  EXPECT_EQ(readRange(store, key, static_cast<std::int64_t>(kChunk) - 3, 6), bytes.substr(kChunk - 3, 6));
+  EXPECT_EQ(store.getBlob(key),
+            (Blob{bytes, "audio/wav", "call.wav", static_cast<std::int64_t>(bytes.size())}));
+  EXPECT_EQ(readRange(store, key, static_cast<std::int64_t>(kChunk) - 3, 6),
+            bytes.substr(kChunk - 3, 6));
 
   const Matter stored = *store.findMatter(m.id);
   const deliverables::BlobReader fromStore =
       app::storeBlobReader([&](const std::function<void(WorkspaceStore&)>& body) { body(store); });
-  const deliverables::PdfMakers pdfs{[](const Matter&, const Firm&) { return std::string("%PDF matter"); },
-                                     [](const Matter&, const Firm&) { return std::string("%PDF transcript"); }};
+  const deliverables::PdfMakers pdfs{
+      [](const Matter&, const Firm&) { return std::string("%PDF matter"); },
+      [](const Matter&, const Firm&) { return std::string("%PDF transcript"); }};
   const deliverables::BundleTime time{"2026-03-05T09:30:00.000Z", {2026, 3, 5, 4, 30, 17}};
   const Firm firm = sampleFirm();
   const std::string streamed = deliverables::buildMatterBundle(stored, firm, fromStore, time, pdfs);

@@ -1,14 +1,14 @@
 // The window's stream over a stored blob: every byte arrives in order, the store is asked a piece
 // at a time (never for the whole blob), and a store that fails or runs short ends the stream
 // with an error or an end instead of looping or crashing.
+#include "shell/desktop/blob_stream.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "shell/desktop/blob_stream.hpp"
 
 namespace ordovan::shell {
 namespace {
@@ -19,14 +19,17 @@ struct Asked {
 };
 
 // A blob of `bytes` that records what it was asked for; `stored` may be shorter than announced.
-app::BodyStream bodyOver(const std::string& stored, std::int64_t announced, std::vector<Asked>& asked) {
+app::BodyStream bodyOver(const std::string& stored, std::int64_t announced,
+                         std::vector<Asked>& asked) {
   app::BodyStream body;
   body.length = announced;
   body.read = [&stored, &asked](std::int64_t from, std::int64_t count,
                                 const std::function<void(std::string_view)>& sink) {
     asked.push_back({from, count});
-    const auto at = static_cast<std::size_t>(std::min<std::int64_t>(from, static_cast<std::int64_t>(stored.size())));
-    const std::string_view piece = std::string_view(stored).substr(at, static_cast<std::size_t>(count));
+    const auto at = static_cast<std::size_t>(
+        std::min<std::int64_t>(from, static_cast<std::int64_t>(stored.size())));
+    const std::string_view piece =
+        std::string_view(stored).substr(at, static_cast<std::size_t>(count));
     // Handed on in two parts, as the store hands on its chunks.
     sink(piece.substr(0, piece.size() / 2));
     sink(piece.substr(piece.size() / 2));
@@ -52,10 +55,12 @@ TEST(BlobStream, DeliversEveryByteAskingTheStoreAPieceAtATime) {
   std::string stored(3 * kBlobStreamPiece + 12345, '\0');
   for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<char>((i * 7919) % 251);
   // Read sizes below, at and above the store's piece.
-  for (const std::size_t buffer : {std::size_t{4096}, static_cast<std::size_t>(kBlobStreamPiece), std::size_t{1} << 20}) {
+  for (const std::size_t buffer :
+       {std::size_t{4096}, static_cast<std::size_t>(kBlobStreamPiece), std::size_t{1} << 20}) {
     SCOPED_TRACE(buffer);
     std::vector<Asked> asked;
-    GInputStream* stream = blobInputStream(bodyOver(stored, static_cast<std::int64_t>(stored.size()), asked));
+    GInputStream* stream =
+        blobInputStream(bodyOver(stored, static_cast<std::int64_t>(stored.size()), asked));
     GError* error = nullptr;
     const auto got = readAll(stream, buffer, &error);
     g_object_unref(stream);
@@ -76,7 +81,8 @@ TEST(BlobStream, AFailingOrShortStoreEndsTheStream) {
   {
     // Removed while it was being sent: the blob holds less than it announced.
     std::vector<Asked> asked;
-    GInputStream* stream = blobInputStream(bodyOver(stored, static_cast<std::int64_t>(stored.size()) * 4, asked));
+    GInputStream* stream =
+        blobInputStream(bodyOver(stored, static_cast<std::int64_t>(stored.size()) * 4, asked));
     GError* error = nullptr;
     const auto got = readAll(stream, 65536, &error);
     g_object_unref(stream);

@@ -1,12 +1,13 @@
 // Matter and all-matters bundles: which files, in which order, under which names; the manifest's
 // members and digests; missing blobs; the saved file names.
 
+#include "deliverables/bundle.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "deliverables/bundle.hpp"
 #include "deliverables/bundle_names.hpp"
 #include "deliverables/sha256.hpp"
 #include "deliverables/verify.hpp"
@@ -45,12 +46,13 @@ Matter quiroga() {
   return m;
 }
 
-const std::map<std::string, std::string> kBlobs = {
-    {"blob_photo", "JPEG bytes"}, {"blob_report", "report bytes"}};
+const std::map<std::string, std::string> kBlobs = {{"blob_photo", "JPEG bytes"},
+                                                   {"blob_report", "report bytes"}};
 
 TEST(MatterBundle, EntriesManifestAndDigests) {
   const Matter m = quiroga();
-  const std::string zip = buildMatterBundle(m, firmFixture(), blobsFrom(kBlobs), fixedTime(), standInPdfs());
+  const std::string zip =
+      buildMatterBundle(m, firmFixture(), blobsFrom(kBlobs), fixedTime(), standInPdfs());
   const auto files = extractAll(zip);
   // The document whose blob is gone has no entry; manifest.json comes last.
   EXPECT_THAT(namesOf(files),
@@ -68,8 +70,9 @@ TEST(MatterBundle, EntriesManifestAndDigests) {
   EXPECT_EQ(manifest["powered_by"], "Powered by Tarrow");
   EXPECT_EQ(manifest["generated_at"], fixedTime().generatedAt);
   EXPECT_EQ(manifest["scope"], "matter");
-  EXPECT_EQ(manifest["matters"].dump(),
-            R"([{"id":"m_OV-2026-0019","no":"OV-2026-0019","title":"Quiroga — slip and fall, Doral"}])");
+  EXPECT_EQ(
+      manifest["matters"].dump(),
+      R"([{"id":"m_OV-2026-0019","no":"OV-2026-0019","title":"Quiroga — slip and fall, Doral"}])");
   EXPECT_EQ(manifest["synthetic"], false);
   // Written as JSON.stringify(value, null, 2): two blanks, no final line feed.
   EXPECT_EQ(files.back().bytes, manifest.dump(2));
@@ -94,9 +97,9 @@ TEST(MatterBundle, IndependentReadersAgreeWithTheManifest) {
   ordovan::testing::TempDir dir;
   Matter b = matterFixture("OV-2025-0142", "Quillmoor Freight \u2014 supplier contract dispute");
   b.documents = {documentFixture("Ünterlagen.pdf", "blob_report")};
-  const std::string path = dir.write(
-      "all.zip", buildAllMattersBundle({quiroga(), b}, firmFixture(), blobsFrom(kBlobs), fixedTime(),
-                                       standInPdfs()));
+  const std::string path =
+      dir.write("all.zip", buildAllMattersBundle({quiroga(), b}, firmFixture(), blobsFrom(kBlobs),
+                                                 fixedTime(), standInPdfs()));
   const std::string script = R"PY(
 import hashlib, json, sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
@@ -111,8 +114,9 @@ for f in m["files"]:
     assert hashlib.sha256(data).hexdigest() == f["sha256"], f
 print("ok", len(names))
 )PY";
-  const auto py = ordovan::testing::run("python3 " + ordovan::testing::quoted(dir.write("c.py", script)) +
-                                        " " + ordovan::testing::quoted(path));
+  const auto py =
+      ordovan::testing::run("python3 " + ordovan::testing::quoted(dir.write("c.py", script)) + " " +
+                            ordovan::testing::quoted(path));
   EXPECT_EQ(py.status, 0) << py.output;
   const auto unzip = ordovan::testing::run("unzip -t " + ordovan::testing::quoted(path));
   EXPECT_EQ(unzip.status, 0) << unzip.output;
@@ -127,11 +131,14 @@ TEST(MatterBundle, SyntheticMatterAndFirmMember) {
   const auto files = extractAll(zip);
   const auto manifest = nlohmann::ordered_json::parse(files.back().bytes);
   EXPECT_EQ(manifest["synthetic"], true);
-  EXPECT_EQ(manifest["firm"].dump(), R"({"id":"firm_1","name":"Harbor & Vale, PLLC","intake_line":"fk_harbor"})");
-  for (const auto& f : files) EXPECT_THAT(f.bytes, ::testing::Not(::testing::HasSubstr("s3cr3t"))) << f.name;
+  EXPECT_EQ(manifest["firm"].dump(),
+            R"({"id":"firm_1","name":"Harbor & Vale, PLLC","intake_line":"fk_harbor"})");
+  for (const auto& f : files)
+    EXPECT_THAT(f.bytes, ::testing::Not(::testing::HasSubstr("s3cr3t"))) << f.name;
 
   firm.intakeLine = std::nullopt;
-  const auto again = extractAll(buildMatterBundle(m, firm, blobsFrom(kBlobs), fixedTime(), standInPdfs()));
+  const auto again =
+      extractAll(buildMatterBundle(m, firm, blobsFrom(kBlobs), fixedTime(), standInPdfs()));
   EXPECT_TRUE(nlohmann::json::parse(again.back().bytes)["firm"]["intake_line"].is_null());
 }
 
@@ -167,7 +174,8 @@ TEST(DeliverableFiles, DocumentNamesAreCleanedAndNeverLeaveTheFolder) {
   for (const auto& c : cases) {
     Matter m = matterFixture("OV-2026-0002", "T");
     m.documents = {documentFixture(c.name, "k")};
-    const FileSet files = deliverableFiles(m, firmFixture(), blobsFrom({{"k", "bytes"}}), "", standInPdfs());
+    const FileSet files =
+        deliverableFiles(m, firmFixture(), blobsFrom({{"k", "bytes"}}), "", standInPdfs());
     ASSERT_EQ(files.size(), 5u) << c.name;
     EXPECT_EQ(files.entries().back().name, c.stored) << c.name;
   }
@@ -179,9 +187,9 @@ TEST(DeliverableFiles, EqualCleanedNamesKeepTheFirstPlaceAndTheLaterBytes) {
   Matter m = matterFixture("OV-2026-0003", "T");
   m.documents = {documentFixture("a:b.pdf", "k1"), documentFixture("other.pdf", "k2"),
                  documentFixture("a?b.pdf", "k3")};
-  const FileSet files = deliverableFiles(m, firmFixture(),
-                                         blobsFrom({{"k1", "first"}, {"k2", "other"}, {"k3", "third"}}),
-                                         "", standInPdfs());
+  const FileSet files = deliverableFiles(
+      m, firmFixture(), blobsFrom({{"k1", "first"}, {"k2", "other"}, {"k3", "third"}}), "",
+      standInPdfs());
   ASSERT_EQ(files.size(), 6u);
   EXPECT_EQ(files.entries()[4].name, "documents/a_b.pdf");
   EXPECT_EQ(files.entries()[4].bytes, "third");
@@ -224,8 +232,9 @@ TEST(AllMattersBundle, TwoMattersUnderOneNumberFailTheExportRatherThanHideOne) {
   Matter b = quiroga();
   b.id = "m_other";
   b.title = "Another caller \u2014 personal injury";
-  EXPECT_THROW(buildAllMattersBundle({a, b}, firmFixture(), blobsFrom(kBlobs), fixedTime(), standInPdfs()),
-               DeliverableError);
+  EXPECT_THROW(
+      buildAllMattersBundle({a, b}, firmFixture(), blobsFrom(kBlobs), fixedTime(), standInPdfs()),
+      DeliverableError);
 }
 
 TEST(BundleFileNames, MatterAndFirm) {
@@ -234,12 +243,14 @@ TEST(BundleFileNames, MatterAndFirm) {
     std::string title;
     std::string file;
   } matters[] = {
-      {"OV-2026-0019", "Quiroga \u2014 slip and fall, Doral", "OV-2026-0019 Quiroga \u2014 matter bundle.zip"},
+      {"OV-2026-0019", "Quiroga \u2014 slip and fall, Doral",
+       "OV-2026-0019 Quiroga \u2014 matter bundle.zip"},
       {"OV-2025-0142", "Quillmoor Freight \u2014 supplier contract dispute",
        "OV-2025-0142 Quillmoor Freight \u2014 matter bundle.zip"},
       {"OV-2026-0001", "No dash here", "OV-2026-0001 No dash here \u2014 matter bundle.zip"},
       {"OV-2026-0002", "A/B: \"C\" \u2014 x/y", "OV-2026-0002 A_B_ _C_ \u2014 matter bundle.zip"},
-      {"OV-2026-0003", "Head\u2014no blanks \u2014 tail", "OV-2026-0003 Head\u2014no blanks \u2014 matter bundle.zip"},
+      {"OV-2026-0003", "Head\u2014no blanks \u2014 tail",
+       "OV-2026-0003 Head\u2014no blanks \u2014 matter bundle.zip"},
       {"../x", "T", ".._x T \u2014 matter bundle.zip"},
   };
   for (const auto& c : matters) {
@@ -269,7 +280,8 @@ TEST(BundleFileNames, MatterAndFirm) {
 TEST(AllMattersBundle, ContentKeepsTheFirmsAccentedName) {
   Firm f = firmFixture();
   f.name = "Peña & Müller";
-  const auto files = extractAll(buildAllMattersBundle({}, f, blobsFrom({}), fixedTime(), standInPdfs()));
+  const auto files =
+      extractAll(buildAllMattersBundle({}, f, blobsFrom({}), fixedTime(), standInPdfs()));
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(files[0].bytes)["firm"]["name"], "Peña & Müller");
 }
@@ -283,8 +295,9 @@ TEST(Bundles, ABuildFailureStopsTheBundle) {
                DeliverableError);
   BundleTime tooEarly = fixedTime();
   tooEarly.local.year = 1975;
-  EXPECT_THROW(buildMatterBundle(quiroga(), firmFixture(), blobsFrom(kBlobs), tooEarly, standInPdfs()),
-               ZipError);
+  EXPECT_THROW(
+      buildMatterBundle(quiroga(), firmFixture(), blobsFrom(kBlobs), tooEarly, standInPdfs()),
+      ZipError);
 }
 
 }  // namespace
@@ -296,14 +309,15 @@ namespace {
 // With the product's own PDFs: both are real PDF files and the bundle checks out whole.
 TEST(MatterBundle, StandardPdfsAreRealAndTheBundleVerifies) {
   ordovan::testing::TempDir dir;
-  const std::string zip = buildMatterBundle(quiroga(), firmFixture(), blobsFrom(kBlobs), fixedTime());
+  const std::string zip =
+      buildMatterBundle(quiroga(), firmFixture(), blobsFrom(kBlobs), fixedTime());
   EXPECT_TRUE(verifyBundle(zip).intact());
   const auto files = extractAll(zip);
   for (std::size_t i : {0u, 1u}) {
     SCOPED_TRACE(files[i].name);
     EXPECT_EQ(files[i].bytes.rfind("%PDF-", 0), 0u);
-    const auto check = ordovan::testing::run("qpdf --check " +
-                                             ordovan::testing::quoted(dir.write(files[i].name, files[i].bytes)));
+    const auto check = ordovan::testing::run(
+        "qpdf --check " + ordovan::testing::quoted(dir.write(files[i].name, files[i].bytes)));
     EXPECT_EQ(check.status, 0) << check.output;
   }
 }

@@ -1,10 +1,9 @@
+#include "text/calendar.hpp"
+
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include <string>
-
-#include "text/calendar.hpp"
+#include <utility>
 
 namespace ot = ordovan::text;
 
@@ -17,20 +16,33 @@ TEST(Calendar, MakeAndParseDates) {
 }
 
 TEST(Calendar, AddDaysCrossesMonthAndYearEnds) {
-  struct Case { const char* from; long long n; const char* to; };
+  struct Case {
+    const char* from;
+    long long n;
+    const char* to;
+  };
   const Case cases[] = {
-      {"2026-01-31", 1, "2026-02-01"},  {"2026-02-28", 1, "2026-03-01"},
-      {"2024-02-28", 1, "2024-02-29"},  {"2024-03-01", -1, "2024-02-29"},
-      {"2026-12-31", 1, "2027-01-01"},  {"2026-01-01", -1, "2025-12-31"},
-      {"2026-03-04", -365, "2025-03-04"}, {"2026-03-08", 0, "2026-03-08"},
+      {"2026-01-31", 1, "2026-02-01"},
+      {"2026-02-28", 1, "2026-03-01"},
+      {"2024-02-28", 1, "2024-02-29"},
+      {"2024-03-01", -1, "2024-02-29"},
+      {"2026-12-31", 1, "2027-01-01"},
+      {"2026-01-01", -1, "2025-12-31"},
+      {"2026-03-04", -365, "2025-03-04"},
+      {"2026-03-08", 0, "2026-03-08"},
       // A day the month lacks rolls over through the UTC reading.
-      {"2026-02-30", 0, "2026-03-02"},  {"2026-04-31", 0, "2026-05-01"},
+      {"2026-02-30", 0, "2026-03-02"},
+      {"2026-04-31", 0, "2026-05-01"},
   };
   for (const Case& c : cases) EXPECT_EQ(ot::addDays(c.from, c.n), c.to) << c.from << " + " << c.n;
 }
 
 TEST(Calendar, AddYearsClampsToTheTargetMonth) {
-  struct Case { const char* from; long long n; const char* to; };
+  struct Case {
+    const char* from;
+    long long n;
+    const char* to;
+  };
   const Case cases[] = {
       {"2024-02-29", 4, "2028-02-29"},  {"2024-02-29", 1, "2025-02-28"},
       {"2024-02-29", -2, "2022-02-28"}, {"2024-02-29", -1, "2023-02-28"},
@@ -96,11 +108,13 @@ TEST(Calendar, StoredInstantsPlaceAsTheSameInstantSpeltOtherwise) {
   };
   for (const auto& [stored, other] : same) {
     for (const char* zone : {"America/New_York", "Asia/Kolkata", "UTC"}) {
-      EXPECT_EQ(ot::zonedParts(stored, zone), ot::zonedParts(other, zone)) << stored << " in " << zone;
+      EXPECT_EQ(ot::zonedParts(stored, zone), ot::zonedParts(other, zone))
+          << stored << " in " << zone;
     }
   }
-  const char* refused[] = {"2026-02-30T00:00:00.000Z", "2026-06-12T24:00:00.000Z", "2026-06-12T13:60:00Z",
-                           "2026-06-12T13:05:60.000Z", "2026-00-12T13:05:00.000Z", "2026-06-12T13:05:0x.000Z"};
+  const char* refused[] = {"2026-02-30T00:00:00.000Z", "2026-06-12T24:00:00.000Z",
+                           "2026-06-12T13:60:00Z",     "2026-06-12T13:05:60.000Z",
+                           "2026-00-12T13:05:00.000Z", "2026-06-12T13:05:0x.000Z"};
   for (const char* i : refused) {
     EXPECT_THROW(ot::zonedParts(i, "UTC"), ot::ZoneError) << i;
     EXPECT_THROW(ot::TimeZone("UTC").place(i), ot::ZoneError) << i;
@@ -112,8 +126,12 @@ TEST(Calendar, ZonedPartsRefusesUnusableZonesAndInstants) {
   for (const char* z : badZones) {
     EXPECT_THROW(ot::zonedParts("2026-06-12T13:05:00.000Z", z), ot::ZoneError) << z;
   }
-  const char* badInstants[] = {"", "yesterday", "2026-13-01T00:00:00Z", "2026-06-12T25:00:00Z",
-                               "2026-06-12T13:05:00.000Zjunk", "12/06/2026"};
+  const char* badInstants[] = {"",
+                               "yesterday",
+                               "2026-13-01T00:00:00Z",
+                               "2026-06-12T25:00:00Z",
+                               "2026-06-12T13:05:00.000Zjunk",
+                               "12/06/2026"};
   for (const char* i : badInstants) {
     EXPECT_THROW(ot::zonedParts(i, "America/New_York"), ot::ZoneError) << i;
   }
@@ -126,15 +144,24 @@ TEST(Calendar, LongFormsAndTimeOfDay) {
   EXPECT_EQ(ot::longDate("2026-02-30"), "March 2, 2026");
   EXPECT_EQ(ot::longDate("2023-12-31"), "December 31, 2023");
 
-  struct Case { int h, m; const char* want; };
-  const Case cases[] = {{0, 5, "12:05 AM"}, {12, 0, "12:00 PM"}, {21, 7, "9:07 PM"},
-                        {11, 59, "11:59 AM"}, {13, 0, "1:00 PM"}, {9, 30, "9:30 AM"}};
+  struct Case {
+    int h, m;
+    const char* want;
+  };
+  const Case cases[] = {{0, 5, "12:05 AM"},   {12, 0, "12:00 PM"}, {21, 7, "9:07 PM"},
+                        {11, 59, "11:59 AM"}, {13, 0, "1:00 PM"},  {9, 30, "9:30 AM"}};
   for (const Case& c : cases) EXPECT_EQ(ot::timeOfDay(c.h, c.m), c.want);
 }
 
 TEST(Calendar, NonsenseDatesDoNotCrash) {
-  const char* inputs[] = {"", "-", "--", "abc", "99999999999999999999-01-01", "2026-99999999999-1",
-                          "-5000-01-01", "2026-00-00"};
+  const char* inputs[] = {"",
+                          "-",
+                          "--",
+                          "abc",
+                          "99999999999999999999-01-01",
+                          "2026-99999999999-1",
+                          "-5000-01-01",
+                          "2026-00-00"};
   for (const char* s : inputs) {
     (void)ot::addDays(s, 1);
     (void)ot::addYears(s, 1'000'000);

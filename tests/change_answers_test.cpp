@@ -24,7 +24,8 @@ class ChangeAnswersTest : public ::testing::Test {
  protected:
   void SetUp() override { fixClock(*parseInstantMs(kNow)); }
 
-  ApiResponse send(const std::string& command, const Json& args, std::optional<FileUpload> file = std::nullopt) {
+  ApiResponse send(const std::string& command, const Json& args,
+                   std::optional<FileUpload> file = std::nullopt) {
     ApiRequest r;
     r.command = command;
     r.json = args.dump();
@@ -53,10 +54,11 @@ TEST_F(ChangeAnswersTest, EachChangeAnswersWithTheMatterAndRowThatListAndMatterW
   call("open", Json{{"workspace", "sample"}});
   // A new matter whose caller is the sample Quiroga matter's client: it carries a conflict flag.
   const std::string flagged =
-      call("addCall", Json{{"transcript",
-                            "Agent: Who am I speaking with?\n"
-                            "Caller: My name is Rosalind Quiroga. Pemberlane Grocers never paid my bills.\n"},
-                           {"when", "2026-03-02T21:07"}})["matterId"];
+      call("addCall",
+           Json{{"transcript",
+                 "Agent: Who am I speaking with?\n"
+                 "Caller: My name is Rosalind Quiroga. Pemberlane Grocers never paid my bills.\n"},
+                {"when", "2026-03-02T21:07"}})["matterId"];
   const Json flags = call("matter", Json{{"id", flagged}})["inspector"]["conflicts"]["flags"];
   ASSERT_FALSE(flags.empty()) << "the new call should match the sample's Quiroga";
 
@@ -66,14 +68,22 @@ TEST_F(ChangeAnswersTest, EachChangeAnswersWithTheMatterAndRowThatListAndMatterW
     std::function<ApiResponse()> send;
   };
   const std::vector<Change> changes = {
-      {"status", kQuiroga, [&] { return send("status", Json{{"matterId", kQuiroga}, {"status", "closed"}}); }},
+      {"status", kQuiroga,
+       [&] {
+         return send("status", Json{{"matterId", kQuiroga}, {"status", "closed"}});
+       }},
       {"resolve (the row loses its flag)", flagged,
        [&] {
-         return send("resolve", Json{{"matterId", flagged}, {"flagId", flags[0]["id"]}, {"state", "cleared"},
+         return send("resolve", Json{{"matterId", flagged},
+                                     {"flagId", flags[0]["id"]},
+                                     {"state", "cleared"},
                                      {"note", "Same client, same side."}});
        }},
       {"attach (a New matter stays New)", flagged,
-       [&] { return send("attach", Json{{"matterId", flagged}}, FileUpload{"scan.pdf", "application/pdf", "%PDF-1.4"}); }},
+       [&] {
+         return send("attach", Json{{"matterId", flagged}},
+                     FileUpload{"scan.pdf", "application/pdf", "%PDF-1.4"});
+       }},
   };
   for (const Change& c : changes) {
     const ApiResponse res = c.send();
@@ -102,10 +112,11 @@ TEST_F(ChangeAnswersTest, TheListCarriesTheFilterChoicesAndEachRowItsStatusAndAr
   std::vector<std::string> statuses, areas;
   for (const Json& c : opened["filters"]["statuses"]) statuses.push_back(c["value"]);
   for (const Json& c : opened["filters"]["areas"]) areas.push_back(c["label"]);
-  EXPECT_EQ(statuses, (std::vector<std::string>{"new", "intake-complete", "consult-scheduled", "engaged", "referred",
-                                                "declined", "closed"}));
+  EXPECT_EQ(statuses, (std::vector<std::string>{"new", "intake-complete", "consult-scheduled",
+                                                "engaged", "referred", "declined", "closed"}));
   // The firm's four areas, and "Other", which only a stored matter uses.
-  EXPECT_EQ(areas, (std::vector<std::string>{"Personal injury", "Family law", "Criminal defense", "Immigration", "Other"}));
+  EXPECT_EQ(areas, (std::vector<std::string>{"Personal injury", "Family law", "Criminal defense",
+                                             "Immigration", "Other"}));
   const Json row = listedRow(kQuiroga);
   EXPECT_EQ(row["status"], "engaged");
   EXPECT_EQ(row["area"], "personal-injury");
@@ -123,15 +134,14 @@ TEST_F(ChangeAnswersTest, RailPageIsTheListByPlace) {
   call("open", Json{{"workspace", "sample"}});
   const Json items = call("list")["rail"]["items"];
   ASSERT_EQ(items.size(), 5u);
-  const struct {
-    int offset, limit;
-  } places[] = {{0, 5}, {1, 2}, {4, 10}, {5, 3}, {0, 1}};
+  const struct { int offset, limit; } places[] = {{0, 5}, {1, 2}, {4, 10}, {5, 3}, {0, 1}};
   for (const auto& p : places) {
     const Json page = call("railPage", Json{{"offset", p.offset}, {"limit", p.limit}});
     EXPECT_EQ(page["count"], 5);
     EXPECT_EQ(page["offset"], p.offset);
     Json expected = Json::array();
-    for (int i = p.offset; i < std::min(5, p.offset + p.limit); ++i) expected.push_back(items[static_cast<std::size_t>(i)]);
+    for (int i = p.offset; i < std::min(5, p.offset + p.limit); ++i)
+      expected.push_back(items[static_cast<std::size_t>(i)]);
     EXPECT_EQ(page["items"], expected) << p.offset << "+" << p.limit;
   }
   const std::string status = items[2]["status"];
@@ -142,8 +152,8 @@ TEST_F(ChangeAnswersTest, RailPageIsTheListByPlace) {
   EXPECT_EQ(filtered["count"], narrowed.size());
   EXPECT_EQ(filtered["items"], narrowed);
 
-  for (const Json& bad : {Json{{"offset", -1}}, Json{{"offset", "2"}}, Json{{"limit", 0}}, Json{{"limit", 1001}},
-                          Json{{"limit", 2.5}}, Json{{"status", 3}}})
+  for (const Json& bad : {Json{{"offset", -1}}, Json{{"offset", "2"}}, Json{{"limit", 0}},
+                          Json{{"limit", 1001}}, Json{{"limit", 2.5}}, Json{{"status", 3}}})
     EXPECT_EQ(send("railPage", bad).status, 400) << bad.dump();
 }
 

@@ -1,10 +1,11 @@
 // "Check a name": the conflict check's matching run from a typed name, phone or e-mail against
 // every party of every stored matter.
 
+#include "app/check_name.hpp"
+
 #include <gtest/gtest.h>
 
 #include "analysis/conflicts.hpp"
-#include "app/check_name.hpp"
 #include "support/cli_runner.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/sample.hpp"
@@ -16,7 +17,8 @@ namespace {
 using testing::runCli;
 using testing::TempDir;
 
-Party party(std::string name, std::string role, std::string kind, std::optional<std::string> phone = std::nullopt,
+Party party(std::string name, std::string role, std::string kind,
+            std::optional<std::string> phone = std::nullopt,
             std::optional<std::string> email = std::nullopt) {
   Party p;
   p.name = std::move(name);
@@ -30,7 +32,8 @@ Party party(std::string name, std::string role, std::string kind, std::optional<
 class CheckName : public ::testing::Test {
  protected:
   workspace::WorkspaceStore open(workspace::Workspace ws) {
-    return workspace::WorkspaceStore::open(workspace::Locations{dir.path() / "data", dir.path() / "config"}, ws);
+    return workspace::WorkspaceStore::open(
+        workspace::Locations{dir.path() / "data", dir.path() / "config"}, ws);
   }
   TempDir dir;
 };
@@ -51,17 +54,34 @@ TEST_F(CheckName, GivesTheBasisAndScoreOfTheConflictCheck) {
       {party("José Peña", "witness", "person"), "Jose Pena", {}, {}, "name"},
       {party("Quiroga Rosalind", "client", "person"), "Rosalind Quiroga", {}, {}, "name"},
       {party("William Hartley", "client", "person"), "Wiliam Hartly", {}, {}, "fuzzy"},
-      {party("Quillmoor Logistics LLC", "opposing business", "company"), "Quillmoor Logistics", {}, {}, "company"},
-      {party("Quillmoor Logistics Group", "client", "company"), "Quillmoor Logistics", {}, {}, "company"},
-      {party("Evan Kessler", "client", "person", "(305) 555-0199"), "", "305 555 0199", {}, "phone"},
-      {party("Evan Kessler", "client", "person", {}, "EK@Example.com"), "Someone Else", {}, " ek@example.com", "email"},
+      {party("Quillmoor Logistics LLC", "opposing business", "company"),
+       "Quillmoor Logistics",
+       {},
+       {},
+       "company"},
+      {party("Quillmoor Logistics Group", "client", "company"),
+       "Quillmoor Logistics",
+       {},
+       {},
+       "company"},
+      {party("Evan Kessler", "client", "person", "(305) 555-0199"),
+       "",
+       "305 555 0199",
+       {},
+       "phone"},
+      {party("Evan Kessler", "client", "person", {}, "EK@Example.com"),
+       "Someone Else",
+       {},
+       " ek@example.com",
+       "email"},
   };
   for (const Row& row : rows) {
     TempDir here;
-    auto store = workspace::WorkspaceStore::open(workspace::Locations{here.path() / "d", here.path() / "c"},
-                                                 workspace::Workspace::firm);
-    Matter m = workspace::sampleMatter("OV-2026-0001", "A matter", "personal-injury", "2026-03-01T10:00:00.000Z",
-                                       "new", "Summary.", {row.stored}, {"Call back.", "2026-03-02"});
+    auto store = workspace::WorkspaceStore::open(
+        workspace::Locations{here.path() / "d", here.path() / "c"}, workspace::Workspace::firm);
+    Matter m = workspace::sampleMatter("OV-2026-0001", "A matter", "personal-injury",
+                                       "2026-03-01T10:00:00.000Z", "new", "Summary.", {row.stored},
+                                       {"Call back.", "2026-03-02"});
     store.insertMatter(m);
     const NameCheck check = checkName(store, row.name, row.phone, row.email);
     ASSERT_EQ(check.hits.size(), 1u) << row.name;
@@ -87,7 +107,8 @@ TEST_F(CheckName, SampleWorkspaceAndRefusals) {
   const NameCheck quiroga = checkName(store, "Rosalind Quiroga", std::nullopt, std::nullopt);
   ASSERT_FALSE(quiroga.hits.empty());
   EXPECT_EQ(quiroga.hits.front().matterNo, "OV-2026-0019");
-  for (std::size_t i = 1; i < quiroga.hits.size(); ++i) EXPECT_GE(quiroga.hits[i - 1].score, quiroga.hits[i].score);
+  for (std::size_t i = 1; i < quiroga.hits.size(); ++i)
+    EXPECT_GE(quiroga.hits[i - 1].score, quiroga.hits[i].score);
 
   const NameCheck none = checkName(store, "Zebulon Nobody", std::nullopt, std::nullopt);
   EXPECT_TRUE(none.hits.empty());
@@ -96,7 +117,10 @@ TEST_F(CheckName, SampleWorkspaceAndRefusals) {
 
   // Nothing to check, too long, not text: refused with a message, never a failed query.
   for (const auto& [name, phone] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-           {"", std::nullopt}, {"   ", std::string(" ")}, {std::string(10000, 'a'), std::nullopt}, {"Jos\xE9", std::nullopt}}) {
+           {"", std::nullopt},
+           {"   ", std::string(" ")},
+           {std::string(10000, 'a'), std::nullopt},
+           {"Jos\xE9", std::nullopt}}) {
     EXPECT_THROW(checkName(store, name, phone, std::nullopt), NameCheckError) << name.size();
   }
   // Quotes and operators are names like any other.
@@ -104,7 +128,8 @@ TEST_F(CheckName, SampleWorkspaceAndRefusals) {
 }
 
 TEST_F(CheckName, FromTheCommandLine) {
-  const auto found = runCli(dir.path() / "data", dir.path(), {"check-name", "Rosalind Quiroga", "--workspace", "sample"});
+  const auto found = runCli(dir.path() / "data", dir.path(),
+                            {"check-name", "Rosalind Quiroga", "--workspace", "sample"});
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_EQ(found.out.rfind("OV-2026-0019 · ", 0), 0u) << found.out;
   EXPECT_NE(found.out.find("Rosalind Quiroga ("), std::string::npos) << found.out;
@@ -114,7 +139,8 @@ TEST_F(CheckName, FromTheCommandLine) {
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(parseJson(json.out)["message"], "No matches against 5 matters.");
 
-  const auto refused = runCli(dir.path() / "data", dir.path(), {"check-name", "", "--workspace", "sample"});
+  const auto refused =
+      runCli(dir.path() / "data", dir.path(), {"check-name", "", "--workspace", "sample"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("Enter a name"), std::string::npos) << refused.err;
 }

@@ -25,9 +25,9 @@ class CliBuild : public ::testing::Test {
 };
 
 TEST_F(CliBuild, CallNamingSampleParties) {
-  const CliResult r = run({"build", fixture("conflicts-sample.txt"), "--started-at",
-                           "2026-06-10T14:00:00Z", "--workspace", "sample", "--now",
-                           "2026-06-10T14:30:00Z", "--no", "OV-2026-0031"});
+  const CliResult r =
+      run({"build", fixture("conflicts-sample.txt"), "--started-at", "2026-06-10T14:00:00Z",
+           "--workspace", "sample", "--now", "2026-06-10T14:30:00Z", "--no", "OV-2026-0031"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Json m = parseJson(r.out);
   EXPECT_EQ(m["no"], "OV-2026-0031");
@@ -90,12 +90,15 @@ TEST_F(CliBuild, ARecordingOverTheLimitIsRefusedWithItsOwnMessageAndNothingIsSto
   testing::writeFile(big, "");
   // Sparse: it takes no disk, and it is measured, never read.
   std::filesystem::resize_file(big, std::size_t{512} * 1024 * 1024 + 1);
-  CliResult r = run({"add-call", fixture("ana-reyes.txt"), "--recording", big.string(), "--workspace", "firm"});
+  CliResult r = run(
+      {"add-call", fixture("ana-reyes.txt"), "--recording", big.string(), "--workspace", "firm"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot read " + big.string() + ": larger than 512 MiB, the limit for a recording or document"),
+  EXPECT_NE(r.err.find("cannot read " + big.string() +
+                       ": larger than 512 MiB, the limit for a recording or document"),
             std::string::npos)
       << r.err;
-  r = run({"add-call", fixture("ana-reyes.txt"), "--recording", (dir / "missing.mp3").string(), "--workspace", "firm"});
+  r = run({"add-call", fixture("ana-reyes.txt"), "--recording", (dir / "missing.mp3").string(),
+           "--workspace", "firm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
   EXPECT_EQ(run({"list", "--workspace", "firm"}).out, "");
@@ -113,8 +116,8 @@ TEST_F(CliBuild, RefusalsAndUsage) {
   EXPECT_NE(r.err.find("--started-at is not an instant"), std::string::npos);
   r = run({"build", fixture("ana-reyes.txt")});
   EXPECT_EQ(r.status, 2);
-  r = run({"build", fixture("ana-reyes.txt"), "--started-at", "2026-06-10T01:07:00Z",
-           "--source", "fax"});
+  r = run({"build", fixture("ana-reyes.txt"), "--started-at", "2026-06-10T01:07:00Z", "--source",
+           "fax"});
   EXPECT_EQ(r.status, 2);
   r = run({"list"});
   EXPECT_EQ(r.out, "");  // nothing was stored by the refused calls

@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -16,8 +15,8 @@
 namespace ordovan {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::CliResult;
+using ::testing::HasSubstr;
 using testing::readFile;
 using testing::runCli;
 using testing::shellQuoted;
@@ -35,12 +34,16 @@ class DeliverablesCli : public ::testing::Test {
   TempDir dir;
 };
 
-bool haveUnzip() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
+bool haveUnzip() {
+  return std::system("command -v unzip >/dev/null 2>&1") == 0;
+}
 
 TEST_F(DeliverablesCli, ExportSavesTheMatterBundleInItsFolderAndRecordsIt) {
-  const CliResult r = run({"export", "OV-2026-0019", "--workspace", "sample", "--out", out().string()});
+  const CliResult r =
+      run({"export", "OV-2026-0019", "--workspace", "sample", "--out", out().string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::filesystem::path saved = out() / "OV-2026-0019" / "OV-2026-0019 Quiroga — matter bundle.zip";
+  const std::filesystem::path saved =
+      out() / "OV-2026-0019" / "OV-2026-0019 Quiroga — matter bundle.zip";
   EXPECT_EQ(r.out, saved.string() + "\n");
   ASSERT_TRUE(std::filesystem::is_regular_file(saved));
   // Nothing but the bundle is left in its folder (no temporary file).
@@ -67,17 +70,19 @@ TEST_F(DeliverablesCli, ExportSavesTheMatterBundleInItsFolderAndRecordsIt) {
   EXPECT_EQ(last["id"].get<std::string>().rfind("seed_OV20260019-x", 0), 0u) << last["id"];
 
   // A second export replaces the file under the same name.
-  const CliResult again = run({"export", "seed_OV20260019", "--workspace", "sample", "--out", out().string()});
+  const CliResult again =
+      run({"export", "seed_OV20260019", "--workspace", "sample", "--out", out().string()});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, r.out);
 }
 
 TEST_F(DeliverablesCli, ARecordingNamedInLatin1IsStoredUnderTheNameTheMatterRecords) {
-  testing::writeFile(dir.path() / "call.txt", "Agent: Who is calling?\nCaller: This is Ana Reyes, a truck hit me.\n");
+  testing::writeFile(dir.path() / "call.txt",
+                     "Agent: Who is calling?\nCaller: This is Ana Reyes, a truck hit me.\n");
   const std::filesystem::path recording = dir.path() / std::string("caf\xe9 call.wav");
   testing::writeFile(recording, "RIFF....WAVE");
-  const CliResult added = run({"add-call", (dir.path() / "call.txt").string(), "--recording", recording.string(),
-                               "--workspace", "firm"});
+  const CliResult added = run({"add-call", (dir.path() / "call.txt").string(), "--recording",
+                               recording.string(), "--workspace", "firm"});
   ASSERT_EQ(added.status, 0) << added.err;
   const std::string no = added.out.substr(0, added.out.find(' '));
   const CliResult shown = run({"show", no, "--workspace", "firm"});
@@ -111,9 +116,11 @@ TEST(PrivateFiles, DataKeyAndDeliverablesAreTheUsersAlone) {
     const std::string env = "-u XDG_CONFIG_HOME HOME=" + shellQuoted(dir.path().string());
     const mode_t before = ::umask(mask);
     const CliResult keyed =
-        runCli(data, dir.path(), {"firm", "--workspace", "firm", "--firm-key", "k", "--secret-stdin"}, "s3cret", env);
-    const CliResult exported =
-        runCli(data, dir.path(), {"export", "OV-2026-0019", "--workspace", "sample", "--out", saved.string()}, "", env);
+        runCli(data, dir.path(),
+               {"firm", "--workspace", "firm", "--firm-key", "k", "--secret-stdin"}, "s3cret", env);
+    const CliResult exported = runCli(
+        data, dir.path(),
+        {"export", "OV-2026-0019", "--workspace", "sample", "--out", saved.string()}, "", env);
     ::umask(before);
     ASSERT_EQ(keyed.status, 0) << keyed.err;
     ASSERT_EQ(exported.status, 0) << exported.err;
@@ -123,13 +130,15 @@ TEST(PrivateFiles, DataKeyAndDeliverablesAreTheUsersAlone) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
       EXPECT_NE(e.path().filename(), "secret.key") << "the key lies beside the data";
       if (e.path().extension() == ".sqlite3") ++databases;
-      EXPECT_EQ(modeOf(e.path()), e.is_directory() ? 0700u : 0600u) << e.path() << " under umask " << std::oct << mask;
+      EXPECT_EQ(modeOf(e.path()), e.is_directory() ? 0700u : 0600u)
+          << e.path() << " under umask " << std::oct << mask;
     }
     EXPECT_GE(databases, 1);
     const auto keyDir = dir.path() / ".config" / "ordovan";
     EXPECT_EQ(modeOf(keyDir), 0700u) << std::oct << mask;
     EXPECT_EQ(modeOf(keyDir / "secret.key"), 0600u) << std::oct << mask;
-    const std::filesystem::path bundle = saved / "OV-2026-0019" / "OV-2026-0019 Quiroga — matter bundle.zip";
+    const std::filesystem::path bundle =
+        saved / "OV-2026-0019" / "OV-2026-0019 Quiroga — matter bundle.zip";
     EXPECT_EQ(modeOf(bundle), 0600u) << std::oct << mask;
     EXPECT_EQ(modeOf(bundle.parent_path()), 0700u) << std::oct << mask;
     EXPECT_EQ(modeOf(saved), 0700u) << std::oct << mask;
@@ -151,8 +160,8 @@ TEST_F(DeliverablesCli, ExportWithoutOutUsesTheDocumentsFolder) {
   // HOME is the test's folder and no user-dirs file names another documents folder.
   const CliResult r = run({"export", "OV-2025-0142", "--workspace", "sample"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::filesystem::path saved =
-      dir.path() / "Documents" / "Ordovan" / "OV-2025-0142" / "OV-2025-0142 Quillmoor Freight — matter bundle.zip";
+  const std::filesystem::path saved = dir.path() / "Documents" / "Ordovan" / "OV-2025-0142" /
+                                      "OV-2025-0142 Quillmoor Freight — matter bundle.zip";
   EXPECT_EQ(r.out, saved.string() + "\n");
   EXPECT_TRUE(std::filesystem::is_regular_file(saved));
 }
@@ -167,7 +176,8 @@ TEST_F(DeliverablesCli, PdfWritesTheMatterFileOrTheTranscript) {
               HasSubstr("Matter file · OV-2026-0019"));
 
   const std::string transcript = (dir.path() / "t.pdf").string();
-  const CliResult t = run({"pdf", "OV-2026-0019", "--transcript", "--workspace", "sample", "--output", transcript});
+  const CliResult t =
+      run({"pdf", "OV-2026-0019", "--transcript", "--workspace", "sample", "--output", transcript});
   ASSERT_EQ(t.status, 0) << t.err;
   EXPECT_THAT(pdftest::run("pdftotext -raw -enc UTF-8 " + shellQuoted(transcript) + " -").output,
               HasSubstr("Transcript · OV-2026-0019"));
@@ -189,11 +199,15 @@ TEST_F(DeliverablesCli, RefusalsAndFailures) {
   const Case cases[] = {
       {{"pdf", "OV-2026-0019", "--workspace", "sample"}, 2, "-o FILE"},
       {{"pdf", "--workspace", "sample", "-o", "x.pdf"}, 2, "expected one matter"},
-      {{"pdf", "OV-9999-0001", "--workspace", "sample", "-o", "x.pdf"}, 1, "No matter OV-9999-0001 in this workspace."},
+      {{"pdf", "OV-9999-0001", "--workspace", "sample", "-o", "x.pdf"},
+       1,
+       "No matter OV-9999-0001 in this workspace."},
       {{"pdf", "OV-2026-0019", "--workspace", "sample", "-o", missingFolder}, 1, "cannot write"},
       {{"export", "--workspace", "sample"}, 2, "or --all"},
       {{"export", "OV-2026-0019", "--all", "--workspace", "sample"}, 2, "--all takes no matter"},
-      {{"export", "OV-9999-0001", "--workspace", "sample", "--out", out().string()}, 1, "No matter OV-9999-0001"},
+      {{"export", "OV-9999-0001", "--workspace", "sample", "--out", out().string()},
+       1,
+       "No matter OV-9999-0001"},
       // The deliverables folder is a file: nothing can be saved there.
       {{"export", "OV-2026-0019", "--workspace", "sample", "--out", aFile}, 1, "the export failed"},
   };

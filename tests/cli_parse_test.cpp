@@ -27,7 +27,8 @@ std::string readAll(const fs::path& p) {
 }
 
 fs::path scratch() {
-  const fs::path dir = fs::temp_directory_path() / ("ordovan-cli-parse-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("ordovan-cli-parse-" + std::to_string(getpid()));
   fs::create_directories(dir);
   return dir;
 }
@@ -53,7 +54,8 @@ const fs::path kFixtures = fs::path(ORDOVAN_SOURCE_DIR) / "tests/fixtures/transc
 TEST(CliParse, EveryFixturePrintsItsExpectedLines) {
   for (const auto& entry : fs::directory_iterator(kFixtures)) {
     if (!entry.is_regular_file()) continue;
-    const std::string expected = readAll(kFixtures / "expected" / (entry.path().filename().string() + ".json"));
+    const std::string expected =
+        readAll(kFixtures / "expected" / (entry.path().filename().string() + ".json"));
     const CliRun byName = ordovan("parse '" + entry.path().string() + "'");
     EXPECT_EQ(byName.status, 0) << entry.path() << byName.err;
     EXPECT_EQ(byName.out, expected) << entry.path();
@@ -70,7 +72,8 @@ TEST(CliParse, ErrorsAndLimits) {
     int status;
     std::string errContains;
   };
-  const fs::path atLimit = dir / "at-limit.txt", overLimit = dir / "over-limit.txt", empty = dir / "empty.txt";
+  const fs::path atLimit = dir / "at-limit.txt", overLimit = dir / "over-limit.txt",
+                 empty = dir / "empty.txt";
   {
     std::string body = "Agent: ";
     body.resize(16u << 20, 'a');
@@ -91,8 +94,10 @@ TEST(CliParse, ErrorsAndLimits) {
       // analyze reads through the same capped reader.
       {"analyze a directory", "analyze '" + dir.string() + "' --started-at 2026-01-01T00:00:00Z", 1,
        "cannot read " + dir.string() + ": "},
-      {"analyze an endless device", "analyze /dev/zero --started-at 2026-01-01T00:00:00Z", 1, "larger than 16 MiB"},
-      {"analyze over the size limit", "analyze '" + overLimit.string() + "' --started-at 2026-01-01T00:00:00Z", 1,
+      {"analyze an endless device", "analyze /dev/zero --started-at 2026-01-01T00:00:00Z", 1,
+       "larger than 16 MiB"},
+      {"analyze over the size limit",
+       "analyze '" + overLimit.string() + "' --started-at 2026-01-01T00:00:00Z", 1,
        "larger than 16 MiB"},
   };
   for (const Case& c : cases) {

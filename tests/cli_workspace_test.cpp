@@ -14,8 +14,8 @@ namespace {
 
 using testing::CliResult;
 using testing::filesContaining;
-using testing::runCli;
 using testing::readFile;
+using testing::runCli;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -45,8 +45,11 @@ TEST_F(CliTest, ListShowsTheSampleMattersNewestFirst) {
   ASSERT_EQ(j.status, 0) << j.err;
   const Json list = parseJson(j.out);
   ASSERT_EQ(list.size(), 5u);
-  EXPECT_EQ(list[0], Json({{"id", "seed_OV20260030"}, {"no", "OV-2026-0030"}, {"title", "Kessler — DUI arrest"},
-                           {"status", "intake-complete"}, {"createdAt", "2026-09-02T12:30:00.000Z"}}));
+  EXPECT_EQ(list[0], Json({{"id", "seed_OV20260030"},
+                           {"no", "OV-2026-0030"},
+                           {"title", "Kessler — DUI arrest"},
+                           {"status", "intake-complete"},
+                           {"createdAt", "2026-09-02T12:30:00.000Z"}}));
 
   // The firm workspace is its own and starts empty.
   const CliResult firm = run({"list", "--json"});
@@ -87,9 +90,10 @@ TEST_F(CliTest, FirmEditsTheProfileAndNeverShowsOrStoresTheSecret) {
   EXPECT_TRUE(parseJson(shown.out)["intakeLine"].is_null());
 
   const std::string secret = "sig-5ecret-Q9w7";
-  const CliResult edited = run({"firm", "--name", "Okafor Law", "--state", "fl", "--timezone", "America/Chicago",
-                          "--areas", "family,criminal,family", "--firm-key", "  okafor&co ", "--secret-stdin"},
-                         "  " + secret + " \n");
+  const CliResult edited =
+      run({"firm", "--name", "Okafor Law", "--state", "fl", "--timezone", "America/Chicago",
+           "--areas", "family,criminal,family", "--firm-key", "  okafor&co ", "--secret-stdin"},
+          "  " + secret + " \n");
   ASSERT_EQ(edited.status, 0) << edited.err;
   const Json f = parseJson(edited.out);
   EXPECT_EQ(f["name"], "Okafor Law");
@@ -97,7 +101,8 @@ TEST_F(CliTest, FirmEditsTheProfileAndNeverShowsOrStoresTheSecret) {
   EXPECT_EQ(f["serviceStates"], Json({"FL"}));
   EXPECT_EQ(f["timezone"], "America/Chicago");
   EXPECT_EQ(f["areas"], Json({"family", "criminal"}));
-  EXPECT_EQ(f["intakeLine"], Json({{"endpoint", kAppUrl}, {"firmKey", "okafor&co"}, {"secretSet", true}}));
+  EXPECT_EQ(f["intakeLine"],
+            Json({{"endpoint", kAppUrl}, {"firmKey", "okafor&co"}, {"secretSet", true}}));
   EXPECT_EQ(edited.out.find(secret), std::string::npos);
 
   // Reading it back shows the same; the secret is in no file under the data directory.
@@ -121,7 +126,8 @@ TEST_F(CliTest, FirmRefusesWhatTheProfileCannotHold) {
       {{"firm", "--areas", "family,other"}, 2, "ordovan firm: unknown practice area 'other'"},
       {{"firm", "--areas", "Family"}, 2, "ordovan firm: unknown practice area 'Family'"},
       {{"firm", "--state", "FLA"}, 2, "ordovan firm: --state takes"},
-      {{"firm", "--workspace", "sample", "--firm-key", "k"}, 1,
+      {{"firm", "--workspace", "sample", "--firm-key", "k"},
+       1,
        "ordovan: The sample workspace is not connected to a phone line.\n"},
       {{"list", "--workspace", "Sample"}, 2, "ordovan list: --workspace takes firm or sample"},
   };

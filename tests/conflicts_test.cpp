@@ -1,7 +1,7 @@
+#include "analysis/conflicts.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "analysis/conflicts.hpp"
 
 using namespace ordovan;
 using analysis::checkConflicts;
@@ -9,7 +9,8 @@ using analysis::checkConflicts;
 namespace {
 
 Party party(std::string name, std::string role, std::string kind = "person",
-            std::optional<std::string> phone = std::nullopt, std::optional<std::string> email = std::nullopt) {
+            std::optional<std::string> phone = std::nullopt,
+            std::optional<std::string> email = std::nullopt) {
   Party p;
   p.name = std::move(name);
   p.role = std::move(role);
@@ -25,7 +26,8 @@ Matter matter(std::string id, std::string no, std::vector<Party> parties) {
   m.no = std::move(no);
   m.title = "Title of " + m.no;
   m.parties = std::move(parties);
-  for (std::size_t i = 0; i < m.parties.size(); ++i) m.parties[i].id = m.id + "-p" + std::to_string(i + 1);
+  for (std::size_t i = 0; i < m.parties.size(); ++i)
+    m.parties[i].id = m.id + "-p" + std::to_string(i + 1);
   return m;
 }
 
@@ -53,7 +55,8 @@ TEST(Conflicts, WorkedExample) {
   EXPECT_TRUE(flags[0].adverse);
   EXPECT_EQ(flags[0].reason,
             "Same company after normalizing (\"Quillmoor Freight\" = \"Quillmoor Freight, LLC\"). "
-            "Quillmoor Freight, LLC is the firm's client in OV-2025-0142; here they are the insurer (opposing).");
+            "Quillmoor Freight, LLC is the firm's client in OV-2025-0142; here they are the "
+            "insurer (opposing).");
   EXPECT_EQ(flags[0].id, "m_a:quillmoor-freight:quillmoor-freight,-llc");
   EXPECT_EQ(flags[0].matterNo, "OV-2025-0142");
   EXPECT_EQ(flags[0].matterTitle, "Title of OV-2025-0142");
@@ -63,7 +66,9 @@ TEST(Conflicts, WorkedExample) {
   EXPECT_EQ(flags[1].basis, "company");
   EXPECT_EQ(flags[1].score, 1);
   EXPECT_FALSE(flags[1].adverse);
-  EXPECT_THAT(flags[1].reason, testing::EndsWith(". Brackwater Pallet Co. appears as opposing business in OV-2025-0142."));
+  EXPECT_THAT(
+      flags[1].reason,
+      testing::EndsWith(". Brackwater Pallet Co. appears as opposing business in OV-2025-0142."));
 
   EXPECT_EQ(flags[2].newParty, "Ana Reyes");
   EXPECT_EQ(flags[2].matchedName, "Evan Kessler");
@@ -71,14 +76,16 @@ TEST(Conflicts, WorkedExample) {
   EXPECT_EQ(flags[2].score, 0.95);
   EXPECT_FALSE(flags[2].adverse);
   EXPECT_EQ(flags[2].reason,
-            "Same phone number (305) 555-0171 (listed for Evan Kessler). Evan Kessler appears as client in "
+            "Same phone number (305) 555-0171 (listed for Evan Kessler). Evan Kessler appears as "
+            "client in "
             "OV-2026-0030.");
 }
 
 TEST(Conflicts, NothingToCompareAgainst) {
   const std::vector<Party> fresh = {party("Ana Reyes", "client"), party("Ann Reyes", "spouse")};
   EXPECT_TRUE(checkConflicts(fresh, "m_new", {}).empty());
-  // The new matter itself in the list is skipped, so its parties are never compared with each other.
+  // The new matter itself in the list is skipped, so its parties are never compared with each
+  // other.
   EXPECT_TRUE(checkConflicts(fresh, "m_new", {matter("m_new", "OV-2026-0001", fresh)}).empty());
 }
 
@@ -95,33 +102,40 @@ TEST(Conflicts, SidesAndRoleSentences) {
        "Ann Lee is the firm's spouse in OV-2025-0001; here they are the opposing party."},
       {"client", "opposing driver", true,
        "Ann Lee is the firm's client here; in OV-2025-0001 they are the opposing driver."},
-      {"child", "witness", true, "Ann Lee is the firm's child here; in OV-2025-0001 they are the witness."},
+      {"child", "witness", true,
+       "Ann Lee is the firm's child here; in OV-2025-0001 they are the witness."},
       {"witness", "employer", false, "Ann Lee appears as employer in OV-2025-0001."},
   };
   for (const Case& c : cases) {
-    const auto flags = checkConflicts({party("Ann Lee", c.newRole)}, "m_new",
-                                      {matter("m_o", "OV-2025-0001", {party("Ann Lee", c.otherRole)})});
+    const auto flags =
+        checkConflicts({party("Ann Lee", c.newRole)}, "m_new",
+                       {matter("m_o", "OV-2025-0001", {party("Ann Lee", c.otherRole)})});
     ASSERT_EQ(flags.size(), 1u) << c.newRole;
     EXPECT_EQ(flags[0].adverse, c.adverse) << c.newRole;
-    EXPECT_EQ(flags[0].reason, "Same name after normalizing (\"Ann Lee\" = \"Ann Lee\"). " + c.sentence);
+    EXPECT_EQ(flags[0].reason,
+              "Same name after normalizing (\"Ann Lee\" = \"Ann Lee\"). " + c.sentence);
   }
 }
 
 TEST(Conflicts, OneFlagPerNewPartyAndMatterAdverseFirstThenStrongest) {
   // Two matches in one matter: the adverse weaker one wins over the stronger friendly one.
-  auto flags = checkConflicts({party("Robert Smith", "client")}, "m_new",
-                              {matter("m_o", "OV-1", {party("Robert Smith", "client"), party("Bob Smith", "opposing party")})});
+  auto flags = checkConflicts(
+      {party("Robert Smith", "client")}, "m_new",
+      {matter("m_o", "OV-1",
+              {party("Robert Smith", "client"), party("Bob Smith", "opposing party")})});
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0].matchedName, "Bob Smith");
   EXPECT_EQ(flags[0].basis, "nickname");
 
   // Neither adverse: the higher score; on a tie, the first found.
-  flags = checkConflicts({party("Robert Smith", "witness")}, "m_new",
-                         {matter("m_o", "OV-1", {party("Bob Smith", "witness"), party("Robert Smith", "employer")})});
+  flags = checkConflicts(
+      {party("Robert Smith", "witness")}, "m_new",
+      {matter("m_o", "OV-1", {party("Bob Smith", "witness"), party("Robert Smith", "employer")})});
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0].matchedName, "Robert Smith");
-  flags = checkConflicts({party("Robert Smith", "witness")}, "m_new",
-                         {matter("m_o", "OV-1", {party("Bob Smith", "witness"), party("Rob Smith", "employer")})});
+  flags = checkConflicts(
+      {party("Robert Smith", "witness")}, "m_new",
+      {matter("m_o", "OV-1", {party("Bob Smith", "witness"), party("Rob Smith", "employer")})});
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0].matchedName, "Bob Smith");
 
@@ -144,9 +158,10 @@ TEST(Conflicts, WhoIsComparedWithWhom) {
   };
   const std::vector<Case> cases = {
       {"insurer of the other matter is never compared",
-       party("Sunstate Mutual", "opposing business", "company"), party("Sunstate Mutual", "insurer (opposing)", "company"),
-       std::nullopt},
-      {"new insurer against a company client", party("Sunstate Mutual", "insurer (opposing)", "company"),
+       party("Sunstate Mutual", "opposing business", "company"),
+       party("Sunstate Mutual", "insurer (opposing)", "company"), std::nullopt},
+      {"new insurer against a company client",
+       party("Sunstate Mutual", "insurer (opposing)", "company"),
        party("Sunstate Mutual Inc", "client", "company"), "company"},
       {"new insurer against a company that is not the client",
        party("Sunstate Mutual", "insurer (opposing)", "company"),
@@ -162,7 +177,8 @@ TEST(Conflicts, WhoIsComparedWithWhom) {
        party("Lee Holdings", "opposing business", "company", "305.555.0100"), "phone"},
       {"seven digits never link by phone", party("Ann Lee", "client", "person", "555-0100"),
        party("Bo Diaz", "witness", "person", "555 0100"), std::nullopt},
-      {"e-mail links", party("Ann Lee", "client", "person", std::nullopt, "Ann.Lee+x@GoogleMail.com"),
+      {"e-mail links",
+       party("Ann Lee", "client", "person", std::nullopt, "Ann.Lee+x@GoogleMail.com"),
        party("Bo Diaz", "witness", "person", std::nullopt, "annlee@gmail.com"), "email"},
       {"phone before e-mail", party("Ann Lee", "client", "person", "3055550100", "a@b.c"),
        party("Bo Diaz", "witness", "person", "13055550100", "a@b.c"), "phone"},
@@ -178,18 +194,21 @@ TEST(Conflicts, WhoIsComparedWithWhom) {
     ASSERT_EQ(flags.size(), 1u) << c.label;
     EXPECT_EQ(flags[0].basis, *c.basis) << c.label;
   }
-  const auto flags = checkConflicts({party("Ann Lee", "client", "person", std::nullopt, "Ann.Lee+x@GoogleMail.com")},
-                                    "m_new",
-                                    {matter("m_o", "OV-1", {party("Bo Diaz", "witness", "person", std::nullopt, "annlee@gmail.com")})});
+  const auto flags = checkConflicts(
+      {party("Ann Lee", "client", "person", std::nullopt, "Ann.Lee+x@GoogleMail.com")}, "m_new",
+      {matter("m_o", "OV-1",
+              {party("Bo Diaz", "witness", "person", std::nullopt, "annlee@gmail.com")})});
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0].score, 0.97);
-  EXPECT_EQ(flags[0].reason, "Same email address annlee@gmail.com (listed for Bo Diaz). Ann Lee is the firm's client "
-                             "here; in OV-1 they are the witness.");
+  EXPECT_EQ(
+      flags[0].reason,
+      "Same email address annlee@gmail.com (listed for Bo Diaz). Ann Lee is the firm's client "
+      "here; in OV-1 they are the witness.");
 }
 
 TEST(Conflicts, FlagIdIsLowerCaseWithSingleDashes) {
-  const auto flags =
-      checkConflicts({party("Ann  Lee", "client")}, "m_new", {matter("m_Ab", "OV-1", {party("Ann Lee", "witness")})});
+  const auto flags = checkConflicts({party("Ann  Lee", "client")}, "m_new",
+                                    {matter("m_Ab", "OV-1", {party("Ann Lee", "witness")})});
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0].id, "m_ab:ann-lee:ann-lee");
 }
@@ -202,7 +221,8 @@ TEST(Conflicts, PreparedIndexFlagsWhatThePlainListFlags) {
       party("Bob Smith", "opposing driver"),
       party("Brackwater Pallet Company", "opposing business", "company"),
       party("Quillmoor Freight", "insurer (opposing)", "company"),
-      party("Sunstate Mutual", "insurer (client)", "person"),  // an insurer is compared as a company
+      party("Sunstate Mutual", "insurer (client)",
+            "person"),  // an insurer is compared as a company
   };
   const std::vector<Matter> existing = {
       matter("m_a", "OV-2025-0142",

@@ -1,9 +1,9 @@
+#include "analysis/contacts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "analysis/contacts.hpp"
 
 using namespace ordovan::analysis;
 using Strings = std::vector<std::string>;
@@ -38,7 +38,8 @@ TEST(ExtractPhones, WrittenAndSpokenNumbers) {
       {"(305)5550112", {"(305) 555-0112"}},
       {"it's 12345678901234", {"(567) 890-1234"}},  // no leading boundary: the last ten
       {"call 30555501123 now", {"(055) 550-1123"}},
-      {"1305555011", {"(130) 555-5011"}},  // a leading 1 is only a country code when ten digits follow
+      {"1305555011",
+       {"(130) 555-5011"}},  // a leading 1 is only a country code when ten digits follow
   };
   for (const auto& c : cases) EXPECT_EQ(extractPhones(c.text), c.want) << c.text;
 }
@@ -48,10 +49,10 @@ TEST(ExtractPhones, FallbackJoinsUnevenGroupsOnlyWhenNothingElseMatched) {
       {"305 5550 112", {"(305) 555-0112"}},
       {"13055550112x", {"(305) 555-0112"}},  // x blocks the closing boundary; the run still counts
       {"my number 305 555 01 12", {"(305) 555-0112"}},
-      {"12 345 678 901 23", {"(234) 567-8901"}},      // eleven digits taken, last ten kept
-      {"3055 5501 1234 5", {"(055) 550-1123"}},       // a longer run: its first eleven
+      {"12 345 678 901 23", {"(234) 567-8901"}},  // eleven digits taken, last ten kept
+      {"3055 5501 1234 5", {"(055) 550-1123"}},   // a longer run: its first eleven
       {"12345 and 67", {}},
-      {"305555011", {}},                              // nine digits
+      {"305555011", {}},                                      // nine digits
       {"305 555 0112 and 786 5550 199", {"(305) 555-0112"}},  // a pattern hit blocks the fallback
       {"", {}},
   };

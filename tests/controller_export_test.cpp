@@ -48,7 +48,9 @@ class ExportTest : public ::testing::Test {
   std::function<void()> duringSave_;
 };
 
-std::string readAll(const std::filesystem::path& p) { return testing::readFile(p); }
+std::string readAll(const std::filesystem::path& p) {
+  return testing::readFile(p);
+}
 
 TEST_F(ExportTest, MatterBundleIsSavedInItsFolderAndRecordedOnTheMatter) {
   Controller& c = open(Workspace::sample);
@@ -183,17 +185,17 @@ TEST_F(ExportTest, ApiCommandsAnswerWithThePathAndToast) {
   EXPECT_TRUE(answered.contains("railItem") && answered.contains("matter")) << one.body;
   answered.erase("railItem");
   answered.erase("matter");
-  EXPECT_EQ(answered,
-            Json({{"matterId", "seed_OV20260019"},
-                  {"updatedAt", kNow},
-                  {"status", "engaged"},
-                  {"toast", "Saved " + name},
-                  {"path", (folder() / "OV-2026-0019" / name).string()}}));
+  EXPECT_EQ(answered, Json({{"matterId", "seed_OV20260019"},
+                            {"updatedAt", kNow},
+                            {"status", "engaged"},
+                            {"toast", "Saved " + name},
+                            {"path", (folder() / "OV-2026-0019" / name).string()}}));
 
   const ApiResponse all = call("exportAll", "");
   ASSERT_EQ(all.status, 200) << all.body;
-  EXPECT_EQ(parseJson(all.body), Json({{"toast", "Exported 5 matters"},
-                                       {"path", (folder() / "Harbor & Vale, PLLC — all matters.zip").string()}}));
+  EXPECT_EQ(parseJson(all.body),
+            Json({{"toast", "Exported 5 matters"},
+                  {"path", (folder() / "Harbor & Vale, PLLC — all matters.zip").string()}}));
 
   EXPECT_EQ(call("export", R"({"matterId":"nope"})").status, 404);
   EXPECT_EQ(call("export", "{}").status, 400);
@@ -201,7 +203,8 @@ TEST_F(ExportTest, ApiCommandsAnswerWithThePathAndToast) {
   controller_->setSaveServices({[this] { return (dir_.path() / "blocked").string(); }, {}});
   const ApiResponse failed = call("export", R"({"matterId":"seed_OV20260019"})");
   EXPECT_EQ(failed.status, 500);
-  EXPECT_THAT(parseJson(failed.body)["error"].get<std::string>(), ::testing::HasSubstr("The export failed"));
+  EXPECT_THAT(parseJson(failed.body)["error"].get<std::string>(),
+              ::testing::HasSubstr("The export failed"));
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST_F(ControllerTest, SampleWorkspaceIsSeededOnceAndItsNewestMatterSelected) {
   const auto again = c.open(Workspace::sample, first->firstRows.back().id);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->count, 5);
-  EXPECT_EQ(again->selected, first->firstRows.back().id) << "a selection that names a loaded matter stays";
+  EXPECT_EQ(again->selected, first->firstRows.back().id)
+      << "a selection that names a loaded matter stays";
   EXPECT_EQ(workspace::SettingsStore(where_.configDir).get("ordovan.ws"), "sample");
 }
 
@@ -145,8 +146,9 @@ TEST_F(ControllerTest, MarksMattersCreatedAfterLastOpenedAndPutsThemFirst) {
   {
     auto s = store();
     workspace::prepareWorkspace(s);
-    s.putMatters({newMatter("a", "2026-01-05T10:00:00.001Z"), newMatter("b", "2026-01-05T10:00:00.000Z"),
-                  newMatter("c", "2026-01-04T09:00:00.000Z"), newMatter("d", "2026-01-06T08:00:00.000Z")});
+    s.putMatters(
+        {newMatter("a", "2026-01-05T10:00:00.001Z"), newMatter("b", "2026-01-05T10:00:00.000Z"),
+         newMatter("c", "2026-01-04T09:00:00.000Z"), newMatter("d", "2026-01-06T08:00:00.000Z")});
     s.setMeta("lastOpened", Json("2026-01-05T10:00:00.000Z"));
   }
   Controller c(where_);
@@ -173,7 +175,8 @@ TEST_F(ControllerTest, AnOpeningOfALongListCarriesItsFirstRowsAndTheSelectedRows
       char id[16];
       std::snprintf(id, sizeof id, "m%04d", i);
       // Pairs of equal times: ties go by id.
-      batch.push_back(newMatter(id, formatInstant(*parseInstantMs("2026-01-01T00:00:00.000Z") + (i / 2) * 60000)));
+      batch.push_back(newMatter(
+          id, formatInstant(*parseInstantMs("2026-01-01T00:00:00.000Z") + (i / 2) * 60000)));
     }
     s.putMatters(batch);
   }
@@ -266,7 +269,8 @@ TEST_F(ControllerTest, AnAudioAttachmentIsTheRecordingSourceOnlyWithoutAnEarlier
   EXPECT_FALSE(c.recordingSource(*c.matter("m2")));
   // A recording document whose blob is missing gives no source.
   Matter orphan = *c.matter("m2");
-  orphan.documents.push_back(MatterDocument{"x", "lost.mp3", "audio/mpeg", 1, "m2/doc/1-lost.mp3", kNow, "recording"});
+  orphan.documents.push_back(
+      MatterDocument{"x", "lost.mp3", "audio/mpeg", 1, "m2/doc/1-lost.mp3", kNow, "recording"});
   EXPECT_FALSE(c.recordingSource(orphan));
 }
 
@@ -282,19 +286,34 @@ TEST_F(ControllerTest, RefusedOperationsLeaveTheMatterAsItWas) {
     OperationError::Kind kind;
   };
   const Case cases[] = {
-      {"path-like file name", [&] { c.onAttach("m1", FileUpload{"../x", "", "b"}); }, OperationError::Kind::invalid},
-      {"file name with a slash", [&] { c.onAttach("m1", FileUpload{"a/b.pdf", "", "b"}); },
+      {"path-like file name",
+       [&] {
+         c.onAttach("m1", FileUpload{"../x", "", "b"});
+       },
        OperationError::Kind::invalid},
-      {"unknown matter", [&] { c.onAttach("nope", FileUpload{"a.pdf", "", "b"}); }, OperationError::Kind::notFound},
-      {"unknown flag", [&] { c.onResolve("m1", "f9", "cleared", "note"); }, OperationError::Kind::notFound},
+      {"file name with a slash",
+       [&] {
+         c.onAttach("m1", FileUpload{"a/b.pdf", "", "b"});
+       },
+       OperationError::Kind::invalid},
+      {"unknown matter",
+       [&] {
+         c.onAttach("nope", FileUpload{"a.pdf", "", "b"});
+       },
+       OperationError::Kind::notFound},
+      {"unknown flag", [&] { c.onResolve("m1", "f9", "cleared", "note"); },
+       OperationError::Kind::notFound},
       {"flag already resolved", [&] { c.onResolve("m1", "f1", "confirmed", "note"); },
        OperationError::Kind::conflict},
-      {"blank note", [&] { c.onResolve("m1", "f1", "cleared", "   "); }, OperationError::Kind::invalid},
-      {"bad state", [&] { c.onResolve("m1", "f1", "maybe", "note"); }, OperationError::Kind::invalid},
+      {"blank note", [&] { c.onResolve("m1", "f1", "cleared", "   "); },
+       OperationError::Kind::invalid},
+      {"bad state", [&] { c.onResolve("m1", "f1", "maybe", "note"); },
+       OperationError::Kind::invalid},
       {"unknown status", [&] { c.onStatus("m1", "archived"); }, OperationError::Kind::invalid},
       {"intake complete by the selector", [&] { c.onStatus("m1", "intake-complete"); },
        OperationError::Kind::conflict},
-      {"status of an unknown matter", [&] { c.onStatus("nope", "closed"); }, OperationError::Kind::notFound},
+      {"status of an unknown matter", [&] { c.onStatus("nope", "closed"); },
+       OperationError::Kind::notFound},
   };
   for (const Case& k : cases) {
     try {
@@ -339,7 +358,8 @@ TEST_F(ControllerTest, ResolveRecordsTheResolutionAndItsTimelineEntry) {
   EXPECT_EQ(t.detail, "Different person, other state.");
   const Outcome confirmed = c.onResolve("m1", "f2", "confirmed", "We represent the other side.");
   EXPECT_EQ(confirmed.toast, "Conflict confirmed");
-  EXPECT_EQ(confirmed.matter.timeline.back().title, "Conflict flag confirmed: Ana Ruiz (OV-2025-0007)");
+  EXPECT_EQ(confirmed.matter.timeline.back().title,
+            "Conflict flag confirmed: Ana Ruiz (OV-2025-0007)");
 }
 
 TEST_F(ControllerTest, CompletionDetailNamesTheWorkspace) {
@@ -435,12 +455,15 @@ TEST_F(ControllerTest, ATranscriptOfOneLineBuildsNothing) {
 
 TEST_F(ControllerTest, OverlappingOperationsOnOneMatterLoseNothing) {
   Matter m = newMatter("m1", "2026-03-01T10:00:00.000Z");
-  for (int i = 0; i < 8; ++i) m.conflicts.push_back(flag(std::string("f") + std::to_string(i), std::string("Name ") + std::to_string(i)));
+  for (int i = 0; i < 8; ++i)
+    m.conflicts.push_back(
+        flag(std::string("f") + std::to_string(i), std::string("Name ") + std::to_string(i)));
   Controller& c = openWith({m});
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&c, i] {
-      c.onAttach("m1", FileUpload{std::string("doc") + std::to_string(i) + ".pdf", "application/pdf", "x"});
+      c.onAttach("m1", FileUpload{std::string("doc") + std::to_string(i) + ".pdf",
+                                  "application/pdf", "x"});
       c.onResolve("m1", std::string("f") + std::to_string(i), "cleared", "checked");
       c.onStatus("m1", i % 2 ? "engaged" : "consult-scheduled");
     });

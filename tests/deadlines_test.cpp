@@ -1,9 +1,9 @@
+#include "analysis/deadlines.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "analysis/deadlines.hpp"
 
 using ordovan::Citation;
 using ordovan::DateMention;
@@ -54,10 +54,11 @@ TEST(Deadlines, FloridaCarCrashGivesPipThenNegligenceWithSaturdayNote) {
   EXPECT_EQ(ds[1].basis,
             "2 years from the incident date (June 10, 2026) — falls on a Saturday; the "
             "time-computation rules may carry it to the next business day");
-  EXPECT_EQ(ds[1].rule,
-            "§ 95.11(5)(a), Fla. Stat. — two years for an action founded on negligence; enacted by ch. "
-            "2023-15, Laws of Fla. (HB 837) for causes of action accruing after March 24, 2023 "
-            "(formerly numbered § 95.11(4)(a))");
+  EXPECT_EQ(
+      ds[1].rule,
+      "§ 95.11(5)(a), Fla. Stat. — two years for an action founded on negligence; enacted by ch. "
+      "2023-15, Laws of Fla. (HB 837) for causes of action accruing after March 24, 2023 "
+      "(formerly numbered § 95.11(4)(a))");
   for (const Deadline& d : ds) {
     EXPECT_EQ(d.sourceLine, (Citation{5}));
     EXPECT_TRUE(d.verify);
@@ -70,34 +71,73 @@ TEST(Deadlines, ConditionsOfEachRule) {
     DeadlineContext context;
     std::vector<std::string> want;
   };
-  auto with = [](DeadlineContext c, auto change) { change(c); return c; };
+  auto with = [](DeadlineContext c, auto change) {
+    change(c);
+    return c;
+  };
   const DeadlineContext pi = piCall("2025-01-15");  // a Wednesday
   const std::vector<Case> cases = {
-      {"cut-over day takes the old four-year period", piCall("2023-03-24"),
+      {"cut-over day takes the old four-year period",
+       piCall("2023-03-24"),
        {"fl-negligence-4y-pre-hb837 2027-03-24"}},
       {"the day after takes two years", piCall("2023-03-25"), {"fl-negligence-2y 2025-03-25"}},
-      {"medical negligence replaces plain negligence", with(pi, [](auto& c) { c.medical = true; }),
+      {"medical negligence replaces plain negligence",
+       with(pi, [](auto& c) { c.medical = true; }),
        {"fl-medmal-2y 2027-01-15"}},
       {"death replaces plain negligence; medical and death both fire",
-       with(pi, [](auto& c) { c.medical = true; c.death = true; }),
+       with(pi,
+            [](auto& c) {
+              c.medical = true;
+              c.death = true;
+            }),
        {"fl-medmal-2y 2027-01-15", "fl-wrongful-death-2y 2027-01-15"}},
       {"another state leaves only federal, immigration and court rules",
-       with(pi, [](auto& c) { c.state = "GA"; c.motorVehicle = true; c.governmentDefendant = true; }), {}},
+       with(pi,
+            [](auto& c) {
+              c.state = "GA";
+              c.motorVehicle = true;
+              c.governmentDefendant = true;
+            }),
+       {}},
       {"federal defendant fires in any state and area",
-       with(pi, [](auto& c) { c.state = "GA"; c.area = "other"; c.federalDefendant = true; }),
+       with(pi,
+            [](auto& c) {
+              c.state = "GA";
+              c.area = "other";
+              c.federalDefendant = true;
+            }),
        {"ftca-2y 2027-01-15"}},
       {"government defendant fires in any area in Florida",
-       with(pi, [](auto& c) { c.area = "employment"; c.governmentDefendant = true; }),
+       with(pi,
+            [](auto& c) {
+              c.area = "employment";
+              c.governmentDefendant = true;
+            }),
        {"fl-sovereign-notice-3y 2028-01-15"}},
       {"negligence needs personal injury", with(pi, [](auto& c) { c.area = "family"; }), {}},
       {"service outside family law is the civil answer",
-       [] { DeadlineContext c; c.area = "other"; c.dates = {mention("service", "2026-03-02")}; return c; }(),
+       [] {
+         DeadlineContext c;
+         c.area = "other";
+         c.dates = {mention("service", "2026-03-02")};
+         return c;
+       }(),
        {"fl-civil-answer-20d 2026-03-22"}},
       {"service in family law is the family answer",
-       [] { DeadlineContext c; c.area = "family"; c.dates = {mention("service", "2026-03-02")}; return c; }(),
+       [] {
+         DeadlineContext c;
+         c.area = "family";
+         c.dates = {mention("service", "2026-03-02")};
+         return c;
+       }(),
        {"fl-family-answer-20d 2026-03-22"}},
       {"an arrest gives both speedy-trial periods",
-       [] { DeadlineContext c; c.area = "criminal"; c.dates = {mention("arrest", "2026-03-02")}; return c; }(),
+       [] {
+         DeadlineContext c;
+         c.area = "criminal";
+         c.dates = {mention("arrest", "2026-03-02")};
+         return c;
+       }(),
        {"fl-speedy-trial-misd 2026-05-31", "fl-speedy-trial-felony 2026-08-24"}},
       {"immigration rules ignore the state",
        [] {
@@ -109,7 +149,12 @@ TEST(Deadlines, ConditionsOfEachRule) {
        }(),
        {"asylum-1y 2025-02-28", "bia-appeal-30d 2026-04-01"}},
       {"immigration rules need the immigration area",
-       [] { DeadlineContext c; c.area = "criminal"; c.dates = {mention("decision", "2026-03-02")}; return c; }(),
+       [] {
+         DeadlineContext c;
+         c.area = "criminal";
+         c.dates = {mention("decision", "2026-03-02")};
+         return c;
+       }(),
        {}},
       {"a criminal call in Georgia keeps only the court date",
        [] {
@@ -121,7 +166,12 @@ TEST(Deadlines, ConditionsOfEachRule) {
        }(),
        {"court-date-stated 2026-04-05"}},
       {"no trigger kind, no deadlines",
-       [] { DeadlineContext c; c.area = "personal-injury"; c.dates = {mention("callback", "2026-03-02")}; return c; }(),
+       [] {
+         DeadlineContext c;
+         c.area = "personal-injury";
+         c.dates = {mention("callback", "2026-03-02")};
+         return c;
+       }(),
        {}},
   };
   for (const Case& c : cases) {
@@ -132,7 +182,8 @@ TEST(Deadlines, ConditionsOfEachRule) {
 TEST(Deadlines, LeapDayPeriods) {
   DeadlineContext c = piCall("2024-02-29");
   c.state = "FL";
-  EXPECT_EQ(summary(computeDeadlines(c)), (std::vector<std::string>{"fl-negligence-2y 2026-02-28"}));
+  EXPECT_EQ(summary(computeDeadlines(c)),
+            (std::vector<std::string>{"fl-negligence-2y 2026-02-28"}));
   c.dates = {mention("entry", "2024-02-29")};
   c.area = "immigration";
   EXPECT_EQ(summary(computeDeadlines(c)), (std::vector<std::string>{"asylum-1y 2025-02-28"}));
@@ -176,13 +227,15 @@ TEST(Deadlines, CourtDateOnASundayCarriesTheNoteButStays) {
   ASSERT_EQ(ds.size(), 1u);
   EXPECT_EQ(ds[0].due, "2026-03-08");
   EXPECT_EQ(ds[0].title, "Court date the caller reported");
-  EXPECT_EQ(ds[0].basis,
-            "Date the caller gave (March 8, 2026) — falls on a Sunday; the time-computation rules may "
-            "carry it to the next business day");
+  EXPECT_EQ(
+      ds[0].basis,
+      "Date the caller gave (March 8, 2026) — falls on a Sunday; the time-computation rules may "
+      "carry it to the next business day");
   DeadlineContext med = piCall("2025-01-15");
   med.medical = true;
   EXPECT_EQ(computeDeadlines(med)[0].basis,
-            "2 years from the incident date the caller gave (January 15, 2025) — discovery date may differ");
+            "2 years from the incident date the caller gave (January 15, 2025) — discovery date "
+            "may differ");
 }
 
 TEST(Deadlines, ContextTakesTheMedicalFlagFromTheIncidentType) {

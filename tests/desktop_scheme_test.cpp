@@ -38,8 +38,9 @@ class FakePlatform : public Platform {
 
 class SchemeTest : public ::testing::Test {
  protected:
-  SchemeResponse ask(const std::string& method, const std::string& path, const std::string& body = {},
-                     const std::string& origin = {}, const std::string& host = kSchemeHost) {
+  SchemeResponse ask(const std::string& method, const std::string& path,
+                     const std::string& body = {}, const std::string& origin = {},
+                     const std::string& host = kSchemeHost) {
     SchemeRequest r;
     r.host = host;
     r.path = path;
@@ -109,8 +110,10 @@ TEST_F(SchemeTest, EveryListedAssetIsServedWithItsType) {
       {"/quick-start.pdf", "application/pdf", 0, 0},
   };
   const auto be32 = [](const std::string& s, std::size_t at) {
-    return (unsigned{static_cast<unsigned char>(s[at])} << 24) | (unsigned{static_cast<unsigned char>(s[at + 1])} << 16) |
-           (unsigned{static_cast<unsigned char>(s[at + 2])} << 8) | unsigned{static_cast<unsigned char>(s[at + 3])};
+    return (unsigned{static_cast<unsigned char>(s[at])} << 24) |
+           (unsigned{static_cast<unsigned char>(s[at + 1])} << 16) |
+           (unsigned{static_cast<unsigned char>(s[at + 2])} << 8) |
+           unsigned{static_cast<unsigned char>(s[at + 3])};
   };
   for (const auto& c : cases) {
     const auto r = ask("GET", c.path);
@@ -136,10 +139,12 @@ TEST_F(SchemeTest, TheManifestNamesItsIconsAsServed) {
     const auto served = ask("GET", src);
     EXPECT_EQ(served.status, 200) << src;
     EXPECT_EQ(served.contentType, icon["type"]) << src;
-    seen.push_back(src + " " + icon["sizes"].get<std::string>() + " " + icon.value("purpose", "any"));
+    seen.push_back(src + " " + icon["sizes"].get<std::string>() + " " +
+                   icon.value("purpose", "any"));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"/icon-192.png 192x192 any", "/icon-512.png 512x512 any",
-                                            "/icon-maskable-512.png 512x512 maskable"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"/icon-192.png 192x192 any", "/icon-512.png 512x512 any",
+                                      "/icon-maskable-512.png 512x512 maskable"}));
 }
 
 TEST_F(SchemeTest, CommandsCarryTheirJsonBody) {
@@ -179,13 +184,15 @@ TEST_F(SchemeTest, ForeignCallersAreRefused) {
       {"another host of the scheme", "", "other", 404},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ask("POST", "/shell/deliverables_dir", "{}", c.origin, c.host).status, c.status) << c.what;
+    EXPECT_EQ(ask("POST", "/shell/deliverables_dir", "{}", c.origin, c.host).status, c.status)
+        << c.what;
   }
 }
 
 TEST_F(SchemeTest, EveryAnswerCarriesThePolicy) {
-  for (const auto& r : {ask("GET", "/"), ask("GET", "/missing"), ask("POST", "/api/list", "{}"),
-                        ask("POST", "/shell/nothing", "{}"), ask("GET", "/", "", "", "elsewhere")}) {
+  for (const auto& r :
+       {ask("GET", "/"), ask("GET", "/missing"), ask("POST", "/api/list", "{}"),
+        ask("POST", "/shell/nothing", "{}"), ask("GET", "/", "", "", "elsewhere")}) {
     EXPECT_EQ(header(r, "Content-Security-Policy"), contentSecurityPolicy());
     EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(header(r, "X-Frame-Options"), "DENY");
@@ -197,26 +204,20 @@ TEST_F(SchemeTest, EveryAnswerCarriesThePolicy) {
 // in the page; anything else, however its type is spelled, comes as a download.
 TEST_F(SchemeTest, StoredFilesOpenInThePageOnlyWhenPlainlySafe) {
   ASSERT_EQ(ask("POST", "/api/open", R"({"workspace":"sample"})").status, 200);
-  const std::string id = nlohmann::json::parse(ask("POST", "/api/list", "{}").body)["rail"]["items"][0]["id"];
+  const std::string id =
+      nlohmann::json::parse(ask("POST", "/api/list", "{}").body)["rail"]["items"][0]["id"];
   struct Case {
     const char* type;
     bool inPage;
   };
   const Case cases[] = {
-      {"image/png", true},
-      {"Image/PNG; x=1", true},
-      {"audio/mp4", true},
-      {" application/pdf ", true},
-      {"image/svg+xml", false},
-      {"image/svg+xml ", false},
-      {"IMAGE/SVG+XML", false},
-      {"\timage/svg+xml;charset=utf-8", false},
-      {"text/html", false},
-      {"text/plain", false},
-      {"video/mp4", false},
-      {"application/xhtml+xml", false},
-      {"image/", false},
-      {"", false},
+      {"image/png", true},      {"Image/PNG; x=1", true},
+      {"audio/mp4", true},      {" application/pdf ", true},
+      {"image/svg+xml", false}, {"image/svg+xml ", false},
+      {"IMAGE/SVG+XML", false}, {"\timage/svg+xml;charset=utf-8", false},
+      {"text/html", false},     {"text/plain", false},
+      {"video/mp4", false},     {"application/xhtml+xml", false},
+      {"image/", false},        {"", false},
   };
   for (const Case& c : cases) {
     SchemeRequest up;
@@ -228,7 +229,8 @@ TEST_F(SchemeTest, StoredFilesOpenInThePageOnlyWhenPlainlySafe) {
     up.contentType = "application/octet-stream";
     const auto attached = answerSchemeRequest(up, api_, platform_);
     ASSERT_EQ(attached.status, 200) << c.type << ": " << attached.body;
-    const auto matter = nlohmann::json::parse(ask("POST", "/api/matter", nlohmann::json{{"id", id}}.dump()).body);
+    const auto matter =
+        nlohmann::json::parse(ask("POST", "/api/matter", nlohmann::json{{"id", id}}.dump()).body);
     const std::string key = matter["document"]["documents"]["items"].back()["blobKey"];
     SchemeRequest read;
     read.host = kSchemeHost;
@@ -240,7 +242,8 @@ TEST_F(SchemeTest, StoredFilesOpenInThePageOnlyWhenPlainlySafe) {
                             return answerSchemeRequest(read, api_, platform_);
                           }()}) {
       ASSERT_LT(r.status, 300) << c.type << ": " << r.body;
-      EXPECT_EQ(header(r, "Content-Disposition"), c.inPage ? "" : "attachment") << "'" << c.type << "'";
+      EXPECT_EQ(header(r, "Content-Disposition"), c.inPage ? "" : "attachment")
+          << "'" << c.type << "'";
       EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff") << c.type;
     }
   }
@@ -250,7 +253,8 @@ TEST_F(SchemeTest, StoredFilesOpenInThePageOnlyWhenPlainlySafe) {
 // whole or as a range; a smaller one as one body.
 TEST_F(SchemeTest, LargeBlobsAreStreamedFromTheStore) {
   ASSERT_EQ(ask("POST", "/api/open", R"({"workspace":"sample"})").status, 200);
-  const std::string id = nlohmann::json::parse(ask("POST", "/api/list", "{}").body)["rail"]["items"][0]["id"];
+  const std::string id =
+      nlohmann::json::parse(ask("POST", "/api/list", "{}").body)["rail"]["items"][0]["id"];
   std::string large(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131) % 256);
   const std::string small = "a small note";
@@ -281,7 +285,8 @@ TEST_F(SchemeTest, LargeBlobsAreStreamedFromTheStore) {
       up.body = *c.bytes;
       up.contentType = "application/octet-stream";
       ASSERT_EQ(answerSchemeRequest(std::move(up), api_, platform_).status, 200);
-      const auto matter = nlohmann::json::parse(ask("POST", "/api/matter", nlohmann::json{{"id", id}}.dump()).body);
+      const auto matter =
+          nlohmann::json::parse(ask("POST", "/api/matter", nlohmann::json{{"id", id}}.dump()).body);
       keys[c.name] = matter["document"]["documents"]["items"].back()["blobKey"];
     }
     SchemeRequest read;
@@ -300,7 +305,8 @@ TEST_F(SchemeTest, LargeBlobsAreStreamedFromTheStore) {
       ASSERT_EQ(r.stream->length, static_cast<std::int64_t>(c.count));
       r.stream->read(0, r.stream->length, [&](std::string_view piece) { got.append(piece); });
     }
-    EXPECT_TRUE(got == c.bytes->substr(c.from, c.count)) << "the bytes differ (" << got.size() << " read)";
+    EXPECT_TRUE(got == c.bytes->substr(c.from, c.count))
+        << "the bytes differ (" << got.size() << " read)";
   }
 }
 
@@ -317,7 +323,8 @@ TEST(EmbeddedDocuments, TheGuideGoesToTheCacheFolderAndToTheDefaultHandler) {
       {"https://example.com/quick-start.pdf", std::nullopt},
       {"file:///etc/passwd", std::nullopt},
   };
-  for (const auto& [address, expected] : addresses) EXPECT_EQ(embeddedDocumentPath(address), expected) << address;
+  for (const auto& [address, expected] : addresses)
+    EXPECT_EQ(embeddedDocumentPath(address), expected) << address;
 
   testing::TempDir cache;
   FakePlatform platform;

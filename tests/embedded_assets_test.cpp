@@ -28,7 +28,8 @@ TEST(EmbeddedAssets, EveryFileUnpacksToItsRecordedSize) {
 TEST(EmbeddedAssets, CompressedTableStaysWithinItsBudget) {
   const AssetTotals totals = embeddedAssetTotals();
   EXPECT_LE(totals.compressed, kCompressedAssetBudget)
-      << totals.compressed << " compressed bytes in " << totals.files << " files; see kCompressedAssetBudget";
+      << totals.compressed << " compressed bytes in " << totals.files
+      << " files; see kCompressedAssetBudget";
 }
 
 TEST(EmbeddedAssets, DamagedStreamIsRefusedNotTrusted) {
@@ -86,7 +87,8 @@ TEST(EmbeddedAssets, StartPageAndStyleSheetReferencesResolve) {
 }
 
 TEST(EmbeddedAssets, FontsAreTheLocalLatinFaces) {
-  for (const char* face : {"/fonts/newsreader-latin-400-normal.woff2", "/fonts/geist-latin-400-normal.woff2"}) {
+  for (const char* face :
+       {"/fonts/newsreader-latin-400-normal.woff2", "/fonts/geist-latin-400-normal.woff2"}) {
     const EmbeddedAsset* a = findEmbeddedAsset(face);
     ASSERT_NE(a, nullptr) << face;
     EXPECT_EQ(a->contentType, "font/woff2");

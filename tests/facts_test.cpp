@@ -1,3 +1,5 @@
+#include "analysis/facts.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/facts.hpp"
 #include "text/calendar.hpp"
 
 using ordovan::Citation;
@@ -101,7 +102,8 @@ TEST(ExtractFacts, ClientNameRules) {
       {"Dana, yes.", "Dana"},
       {"Well, Ana! Bea, Cy, Di.", "Ana Bea Cy"},
       // Accented capitals, typographic apostrophes and particles.
-      {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez, that\u2019s M-A-R-I-A.", "Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez"},
+      {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez, that\u2019s M-A-R-I-A.",
+       "Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez"},
       {"I\u2019m Ana Reyes, that\u2019s A-N-A.", "Ana Reyes"},
       {"I\u02bcm Ana Reyes, that\u02bcs A-N-A.", "Ana Reyes"},
       {"it's Rafael de la Vega", "Rafael de la Vega"},
@@ -148,9 +150,8 @@ TEST(ExtractFacts, InjurySentences) {
   const auto r = ask("Were you hurt?",
                      "Yeah, my neck and back are sore. I have a broken wrist. No head injury. "
                      "Not my knee. Well, I am fine otherwise.");
-  EXPECT_EQ(r.facts.injuries,
-            (std::vector<Injury>{{"my neck and back are sore.", "moderate", {2}},
-                                 {"I have a broken wrist.", "severe", {2}}}));
+  EXPECT_EQ(r.facts.injuries, (std::vector<Injury>{{"my neck and back are sore.", "moderate", {2}},
+                                                   {"I have a broken wrist.", "severe", {2}}}));
 }
 
 TEST(ExtractFacts, TreatmentAnswers) {
@@ -165,7 +166,8 @@ TEST(ExtractFacts, TreatmentAnswers) {
       // Both sentences are severe; the leading "No" of the second is not screened here.
       {"They said I have a concussion. No, I wasn't admitted.",
        false,
-       {{"They said I have a concussion.", "severe", {2}}, {"No, I wasn't admitted.", "severe", {2}}}},
+       {{"They said I have a concussion.", "severe", {2}},
+        {"No, I wasn't admitted.", "severe", {2}}}},
       // One sentence matching two severe rows is added once.
       {"He died after surgery.", false, {{"He died after surgery.", "severe", {2}}}},
       // The hospital must come after the going, on the same line.
@@ -201,9 +203,11 @@ TEST(ExtractFacts, OtherPartyRoles) {
        {{"Iris Kessler", "opposing driver", "(786) 555-0199"}}},
       // Plain substring tests: "ex" inside "next".
       {"I think the next guy was Iris Kessler.", {{"Iris Kessler", "spouse"}}},
-      {"The driver was Jos\u00e9 Pe\u00f1a Ruiz.", {{"Jos\u00e9 Pe\u00f1a Ruiz", "opposing driver"}}},
+      {"The driver was Jos\u00e9 Pe\u00f1a Ruiz.",
+       {{"Jos\u00e9 Pe\u00f1a Ruiz", "opposing driver"}}},
       {"A van from Se\u00f1or Pollo LLC, the driver Zo\u00eb \u00c5ngstr\u00f6m.",
-       {{"Se\u00f1or Pollo LLC", "opposing business"}, {"Se\u00f1or Pollo", "opposing party"},
+       {{"Se\u00f1or Pollo LLC", "opposing business"},
+        {"Se\u00f1or Pollo", "opposing party"},
         {"Zo\u00eb \u00c5ngstr\u00f6m", "opposing driver"}}},
       // "driving" lies within the 60 characters before Gary Nunn, and the driver test comes first.
       {"Her husband Tom Kessler was driving. My boss Gary Nunn saw it.",
@@ -242,13 +246,15 @@ TEST(ExtractFacts, InsuranceCarriersAndClaims) {
       // A claim number in a sentence without a carrier is ignored.
       {"I have Geico. My claim is pending.", {{"Geico", "insurer (client)"}}},
       // The capture is case-insensitive.
-      {"Allstate, claim: ab-99x12.", {{"Allstate", "insurer (opposing)", std::nullopt, "Claim ab-99x12"}}},
+      {"Allstate, claim: ab-99x12.",
+       {{"Allstate", "insurer (opposing)", std::nullopt, "Claim ab-99x12"}}},
       // "their" beyond the last 40 characters before the carrier does not count.
       {"Their guy said a lot of things but we have had USAA for a long, long time now.",
        {{"USAA", "insurer (client)"}}},
       {"I\u2019ve got Geico, the truck\u2019s is Allstate.",
        {{"Geico", "insurer (client)"}, {"Allstate", "insurer (opposing)"}}},
-      {"Their carrier is N\u00fa\u00f1ez Mutual.", {{"N\u00fa\u00f1ez Mutual", "insurer (opposing)"}}},
+      {"Their carrier is N\u00fa\u00f1ez Mutual.",
+       {{"N\u00fa\u00f1ez Mutual", "insurer (opposing)"}}},
   };
   for (const Case& c : cases) {
     const auto r = ask("Do you have insurance?", c.answer);
@@ -270,7 +276,8 @@ TEST(ExtractFacts, PoliceReport) {
       {"An officer came but I don't know from where.",
        "An officer came but I don't know from where."},
       {"Yes. The case number is 2026-118.", "report 2026-118"},
-      {"Yes, the Broward Sheriff\u2019s Office, case 12-3456.", "Broward Sheriff\u2019s Office, report 12-3456"},
+      {"Yes, the Broward Sheriff\u2019s Office, case 12-3456.",
+       "Broward Sheriff\u2019s Office, report 12-3456"},
       {"They didn\u2019t come.", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -329,26 +336,37 @@ TEST(ExtractFacts, DateKindsByWindowAndKey) {
   };
   const Case cases[] = {
       {"Do you have a court date?",
-       "I was served with papers on March 3. My hearing is on April 2. The judge denied it on March 1.",
+       "I was served with papers on March 3. My hearing is on April 2. The judge denied it on "
+       "March 1.",
        {{"service", "2026-03-03", "March 3"},
         {"service", "2026-04-02", "April 2"},
         {"court", "2026-03-01", "March 1"}}},
       // A ruling by a judge is a decision, even though "judge" alone means a court date.
-      {"Anything else?", "The judge ruled against me on March 2.", {{"decision", "2026-03-02", "March 2"}}},
-      {"Anything else?", "They denied my claim on March 2.", {{"decision", "2026-03-02", "March 2"}}},
-      {"Anything else?", "I entered the country on 5/6/2019 and got a letter on March 1.",
+      {"Anything else?",
+       "The judge ruled against me on March 2.",
+       {{"decision", "2026-03-02", "March 2"}}},
+      {"Anything else?",
+       "They denied my claim on March 2.",
+       {{"decision", "2026-03-02", "March 2"}}},
+      {"Anything else?",
+       "I entered the country on 5/6/2019 and got a letter on March 1.",
        {{"entry", "2019-05-06", "5/6/2019"}, {"notice", "2026-03-01", "March 1"}}},
       {"Anything else?", "It was 2 days ago.", {{"other", "2026-03-07", "2 days ago"}}},
-      {"When did it happen?", "Last Tuesday, March 3rd.", {{"incident", "2026-03-03", "Last Tuesday"}}},
+      {"When did it happen?",
+       "Last Tuesday, March 3rd.",
+       {{"incident", "2026-03-03", "Last Tuesday"}}},
       {"Have you seen a doctor?", "Yes, on Friday.", {{"treatment", "2026-03-06", "on Friday"}}},
       {"Anything else?", "I saw the chiro yesterday.", {{"treatment", "2026-03-08", "yesterday"}}},
-      {"Anything else?", "They took him on Friday, the arrest was rough.",
+      {"Anything else?",
+       "They took him on Friday, the arrest was rough.",
        {{"arrest", "2026-03-06", "on Friday"}}},
       // The window reaches 30 characters past the date, not more.
-      {"Anything else?", "It was yesterday and then, after some time, the judge came.",
+      {"Anything else?",
+       "It was yesterday and then, after some time, the judge came.",
        {{"other", "2026-03-08", "yesterday"}}},
       // Same date, different kinds are both kept; same date and kind only once.
-      {"How can I help you?", "Yesterday I got hurt. Yesterday! And yesterday I saw a doctor.",
+      {"How can I help you?",
+       "Yesterday I got hurt. Yesterday! And yesterday I saw a doctor.",
        {{"incident", "2026-03-08", "Yesterday"}, {"treatment", "2026-03-08", "Yesterday"}}},
   };
   for (const Case& c : cases) {
@@ -380,7 +398,8 @@ TEST(ExtractFacts, StoryFlagsIncidentTypeAndArea) {
       // The dog and the bite on the same line, in that order.
       {"The neighbor's dog came over and bit me.", "Dog bite", "other", false, false, false, false,
        false},
-      {"I bit my lip when the dog barked.", std::nullopt, "other", false, false, false, false, false},
+      {"I bit my lip when the dog barked.", std::nullopt, "other", false, false, false, false,
+       false},
       // "my kids" without an age is not enough.
       {"My kids were with me when my landlord tried to evict us.", "Eviction", "real-estate", false,
        false, false, false, false},
@@ -441,7 +460,8 @@ TEST(ExtractFacts, LocationStateAndCallback) {
 }
 
 TEST(ExtractFacts, PriorCounsel) {
-  const auto yes = ask("Have you spoken to another attorney?", "Yes, I talked to Dana Whitlock last year.");
+  const auto yes =
+      ask("Have you spoken to another attorney?", "Yes, I talked to Dana Whitlock last year.");
   EXPECT_EQ(yes.facts.priorCounsel, "Yes, I talked to Dana Whitlock last year.");
   EXPECT_EQ(rows(yes.parties), (std::vector<PartyRow>{{"Dana Whitlock", "prior counsel"}}));
   for (const char* no : {"No.", "Nope, never.", "not yet"}) {
@@ -459,12 +479,13 @@ TEST(ExtractFacts, PhoneAndEmailChoices) {
   EXPECT_EQ(two.facts.phone, "(786) 555-0199");
   EXPECT_EQ(two.facts.phoneCite, Citation{4});
   // Without a phone question: the first number outside the other-party and witness answers.
-  const auto fallback = analyse({{'A', "Who was the other driver?"},
-                                 {'C', "Iris Kessler, 954 555 0133."},
-                                 {'A', "Anything else?"},
-                                 {'C', "Call me at three oh five, five five five, oh one one two."},
-                                 {'A', "And your email?"},
-                                 {'C', "I don't have an email, my wife has jo dot lee at mail dot com."}});
+  const auto fallback =
+      analyse({{'A', "Who was the other driver?"},
+               {'C', "Iris Kessler, 954 555 0133."},
+               {'A', "Anything else?"},
+               {'C', "Call me at three oh five, five five five, oh one one two."},
+               {'A', "And your email?"},
+               {'C', "I don't have an email, my wife has jo dot lee at mail dot com."}});
   EXPECT_EQ(fallback.facts.phone, "(305) 555-0112");
   EXPECT_EQ(fallback.facts.phoneCite, Citation{4});
   EXPECT_EQ(fallback.facts.email, "jo.lee@mail.com");
@@ -477,14 +498,15 @@ TEST(ExtractFacts, PhoneAndEmailChoices) {
 }
 
 TEST(ExtractFacts, PartiesMergeByNameAndKind) {
-  const auto r = analyse({{'A', "How can I help?"},
-                          {'C', "A truck from Blue Heron Trucking, Inc. hit me. Geico is handling it."},
-                          {'A', "Who was the other driver?"},
-                          {'C', "It was a Blue Heron Trucking driver, 305 555 0100."},
-                          {'A', "Do you have insurance?"},
-                          {'C', "I have Geico."},
-                          {'A', "Anything else?"},
-                          {'C', "Blue Heron Trucking called me."}});
+  const auto r =
+      analyse({{'A', "How can I help?"},
+               {'C', "A truck from Blue Heron Trucking, Inc. hit me. Geico is handling it."},
+               {'A', "Who was the other driver?"},
+               {'C', "It was a Blue Heron Trucking driver, 305 555 0100."},
+               {'A', "Do you have insurance?"},
+               {'C', "I have Geico."},
+               {'A', "Anything else?"},
+               {'C', "Blue Heron Trucking called me."}});
   // The other-party answer names the business by its shorter name (its person-shaped reading
   // merges by equal name); the story's longer name merges into it (contained, same kind); the
   // carrier the caller owns stays the client's when the story names it again.
@@ -526,7 +548,8 @@ TEST(ExtractFacts, MinorsNeedBothAChildAndAnAge) {
       {"My kid, a seventeen-year-old.", true},
       {"My son is 4 years old.", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(ask("Anything else?", c.text).facts.minorsInvolved, c.minors) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(ask("Anything else?", c.text).facts.minorsInvolved, c.minors) << c.text;
 }
 
 TEST(ExtractFacts, EmptyCallAndUnusableZone) {
@@ -550,22 +573,24 @@ TEST(ExtractFacts, HostileInputsGiveAResult) {
   std::vector<std::pair<char, std::string>> many;
   for (int i = 0; i < 2500; ++i) {
     many.push_back({'A', "Who was the other driver?"});
-    many.push_back({'C', "Her husband Tom Kessler " + std::to_string(i) + " was driving on March 3."});
+    many.push_back(
+        {'C', "Her husband Tom Kessler " + std::to_string(i) + " was driving on March 3."});
   }
   const auto big = analyse(many);
   EXPECT_EQ(big.qa.size(), 2500u);
   EXPECT_EQ(big.dates.size(), 1u);
 
   std::string capitals;
-  for (int i = 0; i < 10000; ++i) capitals += "Word" + std::string(1, static_cast<char>('a' + i % 26)) + " ";
+  for (int i = 0; i < 10000; ++i)
+    capitals += "Word" + std::string(1, static_cast<char>('a' + i % 26)) + " ";
   std::string digits(200000, '7');
   std::string noSpaces(1 << 20, 'x');
   std::string dogs;
   for (int i = 0; i < 20000; ++i) dogs += "dog went that's report      ";
   for (const std::string& key :
-       {std::string(kNameQ), std::string("Who was the other driver?"), std::string("Do you have insurance?"),
-        std::string("Did the police come?"), std::string("Have you seen a doctor?"),
-        std::string("How can I help?")}) {
+       {std::string(kNameQ), std::string("Who was the other driver?"),
+        std::string("Do you have insurance?"), std::string("Did the police come?"),
+        std::string("Have you seen a doctor?"), std::string("How can I help?")}) {
     for (const std::string* answer : {&capitals, &digits, &noSpaces, &dogs}) {
       const auto r = ask(key, *answer);
       EXPECT_EQ(r.qa.size(), 1u);

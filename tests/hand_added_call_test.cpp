@@ -1,7 +1,8 @@
+#include "app/hand_added_call.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app/clock.hpp"
-#include "app/hand_added_call.hpp"
 #include "records/tables.hpp"
 
 using namespace ordovan;

@@ -22,11 +22,11 @@
 namespace ordovan::app {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using ordovan::testing::answer;
 using ordovan::testing::intakeJson;
 using ordovan::testing::ScriptedLine;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kSecret = "line-secret-7Qx2";
 constexpr const char* kKey = "smith & co";
@@ -126,7 +126,8 @@ TEST_F(IntakeLineApiTest, APullAfterOpeningStoresMarksSelectsAndAnnounces) {
 }
 
 TEST_F(IntakeLineApiTest, SeveralCallsAreNumberedInOrderAndTheLastIsSelected) {
-  line.reply(answer({intakeJson("in-1", "2026-03-03T07:14:00.000Z"), intakeJson("in-2", "2026-03-03T16:05:00.000Z")},
+  line.reply(answer({intakeJson("in-1", "2026-03-03T07:14:00.000Z"),
+                     intakeJson("in-2", "2026-03-03T16:05:00.000Z")},
                     "2026-03-03T17:00:00.000Z"));
   openConnected();
   const Json pulled = call("pull");
@@ -214,13 +215,15 @@ TEST_F(IntakeLineApiTest, SettingsCarryThePostCallAddressOrTheSampleNote) {
 
   // A trailing slash on the configured address does not double the slash.
   setenv("ORDOVAN_APP_URL", (line.url() + "/").c_str(), 1);
-  EXPECT_EQ(call("list")["settings"]["postCallAddress"], line.url() + "/api/intake?firm=smith%20%26%20co");
+  EXPECT_EQ(call("list")["settings"]["postCallAddress"],
+            line.url() + "/api/intake?firm=smith%20%26%20co");
 
   const Json sample = call("open", Json{{"workspace", "sample"}});
-  EXPECT_EQ(sample["settings"], (Json{{"sample", true},
-                                      {"connected", false},
-                                      {"pulling", false},
-                                      {"note", "The sample workspace is not connected to a phone line."}}));
+  EXPECT_EQ(sample["settings"],
+            (Json{{"sample", true},
+                  {"connected", false},
+                  {"pulling", false},
+                  {"note", "The sample workspace is not connected to a phone line."}}));
   for (const std::string& body : answers) EXPECT_THAT(body, Not(HasSubstr(kSecret)));
 }
 
@@ -242,8 +245,9 @@ TEST_F(IntakeLineApiTest, WorkGoesOnWhileAPullWaitsAndNothingIsLost) {
   const Json second = call("pull");
   EXPECT_EQ(second["busy"], "pull");
   EXPECT_TRUE(second["toast"].is_null());
-  const Json added = call("addCall", Json{{"transcript", "Agent: What happened?\nCaller: I slipped at the store."},
-                                          {"when", "2026-03-03T09:00"}});
+  const Json added =
+      call("addCall", Json{{"transcript", "Agent: What happened?\nCaller: I slipped at the store."},
+                           {"when", "2026-03-03T09:00"}});
   EXPECT_EQ(added["no"], "OV-2026-0001");
 
   line.release();

@@ -55,7 +55,8 @@ struct UtcZone : ::testing::Environment {
 const auto* const kUtc = ::testing::AddGlobalTestEnvironment(new UtcZone);
 
 std::string fixture(const std::string& name) {
-  return ordovan::testing::readFile(std::string(ORDOVAN_SOURCE_DIR) + "/tests/fixtures/matters/" + name);
+  return ordovan::testing::readFile(std::string(ORDOVAN_SOURCE_DIR) + "/tests/fixtures/matters/" +
+                                    name);
 }
 
 Firm connectedFirm() {
@@ -96,7 +97,8 @@ TEST(InboxRequest, EncodesAsAUriComponent) {
   for (const auto& [raw, encoded] : cases) EXPECT_EQ(encodeUriComponent(raw), encoded) << raw;
   EXPECT_EQ(inboxPathAndQuery("k 1", "2026-03-01T10:00:00.000Z"),
             "/api/inbox?firm=k%201&since=2026-03-01T10%3A00%3A00.000Z");
-  EXPECT_EQ(postCallAddress("https://line.example", "a&b"), "https://line.example/api/intake?firm=a%26b");
+  EXPECT_EQ(postCallAddress("https://line.example", "a&b"),
+            "https://line.example/api/intake?firm=a%26b");
 }
 
 TEST(InboxRequest, SignsWithHmacSha256) {
@@ -107,18 +109,25 @@ TEST(InboxRequest, SignsWithHmacSha256) {
   EXPECT_EQ(inboxSignatureAt(kSecret, pq, 1767225600),
             "t=1767225600,v1=" + hmacSha256Hex(kSecret, "1767225600." + pq));
   // Signing the decoded query is a different text.
-  EXPECT_NE(inboxSignatureAt(kSecret, "/api/inbox?firm=smith law&since=1970-01-01T00:00:00.000Z", 1),
-            inboxSignatureAt(kSecret, pq, 1));
+  EXPECT_NE(
+      inboxSignatureAt(kSecret, "/api/inbox?firm=smith law&since=1970-01-01T00:00:00.000Z", 1),
+      inboxSignatureAt(kSecret, pq, 1));
 }
 
 TEST(InboxRequest, OnlyLoopbackMayUsePlainHttp) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://line.ordovan.example", true}, {"http://127.0.0.1:8080", true},
-      {"http://127.200.3.4", true},           {"http://localhost:9", true},
-      {"http://[::1]:8080", true},            {"http://line.ordovan.example", false},
-      {"http://127.0.0.1.evil.example", false}, {"http://128.0.0.1", false},
-      {"http://10.0.0.5", false},             {"ftp://127.0.0.1", false},
-      {"", false},                            {"not a url", false},
+      {"https://line.ordovan.example", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://127.200.3.4", true},
+      {"http://localhost:9", true},
+      {"http://[::1]:8080", true},
+      {"http://line.ordovan.example", false},
+      {"http://127.0.0.1.evil.example", false},
+      {"http://128.0.0.1", false},
+      {"http://10.0.0.5", false},
+      {"ftp://127.0.0.1", false},
+      {"", false},
+      {"not a url", false},
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(!serviceUrlProblem(url), allowed) << url;
 }
@@ -225,8 +234,10 @@ TEST_F(PullTest, EachCallOfALongAnswerIsNumberedAndCheckedAfterTheOnesBefore) {
   otherYear.no = "OV-2027-0041";
   store.putMatter(otherYear);
   const std::vector<std::pair<std::string, std::string>> calls = {
-      {"vl-1", "2026-06-10T01:07:00.000Z"}, {"vl-2", "2027-02-01T01:07:00.000Z"},
-      {"vl-3", "2026-06-11T01:07:00.000Z"}, {"vl-4", "2026-06-12T01:07:00.000Z"},
+      {"vl-1", "2026-06-10T01:07:00.000Z"},
+      {"vl-2", "2027-02-01T01:07:00.000Z"},
+      {"vl-3", "2026-06-11T01:07:00.000Z"},
+      {"vl-4", "2026-06-12T01:07:00.000Z"},
       {"vl-5", "2027-02-02T01:07:00.000Z"}};
   std::vector<Json> intakes;
   for (const auto& [id, start] : calls) intakes.push_back(intakeJson(id, start, call));
@@ -236,10 +247,11 @@ TEST_F(PullTest, EachCallOfALongAnswerIsNumberedAndCheckedAfterTheOnesBefore) {
   ASSERT_EQ(r.added.size(), calls.size()) << r.detail;
   std::vector<std::string> numbers;
   for (const Matter& m : r.added) numbers.push_back(m.no);
-  EXPECT_EQ(numbers, (std::vector<std::string>{"OV-2026-9999", "OV-2027-0042", "OV-2026-10000", "OV-2026-10001",
-                                               "OV-2027-0043"}));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"OV-2026-9999", "OV-2027-0042", "OV-2026-10000",
+                                               "OV-2026-10001", "OV-2027-0043"}));
   std::vector<Matter> before = {otherYear, older};  // by id: "m_older" < "m_other"
-  std::sort(before.begin(), before.end(), [](const Matter& a, const Matter& b) { return a.id < b.id; });
+  std::sort(before.begin(), before.end(),
+            [](const Matter& a, const Matter& b) { return a.id < b.id; });
   for (const Matter& m : r.added) {
     EXPECT_EQ(m.conflicts, analysis::checkConflicts(m.parties, m.id, before)) << m.no;
     std::set<std::string> flagged;
@@ -277,7 +289,9 @@ TEST_F(PullTest, AnAnswerReadBeforehandAnalysesOnlyWhatItBuilds) {
   Firm broken = firm;
   broken.timezone = "Not/AZone";
   const InboxAnswer unreadable =
-      readInbox(broken, dumpJson(answer({intakeJson("vl-c", "2026-06-11T01:07:00.000Z", call)}, "2026-06-12T00:00:00.000Z")),
+      readInbox(broken,
+                dumpJson(answer({intakeJson("vl-c", "2026-06-11T01:07:00.000Z", call)},
+                                "2026-06-12T00:00:00.000Z")),
                 [](const std::string&) { return false; });
   ASSERT_TRUE(unreadable.failure);
   EXPECT_EQ(unreadable.failure->toast, std::optional<std::string>(kPullUnreachable));
@@ -338,7 +352,8 @@ TEST_F(PullTest, AnAnswerWithoutNowSendsTheNextPullBackToTheEpoch) {
   ASSERT_EQ(r.added.size(), 1u);
   const PullResult next = pull();
   EXPECT_TRUE(next.added.empty());
-  EXPECT_EQ(line.targets().back(), "/api/inbox?firm=smith%20law&since=1970-01-01T00%3A00%3A00.000Z");
+  EXPECT_EQ(line.targets().back(),
+            "/api/inbox?firm=smith%20law&since=1970-01-01T00%3A00%3A00.000Z");
   EXPECT_EQ(store.matters().size(), 1u);
 }
 
@@ -361,10 +376,12 @@ TEST_F(PullTest, ASilentServiceHitsTheTimeOutAndAnOversizeAnswerIsCut) {
 
 TEST_F(PullTest, ALoopbackServiceIsAskedDirectlyWhateverProxyTheEnvironmentNames) {
   // A proxy that would see the request and its signature; here nothing listens there at all.
-  for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) setenv(variable, "http://127.0.0.1:9", 1);
+  for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+    setenv(variable, "http://127.0.0.1:9", 1);
   line.reply(answer({intakeJson("vl-p", "2026-05-01T12:00:00.000Z")}, "2026-05-02T00:00:00.000Z"));
   const PullResult r = pull();
-  for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(variable);
+  for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(variable);
   EXPECT_EQ(r.outcome, PullResult::Outcome::done) << r.detail;
   EXPECT_EQ(r.added.size(), 1u);
   EXPECT_EQ(line.targets().size(), 1u);
@@ -381,12 +398,14 @@ TEST_F(PullTest, NothingIsRequestedWithoutAKeyAndASecretOrInTheSampleWorkspace) 
                         std::shared_ptr<SecretVault>(makeSealedFileVault(dir / "keys")));
   PullOptions o;
   o.baseUrl = line.url();
-  EXPECT_EQ(pullInbox(sample, connectedFirm(), o, app::nowMs()).outcome, PullResult::Outcome::notConnected);
+  EXPECT_EQ(pullInbox(sample, connectedFirm(), o, app::nowMs()).outcome,
+            PullResult::Outcome::notConnected);
   EXPECT_TRUE(line.targets().empty());
 }
 
 TEST(PostCall, ReadsTheProvidersMessage) {
-  const std::string body = R"({"started_at": "2026-03-03T02:14:00-05:00", "caller_number": "+15551234567",
+  const std::string body =
+      R"({"started_at": "2026-03-03T02:14:00-05:00", "caller_number": "+15551234567",
     "recording_url": "https://rec.example/1.mp3",
     "data": {"transcript": [{"role": "agent", "message": "Hi"}, {"role": "user", "message": "Hello"}]}})";
   const Intake in = line::intakeFromPostCall(body, "line-1", "k", "2026-03-03T07:20:00.000Z");
@@ -397,16 +416,19 @@ TEST(PostCall, ReadsTheProvidersMessage) {
   ASSERT_EQ(in.lines.size(), 2u);
   EXPECT_EQ(in.lines[1].speaker, "caller");
 
-  for (const char* bad : {"not json", "[]", R"({"started_at": "2026-03-03T02:14:00Z"})",
-                          R"({"started_at": "yesterday", "transcript": [{"text": "x"}]})",
-                          R"({"transcript": [{"text": "x"}]})",
-                          R"({"started_at": "2026-03-03T02:14:00Z", "transcript": [{"text": " "}]})"}) {
+  for (const char* bad :
+       {"not json", "[]", R"({"started_at": "2026-03-03T02:14:00Z"})",
+        R"({"started_at": "yesterday", "transcript": [{"text": "x"}]})",
+        R"({"transcript": [{"text": "x"}]})",
+        R"({"started_at": "2026-03-03T02:14:00Z", "transcript": [{"text": " "}]})"}) {
     EXPECT_THROW(line::intakeFromPostCall(bad, "id", "k", "r"), line::PostCallError) << bad;
   }
 }
 
 TEST(LineConfig, RefusesIncompleteFirms) {
-  EXPECT_EQ(line::parseLineConfig(R"({"firms": [{"key": "a", "secret": "s", "token": "t"}]})").firms.size(), 1u);
+  EXPECT_EQ(line::parseLineConfig(R"({"firms": [{"key": "a", "secret": "s", "token": "t"}]})")
+                .firms.size(),
+            1u);
   for (const char* bad : {"{}", R"({"firms": [{"key": "a", "secret": "s"}]})",
                           R"({"firms": [{"key": "a", "secret": "", "token": "t"}]})",
                           R"({"firms": [{"key": "a", "secret": "s", "token": "t"},
@@ -425,10 +447,11 @@ namespace {
 // ordovan-line started on a free loopback port, its log in a file.
 class RunningLine {
  public:
-  explicit RunningLine(const TempDir& dir, const std::string& host = "127.0.0.1") : log_(dir / "line.log") {
-    ordovan::testing::writeFile(dir / "line.json",
-        std::string(R"({"firms": [{"key": ")") + kKey + R"(", "secret": ")" + kSecret +
-            R"(", "token": "tok-7Qx"}]})");
+  explicit RunningLine(const TempDir& dir, const std::string& host = "127.0.0.1")
+      : log_(dir / "line.log") {
+    ordovan::testing::writeFile(dir / "line.json", std::string(R"({"firms": [{"key": ")") + kKey +
+                                                       R"(", "secret": ")" + kSecret +
+                                                       R"(", "token": "tok-7Qx"}]})");
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -489,9 +512,11 @@ TEST(OrdovanLine, AcceptsOnlyTheExactSignatureAndTheFirmsToken) {
   const std::vector<Case> cases = {
       {"exact", pq, inboxSignatureAt(kSecret, pq, secs), 200},
       {"signed over the decoded query", pq,
-       inboxSignatureAt(kSecret, "/api/inbox?firm=smith law&since=1970-01-01T00:00:00.000Z", secs), 401},
+       inboxSignatureAt(kSecret, "/api/inbox?firm=smith law&since=1970-01-01T00:00:00.000Z", secs),
+       401},
       {"other encoding sent", "/api/inbox?firm=smith+law&since=1970-01-01T00%3A00%3A00.000Z",
-       inboxSignatureAt(kSecret, "/api/inbox?firm=smith+law&since=1970-01-01T00%3A00%3A00.000Z", secs),
+       inboxSignatureAt(kSecret, "/api/inbox?firm=smith+law&since=1970-01-01T00%3A00%3A00.000Z",
+                        secs),
        401},
       {"wrong secret", pq, inboxSignatureAt("other", pq, secs), 401},
       {"older than five minutes", pq, inboxSignatureAt(kSecret, pq, secs - 600), 401},
@@ -531,7 +556,8 @@ TEST(OrdovanLine, WarnsWhenServingPlainHttpBeyondThisMachine) {
     const char* host;
     bool warns;
   };
-  for (const Case& c : {Case{"127.0.0.1", false}, Case{"127.0.0.2", false}, Case{"0.0.0.0", true}}) {
+  for (const Case& c :
+       {Case{"127.0.0.1", false}, Case{"127.0.0.2", false}, Case{"0.0.0.0", true}}) {
     TempDir dir;
     RunningLine service(dir, c.host);
     ASSERT_NE(service.port(), 0) << c.host << ": " << service.log();
@@ -559,8 +585,9 @@ TEST(OrdovanLine, SlowClientsDoNotStallOthers) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them be taken up
   httplib::Client client(service.url());
   client.set_read_timeout(20, 0);
-  const auto res = client.Post("/api/intake?firm=smith%20law", {{"Authorization", "Bearer tok-7Qx"}},
-                               R"({"transcript": []})", "application/json");
+  const auto res =
+      client.Post("/api/intake?firm=smith%20law", {{"Authorization", "Bearer tok-7Qx"}},
+                  R"({"transcript": []})", "application/json");
   ASSERT_TRUE(res) << "no answer while the slow clients hang";
   EXPECT_EQ(res->status, 400);
 }
@@ -569,30 +596,35 @@ TEST(OrdovanLine, APostedCallArrivesWithThePullCommand) {
   TempDir dir;
   RunningLine service(dir);
   httplib::Client client(service.url());
-  const std::string call = R"({"started_at": "2026-03-03T07:14:00Z", "caller_number": "+13055550199",
+  const std::string call =
+      R"({"started_at": "2026-03-03T07:14:00Z", "caller_number": "+13055550199",
       "data": {"transcript": [{"role": "agent", "message": "Thanks for calling, what is your name?"},
                               {"role": "user", "message": "Ana Reyes. A truck rear-ended me."}]}})";
-  const auto posted = client.Post("/api/intake?firm=smith%20law", {{"Authorization", "Bearer tok-7Qx"}},
-                                  call, "application/json");
+  const auto posted = client.Post("/api/intake?firm=smith%20law",
+                                  {{"Authorization", "Bearer tok-7Qx"}}, call, "application/json");
   ASSERT_TRUE(posted);
   ASSERT_EQ(posted->status, 201);
 
   const std::string env = "TZ=UTC ORDOVAN_APP_URL='" + service.url() + "' ";
-  const std::string cli = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " + std::string(ORDOVAN_BINARY) +
-                          " --data-dir '" + (dir / "data").string() + "' ";
+  const std::string cli = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
+                          std::string(ORDOVAN_BINARY) + " --data-dir '" + (dir / "data").string() +
+                          "' ";
   ASSERT_EQ(runShell("printf '%s' '" + std::string(kSecret) + "' | " + env + cli +
                      "firm --firm-key '" + kKey + "' --secret-stdin > /dev/null"),
             0);
   const auto out = dir / "pull.txt";
   ASSERT_EQ(runShell(env + cli + "pull > '" + out.string() + "'"), 0);
-  EXPECT_THAT(ordovan::testing::readFile(out), HasSubstr("Since you last looked: 1 new matter, 2:14 AM"));
+  EXPECT_THAT(ordovan::testing::readFile(out),
+              HasSubstr("Since you last looked: 1 new matter, 2:14 AM"));
   ASSERT_EQ(runShell(env + cli + "pull > '" + out.string() + "'"), 0);
   EXPECT_EQ(ordovan::testing::readFile(out), "Nothing new on the intake line.\n");
   // The refused address and the sample workspace fail plainly; the address fails with the
   // application's own message, its reason after it.
   const auto err = dir / "pull.err";
-  EXPECT_EQ(runShell("ORDOVAN_APP_URL=http://line.example " + cli + "pull 2>'" + err.string() + "'"), 1);
-  EXPECT_THAT(ordovan::testing::readFile(err), ::testing::StartsWith(std::string("ordovan: ") + kPullUnreachable + "\n"));
+  EXPECT_EQ(
+      runShell("ORDOVAN_APP_URL=http://line.example " + cli + "pull 2>'" + err.string() + "'"), 1);
+  EXPECT_THAT(ordovan::testing::readFile(err),
+              ::testing::StartsWith(std::string("ordovan: ") + kPullUnreachable + "\n"));
   EXPECT_EQ(runShell(env + cli + "pull --workspace sample 2>/dev/null"), 1);
 
   // The secret is in no file the workspace or the service wrote.

@@ -27,7 +27,7 @@ const fs::path kCalls = fs::path(ORDOVAN_SOURCE_DIR) / "tests/fixtures/calls";
 
 // The fixed instants and number every golden file was built with.
 const std::vector<std::string> kBuildOptions = {
-    "--started-at", "2026-03-09T15:00:00Z", "--now", "2026-03-09T15:30:00Z",
+    "--started-at", "2026-03-09T15:00:00Z", "--now",       "2026-03-09T15:30:00Z",
     "--no",         "OV-2026-0031",         "--workspace", "sample"};
 
 bool updating() {
@@ -56,7 +56,8 @@ TEST(MatterGolden, WholeCallsBuildTheirStoredMatterFiles) {
       testing::writeFile(golden, r.out);
       continue;
     }
-    ASSERT_TRUE(fs::exists(golden)) << "no stored matter file; build it with ORDOVAN_UPDATE_GOLDENS=1";
+    ASSERT_TRUE(fs::exists(golden))
+        << "no stored matter file; build it with ORDOVAN_UPDATE_GOLDENS=1";
     const Json built = parseJson(r.out);
     const Json stored = parseJson(testing::readFile(golden));
     EXPECT_TRUE(built == stored) << "changes from the stored matter file (JSON patch):\n"
@@ -73,10 +74,10 @@ TEST(MatterGolden, AccentedNamesAndTypographicApostrophes) {
   const fs::path data = dir / "data";
   const fs::path calls = kCalls / "accented";
   const fs::path earlier = calls / "jose-pena-ruiz-earlier.txt";
-  testing::CliResult r = testing::runCli(data, dir.path(),
-                                         {"add-call", earlier.string(), "--at", "2026-02-10T10:00",
-                                          "--workspace", "sample"},
-                                         "", "TZ=UTC");
+  testing::CliResult r = testing::runCli(
+      data, dir.path(),
+      {"add-call", earlier.string(), "--at", "2026-02-10T10:00", "--workspace", "sample"}, "",
+      "TZ=UTC");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string earlierNo = r.out.substr(0, r.out.find(' '));
 
@@ -98,15 +99,17 @@ TEST(MatterGolden, AccentedNamesAndTypographicApostrophes) {
   for (const Json& p : m["parties"]) built.emplace_back(p["name"], p["role"]);
   EXPECT_EQ(built, parties);
   EXPECT_EQ(m["title"], "Ib\u00e1\u00f1ez \u2014 rear-end collision, Miami");
-  EXPECT_EQ(m["summary"],
-            "Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez called the firm at 11:00 AM on Monday, March 9, 2026. "
-            "A rear-end collision on March 8, 2026 \u2014 On Calle Ocho near 27th Avenue, Miami. "
-            "On the other side: Jos\u00e9 Pe\u00f1a Ruiz (driver); Se\u00f1or Pollo LLC (business). "
-            "Their carrier is N\u00fa\u00f1ez Mutual. Injuries, in the caller's words: "
-            "\u201CMy neck is sore and I\u2019ve got headaches.\u201D No medical treatment yet.");
+  EXPECT_EQ(
+      m["summary"],
+      "Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez called the firm at 11:00 AM on Monday, March 9, 2026. "
+      "A rear-end collision on March 8, 2026 \u2014 On Calle Ocho near 27th Avenue, Miami. "
+      "On the other side: Jos\u00e9 Pe\u00f1a Ruiz (driver); Se\u00f1or Pollo LLC (business). "
+      "Their carrier is N\u00fa\u00f1ez Mutual. Injuries, in the caller's words: "
+      "\u201CMy neck is sore and I\u2019ve got headaches.\u201D No medical treatment yet.");
   // The transcript is stored as the caller spoke it.
-  EXPECT_EQ(m["intakes"][0]["lines"][3]["text"],
-            "S\u00ed, I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez, that\u2019s M-A-R-I-A, J-O-S-E.");
+  EXPECT_EQ(
+      m["intakes"][0]["lines"][3]["text"],
+      "S\u00ed, I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez, that\u2019s M-A-R-I-A, J-O-S-E.");
 
   ASSERT_EQ(m["conflicts"].size(), 1u) << m["conflicts"].dump(2);
   const Json& flag = m["conflicts"][0];
@@ -115,8 +118,10 @@ TEST(MatterGolden, AccentedNamesAndTypographicApostrophes) {
   EXPECT_EQ(flag["matterNo"], earlierNo);
   EXPECT_EQ(flag["basis"], "name");
   EXPECT_EQ(flag["adverse"], true);
-  EXPECT_EQ(m["nextAction"]["text"], "Clear the conflict check before anyone calls Mar\u00eda back: "
-                                     "Jose Pena Ruiz is on " + earlierNo + ".");
+  EXPECT_EQ(m["nextAction"]["text"],
+            "Clear the conflict check before anyone calls Mar\u00eda back: "
+            "Jose Pena Ruiz is on " +
+                earlierNo + ".");
 }
 
 }  // namespace

@@ -2,17 +2,17 @@
 // add-calls started together, browser mode beside the command line, a pull beside add-calls,
 // and changes to one matter from two processes. Every success a process reported is stored, no
 // matter number is issued twice, and the all-matters bundle holds every matter's files.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <future>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,8 +48,9 @@ constexpr const char* kCall =
 
 std::string callOf(int i) {
   return "Agent: Thank you for calling, who am I speaking with?\n"
-         "Caller: This is Caller" + std::string(1, static_cast<char>('A' + i % 26)) + " Number" +
-         std::to_string(i) + ". My landlord kept my deposit.\n";
+         "Caller: This is Caller" +
+         std::string(1, static_cast<char>('A' + i % 26)) + " Number" + std::to_string(i) +
+         ". My landlord kept my deposit.\n";
 }
 
 // Processes started together; each one's exit status and standard output, in start order.
@@ -87,7 +88,8 @@ class Together {
     for (std::size_t k = 0; k < pids_.size(); ++k) {
       Finished r;
       int raw = 0;
-      if (pids_[k] > 0 && ::waitpid(pids_[k], &raw, 0) == pids_[k] && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+      if (pids_[k] > 0 && ::waitpid(pids_[k], &raw, 0) == pids_[k] && WIFEXITED(raw))
+        r.status = WEXITSTATUS(raw);
       r.out = testing::readFile(scratch_ / ("out." + std::to_string(k)));
       r.err = testing::readFile(scratch_ / ("err." + std::to_string(k)));
       runs.push_back(std::move(r));
@@ -119,7 +121,8 @@ class MultiWriter : public ::testing::TestWithParam<Backend> {
   void clear() const {
     std::filesystem::remove_all(data());
     if (GetParam() == Backend::postgresql)
-      setenv("ORDOVAN_STORE", testing::freshPostgresDatabase(*testing::postgresCluster()).c_str(), 1);
+      setenv("ORDOVAN_STORE", testing::freshPostgresDatabase(*testing::postgresCluster()).c_str(),
+             1);
   }
 
   std::filesystem::path data() const { return dir / "data"; }
@@ -165,7 +168,9 @@ class MultiWriter : public ::testing::TestWithParam<Backend> {
     std::set<std::string> folders;
     for (const auto& e : deliverables::listZip(zip)) {
       const std::string prefix = "matters/";
-      if (e.name.rfind(prefix, 0) == 0) folders.insert(e.name.substr(prefix.size(), e.name.find('/', prefix.size()) - prefix.size()));
+      if (e.name.rfind(prefix, 0) == 0)
+        folders.insert(
+            e.name.substr(prefix.size(), e.name.find('/', prefix.size()) - prefix.size()));
     }
     EXPECT_EQ(folders, numbers);
   }
@@ -183,7 +188,8 @@ TEST_P(MultiWriter, TwentyAddCallsAtOnceAreAllStoredUnderTwentyNumbers) {
     clear();
     Together procs(dir.path());
     for (int i = 0; i < 20; ++i) {
-      const std::string file = transcript("call" + std::to_string(i) + ".txt", c.sameCall ? kCall : callOf(i));
+      const std::string file =
+          transcript("call" + std::to_string(i) + ".txt", c.sameCall ? kCall : callOf(i));
       procs.start(withData({"add-call", file, "--at", "2026-06-09T21:07", "--workspace", "firm"}));
     }
     std::set<std::string> reported;
@@ -204,11 +210,13 @@ TEST_P(MultiWriter, BrowserModeAndTheCommandLineAddCallsTogether) {
   ASSERT_NE(server.port(), 0) << server.address();
   httplib::Client client("127.0.0.1", server.port());
   const httplib::Headers auth = {{"X-Ordovan-Token", server.token()}};
-  ASSERT_EQ(client.Post("/api/open", auth, R"({"workspace": "firm"})", "application/json")->status, 200);
+  ASSERT_EQ(client.Post("/api/open", auth, R"({"workspace": "firm"})", "application/json")->status,
+            200);
 
   Together procs(dir.path());
   for (int i = 0; i < 10; ++i)
-    procs.start(withData({"add-call", transcript("c" + std::to_string(i) + ".txt", callOf(i)), "--workspace", "firm"}));
+    procs.start(withData({"add-call", transcript("c" + std::to_string(i) + ".txt", callOf(i)),
+                          "--workspace", "firm"}));
   std::vector<int> statuses;
   for (int i = 10; i < 20; ++i) {
     const Json body{{"transcript", callOf(i)}, {"when", "2026-06-09T21:07"}};
@@ -224,25 +232,34 @@ TEST_P(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
   testing::ScriptedLine line;
   std::vector<Json> intakes;
   for (int i = 0; i < 8; ++i)
-    intakes.push_back(testing::intakeJson("vl-" + std::to_string(i), "2026-06-0" + std::to_string(i + 1) + "T15:00:00.000Z", callOf(i)));
+    intakes.push_back(testing::intakeJson("vl-" + std::to_string(i),
+                                          "2026-06-0" + std::to_string(i + 1) + "T15:00:00.000Z",
+                                          callOf(i)));
   line.reply(testing::answer(intakes, "2026-06-10T00:00:00.000Z"));
-  ASSERT_EQ(cli({"firm", "--workspace", "firm", "--firm-key", "smith law", "--secret-stdin"}, "s3cret").status, 0);
+  ASSERT_EQ(
+      cli({"firm", "--workspace", "firm", "--firm-key", "smith law", "--secret-stdin"}, "s3cret")
+          .status,
+      0);
 
   // Two pulls of the same answer and four add-calls, all at once.
   setenv("ORDOVAN_APP_URL", line.url().c_str(), 1);
   // The configuration folder runCli gave the command above, where the sealing key now is.
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::optional<std::string> savedConfig = config ? std::optional<std::string>(config) : std::nullopt;
+  const std::optional<std::string> savedConfig =
+      config ? std::optional<std::string>(config) : std::nullopt;
   setenv("XDG_CONFIG_HOME", (dir.path() / "xdg-config").c_str(), 1);
   Together procs(dir.path());
   procs.start(withData({"pull", "--workspace", "firm"}));
   for (int i = 0; i < 4; ++i)
-    procs.start(withData({"add-call", transcript("c" + std::to_string(i) + ".txt", callOf(20 + i)), "--workspace", "firm"}));
+    procs.start(withData({"add-call", transcript("c" + std::to_string(i) + ".txt", callOf(20 + i)),
+                          "--workspace", "firm"}));
   procs.start(withData({"pull", "--workspace", "firm"}));
   const std::vector<Finished> runs = procs.wait();
   unsetenv("ORDOVAN_APP_URL");
-  if (savedConfig) setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
+  if (savedConfig)
+    setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   for (const Finished& r : runs) EXPECT_EQ(r.status, 0) << r.err;
   expectDistinctAndBundled(12);
 }
@@ -252,15 +269,19 @@ TEST_P(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
 // byte, and nothing of a recording is ever half there.
 TEST_P(MultiWriter, ARecordingInPiecesIsReadWholeByAnotherProcessWhileAThirdWrites) {
   std::string recording(3 * (std::size_t{1} << 20) + 77, '\0');
-  for (std::size_t i = 0; i < recording.size(); ++i) recording[i] = static_cast<char>((i * 7919) >> 3);
+  for (std::size_t i = 0; i < recording.size(); ++i)
+    recording[i] = static_cast<char>((i * 7919) >> 3);
   const auto audio = dir / "call.wav";
   testing::writeFile(audio, recording);
   Together procs(dir.path());
-  procs.start(withData({"add-call", transcript("rec.txt", kCall), "--recording", audio.string(), "--workspace", "firm"}));
+  procs.start(withData({"add-call", transcript("rec.txt", kCall), "--recording", audio.string(),
+                        "--workspace", "firm"}));
   for (int i = 0; i < 3; ++i)
-    procs.start(withData({"add-call", transcript("w" + std::to_string(i) + ".txt", callOf(i)), "--workspace", "firm"}));
+    procs.start(withData({"add-call", transcript("w" + std::to_string(i) + ".txt", callOf(i)),
+                          "--workspace", "firm"}));
   for (int i = 0; i < 3; ++i)
-    procs.start(withData({"export", "--all", "--workspace", "firm", "--out", (dir / ("out" + std::to_string(i))).string()}));
+    procs.start(withData({"export", "--all", "--workspace", "firm", "--out",
+                          (dir / ("out" + std::to_string(i))).string()}));
   const std::vector<Finished> runs = procs.wait();
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(runs[k].status, 0) << runs[k].err;
   for (std::size_t k = 4; k < runs.size(); ++k) {
@@ -302,13 +323,15 @@ TEST_P(MultiWriter, ChangesToOneMatterFromTwoProcessesBothLand) {
   ASSERT_NE(server.port(), 0);
   httplib::Client client("127.0.0.1", server.port());
   const httplib::Headers auth = {{"X-Ordovan-Token", server.token()}};
-  ASSERT_EQ(client.Post("/api/open", auth, R"({"workspace": "firm"})", "application/json")->status, 200);
+  ASSERT_EQ(client.Post("/api/open", auth, R"({"workspace": "firm"})", "application/json")->status,
+            200);
 
   // Exports from the command line record themselves in the timeline while the window changes
   // the status back and forth.
   Together procs(dir.path());
   for (int i = 0; i < 6; ++i)
-    procs.start(withData({"export", no, "--workspace", "firm", "--out", (dir / "bundles").string()}));
+    procs.start(
+        withData({"export", no, "--workspace", "firm", "--out", (dir / "bundles").string()}));
   const char* statuses[] = {"consult-scheduled", "declined", "consult-scheduled", "engaged"};
   for (const char* s : statuses) {
     const Json body{{"matterId", id}, {"status", s}};
@@ -343,7 +366,8 @@ TEST_P(MultiWriter, TwoWindowsSeeEachOthersChanges) {
   ASSERT_NE(second.port(), 0);
   auto post = [](const testing::ServeProcess& s, const std::string& command, const Json& body) {
     httplib::Client client("127.0.0.1", s.port());
-    const auto r = client.Post("/api/" + command, {{"X-Ordovan-Token", s.token()}}, body.dump(), "application/json");
+    const auto r = client.Post("/api/" + command, {{"X-Ordovan-Token", s.token()}}, body.dump(),
+                               "application/json");
     EXPECT_TRUE(r && r->status == 200) << command << ": " << (r ? r->body : "no answer");
     return r && r->status == 200 ? Json::parse(r->body) : Json();
   };
@@ -371,7 +395,8 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, MultiWriter, ::testing::Values(Backend::sqlite, Backend::postgresql), backendName);
+INSTANTIATE_TEST_SUITE_P(Stores, MultiWriter,
+                         ::testing::Values(Backend::sqlite, Backend::postgresql), backendName);
 
 }  // namespace
 }  // namespace ordovan

@@ -1,7 +1,7 @@
+#include "analysis/name_matching.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "analysis/name_matching.hpp"
 
 using namespace ordovan::analysis;
 using testing::ElementsAre;
@@ -20,7 +20,8 @@ void expectMatches(const std::vector<Expect>& cases,
   for (const Expect& c : cases) {
     const auto m = match(c.a, c.b);
     if (!c.basis) {
-      EXPECT_FALSE(m.has_value()) << c.a << " / " << c.b << " matched as " << m->basis << " " << m->score;
+      EXPECT_FALSE(m.has_value()) << c.a << " / " << c.b << " matched as " << m->basis << " "
+                                  << m->score;
       continue;
     }
     ASSERT_TRUE(m.has_value()) << c.a << " / " << c.b;
@@ -37,10 +38,13 @@ TEST(NameTokens, FoldsAccentsCompatibilityFormsAndSeparators) {
       {"O'Brien", {"o", "brien"}},
       {"Mary-Kate  Olsen\t", {"mary", "kate", "olsen"}},
       {"Smith&Wesson", {"smith", "and", "wesson"}},
-      {"\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBD\x83 \xEF\xAC\x81ne", {"abc", "fine"}},  // fullwidth, fi ligature
-      {"Z\xC3\xBC\xC3\x9F", {"zu"}},          // ß has no decomposition: a separator
+      {"\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBD\x83 \xEF\xAC\x81ne",
+       {"abc", "fine"}},                                 // fullwidth, fi ligature
+      {"Z\xC3\xBC\xC3\x9F", {"zu"}},                     // ß has no decomposition: a separator
       {"\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1", {}},  // Greek only: nothing
-      {"Ann\xC2\xA0Lee\xE2\x80\x83" "Jr.", {"ann", "lee", "jr"}},
+      {"Ann\xC2\xA0Lee\xE2\x80\x83"
+       "Jr.",
+       {"ann", "lee", "jr"}},
       {"bad\xFFname", {"bad", "name"}},
       {"", {}},
   };
@@ -51,11 +55,11 @@ TEST(NameTokens, FoldsAccentsCompatibilityFormsAndSeparators) {
 
 TEST(NameTokens, NicknameLookupGivesSharedFormsToTheFirstRow) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"rob", "robert"},    {"willie", "william"}, {"rick", "richard"},  {"ricky", "richard"},
-      {"jon", "john"},      {"johnny", "john"},    {"chris", "christopher"}, {"tony", "anthony"},
-      {"steve", "steven"},  {"alex", "alexander"}, {"sam", "samuel"},    {"jerry", "gerald"},
-      {"pat", "patrick"},   {"kate", "katherine"}, {"jonathan", "jonathan"}, {"stephen", "stephen"},
-      {"pepe", "jose"},     {"zed", "zed"},
+      {"rob", "robert"},   {"willie", "william"}, {"rick", "richard"},      {"ricky", "richard"},
+      {"jon", "john"},     {"johnny", "john"},    {"chris", "christopher"}, {"tony", "anthony"},
+      {"steve", "steven"}, {"alex", "alexander"}, {"sam", "samuel"},        {"jerry", "gerald"},
+      {"pat", "patrick"},  {"kate", "katherine"}, {"jonathan", "jonathan"}, {"stephen", "stephen"},
+      {"pepe", "jose"},    {"zed", "zed"},
   };
   for (const auto& [token, given] : cases) EXPECT_EQ(canonicalGivenName(token), given) << token;
   EXPECT_EQ(nicknames().size(), 56u);
@@ -82,8 +86,12 @@ TEST(NameKeys, CompanyKeys) {
 
 TEST(NameKeys, PhoneAndEmailKeys) {
   const std::vector<std::pair<std::string, std::string>> phones = {
-      {"+1 (305) 555-0100", "3055550100"}, {"305.555.0100", "3055550100"}, {"555-0100", "5550100"},
-      {"2 305 555 0100", "23055550100"},   {"1-305-555-01000", "130555501000"}, {"ext. none", ""},
+      {"+1 (305) 555-0100", "3055550100"},
+      {"305.555.0100", "3055550100"},
+      {"555-0100", "5550100"},
+      {"2 305 555 0100", "23055550100"},
+      {"1-305-555-01000", "130555501000"},
+      {"ext. none", ""},
   };
   for (const auto& [in, key] : phones) EXPECT_EQ(phoneKey(in), key) << in;
   EXPECT_EQ(phoneKey(std::optional<std::string>()), "");
@@ -134,7 +142,8 @@ TEST(MatchPerson, RulesInOrder) {
           {"Smith", "John Smith", std::nullopt},
           {"Smith", "smith", "name", 1},
           {"Mr. Jr.", "Mr. Jr.", std::nullopt},  // nothing left after honorifics and suffixes
-          {"\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1", "\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1", std::nullopt},
+          {"\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1", "\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1",
+           std::nullopt},
           {"Ann B Lee", "Lee Ann", std::nullopt},  // swapping needs exactly two tokens each
           {"John Smith", "Jane Smith", std::nullopt},
           {"Maria Lopez", "Mario Lopez", "fuzzy", 0.97},
@@ -151,9 +160,10 @@ TEST(MatchPerson, ExplanationTexts) {
   EXPECT_EQ(matchPerson("Ann Marie Smith", "Ann Smith")->why,
             "Same first and last name (\"Ann Marie Smith\" / \"Ann Smith\")");
   EXPECT_EQ(matchPerson("Lee Ann", "Ann Lee")->why, "Same name with first and last swapped");
-  EXPECT_EQ(matchPerson("Katherine Mills", "Catherine Mills")->why,
-            "Spelling is 97% similar (\"Katherine Mills\" / \"Catherine Mills\") \xE2\x80\x94 check it "
-            "is not the same person");
+  EXPECT_EQ(
+      matchPerson("Katherine Mills", "Catherine Mills")->why,
+      "Spelling is 97% similar (\"Katherine Mills\" / \"Catherine Mills\") \xE2\x80\x94 check it "
+      "is not the same person");
   // The nickname text names the normalised tokens, not the names as written.
   EXPECT_EQ(matchPerson("Mr. BOB O'Neil", "robert o'neil")->why,
             "\"Bob\" and \"Robert\" are the same given name; same surname");
@@ -178,7 +188,8 @@ TEST(MatchCompany, RulesAndTexts) {
             "Company names are 99% similar (\"Pemberlane Grocers, Inc.\" / \"Pemberlane Grocer\")");
   EXPECT_EQ(matchCompany("The Home Depot", "Home Depot USA")->why,
             "Same company after normalizing (\"The Home Depot\" = \"Home Depot USA\")");
-  EXPECT_EQ(matchCompany("Sunshine Trucking", "Sunshine Trucking Services of Florida")->why,
-            "One company name contains the other (\"Sunshine Trucking\" / \"Sunshine Trucking Services "
-            "of Florida\")");
+  EXPECT_EQ(
+      matchCompany("Sunshine Trucking", "Sunshine Trucking Services of Florida")->why,
+      "One company name contains the other (\"Sunshine Trucking\" / \"Sunshine Trucking Services "
+      "of Florida\")");
 }

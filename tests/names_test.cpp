@@ -1,9 +1,9 @@
+#include "analysis/names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "analysis/names.hpp"
 
 using namespace ordovan::analysis;
 using Hits = std::vector<NameHit>;
@@ -78,7 +78,8 @@ TEST(ExtractPersonNames, CapitalsAndApostrophesCutWhereThePatternStops) {
 // Capitals and lower-case letters of any script; word edges against letters of any script.
 TEST(ExtractPersonNames, AccentedCompoundAndSuffixedNames) {
   const std::vector<Case> cases = {
-      {"She is Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.", {{"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", 7}}},
+      {"She is Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.",
+       {{"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", 7}}},
       // Three words at most, the stop word among them: the introducer of the name rule reads
       // this one whole.
       {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.", {{"Mar\u00eda Jos\u00e9", 4}}},

@@ -1,13 +1,13 @@
 // The party-name index against the rule it stands for, applied by comparing with every earlier
 // party: many short names over a few letters, so that names contain one another often.
+#include "analysis/party_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "analysis/party_names.hpp"
 
 namespace {
 
@@ -39,8 +39,8 @@ TEST(PartyNameIndex, FindsTheFirstPartyTheMergeRuleNames) {
       for (int k = 0; k < length; ++k) p.name += pieces[random() % std::size(pieces)];
       p.kind = kinds[random() % 2];
       const auto want = firstByComparingEach(parties, p.name, p.kind);
-      ASSERT_EQ(index.firstMatch(p.name, p.kind), want) << "seed " << seed << " step " << step
-                                                         << " name \"" << p.name << "\"";
+      ASSERT_EQ(index.firstMatch(p.name, p.kind), want)
+          << "seed " << seed << " step " << step << " name \"" << p.name << "\"";
       if (!want) {
         index.add(p.name, p.kind, parties.size());
         parties.push_back(p);

@@ -1,10 +1,11 @@
+#include "deliverables/pdf_composer.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "deliverables/pdf_composer.hpp"
 #include "pdf_tools.hpp"
 
 using namespace ordovan::pdf;
@@ -48,7 +49,10 @@ TEST(PdfSafeText, ReplacesSpellsOutOrDropsWhatTheFontsCannotShow) {
       {"é ñ ü © ° € – — • ·", "é ñ ü © ° € – — • ·"},
       {"tab\tlf\ncr\r nbsp\u00A0end", "tab\tlf\ncr\r nbsp\u00A0end"},
       // C0 and C1 controls, the soft-hyphen's neighbours outside WinAnsi, a lone bad byte.
-      {std::string("a\x01" "b\u0085c\u2028d") + "\xFF" + "e", "abcde"},
+      {std::string("a\x01"
+                   "b\u0085c\u2028d") +
+           "\xFF" + "e",
+       "abcde"},
       {"‚Š™ƒ", ""},  // WinAnsi has bytes for these, but the composer keeps to its list
       {"", ""},
   };
@@ -70,7 +74,8 @@ TEST(TextWidth, AddsKerningPairsToTheCoreFontWidths) {
       {"Yes, “Tom” — café €5", Font::SerifBold, 10, 93.23},
       {"Yes, “Tom” — café €5", Font::SerifItalic, 10, 89},
   };
-  for (const Case& c : cases) EXPECT_NEAR(textWidth(c.text, c.font, c.size), c.width, 1e-9) << c.text;
+  for (const Case& c : cases)
+    EXPECT_NEAR(textWidth(c.text, c.font, c.size), c.width, 1e-9) << c.text;
 }
 
 TEST(WrapLines, BreaksOnKernedWidthsAndKeepsEmptyLines) {

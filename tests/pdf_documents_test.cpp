@@ -1,3 +1,5 @@
+#include "deliverables/pdf_documents.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -5,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "deliverables/pdf_documents.hpp"
-#include "workspace/sample.hpp"
 #include "pdf_tools.hpp"
+#include "workspace/sample.hpp"
 
 using namespace ordovan;
 using deliverables::buildMatterFilePdf;
@@ -53,8 +54,8 @@ Matter baseMatter() {
   m.conflictCheckedAt = "2026-06-12T13:20:00.000Z";
   m.parties = {{"Ana Reyes", "client", "person", "(305) 555-0199", std::nullopt, std::nullopt,
                 std::nullopt, "p1"}};
-  m.timeline = {{"t1", "2026-06-12T13:20:00.000Z", "created", "Matter opened", std::nullopt,
-                 std::nullopt}};
+  m.timeline = {
+      {"t1", "2026-06-12T13:20:00.000Z", "created", "Matter opened", std::nullopt, std::nullopt}};
   m.intakes = {call({{1, "agent", "Thanks for calling. Your name?", 0.0},
                      {2, "caller", "Ana Reyes.", 4.2},
                      {3, "caller", "I was rear-ended on I-95.", 75.0}})};
@@ -142,18 +143,29 @@ TEST(MatterFilePdf, BlocksInOrderWithoutCitations) {
   m.synthetic = true;
   const ReadBack r = readBack(buildMatterFilePdf(m, testFirm(), kNow));
   expectInOrder(r.text,
-                {"Ordovan", "Harbor & Vale, PLLC", "Matter file · OV-2026-0042",
-                 "Reyes — rear-end collision", "Personal injury · New · opened June 12, 2026",
-                 "Summary", "Ana Reyes called the intake line.", "Next action", "Call Ana back",
-                 "Due Monday, June 15, 2026. Set by the intake rules.", "Qualification",
-                 "Within the firm's practice — Injury in Florida.", "Parties",
-                 "Ana Reyes — client · (305) 555-0199", "Conflict check",
+                {"Ordovan",
+                 "Harbor & Vale, PLLC",
+                 "Matter file · OV-2026-0042",
+                 "Reyes — rear-end collision",
+                 "Personal injury · New · opened June 12, 2026",
+                 "Summary",
+                 "Ana Reyes called the intake line.",
+                 "Next action",
+                 "Call Ana back",
+                 "Due Monday, June 15, 2026. Set by the intake rules.",
+                 "Qualification",
+                 "Within the firm's practice — Injury in Florida.",
+                 "Parties",
+                 "Ana Reyes — client · (305) 555-0199",
+                 "Conflict check",
                  "No matches against the firm's other matters (checked June 12, 2026).",
                  "Dates and candidate deadlines",
                  "Candidate dates are calendar prompts for the attorney to verify against the "
                  "facts, tolling and the governing law. They are not legal advice and are not a "
                  "calculation of any limitations period.",
-                 "Contact timeline", "Jun 12, 2026, 9:20 AM — Matter opened", "Documents",
+                 "Contact timeline",
+                 "Jun 12, 2026, 9:20 AM — Matter opened",
+                 "Documents",
                  "Transcript attached to this file."});
   // The heading "Documents" still fits on the first page; its paragraph does not.
   EXPECT_EQ(r.pages, 2);
@@ -176,15 +188,21 @@ TEST(MatterFilePdf, QualificationConflictsDatesAndDeadlines) {
   open.reason = "Same name as a party in another matter.";
   ConflictFlag cleared = open;
   cleared.adverse = true;
-  cleared.resolution = FlagResolution{"cleared", "Different person, other birth date.",
-                                      "Dana Ruiz", "2026-06-13T15:00:00.000Z"};
+  cleared.resolution = FlagResolution{"cleared", "Different person, other birth date.", "Dana Ruiz",
+                                      "2026-06-13T15:00:00.000Z"};
   ConflictFlag confirmed = open;
-  confirmed.resolution = FlagResolution{"confirmed", "Same person.", "Dana Ruiz",
-                                        "2026-06-14T01:00:00.000Z"};
+  confirmed.resolution =
+      FlagResolution{"confirmed", "Same person.", "Dana Ruiz", "2026-06-14T01:00:00.000Z"};
   m.conflicts = {open, cleared, confirmed};
   m.dates = {{"incident", "2026-06-11", "Incident", "yesterday", {3}}};
-  m.deadlines = {{"d1", "Limitations (negligence)", "2028-06-11", "Two years from the incident",
-                  "Fla. Stat. § 95.11", "fl-negligence", {3}, true}};
+  m.deadlines = {{"d1",
+                  "Limitations (negligence)",
+                  "2028-06-11",
+                  "Two years from the incident",
+                  "Fla. Stat. § 95.11",
+                  "fl-negligence",
+                  {3},
+                  true}};
   const ReadBack r = readBack(buildMatterFilePdf(m, testFirm(), kNow));
   expectInOrder(
       r.text,
@@ -219,12 +237,13 @@ TEST(MatterFilePdf, TimelineInTimeOrderAndDocumentSizes) {
                  {"d3", "half.txt", "text/plain", 512, "b3", "", "document"}};
   m.intakes[0].recordingUrl = "https://line.example/rec/1.mp3";
   const ReadBack r = readBack(buildMatterFilePdf(m, testFirm(), kNow));
-  expectInOrder(r.text, {"Jun 12, 2026, 9:20 AM — Matter opened", "Jun 12, 2026, 12:00 PM — Exported",
-                         "Jun 12, 2026, 12:00 PM — Exported again",
-                         "Jun 12, 2026, 10:30 PM — Late entry (after midnight UTC)",
-                         "police-report.pdf — document, 2 KB", "note.txt — document, 0 KB",
-                         "half.txt — document, 1 KB",
-                         "Call recording on the intake line: https://line.example/rec/1.mp3"});
+  expectInOrder(r.text,
+                {"Jun 12, 2026, 9:20 AM — Matter opened", "Jun 12, 2026, 12:00 PM — Exported",
+                 "Jun 12, 2026, 12:00 PM — Exported again",
+                 "Jun 12, 2026, 10:30 PM — Late entry (after midnight UTC)",
+                 "police-report.pdf — document, 2 KB", "note.txt — document, 0 KB",
+                 "half.txt — document, 1 KB",
+                 "Call recording on the intake line: https://line.example/rec/1.mp3"});
   EXPECT_THAT(r.text, Not(HasSubstr("Transcript attached to this file.")));
 }
 
@@ -281,7 +300,8 @@ TEST(TranscriptPdf, CallsLineByLine) {
   PDFTEST_REQUIRE_TOOLS();
   Matter m = baseMatter();
   std::vector<TranscriptLine> twelve;
-  for (int n = 1; n <= 12; ++n) twelve.push_back({n, "caller", "Word " + std::to_string(n), std::nullopt});
+  for (int n = 1; n <= 12; ++n)
+    twelve.push_back({n, "caller", "Word " + std::to_string(n), std::nullopt});
   Intake first = call(twelve);
   Intake second = call({{1, "agent", "Hello   there,\tcaller.", 75.0}});
   second.startedAt = "2026-06-13T01:30:00.000Z";
@@ -290,13 +310,13 @@ TEST(TranscriptPdf, CallsLineByLine) {
   m.intakes = {first, second};
   const ReadBack r = readBack(buildTranscriptPdf(m, testFirm(), kNow));
   EXPECT_EQ(r.pages, 1);
-  expectInOrder(r.text, {"Harbor & Vale, PLLC", "Transcript · OV-2026-0042",
-                         "Call of Friday, June 12, 2026 at 9:05 AM", "12 lines",
-                         "1 Caller: Word 1", "12 Caller: Word 12",
-                         "Call of Friday, June 12, 2026 at 9:30 PM",
-                         "From (305) 555-0199 · 1 lines · 62:05",
-                         "1 [1:15] Intake line: Hello there, caller.",
-                         "OV-2026-0042 · Harbor & Vale, PLLC · Transcript", "Powered by Tarrow · 1 of 1"});
+  expectInOrder(
+      r.text,
+      {"Harbor & Vale, PLLC", "Transcript · OV-2026-0042",
+       "Call of Friday, June 12, 2026 at 9:05 AM", "12 lines", "1 Caller: Word 1",
+       "12 Caller: Word 12", "Call of Friday, June 12, 2026 at 9:30 PM",
+       "From (305) 555-0199 · 1 lines · 62:05", "1 [1:15] Intake line: Hello there, caller.",
+       "OV-2026-0042 · Harbor & Vale, PLLC · Transcript", "Powered by Tarrow · 1 of 1"});
   EXPECT_THAT(r.text, Not(HasSubstr("12 lines ·")));
 }
 
@@ -317,9 +337,9 @@ TEST(MatterFilePdf, MatterWithEveryFieldEmptyStillGivesAValidFile) {
   // Nothing but the firm's zone is usable: the dates are empty texts, the labels unknown.
   const Matter empty;
   const ReadBack matterFile = readBack(buildMatterFilePdf(empty, testFirm(), kNow));
-  expectInOrder(matterFile.text, {"Summary", "Next action", "Qualification",
-                                  "Not a prospective client — ", "Parties", "Conflict check",
-                                  "Documents", "Transcript attached to this file."});
+  expectInOrder(matterFile.text,
+                {"Summary", "Next action", "Qualification", "Not a prospective client — ",
+                 "Parties", "Conflict check", "Documents", "Transcript attached to this file."});
   const ReadBack transcript = readBack(buildTranscriptPdf(empty, testFirm(), kNow));
   EXPECT_EQ(transcript.pages, 1);
 }
@@ -349,15 +369,15 @@ TEST(MatterFilePdf, SampleMatterReadsInDocumentOrder) {
        "Dates and candidate deadlines Candidate dates are calendar prompts for the attorney to "
        "verify against the facts, tolling and the governing law. They are not legal advice and are "
        "not a calculation of any limitations period. Contact timeline",
-       "Jun 12, 2026, 9:05 AM — Matter opened Documents",
-       "Transcript attached to this file."});
+       "Jun 12, 2026, 9:05 AM — Matter opened Documents", "Transcript attached to this file."});
   EXPECT_THAT(r.text, Not(HasSubstr("Notes")));
   EXPECT_THAT(r.text, Not(HasSubstr("[")));
   // The footer of every page.
   const std::string total = " of " + std::to_string(r.pages);
   for (int p = 1; p <= r.pages; ++p) {
-    EXPECT_THAT(r.text, HasSubstr("OV-2026-0019 · Harbor & Vale, PLLC · Synthetic records Powered by "
-                                  "Tarrow · " +
-                                  std::to_string(p) + total));
+    EXPECT_THAT(r.text,
+                HasSubstr("OV-2026-0019 · Harbor & Vale, PLLC · Synthetic records Powered by "
+                          "Tarrow · " +
+                          std::to_string(p) + total));
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace pdftest {
 
@@ -25,15 +25,16 @@ struct Run {
 // The first of the command-line tools the PDF checks need that is not installed, or empty.
 inline std::string missingTool() {
   for (const char* tool : {"qpdf", "pdftotext", "pdffonts", "pdfinfo"}) {
-    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) return tool;
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+      return tool;
   }
   return {};
 }
 
 // Skips the calling test when a tool is missing rather than failing it.
-#define PDFTEST_REQUIRE_TOOLS()                                                              \
-  do {                                                                                       \
-    if (const std::string missing = ::pdftest::missingTool(); !missing.empty())              \
+#define PDFTEST_REQUIRE_TOOLS()                                                             \
+  do {                                                                                      \
+    if (const std::string missing = ::pdftest::missingTool(); !missing.empty())             \
       GTEST_SKIP() << missing << " is not installed (Debian packages qpdf, poppler-utils)"; \
   } while (0)
 
@@ -80,9 +81,9 @@ class TempPdf {
  public:
   explicit TempPdf(const std::string& bytes) {
     static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("ordovan-pdf-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
-             ".pdf");
+    path_ =
+        std::filesystem::temp_directory_path() /
+        ("ordovan-pdf-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".pdf");
     std::ofstream(path_, std::ios::binary) << bytes;
   }
   ~TempPdf() { std::filesystem::remove(path_); }

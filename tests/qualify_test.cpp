@@ -1,7 +1,8 @@
+#include "analysis/qualify.hpp"
+
 #include <gtest/gtest.h>
 
 #include "analysis/facts.hpp"
-#include "analysis/qualify.hpp"
 #include "records/tables.hpp"
 
 using namespace ordovan;

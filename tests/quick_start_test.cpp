@@ -32,12 +32,16 @@ TEST(QuickStartGuide, IsEmbeddedAsATwoPagePdf) {
   std::string text;
   for (char ch : file.text()) {
     const bool blank = ch == ' ' || ch == '\n' || ch == '\f';
-    if (!blank) text += ch;
-    else if (!text.empty() && text.back() != ' ') text += ' ';
+    if (!blank)
+      text += ch;
+    else if (!text.empty() && text.back() != ' ')
+      text += ' ';
   }
-  for (const char* part : {"Quick-start guide", "Add a call", "Read the matter file", "Clear or confirm conflict flags",
-                           "Complete intake", "Export and verify a bundle", "ordovan verify",
-                           "Ordovan quick-start guide", "Powered by Tarrow · 1 of 2", "Powered by Tarrow · 2 of 2"}) {
+  for (const char* part :
+       {"Quick-start guide", "Add a call", "Read the matter file",
+        "Clear or confirm conflict flags", "Complete intake", "Export and verify a bundle",
+        "ordovan verify", "Ordovan quick-start guide", "Powered by Tarrow · 1 of 2",
+        "Powered by Tarrow · 2 of 2"}) {
     EXPECT_THAT(text, HasSubstr(part));
   }
   for (const pdftest::FontRow& f : pdftest::fontRows(file.fonts())) {

@@ -13,7 +13,8 @@ using namespace ordovan;
 namespace {
 
 std::string readFixture(const std::string& name) {
-  std::ifstream in(std::string(ORDOVAN_SOURCE_DIR) + "/tests/fixtures/records/" + name, std::ios::binary);
+  std::ifstream in(std::string(ORDOVAN_SOURCE_DIR) + "/tests/fixtures/records/" + name,
+                   std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -41,7 +42,9 @@ TEST(RecordJson, MatterFileReadsAndWritesBackByteForByte) {
   EXPECT_FALSE(m.intakes.at(0).lines.at(2).t.has_value());
   EXPECT_EQ(m.conflicts.at(1).score, 0.95);
   EXPECT_FALSE(m.conflicts.at(1).resolution.has_value());
-  EXPECT_EQ(m.parties.at(2).name, "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez");
+  EXPECT_EQ(m.parties.at(2).name,
+            "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
+            "ez");
   // Writing the record again from its copy changes nothing.
   EXPECT_EQ(fromJson<Matter>(toJson(m)), m);
 }
@@ -49,15 +52,16 @@ TEST(RecordJson, MatterFileReadsAndWritesBackByteForByte) {
 TEST(RecordJson, EmptyMatterKeepsTableOrderAndOmitsWhatIsAbsent) {
   Matter m;
   const Json j = toJson(m);
-  EXPECT_THAT(keysOf(j),
-              testing::ElementsAre("id", "firmId", "no", "title", "createdAt", "updatedAt", "status",
-                                   "area", "summary", "summaryParts", "facts", "parties", "dates",
-                                   "deadlines", "qualification", "escalations", "conflicts",
-                                   "conflictCheckedAt", "nextAction", "timeline", "documents",
-                                   "intakes"));
+  EXPECT_THAT(
+      keysOf(j),
+      testing::ElementsAre("id", "firmId", "no", "title", "createdAt", "updatedAt", "status",
+                           "area", "summary", "summaryParts", "facts", "parties", "dates",
+                           "deadlines", "qualification", "escalations", "conflicts",
+                           "conflictCheckedAt", "nextAction", "timeline", "documents", "intakes"));
   // Facts with no findings: only the list of injuries, which is always there.
   EXPECT_EQ(dumpJson(j["facts"]), "{\n  \"injuries\": []\n}");
-  EXPECT_EQ(dumpJson(j["qualification"]), "{\n  \"decision\": \"\",\n  \"area\": \"\",\n  \"reason\": \"\"\n}");
+  EXPECT_EQ(dumpJson(j["qualification"]),
+            "{\n  \"decision\": \"\",\n  \"area\": \"\",\n  \"reason\": \"\"\n}");
 
   m.synthetic = true;
   EXPECT_EQ(keysOf(toJson(m)).back(), "synthetic");
@@ -102,7 +106,8 @@ TEST(RecordJson, DefaultFirmProfileText) {
   f.intakeLine = IntakeLine{"https://line.example", "k1", "s3cret"};
   f.synthetic = true;
   EXPECT_EQ(fromJson<Firm>(parseJson(dumpJson(toJson(f)))), f);
-  EXPECT_EQ(fromJson<Firm>(parseJson(dumpJson(toJson(defaultFirmProfile())))), defaultFirmProfile());
+  EXPECT_EQ(fromJson<Firm>(parseJson(dumpJson(toJson(defaultFirmProfile())))),
+            defaultFirmProfile());
 }
 
 // Numbers as JavaScript prints them (expected texts taken from node's JSON.stringify).
@@ -142,7 +147,8 @@ TEST(RecordJson, TextIsEscapedAsJavaScriptEscapesIt) {
       {std::string("\x00\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
       {"\x7f", "\"\x7f\""},
       {"\xE2\x80\xA8\xE2\x80\xA9", "\"\xE2\x80\xA8\xE2\x80\xA9\""},
-      {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x9E", "\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x9E\""},
+      {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x9E",
+       "\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x9E\""},
       {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(dumpJson(Json(value)), text);
@@ -203,9 +209,11 @@ TEST(RecordJson, ReadingToleratesUnknownAbsentAndNullOptionalMembers) {
   const Json f = parseJson(R"({"text":"x","due":"2026-06-15","why":"y","custody":false})");
   EXPECT_EQ(fromJson<NextAction>(f).due, "2026-06-15");
   EXPECT_FALSE(fromJson<Facts>(parseJson(R"({"injuries":[],"custody":false})")).custody);
-  EXPECT_TRUE(fromJson<Deadline>(parseJson(
-                  R"({"id":"a","title":"b","due":"c","basis":"d","rule":"e","ruleId":"f","sourceLine":[]})"))
-                  .verify);
+  EXPECT_TRUE(
+      fromJson<Deadline>(
+          parseJson(
+              R"({"id":"a","title":"b","due":"c","basis":"d","rule":"e","ruleId":"f","sourceLine":[]})"))
+          .verify);
 }
 
 TEST(RecordJson, ParseRefusesBadTextWithoutCrashing) {
@@ -220,7 +228,8 @@ TEST(RecordJson, ParseRefusesBadTextWithoutCrashing) {
       "nul",
       std::string(100000, '['),
   };
-  for (const std::string& text : bad) EXPECT_THROW(parseJson(text), JsonError) << text.substr(0, 20);
+  for (const std::string& text : bad)
+    EXPECT_THROW(parseJson(text), JsonError) << text.substr(0, 20);
   // Brackets inside strings do not count as nesting.
   EXPECT_EQ(parseJson("\"" + std::string(1000, '[') + "\"").get<std::string>().size(), 1000u);
 }
@@ -233,10 +242,12 @@ TEST(RecordTables, LookupsAndPipeline) {
   EXPECT_EQ(statusLabel("consult-scheduled"), "Consultation scheduled");
   EXPECT_EQ(statusLabel("referred"), "Referred out");
   const std::vector<std::pair<std::string, std::optional<int>>> steps = {
-      {"new", 1}, {"intake-complete", 2}, {"consult-scheduled", 3}, {"engaged", 4},
-      {"referred", std::nullopt}, {"closed", std::nullopt}, {"", std::nullopt}};
+      {"new", 1},        {"intake-complete", 2},     {"consult-scheduled", 3},
+      {"engaged", 4},    {"referred", std::nullopt}, {"closed", std::nullopt},
+      {"", std::nullopt}};
   for (const auto& [status, step] : steps) EXPECT_EQ(pipelineStep(status), step) << status;
-  for (const char* role : {"client", "insurer (client)", "spouse", "child"}) EXPECT_TRUE(isClientSideRole(role));
+  for (const char* role : {"client", "insurer (client)", "spouse", "child"})
+    EXPECT_TRUE(isClientSideRole(role));
   for (const char* role : {"insurer (opposing)", "opposing party", "witness", "Client", "other"})
     EXPECT_FALSE(isClientSideRole(role));
 }

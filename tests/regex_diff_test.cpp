@@ -2,6 +2,7 @@
 // RegExp (tests/regex_diff.mjs) and once through text::Regex, and requires the same matches,
 // indices, groups, replacements and splits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "records/json.hpp"
@@ -27,7 +27,8 @@ std::string longLine() {
   std::string s;
   const std::string piece =
       "Agent: And then what happened on March 3, 2026? Caller: the truck from Blue Heron "
-      "Trucking, Inc hit me\xC2\xA0" "at 5:45 PM near exit 12 \xE2\x80\x94 call 555-867-5309 or "
+      "Trucking, Inc hit me\xC2\xA0"
+      "at 5:45 PM near exit 12 \xE2\x80\x94 call 555-867-5309 or "
       "j.doe@example.com. ";
   while (s.size() < 50000) s += piece;
   return s;
@@ -43,17 +44,26 @@ std::vector<std::string> sharedCorpus() {
       "one\r\ntwo\rthree\nfour",
       "\ttabbed\tline\t",
       "Agent: Thank you for calling the firm. Who am I speaking with?",
-      "Caller: This is MARIA Gonz\xC3\xA1lez-Pe\xC3\xB1" "a, I was rear-ended on 3/4/2026.",
+      "Caller: This is MARIA Gonz\xC3\xA1lez-Pe\xC3\xB1"
+      "a, I was rear-ended on 3/4/2026.",
       "[0:05] Agent: Hi\n[0:12] Caller: yes, my name is Jos\xC3\xA9 M\xC3\xBCller.\n",
       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:04.000\n<v Agent>Hello</v>\n",
-      "I\xE2\x80\x99m not sure \xE2\x80\x9C" "exactly\xE2\x80\x9D when \xE2\x80\x98it\xE2\x80\x99 happened.",
-      "no\xC2\xA0" "break and narrow\xE2\x80\xAFno-break and line\xE2\x80\xA8separator and\xE2\x80\xA9para",
+      "I\xE2\x80\x99m not sure \xE2\x80\x9C"
+      "exactly\xE2\x80\x9D when \xE2\x80\x98it\xE2\x80\x99 happened.",
+      "no\xC2\xA0"
+      "break and narrow\xE2\x80\xAFno-break and line\xE2\x80\xA8separator and\xE2\x80\xA9para",
       "\xEF\xBB\xBFleading byte-order mark",
       "ideographic\xE3\x80\x80space and ogham\xE1\x9A\x80mark and thin\xE2\x80\x89space",
-      "next line\xC2\x85" "char",
-      "CAF\xC3\x89 caf\xC3\xA9 Caf\xC3\xA9 \xC3\x91" "and\xC3\xBA \xC3\x9C" "ber \xC3\xBC" "ber",
-      "stra\xC3\x9F" "e STRASSE \xE1\xBA\x9E",
-      "Kelvin \xE2\x84\xAA and long \xC5\xBF and dotted \xC4\xB0 dotless \xC4\xB1 sigma \xCE\xA3\xCF\x83\xCF\x82",
+      "next line\xC2\x85"
+      "char",
+      "CAF\xC3\x89 caf\xC3\xA9 Caf\xC3\xA9 \xC3\x91"
+      "and\xC3\xBA \xC3\x9C"
+      "ber \xC3\xBC"
+      "ber",
+      "stra\xC3\x9F"
+      "e STRASSE \xE1\xBA\x9E",
+      "Kelvin \xE2\x84\xAA and long \xC5\xBF and dotted \xC4\xB0 dotless \xC4\xB1 sigma "
+      "\xCE\xA3\xCF\x83\xCF\x82",
       "emoji \xF0\x9F\x98\x80 then \xF0\x9F\x9A\x97 car; math \xF0\x9D\x90\x80",
       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
       "on 03/04/2026, March 3rd, 2026, 2026-03-03, last Tuesday, two weeks ago, 3 years ago",
@@ -68,7 +78,8 @@ std::vector<std::string> sharedCorpus() {
       "12345",
       "0",
       "99999999999999999999",
-      "a\xEF\xBF\xBD" "b",
+      "a\xEF\xBF\xBD"
+      "b",
       "x:y::z:::",
       "<<>>[[]]((){}){}",
       "\\backslash\\ and $dollar$ and ^caret^",
@@ -110,7 +121,8 @@ std::vector<PatternSource> probePatterns() {
       {"probe.dotAll", R"(a.b|\u2028.)", "gs"},
       {"probe.lineEnd", R"(\w+$)", "gm"},
       {"probe.unicodeLetters", R"(\p{Lu}[\p{Ll}\p{M}'\u2019-]+|\P{L}{2,})", "gu"},
-      {"probe.unicodeEdges", R"((?<![\p{L}\p{M}\d_])[\p{Lu}\p{Lt}]\w*(?![\p{L}\p{M}\d_])|[^\p{L}\s]+)", "gu"},
+      {"probe.unicodeEdges",
+       R"((?<![\p{L}\p{M}\d_])[\p{Lu}\p{Lt}]\w*(?![\p{L}\p{M}\d_])|[^\p{L}\s]+)", "gu"},
   };
 }
 
@@ -128,7 +140,9 @@ std::string shown(const std::string& s) {
   return out;
 }
 
-std::string groupText(const Json& g) { return g.is_null() ? "undefined" : Json(g).dump(); }
+std::string groupText(const Json& g) {
+  return g.is_null() ? "undefined" : Json(g).dump();
+}
 std::string groupText(const std::optional<std::string>& g) {
   return g ? Json(*g).dump() : "undefined";
 }
@@ -146,7 +160,8 @@ std::vector<std::string> compareRun(const Regex& re, const std::string& input, c
     const Match& o = ours[k];
     const std::string at = "match " + std::to_string(k) + ": ";
     if (t.at("index").get<std::size_t>() != o.index)
-      diffs.push_back(at + "index node " + t.at("index").dump() + ", ours " + std::to_string(o.index));
+      diffs.push_back(at + "index node " + t.at("index").dump() + ", ours " +
+                      std::to_string(o.index));
     if (t.at("text").get<std::string>() != o.text)
       diffs.push_back(at + "text node " + t.at("text").dump() + ", ours " + Json(o.text).dump());
     const Json& tg = t.at("groups");
@@ -156,7 +171,8 @@ std::vector<std::string> compareRun(const Regex& re, const std::string& input, c
       continue;
     }
     for (std::size_t g = 0; g < tg.size(); ++g) {
-      const bool same = tg[g].is_null() ? !o.groups[g] : o.groups[g] && *o.groups[g] == tg[g].get<std::string>();
+      const bool same =
+          tg[g].is_null() ? !o.groups[g] : o.groups[g] && *o.groups[g] == tg[g].get<std::string>();
       if (!same)
         diffs.push_back(at + "group " + std::to_string(g + 1) + " node " + groupText(tg[g]) +
                         ", ours " + groupText(o.groups[g]));
@@ -169,7 +185,8 @@ std::vector<std::string> compareRun(const Regex& re, const std::string& input, c
                     shown(replaced));
   // An unset group becomes undefined in node's split and an empty text in ours.
   std::vector<std::string> theirSplit;
-  for (const Json& piece : run.at("split")) theirSplit.push_back(piece.is_null() ? "" : piece.get<std::string>());
+  for (const Json& piece : run.at("split"))
+    theirSplit.push_back(piece.is_null() ? "" : piece.get<std::string>());
   const std::vector<std::string> ourSplit = re.split(input);
   if (ourSplit != theirSplit)
     diffs.push_back("split: node " + Json(theirSplit).dump() + ", ours " + Json(ourSplit).dump());
@@ -189,13 +206,14 @@ TEST(RegexDifferential, EveryPatternAgreesWithNode) {
   for (const PatternSource& p : patterns)
     in["patterns"].push_back({{"name", p.name}, {"source", p.source}, {"flags", p.flags}});
 
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("ordovan-regex-diff-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ordovan-regex-diff-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto inPath = dir / "in.json", outPath = dir / "out.json";
   std::ofstream(inPath, std::ios::binary) << in.dump();
-  const std::string cmd = std::string(node) + " '" + ORDOVAN_SOURCE_DIR + "/tests/regex_diff.mjs' '" +
-                          inPath.string() + "' '" + outPath.string() + "'";
+  const std::string cmd = std::string(node) + " '" + ORDOVAN_SOURCE_DIR +
+                          "/tests/regex_diff.mjs' '" + inPath.string() + "' '" + outPath.string() +
+                          "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const Json out = Json::parse(readAll(outPath));
   std::filesystem::remove_all(dir);

@@ -1,15 +1,19 @@
+#include "text/regex.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "text/regex.hpp"
 #include "text/utf8.hpp"
 
 using ordovan::text::Regex;
 
 TEST(Regex, UnicodeSpacesAndCharacterIndices) {
   Regex r("\\s+(\\w+)", "g");
-  const auto ms = r.matchAll("caf\xC3\xA9\xC2\xA0" "bar\xE2\x80\xAF" "baz");
+  const auto ms = r.matchAll(
+      "caf\xC3\xA9\xC2\xA0"
+      "bar\xE2\x80\xAF"
+      "baz");
   ASSERT_EQ(ms.size(), 2u);
   EXPECT_EQ(ms[0].index, 4u);
   EXPECT_EQ(ms[0].group(1), "bar");
@@ -18,14 +22,19 @@ TEST(Regex, UnicodeSpacesAndCharacterIndices) {
 
 TEST(Regex, EmptyMatchesAdvanceOneCharacter) {
   Regex r("x*", "g");
-  EXPECT_EQ(r.matchAll("\xC3\xA9" "x").size(), 3u);
+  EXPECT_EQ(r.matchAll("\xC3\xA9"
+                       "x")
+                .size(),
+            3u);
   EXPECT_EQ(r.replace("ab", "-"), "-a-b-");
 }
 
 TEST(Regex, DollarIsEndOnlyAndDotRefusesLineTerminators) {
   EXPECT_FALSE(Regex("a$").test("a\n"));
   EXPECT_FALSE(Regex("a.b").test("a\rb"));
-  EXPECT_TRUE(Regex("a.b").test("a\xC3\xA9" "b"));
+  EXPECT_TRUE(
+      Regex("a.b").test("a\xC3\xA9"
+                        "b"));
 }
 
 TEST(Regex, SplitAndReplaceFollowEcmaScript) {
@@ -35,15 +44,21 @@ TEST(Regex, SplitAndReplaceFollowEcmaScript) {
 }
 
 TEST(Regex, InvalidUtf8IsRepairedNotRefused) {
-  EXPECT_TRUE(Regex("a\\uFFFDb").test("a\xFF" "b"));
+  EXPECT_TRUE(Regex("a\\uFFFDb")
+                  .test("a\xFF"
+                        "b"));
   EXPECT_EQ(ordovan::text::repairUtf8("\xE2\x82"), "\xEF\xBF\xBD");
 }
 
 TEST(Regex, PropertyEscapesOnlyUnderTheUFlag) {
   const Regex letters("\\p{Lu}[\\p{Ll}\\p{M}]+", "gu");
-  const auto ms = letters.matchAll("\xC3\x81ngel N\xC3\xBA\xC3\xB1" "ez Jose\xCC\x81");
+  const auto ms = letters.matchAll(
+      "\xC3\x81ngel N\xC3\xBA\xC3\xB1"
+      "ez Jose\xCC\x81");
   ASSERT_EQ(ms.size(), 3u);
-  EXPECT_EQ(ms[1].text, "N\xC3\xBA\xC3\xB1" "ez");
+  EXPECT_EQ(ms[1].text,
+            "N\xC3\xBA\xC3\xB1"
+            "ez");
   EXPECT_EQ(ms[2].index, 12u);
   EXPECT_FALSE(Regex("\\P{L}", "u").test("\xC3\x89t\xC3\xA9"));
   EXPECT_TRUE(Regex("\\p{Lu}").test("p{Lu}"));  // without u, \p is the letter p

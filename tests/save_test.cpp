@@ -1,6 +1,8 @@
 // The deliverables folder and saving into it: where the folder is, that it is made, that a save
 // lands whole under the expected path and that no name can climb out of the folder.
 
+#include "deliverables/save.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 
 #include "deliverables/deliverables_dir.hpp"
 #include "deliverables/error.hpp"
-#include "deliverables/save.hpp"
 #include "support/bundle_fixtures.hpp"
 
 namespace ordovan::deliverables {
@@ -44,7 +45,8 @@ TEST(DocumentsDir, ReadsUserDirsLikeXdgUserDir) {
       {"escaped quote and blank", "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n", "~/My \"Docs\""},
       {"relative value ignored", "XDG_DOCUMENTS_DIR=\"Docs\"\n", "~/Documents"},
       {"unquoted value ignored", "XDG_DOCUMENTS_DIR=$HOME/Docs\n", "~/Documents"},
-      {"comment ignored", "# XDG_DOCUMENTS_DIR=\"/wrong\"\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n", "~/Documents"},
+      {"comment ignored", "# XDG_DOCUMENTS_DIR=\"/wrong\"\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n",
+       "~/Documents"},
       {"last assignment wins",
        "XDG_DOCUMENTS_DIR=\"$HOME/first\"\nXDG_DOCUMENTS_DIR=\"$HOME/second\"\n", "~/second"},
       {"longer key is another key", "XDG_DOCUMENTS_DIR_OLD=\"/old\"\n", "~/Documents"},
@@ -102,7 +104,8 @@ struct SaveFixture : ::testing::Test {
 
 TEST_F(SaveFixture, MatterBundleInItsSubfolderReplacedOnASecondSave) {
   const std::string name = "OV-2025-0142 Quillmoor Freight \u2014 matter bundle.zip";
-  const std::string path = saveDeliverable(name, "first", "application/zip", "OV-2025-0142", services);
+  const std::string path =
+      saveDeliverable(name, "first", "application/zip", "OV-2025-0142", services);
   EXPECT_EQ(path, folder.string() + "/OV-2025-0142/" + name);
   EXPECT_EQ(path.substr(path.rfind('/') + 1), name);
   EXPECT_EQ(readFile(path), "first");
@@ -114,8 +117,8 @@ TEST_F(SaveFixture, MatterBundleInItsSubfolderReplacedOnASecondSave) {
 }
 
 TEST_F(SaveFixture, AllMattersBundleDirectlyInTheFolder) {
-  const std::string path =
-      saveDeliverable("Harbor & Vale, PLLC \u2014 all matters.zip", "zip", "application/zip", std::nullopt, services);
+  const std::string path = saveDeliverable("Harbor & Vale, PLLC \u2014 all matters.zip", "zip",
+                                           "application/zip", std::nullopt, services);
   EXPECT_EQ(path, folder.string() + "/Harbor & Vale, PLLC \u2014 all matters.zip");
   EXPECT_EQ(readFile(path), "zip");
 }
@@ -123,24 +126,29 @@ TEST_F(SaveFixture, AllMattersBundleDirectlyInTheFolder) {
 TEST_F(SaveFixture, TheNextSaveRemovesTemporariesThatAKilledSaveLeft) {
   fs::create_directories(folder);
   // A writer that is gone, a writer still running (this process), and files that are not ours.
-  const std::string gone = ".ordovan-" + std::to_string(std::numeric_limits<pid_t>::max()) + "-0-1.part";
+  const std::string gone =
+      ".ordovan-" + std::to_string(std::numeric_limits<pid_t>::max()) + "-0-1.part";
   const std::string running = ".ordovan-" + std::to_string(::getpid()) + "-0-1.part";
-  for (const std::string& name : {gone, running, std::string(".ordovan-notes.part"), std::string("report.part")})
+  for (const std::string& name :
+       {gone, running, std::string(".ordovan-notes.part"), std::string("report.part")})
     std::ofstream(folder / name) << "half";
   saveDeliverable("a.zip", "bytes", "application/zip", std::nullopt, services);
-  EXPECT_THAT(listing(folder), ::testing::UnorderedElementsAre(running, ".ordovan-notes.part", "report.part", "a.zip"));
+  EXPECT_THAT(listing(folder), ::testing::UnorderedElementsAre(running, ".ordovan-notes.part",
+                                                               "report.part", "a.zip"));
 }
 
 TEST_F(SaveFixture, RevealFailureDoesNotFailTheSave) {
   services.reveal = [](const std::string&) { throw std::runtime_error("no file manager"); };
-  const std::string path = saveDeliverable("a.zip", "bytes", "application/zip", std::nullopt, services);
+  const std::string path =
+      saveDeliverable("a.zip", "bytes", "application/zip", std::nullopt, services);
   EXPECT_EQ(readFile(path), "bytes");
 }
 
 TEST_F(SaveFixture, FailuresLeaveNothingBehind) {
   // The folder cannot be had: nothing is written anywhere.
   SaveServices noFolder{[]() -> std::string { throw DeliverableError("no Documents folder"); }, {}};
-  EXPECT_THROW(saveDeliverable("a.zip", "x", "application/zip", std::nullopt, noFolder), DeliverableError);
+  EXPECT_THROW(saveDeliverable("a.zip", "x", "application/zip", std::nullopt, noFolder),
+               DeliverableError);
   EXPECT_FALSE(fs::exists(folder));
 
   // The target name is taken by a folder: the rename fails, the temporary is removed.
@@ -155,7 +163,8 @@ TEST_F(SaveFixture, FailuresLeaveNothingBehind) {
 // built): the earlier file of that name survives whole, no temporary is left, and the writer's
 // own error comes out rather than a write error.
 TEST_F(SaveFixture, AWriterFailingHalfWayLeavesTheEarlierFile) {
-  const std::string path = saveDeliverable("a.zip", "earlier", "application/zip", std::nullopt, services);
+  const std::string path =
+      saveDeliverable("a.zip", "earlier", "application/zip", std::nullopt, services);
   const DeliverableWriter failing = [](const ByteSink& sink) {
     sink(std::string(300 * 1024, 'x'));  // past the write buffer, so bytes reach the file
     sink("more");
@@ -175,7 +184,13 @@ TEST_F(SaveFixture, AWriterFailingHalfWayLeavesTheEarlierFile) {
   // Pieces large and small arrive in order.
   const std::string big(700 * 1024, 'b');
   saveDeliverableStreamed(
-      "a.zip", [&](const ByteSink& sink) { sink("head"); sink(big); sink(""); sink("tail"); },
+      "a.zip",
+      [&](const ByteSink& sink) {
+        sink("head");
+        sink(big);
+        sink("");
+        sink("tail");
+      },
       "application/zip", std::nullopt, services);
   EXPECT_EQ(readFile(path), "head" + big + "tail");
 }
@@ -185,12 +200,19 @@ TEST_F(SaveFixture, NamesThatWouldLeaveTheFolderAreRefused) {
     std::string name;
     std::optional<std::string> subfolder;
   } cases[] = {
-      {"../escape.zip", std::nullopt}, {"..", std::nullopt},          {".", std::nullopt},
-      {"", std::nullopt},              {"a/b.zip", std::nullopt},     {"ok.zip", ".."},
-      {"ok.zip", "../up"},             {"ok.zip", ""},                {std::string("nul\0.zip", 8), std::nullopt},
+      {"../escape.zip", std::nullopt},
+      {"..", std::nullopt},
+      {".", std::nullopt},
+      {"", std::nullopt},
+      {"a/b.zip", std::nullopt},
+      {"ok.zip", ".."},
+      {"ok.zip", "../up"},
+      {"ok.zip", ""},
+      {std::string("nul\0.zip", 8), std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_THROW(saveDeliverable(c.name, "x", "application/zip", c.subfolder, services), DeliverableError)
+    EXPECT_THROW(saveDeliverable(c.name, "x", "application/zip", c.subfolder, services),
+                 DeliverableError)
         << c.name << " in " << c.subfolder.value_or("(none)");
   }
   EXPECT_THAT(listing(root.path), ::testing::ElementsAre());

@@ -25,7 +25,8 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fixClock(*parseInstantMs("2026-03-03T15:00:00.000Z"));
-    controller_ = std::make_unique<Controller>(workspace::Locations{dir_.path() / "data", dir_.path() / "config"});
+    controller_ = std::make_unique<Controller>(
+        workspace::Locations{dir_.path() / "data", dir_.path() / "config"});
     ASSERT_TRUE(controller_->open(Workspace::firm, std::nullopt));
     Party client;
     client.name = "José Peña";
@@ -38,8 +39,8 @@ class SearchTest : public ::testing::Test {
     other.role = "opposing business";
     other.kind = "company";
     Matter m = workspace::sampleMatter("OV-2026-0042", "Peña — forklift injury", "workers-comp",
-                                       "2026-03-01T10:00:00.000Z", "new", "Summary.", {client, other},
-                                       {"Call back.", "2026-03-02"});
+                                       "2026-03-01T10:00:00.000Z", "new", "Summary.",
+                                       {client, other}, {"Call back.", "2026-03-02"});
     Intake in;
     in.id = "vl-search";
     in.startedAt = "2026-03-01T09:00:00.000Z";
@@ -62,8 +63,9 @@ class SearchTest : public ::testing::Test {
     doc.kind = "document";
     m.documents.push_back(doc);
     controller_->onBuilt(m, std::nullopt);
-    Matter plain = workspace::sampleMatter("OV-2026-0043", "Lindqvist — dog bite", "personal-injury",
-                                           "2026-03-02T10:00:00.000Z", "engaged", "Summary.", {}, {"Call back.", "2026-03-02"});
+    Matter plain = workspace::sampleMatter("OV-2026-0043", "Lindqvist — dog bite",
+                                           "personal-injury", "2026-03-02T10:00:00.000Z", "engaged",
+                                           "Summary.", {}, {"Call back.", "2026-03-02"});
     controller_->onBuilt(plain, std::nullopt);
   }
 
@@ -117,7 +119,8 @@ TEST_F(SearchTest, EachFieldAccentsAndPhoneForms) {
     // The field asked about is among the hits shown (others may match as well: a name is in the
     // title and the e-mail address too).
     bool shown = false;
-    for (const Json& h : item["hits"]) shown = shown || (h["field"] == c.field && h["label"] == c.label);
+    for (const Json& h : item["hits"])
+      shown = shown || (h["field"] == c.field && h["label"] == c.label);
     EXPECT_TRUE(shown) << c.text << r.body;
   }
 }
@@ -152,19 +155,21 @@ TEST_F(SearchTest, FiltersCombineWithTheText) {
 // words; among matters whose best hit is in the same field, the one added last comes first.
 TEST_F(SearchTest, BestFieldFirstThenTheNewest) {
   auto add = [&](const char* no, const char* title, std::vector<std::string> lines) {
-    Matter m = workspace::sampleMatter(no, title, "personal-injury", "2026-03-02T11:00:00.000Z", "new", "Summary.", {},
-                                       {"Call back.", "2026-03-03"});
+    Matter m = workspace::sampleMatter(no, title, "personal-injury", "2026-03-02T11:00:00.000Z",
+                                       "new", "Summary.", {}, {"Call back.", "2026-03-03"});
     Intake in;
     in.id = std::string("vl-") + no;
     in.startedAt = "2026-03-02T10:00:00.000Z";
-    for (std::size_t i = 0; i < lines.size(); ++i) in.lines.push_back({static_cast<int>(i + 1), "caller", lines[i], 0.0});
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      in.lines.push_back({static_cast<int>(i + 1), "caller", lines[i], 0.0});
     m.intakes = {in};
     controller_->onBuilt(m, std::nullopt);
   };
   add("OV-2026-0050", "Forklift tip-over at the dock", {"It happened at work."});
   // The same line twice (as a second call repeats a question) is one hit, its first.
   add("OV-2026-0051", "Okafor — fall",
-      {"Was it a forklift?", "A forklift backed into the shelf.", "Was it a forklift?", "The forklift driver ran."});
+      {"Was it a forklift?", "A forklift backed into the shelf.", "Was it a forklift?",
+       "The forklift driver ran."});
   add("OV-2026-0052", "Nguyen — fall", {"Peña drove the Quillmoor forklift."});
   struct Case {
     const char* text;
@@ -200,8 +205,9 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
   for (int i = 0; i < 40; ++i) {
     char no[32];
     std::snprintf(no, sizeof no, "OV-2025-%04d", i + 1);
-    Matter m = workspace::sampleMatter(no, i % 6 == 0 ? "Forklift at the yard" : "Matter " + std::to_string(i), "personal-injury",
-                                       "2025-01-01T10:00:00.000Z", "new", "Summary.", {}, {"Call back.", "2025-01-02"});
+    Matter m = workspace::sampleMatter(
+        no, i % 6 == 0 ? "Forklift at the yard" : "Matter " + std::to_string(i), "personal-injury",
+        "2025-01-01T10:00:00.000Z", "new", "Summary.", {}, {"Call back.", "2025-01-02"});
     if (i % 5 == 1) {
       Party p;
       p.name = "Yard Forklift Rentals";
@@ -239,14 +245,17 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
   }
   const workspace::Locations where{dir_.path() / "data", dir_.path() / "config"};
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((where.dataDir / workspace::databaseFileName(Workspace::firm)).c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_open((where.dataDir / workspace::databaseFileName(Workspace::firm)).c_str(), &db),
+      SQLITE_OK);
   // Every matching row with its matter and field, ranked here: matters by their best field (by
   // name), then the one added last; each matter's rows by field, then in the order it holds them.
   auto wholeRanking = [&](const std::string& text) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT m.id, m.rowid, s.field, s.label FROM matter_search AS s "
-                       "JOIN matters AS m ON m.rowid = (s.rowid >> 20) WHERE matter_search MATCH ?1 ORDER BY s.rowid",
+                       "JOIN matters AS m ON m.rowid = (s.rowid >> 20) WHERE matter_search MATCH "
+                       "?1 ORDER BY s.rowid",
                        -1, &st, nullptr);
     const std::string expression = workspace::search::matchExpression(text);
     sqlite3_bind_text(st, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
@@ -264,22 +273,27 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
     while (sqlite3_step(st) == SQLITE_ROW) {
       const std::string id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       const std::string field = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-      const std::size_t rank = static_cast<std::size_t>(
-          std::find(workspace::search::kFieldOrder.begin(), workspace::search::kFieldOrder.end(), field) -
-          workspace::search::kFieldOrder.begin());
+      const std::size_t rank =
+          static_cast<std::size_t>(std::find(workspace::search::kFieldOrder.begin(),
+                                             workspace::search::kFieldOrder.end(), field) -
+                                   workspace::search::kFieldOrder.begin());
       if (out.empty() || out.back().id != id) out.push_back({id, sqlite3_column_int64(st, 1), {}});
-      out.back().rows.push_back({rank, out.back().rows.size(), reinterpret_cast<const char*>(sqlite3_column_text(st, 3))});
+      out.back().rows.push_back({rank, out.back().rows.size(),
+                                 reinterpret_cast<const char*>(sqlite3_column_text(st, 3))});
     }
     sqlite3_finalize(st);
     for (Ranked& r : out)
-      std::stable_sort(r.rows.begin(), r.rows.end(), [](const Row& a, const Row& b) { return a.field < b.field; });
+      std::stable_sort(r.rows.begin(), r.rows.end(),
+                       [](const Row& a, const Row& b) { return a.field < b.field; });
     std::sort(out.begin(), out.end(), [](const Ranked& a, const Ranked& b) {
-      return a.rows[0].field != b.rows[0].field ? a.rows[0].field < b.rows[0].field : a.added > b.added;
+      return a.rows[0].field != b.rows[0].field ? a.rows[0].field < b.rows[0].field
+                                                : a.added > b.added;
     });
     std::vector<std::pair<std::string, std::vector<std::string>>> ranked;
     for (const Ranked& r : out) {
       std::vector<std::string> labels;
-      for (std::size_t k = 0; k < std::min<std::size_t>(3, r.rows.size()); ++k) labels.push_back(r.rows[k].label);
+      for (std::size_t k = 0; k < std::min<std::size_t>(3, r.rows.size()); ++k)
+        labels.push_back(r.rows[k].label);
       ranked.push_back({r.id, labels});
     }
     return ranked;
@@ -288,14 +302,17 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
     for (const std::string text : {"forklift", "fork", "forklift yard", "the forkl"}) {
       const auto whole = wholeRanking(text);
       ASSERT_GE(whole.size(), 40u) << text;
-      for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{17}, whole.size()}) {
-        const workspace::SearchResult page = workspace::searchMatters(store, {text, {}, {}, false, false, limit});
+      for (const std::size_t limit :
+           {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{17}, whole.size()}) {
+        const workspace::SearchResult page =
+            workspace::searchMatters(store, {text, {}, {}, false, false, limit});
         EXPECT_EQ(page.count, static_cast<std::int64_t>(whole.size())) << text;
         ASSERT_EQ(page.matches.size(), limit) << text;
         for (std::size_t i = 0; i < limit; ++i) {
           std::vector<std::string> labels;
           for (const auto& h : page.matches[i].hits) labels.push_back(h.label);
-          EXPECT_EQ(page.matches[i].summary.id, whole[i].first) << text << " limit " << limit << " at " << i;
+          EXPECT_EQ(page.matches[i].summary.id, whole[i].first)
+              << text << " limit " << limit << " at " << i;
           EXPECT_EQ(labels, whole[i].second) << text << " limit " << limit << " at " << i;
         }
       }
@@ -307,14 +324,17 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
   }
   // A workspace of the version before: its search rows numbered one after another, whatever their
   // field. Opening it numbers them again from the records, so the ranking holds.
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TEMP TABLE kept AS SELECT ((rowid >> 20) << 20) + row_number() OVER "
-                         "(PARTITION BY rowid >> 20 ORDER BY rowid DESC) AS r, field, label, body FROM matter_search;"
-                         "DELETE FROM matter_search;"
-                         "INSERT INTO matter_search(rowid, field, label, body) SELECT r, field, label, body FROM kept;"
-                         "DROP TABLE kept; PRAGMA user_version = 6;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK)
+  ASSERT_EQ(
+      sqlite3_exec(db,
+                   "CREATE TEMP TABLE kept AS SELECT ((rowid >> 20) << 20) + row_number() OVER "
+                   "(PARTITION BY rowid >> 20 ORDER BY rowid DESC) AS r, field, label, body FROM "
+                   "matter_search;"
+                   "DELETE FROM matter_search;"
+                   "INSERT INTO matter_search(rowid, field, label, body) SELECT r, field, label, "
+                   "body FROM kept;"
+                   "DROP TABLE kept; PRAGMA user_version = 6;",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK)
       << sqlite3_errmsg(db);
   {
     const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, Workspace::firm);
@@ -326,20 +346,37 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
 TEST_F(SearchTest, QuerySyntaxIsOnlyWords) {
   // Each is either a plain search (200, whatever it finds) or a clear refusal (400), never a
   // failed query.
-  const std::string texts[] = {"\"", "\"forklift", "forklift*", "-forklift", "forklift OR zebra", "NEAR(a b)",
-                               "(peña", "a AND", "'; DROP TABLE matters; --", "^forklift", "col:forklift",
-                               "“quoted”", "—", "\x01\x02", std::string(1000, 'x')};
+  const std::string texts[] = {"\"",
+                               "\"forklift",
+                               "forklift*",
+                               "-forklift",
+                               "forklift OR zebra",
+                               "NEAR(a b)",
+                               "(peña",
+                               "a AND",
+                               "'; DROP TABLE matters; --",
+                               "^forklift",
+                               "col:forklift",
+                               "“quoted”",
+                               "—",
+                               "\x01\x02",
+                               std::string(1000, 'x')};
   for (const std::string& t : texts) {
     const ApiResponse r = search(Json{{"text", t}});
     EXPECT_EQ(r.status, 200) << t << r.body;
   }
-  EXPECT_EQ(parseJson(search(Json{{"text", "forklift OR zebra"}}).body)["count"], 0) << "OR is a word";
-  EXPECT_EQ(parseJson(search(Json{{"text", "-forklift"}}).body)["count"], 1) << "a dash only separates";
+  EXPECT_EQ(parseJson(search(Json{{"text", "forklift OR zebra"}}).body)["count"], 0)
+      << "OR is a word";
+  EXPECT_EQ(parseJson(search(Json{{"text", "-forklift"}}).body)["count"], 1)
+      << "a dash only separates";
   const ApiResponse huge = search(Json{{"text", std::string(10000, 'a')}});
   EXPECT_EQ(huge.status, 400);
   EXPECT_NE(huge.body.find("too long"), std::string::npos);
   // Too many words is refused as well.
-  EXPECT_EQ(search(Json{{"text", std::string(200, ' ') + "a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g"}}).status,
+  EXPECT_EQ(search(Json{{"text",
+                         std::string(200, ' ') +
+                             "a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g"}})
+                .status,
             400);
 }
 

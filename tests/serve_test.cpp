@@ -77,7 +77,8 @@ std::string rawExchange(int port, const std::string& request) {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "";
-  if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return "";
+  if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+    return "";
   std::string answer;
   char buf[1024];
   pollfd p{fd, POLLIN, 0};
@@ -106,19 +107,31 @@ TEST_F(ServeTest, RequestsFromAnywhereButTheOwnPageAreRefused) {
       {"wrong token", {{"X-Ordovan-Token", std::string(64, '0')}}, 401},
       {"a cookie is no credential", {{"Cookie", "ordovan_token=" + token}}, 401},
       {"good token", {{"X-Ordovan-Token", token}}, 200},
-      {"own origin", {{"X-Ordovan-Token", token}, {"Origin", own}, {"Sec-Fetch-Site", "same-origin"}}, 200},
+      {"own origin",
+       {{"X-Ordovan-Token", token}, {"Origin", own}, {"Sec-Fetch-Site", "same-origin"}},
+       200},
       {"typed address", {{"X-Ordovan-Token", token}, {"Sec-Fetch-Site", "none"}}, 200},
       {"foreign origin", {{"X-Ordovan-Token", token}, {"Origin", "http://127.0.0.1:1"}}, 403},
       {"opaque origin", {{"X-Ordovan-Token", token}, {"Origin", "null"}}, 403},
-      {"origin of another scheme", {{"X-Ordovan-Token", token}, {"Origin", "https://127.0.0.1:" + p}}, 403},
+      {"origin of another scheme",
+       {{"X-Ordovan-Token", token}, {"Origin", "https://127.0.0.1:" + p}},
+       403},
       {"same-site request", {{"X-Ordovan-Token", token}, {"Sec-Fetch-Site", "same-site"}}, 403},
       {"cross-site request", {{"X-Ordovan-Token", token}, {"Sec-Fetch-Site", "cross-site"}}, 403},
-      {"own origin but cross-site", {{"X-Ordovan-Token", token}, {"Origin", own}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"own origin but cross-site",
+       {{"X-Ordovan-Token", token}, {"Origin", own}, {"Sec-Fetch-Site", "cross-site"}},
+       403},
       {"rebinding host", {{"Host", "evil.example:" + p}, {"X-Ordovan-Token", token}}, 403},
       {"host on another port", {{"Host", "127.0.0.1:1"}, {"X-Ordovan-Token", token}}, 403},
       {"localhost", {{"Host", "localhost:" + p}, {"X-Ordovan-Token", token}}, 200},
-      {"localhost page", {{"Host", "localhost:" + p}, {"Origin", "http://localhost:" + p}, {"X-Ordovan-Token", token}}, 200},
-      {"127.0.0.1 page calling localhost", {{"Host", "localhost:" + p}, {"Origin", own}, {"X-Ordovan-Token", token}}, 403},
+      {"localhost page",
+       {{"Host", "localhost:" + p},
+        {"Origin", "http://localhost:" + p},
+        {"X-Ordovan-Token", token}},
+       200},
+      {"127.0.0.1 page calling localhost",
+       {{"Host", "localhost:" + p}, {"Origin", own}, {"X-Ordovan-Token", token}},
+       403},
       {"IPv6 loopback", {{"Host", "[::1]:" + p}, {"X-Ordovan-Token", token}}, 200},
   };
   for (const Case& c : cases) {
@@ -128,12 +141,17 @@ TEST_F(ServeTest, RequestsFromAnywhereButTheOwnPageAreRefused) {
     EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin")) << c.what;
     EXPECT_FALSE(r->has_header("Set-Cookie")) << c.what;
     EXPECT_EQ(r->get_header_value("X-Frame-Options"), "DENY") << c.what;
-    EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos) << c.what;
+    EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"),
+              std::string::npos)
+        << c.what;
   }
   // The start page and the assets are held to the same origin rules as the API.
-  for (const Case& c : {Case{"start page, typed", {{"Sec-Fetch-Site", "none"}}, 200},
-                        Case{"start page framed or linked from another port", {{"Sec-Fetch-Site", "same-site"}}, 403},
-                        Case{"start page from another site", {{"Sec-Fetch-Site", "cross-site"}}, 403}}) {
+  for (const Case& c :
+       {Case{"start page, typed", {{"Sec-Fetch-Site", "none"}}, 200},
+        Case{"start page framed or linked from another port",
+             {{"Sec-Fetch-Site", "same-site"}},
+             403},
+        Case{"start page from another site", {{"Sec-Fetch-Site", "cross-site"}}, 403}}) {
     auto r = client_->Get("/?token=" + token, c.headers);
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->status, c.expected) << c.what;
@@ -146,8 +164,9 @@ TEST_F(ServeTest, RequestsFromAnywhereButTheOwnPageAreRefused) {
   // A second Host header, the right one first: what a proxy in front would read is unclear.
   for (const std::string& hosts : {"Host: 127.0.0.1:" + p + "\r\nHost: evil.example\r\n",
                                    "Host: 127.0.0.1:" + p + "\r\nHost: 127.0.0.1:" + p + "\r\n"}) {
-    const std::string head = rawExchange(server_->port(), "POST /api/tour HTTP/1.1\r\n" + hosts + "X-Ordovan-Token: " +
-                                                              token + "\r\nContent-Length: 2\r\n\r\n{}");
+    const std::string head = rawExchange(server_->port(), "POST /api/tour HTTP/1.1\r\n" + hosts +
+                                                              "X-Ordovan-Token: " + token +
+                                                              "\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 400") << head;
   }
 }
@@ -161,7 +180,8 @@ TEST_F(ServeTest, TheStartPageIsServedWithoutACookie) {
   EXPECT_EQ(page->status, 200);
   EXPECT_FALSE(page->has_header("Set-Cookie"));
   EXPECT_NE(page->body.find("id=\"root\""), std::string::npos);
-  EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer") << "the address with the token is never sent on";
+  EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer")
+      << "the address with the token is never sent on";
   const std::string csp = page->get_header_value("Content-Security-Policy");
   EXPECT_NE(csp.find("connect-src 'self';"), std::string::npos) << csp;
   EXPECT_NE(csp.find("default-src 'self'"), std::string::npos) << csp;
@@ -184,14 +204,20 @@ TEST_F(ServeTest, EachCommandAnswers) {
   EXPECT_EQ(dstatus, 200);
   EXPECT_EQ(dialog["matterNo"].get<std::string>().substr(0, 8), "OV-2026-");
 
-  auto [fstatus, fields] = call("readTranscriptFile", {{"text", R"({"started_at": "2026-03-02T22:14:05Z", "caller_number": "+1 305 555 0100"})"}});
+  auto [fstatus, fields] = call(
+      "readTranscriptFile",
+      {{"text", R"({"started_at": "2026-03-02T22:14:05Z", "caller_number": "+1 305 555 0100"})"}});
   EXPECT_EQ(fstatus, 200);
   EXPECT_EQ(fields["callerNumber"], "+1 305 555 0100");
   EXPECT_EQ(fields["when"].get<std::string>().size(), 16u);
 
   // A call with its recording, as a multipart body.
   httplib::MultipartFormDataItems parts = {
-      {"json", Json{{"transcript", kTranscript}, {"when", "2026-03-02T22:14"}, {"callerNumber", " 305 555 0100 "}}.dump(),
+      {"json",
+       Json{{"transcript", kTranscript},
+            {"when", "2026-03-02T22:14"},
+            {"callerNumber", " 305 555 0100 "}}
+           .dump(),
        "", "application/json"},
       {"file", std::string(2048, 'a'), "call.m4a", "audio/mp4"},
   };
@@ -210,7 +236,8 @@ TEST_F(ServeTest, EachCommandAnswers) {
   auto [mstatus, view] = call("matter", {{"id", id}});
   ASSERT_EQ(mstatus, 200);
   const std::string audio = view["document"]["documents"]["recording"];
-  auto ranged = client_->Get(audio, {{"X-Ordovan-Token", server_->token()}, {"Range", "bytes=10-19"}});
+  auto ranged =
+      client_->Get(audio, {{"X-Ordovan-Token", server_->token()}, {"Range", "bytes=10-19"}});
   ASSERT_TRUE(ranged);
   EXPECT_EQ(ranged->status, 206);
   EXPECT_EQ(ranged->body, std::string(10, 'a'));
@@ -219,12 +246,14 @@ TEST_F(ServeTest, EachCommandAnswers) {
   auto whole = client_->Get(audio, auth());
   EXPECT_EQ(whole->status, 200);
   EXPECT_EQ(whole->body.size(), 2048u);
-  auto beyond = client_->Get(audio, {{"X-Ordovan-Token", server_->token()}, {"Range", "bytes=5000-"}});
+  auto beyond =
+      client_->Get(audio, {{"X-Ordovan-Token", server_->token()}, {"Range", "bytes=5000-"}});
   EXPECT_EQ(beyond->status, 416);
 
   // A document as a plain binary body, its name and type in the address.
-  auto attached = client_->Post(("/api/attach?matterId=" + id + "&name=scan.pdf&type=application/pdf").c_str(), auth(),
-                                std::string("%PDF-1.4"), "application/octet-stream");
+  auto attached =
+      client_->Post(("/api/attach?matterId=" + id + "&name=scan.pdf&type=application/pdf").c_str(),
+                    auth(), std::string("%PDF-1.4"), "application/octet-stream");
   ASSERT_TRUE(attached);
   ASSERT_EQ(attached->status, 200) << attached->body;
   EXPECT_EQ(Json::parse(attached->body)["toast"], "Attached scan.pdf");
@@ -258,9 +287,10 @@ TEST_F(ServeTest, EachCommandAnswers) {
   const Json items = call("matter", {{"id", id}}).second["document"]["documents"]["items"];
   EXPECT_EQ(items.back()["name"], "notes");
   EXPECT_EQ(items.back()["kind"], "document");
-  const auto stored = workspace::WorkspaceStore::open(workspace::Locations{dir_.path(), dir_.path() / "config"},
-                                                     workspace::Workspace::firm)
-                          .findMatter(id);
+  const auto stored =
+      workspace::WorkspaceStore::open(workspace::Locations{dir_.path(), dir_.path() / "config"},
+                                      workspace::Workspace::firm)
+          .findMatter(id);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->documents.back().type, "");
 
@@ -280,9 +310,11 @@ TEST_F(ServeTest, ALargeRecordingIsServedWholeAndInRangesAcrossItsPieces) {
   ASSERT_EQ(call("open", {{"workspace", "firm"}}).first, 200);
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::string recording(3 * kPiece + 5, '\0');
-  for (std::size_t i = 0; i < recording.size(); ++i) recording[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  for (std::size_t i = 0; i < recording.size(); ++i)
+    recording[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
   httplib::MultipartFormDataItems parts = {
-      {"json", Json{{"transcript", kTranscript}, {"when", "2026-03-02T22:14"}}.dump(), "", "application/json"},
+      {"json", Json{{"transcript", kTranscript}, {"when", "2026-03-02T22:14"}}.dump(), "",
+       "application/json"},
       {"file", recording, "call.wav", "audio/wav"},
   };
   auto added = client_->Post("/api/addCall", auth(), parts);
@@ -295,8 +327,8 @@ TEST_F(ServeTest, ALargeRecordingIsServedWholeAndInRangesAcrossItsPieces) {
   struct Case {
     std::size_t from, to;
   };
-  for (const Case c : {Case{kPiece - 2, kPiece + 1}, Case{0, kPiece}, Case{kPiece - 1, 3 * kPiece + 4},
-                       Case{3 * kPiece, 3 * kPiece + 4}}) {
+  for (const Case c : {Case{kPiece - 2, kPiece + 1}, Case{0, kPiece},
+                       Case{kPiece - 1, 3 * kPiece + 4}, Case{3 * kPiece, 3 * kPiece + 4}}) {
     const std::string range = "bytes=" + std::to_string(c.from) + "-" + std::to_string(c.to);
     SCOPED_TRACE(range);
     auto ranged = client_->Get(audio, {{"X-Ordovan-Token", server_->token()}, {"Range", range}});
@@ -330,23 +362,30 @@ TEST_F(ServeTest, BadInputIsRefusedWithAClearErrorAndChangesNothing) {
       {"not an object", "/api/status", "[1]", "application/json", 400},
       {"unknown command", "/api/explode", "{}", "application/json", 404},
       {"missing field", "/api/status", Json{{"matterId", id}}.dump(), "application/json", 400},
-      {"mistyped field", "/api/status", Json{{"matterId", id}, {"status", 3}}.dump(), "application/json", 400},
-      {"unknown matter", "/api/status", Json{{"matterId", "m_nope"}, {"status", "closed"}}.dump(), "application/json", 404},
+      {"mistyped field", "/api/status", Json{{"matterId", id}, {"status", 3}}.dump(),
+       "application/json", 400},
+      {"unknown matter", "/api/status", Json{{"matterId", "m_nope"}, {"status", "closed"}}.dump(),
+       "application/json", 404},
       {"unknown flag", "/api/resolve",
-       Json{{"matterId", id}, {"flagId", "f9"}, {"state", "cleared"}, {"note", "x"}}.dump(), "application/json", 404},
-      {"attach without a file", "/api/attach", Json{{"matterId", id}}.dump(), "application/json", 400},
-      {"path-like file name", "/api/attach?matterId=" + id + "&name=..%2Fx", "bytes", "application/octet-stream", 400},
-      {"too short a transcript", "/api/addCall", Json{{"transcript", "Caller: hi"}, {"when", "2026-03-02T22:14"}}.dump(),
-       "application/json", 400},
-      {"unreadable start", "/api/addCall", Json{{"transcript", kTranscript}, {"when", "yesterday"}}.dump(),
-       "application/json", 400},
+       Json{{"matterId", id}, {"flagId", "f9"}, {"state", "cleared"}, {"note", "x"}}.dump(),
+       "application/json", 404},
+      {"attach without a file", "/api/attach", Json{{"matterId", id}}.dump(), "application/json",
+       400},
+      {"path-like file name", "/api/attach?matterId=" + id + "&name=..%2Fx", "bytes",
+       "application/octet-stream", 400},
+      {"too short a transcript", "/api/addCall",
+       Json{{"transcript", "Caller: hi"}, {"when", "2026-03-02T22:14"}}.dump(), "application/json",
+       400},
+      {"unreadable start", "/api/addCall",
+       Json{{"transcript", kTranscript}, {"when", "yesterday"}}.dump(), "application/json", 400},
   };
   for (const Case& c : cases) {
     auto r = client_->Post(c.path.c_str(), auth(), c.body, c.type.c_str());
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->status, c.expected) << c.what << ": " << r->body;
     const Json answer = Json::parse(r->body, nullptr, false);
-    EXPECT_TRUE(answer.contains("error") && answer["error"].is_string() && !answer["error"].get<std::string>().empty())
+    EXPECT_TRUE(answer.contains("error") && answer["error"].is_string() &&
+                !answer["error"].get<std::string>().empty())
         << c.what << ": " << r->body;
   }
   for (const char* key : {"..%2Fx", "%2Fetc%2Fpasswd", "a%2F%2Fb"}) {
@@ -363,10 +402,12 @@ TEST_F(ServeTest, BadInputIsRefusedWithAClearErrorAndChangesNothing) {
   };
   const FormCase forms[] = {
       {{{"transcript", "Caller: hi"}, {"when", "2026-03-02T22:14"}},
-       "Add the call's transcript — paste it or choose the transcript file. The recording is kept with the matter "
+       "Add the call's transcript — paste it or choose the transcript file. The recording is kept "
+       "with the matter "
        "either way."},
-      {{{"transcript", ""}, {"when", ""}}, "Add the call's transcript — paste it or choose the transcript file. The "
-                                           "recording is kept with the matter either way."},
+      {{{"transcript", ""}, {"when", ""}},
+       "Add the call's transcript — paste it or choose the transcript file. The "
+       "recording is kept with the matter either way."},
       {{{"transcript", kTranscript}, {"when", ""}}, "Enter when the call came in."},
       {{{"transcript", kTranscript}, {"when", "2026-02-30T10:00"}}, "Enter when the call came in."},
   };
@@ -380,10 +421,11 @@ TEST_F(ServeTest, BadInputIsRefusedWithAClearErrorAndChangesNothing) {
 }
 
 TEST_F(ServeTest, AnOversizedUploadIsRefusedWithoutBeingStored) {
-  const std::string request = "POST /api/attach?matterId=x&name=big.bin HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(server_->port()) + "\r\nX-Ordovan-Token: " + server_->token() +
-                              "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                              std::to_string(std::size_t{600} * 1024 * 1024) + "\r\n\r\nabc";
+  const std::string request =
+      "POST /api/attach?matterId=x&name=big.bin HTTP/1.1\r\nHost: 127.0.0.1:" +
+      std::to_string(server_->port()) + "\r\nX-Ordovan-Token: " + server_->token() +
+      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+      std::to_string(std::size_t{600} * 1024 * 1024) + "\r\n\r\nabc";
   const std::string answer = rawExchange(server_->port(), request);
   EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer;
   EXPECT_NE(answer.find("X-Frame-Options: DENY"), std::string::npos) << answer;
@@ -398,9 +440,10 @@ TEST_F(ServeTest, AnOversizedChunkedUploadIsRefusedBeforeItIsReadWhole) {
   addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  const std::string head = "POST /api/attach?matterId=x&name=big.bin HTTP/1.1\r\nHost: 127.0.0.1:" +
-                           std::to_string(server_->port()) + "\r\nX-Ordovan-Token: " + server_->token() +
-                           "\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string head =
+      "POST /api/attach?matterId=x&name=big.bin HTTP/1.1\r\nHost: 127.0.0.1:" +
+      std::to_string(server_->port()) + "\r\nX-Ordovan-Token: " + server_->token() +
+      "\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
   ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
   // 1 MiB chunks, somewhat past the limit: a server that reads all it is given before answering
   // never answers.
@@ -434,10 +477,12 @@ TEST_F(ServeTest, StoredFilesOfRiskyTypesComeAsDownloads) {
   ASSERT_EQ(call("open", {{"workspace", "sample"}}).first, 200);
   const std::string id = call("list").second["rail"]["items"][0]["id"];
   // Types as the address carries them: "image/svg+xml " and "Text/HTML".
-  for (const auto& [type, inPage] : {std::pair{"image%2Fsvg%2Bxml%20", false}, std::pair{"Text%2FHTML", false},
-                                     std::pair{"image%2Fpng", true}, std::pair{"application%2Fpdf", true}}) {
-    auto up = client_->Post(("/api/attach?matterId=" + id + "&name=f.bin&type=" + type).c_str(),
-                            auth(), "<svg><script>alert(1)</script></svg>", "application/octet-stream");
+  for (const auto& [type, inPage] :
+       {std::pair{"image%2Fsvg%2Bxml%20", false}, std::pair{"Text%2FHTML", false},
+        std::pair{"image%2Fpng", true}, std::pair{"application%2Fpdf", true}}) {
+    auto up =
+        client_->Post(("/api/attach?matterId=" + id + "&name=f.bin&type=" + type).c_str(), auth(),
+                      "<svg><script>alert(1)</script></svg>", "application/octet-stream");
     ASSERT_TRUE(up);
     ASSERT_EQ(up->status, 200) << up->body;
     const Json doc = call("matter", {{"id", id}}).second;
@@ -495,12 +540,17 @@ TEST_F(ServeTest, ABurstOfOverlappingWritesOnOneMatterLosesNothing) {
       for (int k = 0; k < 2; ++k) {
         const int i = t * 2 + k;
         const std::string name = std::string("doc") + std::to_string(i) + ".pdf";
-        auto a = c.Post(("/api/attach?matterId=m1&name=" + name + "&type=application/pdf").c_str(), auth(), "x",
-                        "application/octet-stream");
+        auto a = c.Post(("/api/attach?matterId=m1&name=" + name + "&type=application/pdf").c_str(),
+                        auth(), "x", "application/octet-stream");
         auto r = c.Post("/api/resolve", auth(),
-                        Json{{"matterId", "m1"}, {"flagId", std::string("f") + std::to_string(i)}, {"state", "cleared"}, {"note", "ok"}}.dump(),
+                        Json{{"matterId", "m1"},
+                             {"flagId", std::string("f") + std::to_string(i)},
+                             {"state", "cleared"},
+                             {"note", "ok"}}
+                            .dump(),
                         "application/json");
-        auto s = c.Post("/api/status", auth(), Json{{"matterId", "m1"}, {"status", k ? "engaged" : "new"}}.dump(),
+        auto s = c.Post("/api/status", auth(),
+                        Json{{"matterId", "m1"}, {"status", k ? "engaged" : "new"}}.dump(),
                         "application/json");
         for (const auto* res : {&a, &r, &s})
           if (!*res || (*res)->status != 200) ++failures[t];
@@ -530,7 +580,9 @@ TEST(ServeStop, ASignalRightAfterTheAddressEndsTheServer) {
 // `ordovan` alone opens the window; with no display it serves browser mode instead (and says so
 // on standard error), whatever options the window was given.
 TEST(WindowWithoutDisplay, ServesBrowserMode) {
-  for (const std::vector<std::string>& command : {std::vector<std::string>{}, {"--automation"}, {"window", "--now", "2026-03-03T15:00:00Z"}}) {
+  for (const std::vector<std::string>& command : {std::vector<std::string>{},
+                                                  {"--automation"},
+                                                  {"window", "--now", "2026-03-03T15:00:00Z"}}) {
     testing::TempDir dir;
     ServeProcess server(dir.path(), command);
     ASSERT_NE(server.port(), 0) << "printed: " << server.address();

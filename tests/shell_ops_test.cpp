@@ -1,13 +1,13 @@
 // The window's granted operations and its link rule: what is allowed, what is refused, and that
 // the platform's own error text reaches the interface.
+#include "shell/bridge/shell_ops.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "shell/bridge/shell_ops.hpp"
 
 namespace ordovan::shell {
 namespace {
@@ -21,7 +21,9 @@ class FakePlatform : public Platform {
     if (!dirError.empty()) throw std::runtime_error(dirError);
     return dir;
   }
-  PlatformStatus revealFile(const std::string&) override { return {false, "No such file or directory"}; }
+  PlatformStatus revealFile(const std::string&) override {
+    return {false, "No such file or directory"};
+  }
   PlatformStatus openAddress(const std::string& a) override {
     opened.push_back(a);
     return {};
@@ -32,7 +34,9 @@ class FakePlatform : public Platform {
   }
 };
 
-nlohmann::json body(const ShellAnswer& a) { return nlohmann::json::parse(a.json); }
+nlohmann::json body(const ShellAnswer& a) {
+  return nlohmann::json::parse(a.json);
+}
 
 TEST(ShellOperations, DeliverablesDirAnswersThePathOrTheSystemError) {
   FakePlatform p;
@@ -75,7 +79,8 @@ TEST(ShellOperations, UngrantedAndMalformedCallsAreRefused) {
 
 TEST(ShellOperations, OpenAddressHandsAllowedSchemesToThePlatform) {
   FakePlatform p;
-  EXPECT_EQ(runShellOperation("open_address", R"({"address":"https://example.com/a"})", p).status, 200);
+  EXPECT_EQ(runShellOperation("open_address", R"({"address":"https://example.com/a"})", p).status,
+            200);
   ASSERT_EQ(p.opened.size(), 1u);
   EXPECT_EQ(p.opened[0], "https://example.com/a");
 }
@@ -86,10 +91,18 @@ TEST(LinkRule, WhichAddressesAreExternal) {
     bool external;
   };
   const Case cases[] = {
-      {"https://example.com", true},  {"HTTP://example.com", true}, {"mailto:a@b.example", true},
-      {"tel:+13055550100", true},     {"file:///etc/passwd", false}, {"ordovan://app/index.html", false},
-      {"javascript:void(0)", false}, {"https:", false},             {"http:/x", false},
-      {"mailto:", false},             {"/relative", false},          {"", false},
+      {"https://example.com", true},
+      {"HTTP://example.com", true},
+      {"mailto:a@b.example", true},
+      {"tel:+13055550100", true},
+      {"file:///etc/passwd", false},
+      {"ordovan://app/index.html", false},
+      {"javascript:void(0)", false},
+      {"https:", false},
+      {"http:/x", false},
+      {"mailto:", false},
+      {"/relative", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isExternalAddress(c.address), c.external) << c.address;
 }
@@ -101,7 +114,7 @@ TEST(LinkRule, WhichClicksLeaveTheWindow) {
     bool external;
   };
   const Case cases[] = {
-      {"https://example.com", {true, 1, false, false, false, false}, true},   // new-window link
+      {"https://example.com", {true, 1, false, false, false, false}, true},    // new-window link
       {"https://example.com", {false, 1, false, false, false, false}, false},  // plain link stays
       {"https://example.com", {false, 1, true, false, false, false}, true},    // Ctrl
       {"https://example.com", {false, 1, false, true, false, false}, true},    // Shift
@@ -111,7 +124,8 @@ TEST(LinkRule, WhichClicksLeaveTheWindow) {
       {"mailto:a@b.example", {true, 1, false, false, false, false}, true},
       {"file:///etc/passwd", {true, 1, false, false, false, false}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(opensExternally(c.address, c.click), c.external) << c.address;
+  for (const auto& c : cases)
+    EXPECT_EQ(opensExternally(c.address, c.click), c.external) << c.address;
 }
 
 }  // namespace

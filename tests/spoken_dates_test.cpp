@@ -1,9 +1,10 @@
+#include "analysis/spoken_dates.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "analysis/spoken_dates.hpp"
 #include "text/regex.hpp"
 
 using ordovan::analysis::extractSpokenDates;

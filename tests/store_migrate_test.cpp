@@ -26,7 +26,9 @@ class StoreMigrateTest : public ::testing::Test {
     cluster_ = testing::postgresCluster();
     if (!cluster_) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
   }
-  Locations local() const { return Locations{dir.path() / "data", dir.path() / "xdg-config" / "ordovan"}; }
+  Locations local() const {
+    return Locations{dir.path() / "data", dir.path() / "xdg-config" / "ordovan"};
+  }
   Locations shared(const std::string& address) const {
     Locations at = local();
     at.firmStore = address;
@@ -80,7 +82,9 @@ TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
 
     const testing::CliResult run = cli({"store", "migrate", "--to", address});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Copied " + std::to_string(count) + " matters, 2 files and "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Copied " + std::to_string(count) + " matters, 2 files and "),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(testing::readFile(dbFile), fileBefore);
 
     WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
@@ -89,9 +93,11 @@ TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
     EXPECT_EQ(describeContents(pg).digest, describeContents(file).digest);
     EXPECT_EQ(pg.matters(), file.matters());
     EXPECT_EQ(pg.summaries(), file.summaries());
-    EXPECT_EQ(pg.getBlob("m-100000/recording/call.wav"), file.getBlob("m-100000/recording/call.wav"));
+    EXPECT_EQ(pg.getBlob("m-100000/recording/call.wav"),
+              file.getBlob("m-100000/recording/call.wav"));
     std::string middle;
-    pg.readBlob("m-100000/recording/call.wav", kBlobChunkBytes - 3, 10, [&](std::string_view p) { middle += p; });
+    pg.readBlob("m-100000/recording/call.wav", kBlobChunkBytes - 3, 10,
+                [&](std::string_view p) { middle += p; });
     EXPECT_EQ(middle, recording.substr(kBlobChunkBytes - 3, 10));
     EXPECT_EQ(pg.getMeta("inboxSince"), Json("2026-03-02T11:00:00.000Z"));
     ASSERT_TRUE(pg.loadFirmProfile());
@@ -132,20 +138,23 @@ TEST_F(StoreMigrateTest, AnAddressThatHoldsAPasswordOrSkipsCertificateChecksIsRe
     EXPECT_EQ(run.err.find("hunter2"), std::string::npos);
   }
   // A server elsewhere is asked for verified TLS; one on this computer is not.
-  EXPECT_EQ(parseStoreAddress("postgresql://ordovan@db.example.com/firm").params,
-            parseStoreAddress("postgresql://ordovan@db.example.com/firm?sslmode=verify-full").params);
-  for (const char* local : {"postgresql://ordovan@localhost/firm", "postgresql://ordovan@127.0.0.1:5433/firm",
-                            "postgresql:///firm?host=/run/postgresql"}) {
+  EXPECT_EQ(
+      parseStoreAddress("postgresql://ordovan@db.example.com/firm").params,
+      parseStoreAddress("postgresql://ordovan@db.example.com/firm?sslmode=verify-full").params);
+  for (const char* local :
+       {"postgresql://ordovan@localhost/firm", "postgresql://ordovan@127.0.0.1:5433/firm",
+        "postgresql:///firm?host=/run/postgresql"}) {
     const auto params = parseStoreAddress(local).params;
-    EXPECT_TRUE(std::none_of(params.begin(), params.end(), [](const auto& p) { return p.first == "sslmode"; }))
-        << local;
+    EXPECT_TRUE(std::none_of(params.begin(), params.end(), [](const auto& p) {
+      return p.first == "sslmode";
+    })) << local;
   }
 }
 
 TEST_F(StoreMigrateTest, ASavedPasswordIsSealedAndNeverWrittenInTheClear) {
   const std::string address = "postgresql://ordovan@127.0.0.1:1/firm";
-  const testing::CliResult saved = testing::runCli(local().dataDir, dir.path(), {"store", "password", address},
-                                                   "correct horse\n");
+  const testing::CliResult saved = testing::runCli(
+      local().dataDir, dir.path(), {"store", "password", address}, "correct horse\n");
   ASSERT_EQ(saved.status, 0) << saved.err;
   EXPECT_EQ(saved.out, "Saved the password of postgresql://ordovan@127.0.0.1:1/firm.\n");
   const auto file = local().configDir / "store-passwords.json";
@@ -162,21 +171,25 @@ TEST_F(StoreMigrateTest, ASavedPasswordIsSealedAndNeverWrittenInTheClear) {
   // the attempt fails reaching it, not opening the password.
   const testing::CliResult check = cli({"--store", address, "store", "check"});
   EXPECT_EQ(check.status, 1);
-  EXPECT_NE(check.err.find("Cannot reach the firm store postgresql://ordovan@127.0.0.1:1/firm"), std::string::npos)
+  EXPECT_NE(check.err.find("Cannot reach the firm store postgresql://ordovan@127.0.0.1:1/firm"),
+            std::string::npos)
       << check.err;
   EXPECT_EQ(check.err.find("correct horse"), std::string::npos);
   // An empty password forgets it.
-  EXPECT_EQ(testing::runCli(local().dataDir, dir.path(), {"store", "password", address}, "\n").status, 0);
+  EXPECT_EQ(
+      testing::runCli(local().dataDir, dir.path(), {"store", "password", address}, "\n").status, 0);
   EXPECT_EQ(testing::readFile(file).find("127.0.0.1"), std::string::npos);
 }
 
 TEST_F(StoreMigrateTest, TheSharedStoreAnswersLikeTheFileForConflictsNumbersAndOrder) {
   const std::vector<Matter> list = mattersLikeTheSample(60);
   WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
-  WorkspaceStore pg = WorkspaceStore::open(shared(testing::freshPostgresDatabase(*cluster_)), Workspace::firm);
+  WorkspaceStore pg =
+      WorkspaceStore::open(shared(testing::freshPostgresDatabase(*cluster_)), Workspace::firm);
   file.putMatters(list);
   pg.putMatters(list);
-  auto visits = [](const WorkspaceStore& s, WorkspaceStore::PartyOrder order, const std::vector<std::string>& marks,
+  auto visits = [](const WorkspaceStore& s, WorkspaceStore::PartyOrder order,
+                   const std::vector<std::string>& marks,
                    const std::vector<analysis::IndexedParty>* fresh) {
     std::vector<std::string> seen;
     auto visit = [&](const analysis::IndexedMatter& m) {

@@ -29,25 +29,48 @@ struct PartyPick {
 // Names that meet the check's every rule: nicknames, accents, token order, similar spelling,
 // honorifics, company forms and containment, and a name that is not UTF-8.
 const PartyPick kPeople[] = {
-    {"Rosalind Quiroga", "person"}, {"Roz Quiroga", "person"},     {"Quiroga Rosalind", "person"},
-    {"José Peña", "person"},        {"Jose Pena", "person"},       {"Bill Hartley", "person"},
-    {"William Hartley", "person"},  {"Wiliam Hartly", "person"},   {"Dr. Ana María Ruiz Jr.", "person"},
-    {"Ana Ruiz", "person"},         {"Jos\xE9 Pe\xF1" "a", "person"}, {"Ng", "person"},
-    {"Quillmoor Logistics LLC", "company"}, {"Quillmoor Logistics", "company"},
-    {"Quilmoor Logistic Inc", "company"},   {"The Harbor & Main Insurance Co.", "company"},
-    {"Harbor and Main Insurance", "company"}, {"Blue Heron Trucking, Inc", "company"},
+    {"Rosalind Quiroga", "person"},
+    {"Roz Quiroga", "person"},
+    {"Quiroga Rosalind", "person"},
+    {"José Peña", "person"},
+    {"Jose Pena", "person"},
+    {"Bill Hartley", "person"},
+    {"William Hartley", "person"},
+    {"Wiliam Hartly", "person"},
+    {"Dr. Ana María Ruiz Jr.", "person"},
+    {"Ana Ruiz", "person"},
+    {"Jos\xE9 Pe\xF1"
+     "a",
+     "person"},
+    {"Ng", "person"},
+    {"Quillmoor Logistics LLC", "company"},
+    {"Quillmoor Logistics", "company"},
+    {"Quilmoor Logistic Inc", "company"},
+    {"The Harbor & Main Insurance Co.", "company"},
+    {"Harbor and Main Insurance", "company"},
+    {"Blue Heron Trucking, Inc", "company"},
     // Found only by similarity or by another token than the last: the lookup must not miss them.
-    {"Katherine Kowalczyk", "person"}, {"Catherine Kowalczik", "person"}, {"Kowalczyk Katherine", "person"},
-    {"Kate Cowalczyk", "person"},       {"Quiroga", "person"},              {"Hartley William", "person"},
-    {"Northwind Freight Systems", "company"}, {"Nortwind Freight Systems LLC", "company"},
-    {"Freight Systems", "company"},       {"Ysolde Marchbanks", "person"}, {"Ysolda Marchbanks", "person"},
+    {"Katherine Kowalczyk", "person"},
+    {"Catherine Kowalczik", "person"},
+    {"Kowalczyk Katherine", "person"},
+    {"Kate Cowalczyk", "person"},
+    {"Quiroga", "person"},
+    {"Hartley William", "person"},
+    {"Northwind Freight Systems", "company"},
+    {"Nortwind Freight Systems LLC", "company"},
+    {"Freight Systems", "company"},
+    {"Ysolde Marchbanks", "person"},
+    {"Ysolda Marchbanks", "person"},
 };
-const char* const kRoles[] = {"client", "opposing party", "witness", "insurer (client)", "insurer (opposing)",
-                              "opposing driver", "employer"};
-const char* const kPhones[] = {"(305) 555-0199", "305.555.0199", "+1 305 555 0199", "555-0199", "212 555 0100"};
+const char* const kRoles[] = {"client",           "opposing party",     "witness",
+                              "insurer (client)", "insurer (opposing)", "opposing driver",
+                              "employer"};
+const char* const kPhones[] = {"(305) 555-0199", "305.555.0199", "+1 305 555 0199", "555-0199",
+                               "212 555 0100"};
 const char* const kEmails[] = {"rq@example.com", "RQ@Example.com ", "bill@hartley.test", "x@y"};
-const char* const kCreated[] = {"2026-03-01T10:00:00.000Z", "2026-03-01T10:00:00.000Z", "2026-03-02T08:00:00.000Z",
-                                "2025-12-31T23:59:59.999Z", "2026-03-02T08:00:00.000Z"};
+const char* const kCreated[] = {"2026-03-01T10:00:00.000Z", "2026-03-01T10:00:00.000Z",
+                                "2026-03-02T08:00:00.000Z", "2025-12-31T23:59:59.999Z",
+                                "2026-03-02T08:00:00.000Z"};
 
 template <typename T, std::size_t N>
 const T& pick(std::mt19937& rng, const T (&table)[N]) {
@@ -71,25 +94,35 @@ std::vector<Party> someParties(std::mt19937& rng) {
 std::string someNumber(std::mt19937& rng, int i) {
   const std::string seq = std::to_string(i);
   switch (rng() % 7) {
-    case 0: return "OV-2025-" + seq;
-    case 1: return "OV-2026-000" + seq;
-    case 2: return "ov-2026-" + seq;
-    case 3: return "OV-2026-" + seq + "-5";
-    case 4: return "OV-20260-" + seq;
-    default: return "OV-2026-" + std::string(4 - std::min<std::size_t>(4, seq.size()), '0') + seq;
+    case 0:
+      return "OV-2025-" + seq;
+    case 1:
+      return "OV-2026-000" + seq;
+    case 2:
+      return "ov-2026-" + seq;
+    case 3:
+      return "OV-2026-" + seq + "-5";
+    case 4:
+      return "OV-20260-" + seq;
+    default:
+      return "OV-2026-" + std::string(4 - std::min<std::size_t>(4, seq.size()), '0') + seq;
   }
 }
 
 class StoredParties : public ::testing::TestWithParam<unsigned> {
  protected:
-  WorkspaceStore open() const { return WorkspaceStore::open(Locations{dir.path() / "data", dir.path() / "config"}, Workspace::firm); }
+  WorkspaceStore open() const {
+    return WorkspaceStore::open(Locations{dir.path() / "data", dir.path() / "config"},
+                                Workspace::firm);
+  }
 
   // Fills the store with generated matters; returns the ids marked New.
   std::vector<std::string> generate(WorkspaceStore& store, std::mt19937& rng, int count) const {
     std::vector<std::string> marks;
     for (int i = 0; i < count; ++i) {
       Matter m = sampleMatter(someNumber(rng, i), "Matter " + std::to_string(i), "personal-injury",
-                              pick(rng, kCreated), "new", "Summary.", someParties(rng), {"Call back.", "2026-01-02"});
+                              pick(rng, kCreated), "new", "Summary.", someParties(rng),
+                              {"Call back.", "2026-01-02"});
       m.id = "m_" + std::to_string(rng() % 100000) + "_" + std::to_string(i);
       store.insertMatter(m);
       if (rng() % 10 == 0) marks.push_back(m.id);
@@ -130,12 +163,19 @@ TEST_P(StoredParties, TheCheckAndNumberingGiveWhatTheRecordsGive) {
     for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i].id = "new-p" + std::to_string(i + 1);
     // Now and then the new matter's id is one of the stored ones, which the check leaves out.
     const std::string id = round % 5 == 0 ? changed : "m_new";
-    EXPECT_EQ(analysis::checkConflicts(fresh, id, stored), analysis::checkConflicts(fresh, id, listed)) << round;
-    EXPECT_EQ(analysis::checkConflicts(fresh, id, byId), analysis::checkConflicts(fresh, id, plainById)) << round;
-    EXPECT_EQ(analysis::checkConflicts(fresh, id, pulled), analysis::checkConflicts(fresh, id, plainPulled)) << round;
+    EXPECT_EQ(analysis::checkConflicts(fresh, id, stored),
+              analysis::checkConflicts(fresh, id, listed))
+        << round;
+    EXPECT_EQ(analysis::checkConflicts(fresh, id, byId),
+              analysis::checkConflicts(fresh, id, plainById))
+        << round;
+    EXPECT_EQ(analysis::checkConflicts(fresh, id, pulled),
+              analysis::checkConflicts(fresh, id, plainPulled))
+        << round;
   }
   for (const int year : {2024, 2025, 2026, 2027, 20260, 202})
-    EXPECT_EQ(nextMatterNo(store.matterNumbersOfYear(year), year), nextMatterNo(records, year)) << year;
+    EXPECT_EQ(nextMatterNo(store.matterNumbersOfYear(year), year), nextMatterNo(records, year))
+        << year;
   EXPECT_EQ(store.matterCount(), static_cast<std::int64_t>(records.size()));
 }
 
@@ -154,8 +194,10 @@ TEST_P(StoredParties, AddingACallBuildsTheMatterTheRecordsWouldHaveBuilt) {
   call.receivedAt = "2026-03-05T01:30:00.000Z";
   const std::string now = "2026-03-05T02:00:00.000Z";
   const std::vector<Matter> listed = app::listOrder(store.matters(), marks);
-  const app::BuiltCall expected = app::buildCall(call, sampleFirm(), listed, nextMatterNo(listed, 2026), now);
-  const app::BuiltCall built = app::addCallToStore(store, call, sampleFirm(), marks, std::nullopt, now, 2026);
+  const app::BuiltCall expected =
+      app::buildCall(call, sampleFirm(), listed, nextMatterNo(listed, 2026), now);
+  const app::BuiltCall built =
+      app::addCallToStore(store, call, sampleFirm(), marks, std::nullopt, now, 2026);
   EXPECT_EQ(built.steps, expected.steps);
   EXPECT_EQ(dumpJson(toJson(built.matter)), dumpJson(toJson(expected.matter)));
   EXPECT_FALSE(built.matter.conflicts.empty()) << "the fixture meets stored parties";
@@ -174,7 +216,8 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
   const std::filesystem::path kept = dir.path() / "kept.sqlite3";
   std::filesystem::copy_file(file, kept);
   const char* const earlier[] = {
-      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP INDEX matters_newest; PRAGMA user_version = 2;",
+      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP INDEX matters_newest; PRAGMA "
+      "user_version = 2;",
       "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; "
       "ALTER TABLE matter_parties DROP COLUMN last_token; PRAGMA user_version = 4;",
   };
@@ -190,7 +233,8 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
     const StoredConflictSource stored(store, marks);
     for (int round = 0; round < 20; ++round) {
       const std::vector<Party> fresh = someParties(rng);
-      EXPECT_EQ(analysis::checkConflicts(fresh, "m_new", stored), analysis::checkConflicts(fresh, "m_new", listed))
+      EXPECT_EQ(analysis::checkConflicts(fresh, "m_new", stored),
+                analysis::checkConflicts(fresh, "m_new", listed))
           << undo;
     }
   }

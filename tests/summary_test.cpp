@@ -1,8 +1,9 @@
+#include "analysis/summary.hpp"
+
 #include <gtest/gtest.h>
 
 #include "analysis/assemble.hpp"
 #include "analysis/facts.hpp"
-#include "analysis/summary.hpp"
 
 using namespace ordovan;
 using namespace ordovan::analysis;
@@ -63,8 +64,7 @@ TEST(Summary, WhatHappenedNeedsATypeOrANarrative) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[1].text, "The matter.");
   r.facts.incidentType = "Intersection collision";
-  EXPECT_EQ(writeSummary(r, intake, "2026-06-09", "9:07 PM")[1].text,
-            "An intersection collision.");
+  EXPECT_EQ(writeSummary(r, intake, "2026-06-09", "9:07 PM")[1].text, "An intersection collision.");
 }
 
 TEST(Summary, PartsRecoveredFromStoredText) {
@@ -73,8 +73,8 @@ TEST(Summary, PartsRecoveredFromStoredText) {
   m.facts.narrativeCite = Citation{5, 4};
   m.facts.treatmentCite = Citation{9};
   m.dates = {{"incident", "2026-06-08", "Incident", "yesterday", {4, 3}}};
-  m.parties = {{"Blue Heron Trucking, Inc", "opposing business", "company", {}, {}, {}, Citation{7},
-                ""}};
+  m.parties = {
+      {"Blue Heron Trucking, Inc", "opposing business", "company", {}, {}, {}, Citation{7}, ""}};
   m.summary =
       "Ana Reyes called the firm at 9:07 PM. A truck hit her. On the other side: Blue Heron "
       "Trucking, Inc (business). She said \u201Cit hurts.\u201D Treatment so far: none.";
@@ -95,10 +95,13 @@ TEST(Summary, LabelsKeepCapitalisedWordsAndPlacesLoseTheirLastComma) {
     const char* label;
     const char* inSentence;
   } labels[] = {
-      {"DUI arrest", "DUI arrest"},       {"Rear-end collision", "rear-end collision"},
+      {"DUI arrest", "DUI arrest"},
+      {"Rear-end collision", "rear-end collision"},
       {"Slip and fall (premises)", "slip and fall (premises)"},
-      {"Hit by a USPS truck", "hit by a USPS truck"}, {"A ER visit", "a ER visit"},
-      {"Entry to the U.S.", "entry to the U.S."},   {"\u00c9TAT civil", "\u00c9TAT civil"},
+      {"Hit by a USPS truck", "hit by a USPS truck"},
+      {"A ER visit", "a ER visit"},
+      {"Entry to the U.S.", "entry to the U.S."},
+      {"\u00c9TAT civil", "\u00c9TAT civil"},
       {"", ""},
   };
   for (const auto& l : labels) EXPECT_EQ(labelInSentence(l.label), l.inSentence) << l.label;
@@ -144,20 +147,19 @@ TEST(MatterTitle, PlaceRules) {
        "personal-injury", "Reyes — rear-end collision, Miami"},
       {std::nullopt, "Rear-end collision", std::nullopt, "personal-injury",
        "caller — rear-end collision"},
-      {"Ana Reyes", "Slip and fall (premises)", "at the parking lot of the Dadeland Mall in Kendall",
-       "personal-injury", "Reyes — slip and fall (premises)"},
-      {"Ana  Reyes ", std::nullopt, "Main Street, Tampa, ", "family",
-       "Reyes — family law, Tampa"},
+      {"Ana Reyes", "Slip and fall (premises)",
+       "at the parking lot of the Dadeland Mall in Kendall", "personal-injury",
+       "Reyes — slip and fall (premises)"},
+      {"Ana  Reyes ", std::nullopt, "Main Street, Tampa, ", "family", "Reyes — family law, Tampa"},
       // Words written in capitals keep them; a generational suffix is not the surname.
-      {"Ana Reyes", "DUI arrest", "the corner on The Mall", "criminal",
-       "Reyes — DUI arrest, Mall"},
+      {"Ana Reyes", "DUI arrest", "the corner on The Mall", "criminal", "Reyes — DUI arrest, Mall"},
       {"Owen R. Tillery Jr", "Rear-end collision", std::nullopt, "personal-injury",
        "Tillery — rear-end collision"},
       {"Tessa Ann Marlowe III", std::nullopt, std::nullopt, "family", "Marlowe — family law"},
       {"Owen Tillery sr.", std::nullopt, std::nullopt, "family", "Tillery — family law"},
       {"Jr", std::nullopt, std::nullopt, "family", "Jr — family law"},
-      {"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", "Immigration detention", "Krome, ICE", "immigration",
-       "Ib\u00e1\u00f1ez — immigration detention, ICE"},
+      {"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", "Immigration detention", "Krome, ICE",
+       "immigration", "Ib\u00e1\u00f1ez — immigration detention, ICE"},
   };
   for (const Case& c : cases) {
     Facts f;

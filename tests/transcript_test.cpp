@@ -1,3 +1,5 @@
+#include "analysis/transcript.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/transcript.hpp"
 #include "records/json.hpp"
 #include "text/utf8.hpp"
 
@@ -32,7 +33,9 @@ std::vector<TranscriptLine> lines(const char* compact) {
   return out;
 }
 
-std::string shown(const std::vector<TranscriptLine>& ls) { return ordovan::dumpJson(ordovan::toJson(ls)); }
+std::string shown(const std::vector<TranscriptLine>& ls) {
+  return ordovan::dumpJson(ordovan::toJson(ls));
+}
 
 struct Case {
   const char* name;
@@ -51,7 +54,8 @@ TEST(ParseTranscript, LabelledText) {
   runCases({
       {"blank line skipped, unlabelled line continues", "Agent: Hi\n\nCaller: Hello\nsecond line",
        R"([["agent",null,"Hi"],["caller",null,"Hello second line"]])"},
-      {"labels are trimmed and case-insensitive", "  INTAKE LINE :  Hello\nspeaker 2: hi\nCUSTOMER: yes",
+      {"labels are trimmed and case-insensitive",
+       "  INTAKE LINE :  Hello\nspeaker 2: hi\nCUSTOMER: yes",
        R"([["agent",null,"Hello speaker 2: hi"],["caller",null,"yes"]])"},
       {"unknown label after an agent line is appended, label and all",
        "Agent: What happened?\nBob: I was rear-ended",
@@ -59,8 +63,7 @@ TEST(ParseTranscript, LabelledText) {
       {"no labels and no stamps make one agent line", "hello there\nhow are you\nfine",
        R"([["agent",null,"hello there how are you fine"]])"},
       {"label with nothing after it is dropped but its switch stands",
-       "Agent: Hi\nCaller:\n[0:05] next",
-       R"([["agent",null,"Hi"],["agent",5,"next"]])"},
+       "Agent: Hi\nCaller:\n[0:05] next", R"([["agent",null,"Hi"],["agent",5,"next"]])"},
       {"a label longer than 25 characters is no label",
        "Agent: Hi\nAbcdefghijklmnopqrstuvwxyz: text",
        R"([["agent",null,"Hi Abcdefghijklmnopqrstuvwxyz: text"]])"},
@@ -69,7 +72,8 @@ TEST(ParseTranscript, LabelledText) {
       {"header with a title is a line; NOTES and Note are not notes",
        "WEBVTT - title\nNOTES: hi\nNote: call back\nNOTE real note\nNOTEBOOK: kept",
        R"([["agent",null,"WEBVTT - title NOTES: hi Note: call back NOTEBOOK: kept"]])"},
-      {"a line of digits alone is skipped as a cue number", "Agent: your number?\n5558675309\nCaller: that one",
+      {"a line of digits alone is skipped as a cue number",
+       "Agent: your number?\n5558675309\nCaller: that one",
        R"([["agent",null,"your number?"],["caller",null,"that one"]])"},
       {"byte-order mark and no-break spaces around the text",
        "\xEF\xBB\xBF\xC2\xA0 Agent:\xE2\x80\xAFHi\xC2\xA0\n\xE3\x80\x80",
@@ -106,15 +110,15 @@ TEST(ParseTranscript, ClockStamps) {
        R"([["caller",null,"one"],["agent",9,"more"]])"},
       {"a stamped first line without a label is the agent's", "[0:01]Hello",
        R"([["agent",1,"Hello"]])"},
-      {"a text beginning with a stamp is not JSON", "[0:05] Agent: hi",
-       R"([["agent",5,"hi"]])"},
+      {"a text beginning with a stamp is not JSON", "[0:05] Agent: hi", R"([["agent",5,"hi"]])"},
   });
 }
 
 TEST(ParseTranscript, CuesOfWebVttAndSrt) {
   runCases({
       {"SRT cues with comma fractions",
-       "1\n00:00:01,000 --> 00:00:04,000\nAgent: Hello\n\n2\n00:00:05,500 --> 00:00:06,000\nCaller: Hi\n",
+       "1\n00:00:01,000 --> 00:00:04,000\nAgent: Hello\n\n2\n00:00:05,500 --> "
+       "00:00:06,000\nCaller: Hi\n",
        R"([["agent",1,"Hello"],["caller",5.5,"Hi"]])"},
       {"WebVTT voice tags, notes and minutes-only timings",
        "WEBVTT\n\nNOTE made by hand\n\n01:02.500 --> 01:04.000\n<v Agent>Hello</v>\n\n"
@@ -127,11 +131,9 @@ TEST(ParseTranscript, CuesOfWebVttAndSrt) {
        "00:01.000 --> 00:02.000\nCaller: one\ntwo\nAgent: three",
        R"([["caller",1,"one two"],["agent",null,"three"]])"},
       {"a cue time waits over skipped lines and is used once",
-       "00:00:09.000 --> 00:00:10.000\n\n42\nhello\nmore",
-       R"([["agent",9,"hello more"]])"},
+       "00:00:09.000 --> 00:00:10.000\n\n42\nhello\nmore", R"([["agent",9,"hello more"]])"},
       {"a stamp inside a cue overrides the cue time",
-       "00:00:09.000 --> 00:00:10.000\n[0:30] Caller: late",
-       R"([["caller",30,"late"]])"},
+       "00:00:09.000 --> 00:00:10.000\n[0:30] Caller: late", R"([["caller",30,"late"]])"},
   });
 }
 
@@ -161,19 +163,22 @@ TEST(ParseTranscript, JsonShapes) {
        R"([["caller",null,"yes"]])"},
       {"lines as the last resort", R"({"lines":[{"role":"firm","text":"ok"}]})",
        R"([["agent",null,"ok"]])"},
-      {"entries without text give no lines, and no fallback", R"(["Agent: hi","Caller: yo"])", "[]"},
+      {"entries without text give no lines, and no fallback", R"(["Agent: hi","Caller: yo"])",
+       "[]"},
       {"an empty list gives no lines", "[]", "[]"},
       {"half of a surrogate pair reads as a replacement character",
        R"([{"message":"cut \ud83d"},{"message":"pair \ud83d\ude00 low \uDE00 \\ud800"},{"text":"\ud83d\u0041"}])",
        R"([["caller",null,"cut \ufffd"],["caller",null,"pair \ud83d\ude00 low \ufffd \\ud800"],["caller",null,"\ufffdA"]])"},
-      {"a surrogate escape cut at the very end is still malformed", R"([{"message":"\ud83d)", R"([["agent",null,"[{\"message\":\"\\ud83d"]])"},
+      {"a surrogate escape cut at the very end is still malformed", R"([{"message":"\ud83d)",
+       R"([["agent",null,"[{\"message\":\"\\ud83d"]])"},
       {"an object without a list is read as text", R"({"role":"agent","message":"hi"})",
        R"([["agent",null,"{\"role\":\"agent\",\"message\":\"hi\"}"]])"},
       {"a null entry sends the whole text to the text form", R"([{"message":"a"},null])",
        R"([["agent",null,"[{\"message\":\"a\"},null]"]])"},
       {"malformed JSON is read as text", "{\"transcript\": [\nAgent: hi",
        R"([["agent",null,"{\"transcript\": ["],["agent",null,"hi"]])"},
-      {"JSON after a byte-order mark and CR LF", "\xEF\xBB\xBF\r\n[{\"role\":\"agent\",\"message\":\"a\\r\\nb\"}]\r\n",
+      {"JSON after a byte-order mark and CR LF",
+       "\xEF\xBB\xBF\r\n[{\"role\":\"agent\",\"message\":\"a\\r\\nb\"}]\r\n",
        R"([["agent",null,"a\r\nb"]])"},
   });
 }
@@ -202,18 +207,50 @@ TEST(ParseTranscript, HostileInputGivesAResult) {
 
 TEST(ParseTranscript, RandomBytesKeepTheLineInvariants) {
   // Fragments that steer the parser into every branch, glued with random bytes.
-  const std::vector<std::string> pieces = {
-      "Agent:", "Caller: ", "<v ", "<v Agent>", ">", "[0:05]", "1:02:03", "00:00:01,000 --> ", "-->",
-      "WEBVTT", "NOTE", "12", "\n", "\r", "\r\n", " ", "\xC2\xA0", "\xEF\xBB\xBF", "\xE2\x80\xA8",
-      "{", "}", "[", "]", "\"transcript\":", "\"role\":\"agent\"", "\"message\":\"x\"", ",", ":",
-      "\xF0\x9F\x98\x80", "\xC3", "\xFF", "Bob: ", ".", "'", "-"};
+  const std::vector<std::string> pieces = {"Agent:",
+                                           "Caller: ",
+                                           "<v ",
+                                           "<v Agent>",
+                                           ">",
+                                           "[0:05]",
+                                           "1:02:03",
+                                           "00:00:01,000 --> ",
+                                           "-->",
+                                           "WEBVTT",
+                                           "NOTE",
+                                           "12",
+                                           "\n",
+                                           "\r",
+                                           "\r\n",
+                                           " ",
+                                           "\xC2\xA0",
+                                           "\xEF\xBB\xBF",
+                                           "\xE2\x80\xA8",
+                                           "{",
+                                           "}",
+                                           "[",
+                                           "]",
+                                           "\"transcript\":",
+                                           "\"role\":\"agent\"",
+                                           "\"message\":\"x\"",
+                                           ",",
+                                           ":",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xC3",
+                                           "\xFF",
+                                           "Bob: ",
+                                           ".",
+                                           "'",
+                                           "-"};
   std::mt19937 rng(20260303);
   for (int round = 0; round < 3000; ++round) {
     std::string input;
     const int parts = static_cast<int>(rng() % 40);
     for (int p = 0; p < parts; ++p) {
-      if (rng() % 4 == 0) input.push_back(static_cast<char>(rng() % 256));
-      else input += pieces[rng() % pieces.size()];
+      if (rng() % 4 == 0)
+        input.push_back(static_cast<char>(rng() % 256));
+      else
+        input += pieces[rng() % pieces.size()];
     }
     const auto got = parseTranscript(input);
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -233,17 +270,25 @@ TEST(ResolveSpeaker, AliasesAreWholeTrimmedLabels) {
     const char* role;
   };
   const Row rows[] = {
-      {" Receptionist ", "caller", "agent"}, {"INTAKE LINE", "caller", "agent"}, {"ai", "caller", "agent"},
-      {"Speaker 2", "agent", "caller"},      {"human", "agent", "caller"},       {"agents", "x", "x"},
-      {"intake  line", "caller", "caller"},  {"", "agent", "agent"},           {"Agent Smith", "caller", "caller"},
+      {" Receptionist ", "caller", "agent"},
+      {"INTAKE LINE", "caller", "agent"},
+      {"ai", "caller", "agent"},
+      {"Speaker 2", "agent", "caller"},
+      {"human", "agent", "caller"},
+      {"agents", "x", "x"},
+      {"intake  line", "caller", "caller"},
+      {"", "agent", "agent"},
+      {"Agent Smith", "caller", "caller"},
       // Unicode case folding would make these "staff" and "bot"; ECMAScript does not.
-      {"\xC5\xBFtaff", "caller", "caller"},  {"BO\xE2\x84\xAA", "caller", "caller"},
+      {"\xC5\xBFtaff", "caller", "caller"},
+      {"BO\xE2\x84\xAA", "caller", "caller"},
   };
   for (const Row& r : rows) EXPECT_EQ(resolveSpeaker(r.label, r.fallback), r.role) << r.label;
 }
 
 TEST(NumberLines, DropsBlankEntriesAndKeepsSpeakerAndTime) {
-  std::vector<TranscriptLine> in = {{9, "caller", "  a ", 2.5}, {9, "agent", "\xC2\xA0\t", 3}, {9, "agent", "b", std::nullopt}};
+  std::vector<TranscriptLine> in = {
+      {9, "caller", "  a ", 2.5}, {9, "agent", "\xC2\xA0\t", 3}, {9, "agent", "b", std::nullopt}};
   EXPECT_EQ(shown(numberLines(in)), shown(lines(R"([["caller",2.5,"a"],["agent",null,"b"]])")));
 }
 
@@ -252,13 +297,14 @@ TEST(Rendering, ClockAndPlainTextTranscript) {
     double seconds;
     const char* text;
   };
-  const Clock clocks[] = {{0, "0:00"}, {5, "0:05"}, {59.9, "0:59"}, {60, "1:00"}, {65, "1:05"},
-                          {3723, "62:03"}, {62.5, "1:02"}, {6000, "100:00"}};
+  const Clock clocks[] = {{0, "0:00"},  {5, "0:05"},     {59.9, "0:59"}, {60, "1:00"},
+                          {65, "1:05"}, {3723, "62:03"}, {62.5, "1:02"}, {6000, "100:00"}};
   for (const Clock& c : clocks) EXPECT_EQ(formatClock(c.seconds), c.text) << c.seconds;
 
-  std::vector<TranscriptLine> ls = {{7, "caller", "text", 65}, {12, "agent", "hi", std::nullopt},
-                                   {1234, "caller", "wide", 0.5}};
-  EXPECT_EQ(renderTranscriptText(ls), "  7  [1:05] Caller: text\n 12  Intake line: hi\n1234  [0:00] Caller: wide");
+  std::vector<TranscriptLine> ls = {
+      {7, "caller", "text", 65}, {12, "agent", "hi", std::nullopt}, {1234, "caller", "wide", 0.5}};
+  EXPECT_EQ(renderTranscriptText(ls),
+            "  7  [1:05] Caller: text\n 12  Intake line: hi\n1234  [0:00] Caller: wide");
   EXPECT_EQ(renderTranscriptText({}), "");
 }
 
@@ -270,7 +316,8 @@ std::string readAll(const std::filesystem::path& p) {
 }
 
 TEST(ParseTranscript, WholeCallsMatchTheirExpectedLines) {
-  const std::filesystem::path dir = std::filesystem::path(ORDOVAN_SOURCE_DIR) / "tests/fixtures/transcripts";
+  const std::filesystem::path dir =
+      std::filesystem::path(ORDOVAN_SOURCE_DIR) / "tests/fixtures/transcripts";
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
@@ -280,7 +327,8 @@ TEST(ParseTranscript, WholeCallsMatchTheirExpectedLines) {
     EXPECT_EQ(ordovan::dumpJson(ordovan::toJson(got)) + "\n", readAll(expected)) << entry.path();
     // The plain-text rendering carries every line.
     const std::string text = renderTranscriptText(got);
-    EXPECT_EQ(got.empty() ? 0 : std::count(text.begin(), text.end(), '\n') + 1, static_cast<long>(got.size()));
+    EXPECT_EQ(got.empty() ? 0 : std::count(text.begin(), text.end(), '\n') + 1,
+              static_cast<long>(got.size()));
     ++seen;
   }
   EXPECT_GT(seen, 0);

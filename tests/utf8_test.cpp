@@ -1,9 +1,10 @@
+#include "text/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "text/number_text.hpp"
-#include "text/utf8.hpp"
 
 namespace {
 
@@ -20,7 +21,11 @@ TEST(Utf8, RepairReplacesEachMaximalIllFormedSubpartOnce) {
   const Case cases[] = {
       {"valid text is untouched", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
       // The Unicode standard's own example: truncated sequences count once each.
-      {"truncated sequences", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+      {"truncated sequences",
+       "a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
        "a" + R + R + R + "b" + R + "c" + R + R + "d"},
       {"overlong two-byte form", "\xC0\xAF", R + R},
       {"overlong three-byte form", "\xE0\x80\xAF", R + R + R},
@@ -43,11 +48,22 @@ TEST(Utf8, TrimCutsEcmaScriptWhiteSpaceOnly) {
   };
   const Case cases[] = {
       {"\xC2\xA0\xE2\x80\xA8 x y\t\xEF\xBB\xBF\xE3\x80\x80\xE2\x80\xAF", "x y"},
-      {"\xE2\x80\x8A\xE1\x9A\x80" "a\xE2\x80\xA9\r\n", "a"},
+      {"\xE2\x80\x8A\xE1\x9A\x80"
+       "a\xE2\x80\xA9\r\n",
+       "a"},
       // Not white space for ECMAScript: next line, zero width space, Mongolian vowel separator.
-      {"\xC2\x85" "a\xC2\x85", "\xC2\x85" "a\xC2\x85"},
-      {"\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a"},
-      {"\xE1\xA0\x8E" "a", "\xE1\xA0\x8E" "a"},
+      {"\xC2\x85"
+       "a\xC2\x85",
+       "\xC2\x85"
+       "a\xC2\x85"},
+      {"\xE2\x80\x8B"
+       "a",
+       "\xE2\x80\x8B"
+       "a"},
+      {"\xE1\xA0\x8E"
+       "a",
+       "\xE1\xA0\x8E"
+       "a"},
       // A multi-byte letter at either end stays whole.
       {" \xC3\xA9t\xC3\xA9 ", "\xC3\xA9t\xC3\xA9"},
       {"\xE2\x80\x80", ""},
@@ -59,10 +75,14 @@ TEST(Utf8, TrimCutsEcmaScriptWhiteSpaceOnly) {
 }
 
 TEST(Utf8, CharSliceCountsCodePoints) {
-  const std::string s = "a\xF0\x9F\x98\x80" "b\xC3\xA9";  // a, emoji, b, é
+  const std::string s =
+      "a\xF0\x9F\x98\x80"
+      "b\xC3\xA9";  // a, emoji, b, é
   EXPECT_EQ(charCount(s), 4u);
   EXPECT_EQ(charSlice(s, 1, 1), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(charSlice(s, 1), "\xF0\x9F\x98\x80" "b\xC3\xA9");
+  EXPECT_EQ(charSlice(s, 1),
+            "\xF0\x9F\x98\x80"
+            "b\xC3\xA9");
   EXPECT_EQ(charSlice(s, 3, 10), "\xC3\xA9");
   EXPECT_EQ(charSlice(s, 4), "");
   EXPECT_EQ(charSlice(s, 9, 2), "");
@@ -77,10 +97,19 @@ TEST(NumberText, WritesNumbersAsJavaScriptDoes) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0"},          {-0.0, "0"},        {1, "1"},           {1.5, "1.5"},
-      {-2.25, "-2.25"},  {0.1 + 0.2, "0.30000000000000004"},   {100, "100"},
-      {1e21, "1e+21"},   {123456789012345680000.0, "123456789012345680000"},
-      {1e-6, "0.000001"}, {1.5e-7, "1.5e-7"}, {-1e-7, "-1e-7"}, {2.5e300, "2.5e+300"},
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {1.5, "1.5"},
+      {-2.25, "-2.25"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {100, "100"},
+      {1e21, "1e+21"},
+      {123456789012345680000.0, "123456789012345680000"},
+      {1e-6, "0.000001"},
+      {1.5e-7, "1.5e-7"},
+      {-1e-7, "-1e-7"},
+      {2.5e300, "2.5e+300"},
       {1.0 / 0.0, "Infinity"},
   };
   for (const Case& c : cases) EXPECT_EQ(numberToText(c.v), c.text) << c.text;

@@ -1,10 +1,11 @@
 // Checking a bundle against its manifest, through the library and through `ordovan verify`.
 
+#include "deliverables/verify.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "deliverables/bundle.hpp"
-#include "deliverables/verify.hpp"
 #include "support/bundle_fixtures.hpp"
 
 namespace ordovan::deliverables {
@@ -16,8 +17,8 @@ using ::testing::HasSubstr;
 std::string goodBundle() {
   Matter m = matterFixture("OV-2026-0019", "Quiroga \u2014 slip and fall, Doral");
   m.documents = {documentFixture("photo.jpg", "p")};
-  return buildMatterBundle(m, firmFixture(), blobsFrom({{"p", std::string(3000, 'J')}}), fixedTime(),
-                           standInPdfs());
+  return buildMatterBundle(m, firmFixture(), blobsFrom({{"p", std::string(3000, 'J')}}),
+                           fixedTime(), standInPdfs());
 }
 
 // The bundle's entries rewritten through `edit`, the manifest carried over unchanged.
@@ -49,11 +50,16 @@ TEST(VerifyBundle, FindsEachKindOfDamage) {
     std::function<void(std::vector<ZipEntry>&)> edit;
     V expected;
   } cases[] = {
-      {"one changed byte", [](auto& e) { e[2].bytes[0] ^= 1; }, V{{"transcript.txt", FileVerdict::changed}}},
-      {"a byte added", [](auto& e) { e[4].bytes += "J"; }, V{{"documents/photo.jpg", FileVerdict::changed}}},
+      {"one changed byte", [](auto& e) { e[2].bytes[0] ^= 1; },
+       V{{"transcript.txt", FileVerdict::changed}}},
+      {"a byte added", [](auto& e) { e[4].bytes += "J"; },
+       V{{"documents/photo.jpg", FileVerdict::changed}}},
       {"an entry removed", [](auto& e) { e.erase(e.begin() + 1); },
        V{{"transcript.pdf", FileVerdict::missing}}},
-      {"an entry added", [](auto& e) { e.insert(e.begin() + 2, ZipEntry{"notes.txt", "hi"}); },
+      {"an entry added",
+       [](auto& e) {
+         e.insert(e.begin() + 2, ZipEntry{"notes.txt", "hi"});
+       },
        V{{"notes.txt", FileVerdict::extra}}},
       {"an entry twice", [](auto& e) { e.insert(e.begin() + 1, e[0]); },
        V{{"matter-file.pdf", FileVerdict::extra}}},
@@ -75,11 +81,13 @@ TEST(VerifyBundle, UnreadableBundlesGetAProblemNotACrash) {
       {"empty file", "", "not a ZIP file"},
       {"text file", "hello, this is not a zip at all, just some words", "not a ZIP file"},
       {"no manifest", writeZip({{"a.txt", "a"}}, fixedTime().local), "no manifest.json"},
-      {"manifest not JSON", writeZip({{"manifest.json", "{oops"}}, fixedTime().local), "not valid JSON"},
+      {"manifest not JSON", writeZip({{"manifest.json", "{oops"}}, fixedTime().local),
+       "not valid JSON"},
       {"manifest without files", writeZip({{"manifest.json", "{\"files\":3}"}}, fixedTime().local),
        "no list of files"},
       {"file item malformed",
-       writeZip({{"manifest.json", R"({"files":[{"path":"a","bytes":-1,"sha256":"x"}]})"}}, fixedTime().local),
+       writeZip({{"manifest.json", R"({"files":[{"path":"a","bytes":-1,"sha256":"x"}]})"}},
+                fixedTime().local),
        "malformed file item"},
   };
   for (const auto& c : cases) {
@@ -92,8 +100,10 @@ TEST(VerifyBundle, UnreadableBundlesGetAProblemNotACrash) {
 // The manifest is read as it is parsed; it must still read as a parsed document would: the last
 // of duplicate keys counts, "files" counts only at the top, and items are numbered from one.
 TEST(VerifyBundle, ManifestReadsAsAParsedDocumentWould) {
-  const std::string item = R"({"path":"a.txt","bytes":1,"sha256":"ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb"})";
-  const std::string upper = R"({"path":"a.txt","bytes":1,"sha256":"CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB"})";
+  const std::string item =
+      R"({"path":"a.txt","bytes":1,"sha256":"ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb"})";
+  const std::string upper =
+      R"({"path":"a.txt","bytes":1,"sha256":"CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB"})";
   const struct {
     const char* what;
     std::string manifest;
@@ -101,19 +111,30 @@ TEST(VerifyBundle, ManifestReadsAsAParsedDocumentWould) {
   } cases[] = {
       {"plain", R"({"files":[)" + item + "]}", ""},
       {"upper-case digest", R"({"files":[)" + upper + "]}", ""},
-      {"files nested elsewhere are not the list", R"({"firm":{"files":3,"x":[[{}]]},"files":[)" + item + "]}", ""},
-      {"extra keys in an item, nested", R"({"files":[{"note":{"path":5},"path":"a.txt","bytes":1,"more":[1,{"sha256":2}],"sha256":"ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb"}]})", ""},
+      {"files nested elsewhere are not the list",
+       R"({"firm":{"files":3,"x":[[{}]]},"files":[)" + item + "]}", ""},
+      {"extra keys in an item, nested",
+       R"({"files":[{"note":{"path":5},"path":"a.txt","bytes":1,"more":[1,{"sha256":2}],"sha256":"ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb"}]})",
+       ""},
       {"a later files replaces a broken one", R"({"files":[1,2],"files":[)" + item + "]}", ""},
-      {"a later files that is no list", R"({"files":[)" + item + R"(],"files":{"a":1}})", "no list of files"},
-      {"a later duplicate key in an item", R"({"files":[{"path":"a.txt","bytes":1,"sha256":"x","bytes":-1}]})", "malformed file item (item 1)"},
-      {"second item nested path", R"({"files":[)" + item + R"(,{"path":{"a":1},"bytes":1,"sha256":"x"}]})", "malformed file item (item 2)"},
-      {"item that is a list", R"({"files":[)" + item + R"(,[)" + item + "]]}", "malformed file item (item 2)"},
-      {"float size", R"({"files":[{"path":"a.txt","bytes":1.0,"sha256":"x"}]})", "malformed file item (item 1)"},
+      {"a later files that is no list", R"({"files":[)" + item + R"(],"files":{"a":1}})",
+       "no list of files"},
+      {"a later duplicate key in an item",
+       R"({"files":[{"path":"a.txt","bytes":1,"sha256":"x","bytes":-1}]})",
+       "malformed file item (item 1)"},
+      {"second item nested path",
+       R"({"files":[)" + item + R"(,{"path":{"a":1},"bytes":1,"sha256":"x"}]})",
+       "malformed file item (item 2)"},
+      {"item that is a list", R"({"files":[)" + item + R"(,[)" + item + "]]}",
+       "malformed file item (item 2)"},
+      {"float size", R"({"files":[{"path":"a.txt","bytes":1.0,"sha256":"x"}]})",
+       "malformed file item (item 1)"},
       {"top level is a list", R"([{"files":[)" + item + "]}]", "no list of files"},
       {"trailing bytes", R"({"files":[)" + item + "]} x", "not valid JSON"},
   };
   for (const auto& c : cases) {
-    const BundleCheck check = verifyBundle(writeZip({{"a.txt", "a"}, {"manifest.json", c.manifest}}, fixedTime().local));
+    const BundleCheck check =
+        verifyBundle(writeZip({{"a.txt", "a"}, {"manifest.json", c.manifest}}, fixedTime().local));
     if (*c.problem == '\0') {
       EXPECT_TRUE(check.intact()) << c.what << ": " << check.problem;
     } else {
@@ -139,7 +160,10 @@ TEST(VerifyBundle, DamageInsideCompressedDataIsNeverIntact) {
 TEST(VerifyCommand, ExitStatusAndLines) {
   TempDir dir;
   const std::string good = dir.write("good.zip", goodBundle());
-  const std::string bad = dir.write("bad.zip", tampered([](auto& e) { e.pop_back(); e.erase(e.begin()); }));
+  const std::string bad = dir.write("bad.zip", tampered([](auto& e) {
+                                      e.pop_back();
+                                      e.erase(e.begin());
+                                    }));
   const std::string bin = quoted(ORDOVAN_BINARY);
 
   const auto ok = run(bin + " verify " + quoted(good));
@@ -152,7 +176,8 @@ TEST(VerifyCommand, ExitStatusAndLines) {
   EXPECT_EQ(noManifest.status, 1) << noManifest.output;
   EXPECT_THAT(noManifest.output, HasSubstr("NOT INTACT"));
 
-  const std::string missing = dir.write("missing.zip", tampered([](auto& e) { e.erase(e.begin()); }));
+  const std::string missing =
+      dir.write("missing.zip", tampered([](auto& e) { e.erase(e.begin()); }));
   const auto m = run(bin + " verify " + quoted(missing));
   EXPECT_EQ(m.status, 1);
   EXPECT_THAT(m.output, HasSubstr("missing matter-file.pdf"));

@@ -22,15 +22,16 @@ TEST(RailMetaLine, TimePartFlagsAndUrgency) {
   };
   // Today in New York is 2026-03-03.
   const Case cases[] = {
-      {"call today just after midnight", "2026-03-03T05:05:00.000Z", "2026-03-03T05:06:00.000Z", 0, false,
-       "OV-2026-0001 · 12:05 AM"},
+      {"call today just after midnight", "2026-03-03T05:05:00.000Z", "2026-03-03T05:06:00.000Z", 0,
+       false, "OV-2026-0001 · 12:05 AM"},
       {"call on an earlier day", "2025-11-05T02:05:00.000Z", "2025-11-05T02:06:00.000Z", 0, false,
        "OV-2026-0001 · Nov 4, 9:05 PM"},
       {"sample matter without a call", std::nullopt, "2025-11-04T15:20:00.000Z", 0, false,
        "OV-2026-0001 · Nov 4, 2025"},
       {"two open flags and urgent", "2026-03-03T14:00:00.000Z", "", 2, true,
        "OV-2026-0001 · 9:00 AM · 2 conflict flags · urgent"},
-      {"one open flag", "2026-03-03T14:00:00.000Z", "", 1, false, "OV-2026-0001 · 9:00 AM · 1 conflict flag"},
+      {"one open flag", "2026-03-03T14:00:00.000Z", "", 1, false,
+       "OV-2026-0001 · 9:00 AM · 1 conflict flag"},
   };
   for (const Case& c : cases) {
     workspace::MatterSummary s;
@@ -59,12 +60,13 @@ TEST(RailView, ItemsInGivenOrderLikeSingleItemsAndAnUnusableZoneReadsAsUtc) {
   const std::vector<workspace::MatterSummary> list{called, sample};
 
   const Json rail = railView(list, {"b"}, "2026-03-03", kZones);
-  EXPECT_EQ(rail.dump(),
-            R"({"count":2,"items":[)"
-            R"({"id":"a","no":"OV-2026-0002","title":"Called","isNew":false,)"
-            R"("meta":"OV-2026-0002 · 9:00 AM · 1 conflict flag · urgent","openFlags":1,"urgent":true,"status":"","area":""},)"
-            R"({"id":"b","no":"OV-2026-0001","title":"Sample","isNew":true,)"
-            R"("meta":"OV-2026-0001 · Nov 4, 2025","openFlags":0,"urgent":false,"status":"","area":""}]})");
+  EXPECT_EQ(
+      rail.dump(),
+      R"({"count":2,"items":[)"
+      R"({"id":"a","no":"OV-2026-0002","title":"Called","isNew":false,)"
+      R"("meta":"OV-2026-0002 · 9:00 AM · 1 conflict flag · urgent","openFlags":1,"urgent":true,"status":"","area":""},)"
+      R"({"id":"b","no":"OV-2026-0001","title":"Sample","isNew":true,)"
+      R"("meta":"OV-2026-0001 · Nov 4, 2025","openFlags":0,"urgent":false,"status":"","area":""}]})");
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(rail["items"][i], railItem(list[i], i == 1, "2026-03-03", kZones));
   }
@@ -91,12 +93,15 @@ TEST(WorkspaceCard, CountsTakeTheSingularAndTheSecretDecidesTheConnection) {
 TEST(WorkspaceHeader, TheFirmOptionIsNamedOnlyInsideTheFirmWorkspace) {
   Firm firm = defaultFirmProfile();
   firm.name = "Reyes & Park";
-  EXPECT_EQ(workspaceHeader(workspace::Workspace::firm, firm)["options"][0]["label"], "Reyes & Park");
-  EXPECT_EQ(workspaceHeader(workspace::Workspace::sample, firm)["options"][0]["label"], "Your firm");
+  EXPECT_EQ(workspaceHeader(workspace::Workspace::firm, firm)["options"][0]["label"],
+            "Reyes & Park");
+  EXPECT_EQ(workspaceHeader(workspace::Workspace::sample, firm)["options"][0]["label"],
+            "Your firm");
   EXPECT_EQ(workspaceCard(workspace::Workspace::sample, firm, 5)["heading"], "Sample workspace");
 }
 
-TranscriptLine line(int n, const std::string& speaker, const std::string& text, std::optional<double> t = {}) {
+TranscriptLine line(int n, const std::string& speaker, const std::string& text,
+                    std::optional<double> t = {}) {
   return TranscriptLine{n, speaker, text, t};
 }
 
@@ -109,8 +114,10 @@ Matter callMatter() {
   m.status = "new";
   m.createdAt = "2026-03-03T02:07:00.000Z";
   m.summaryParts = {{"Dana Reyes called.", {4, 2, 4}}, {"A truck hit her car.", {6}}};
-  Party client{"Dana Reyes", "client", "person", std::nullopt, std::nullopt, std::nullopt, Citation{2}, "p1"};
-  Party witness{"Lee Park", "witness", "person", "(305) 555-0101", std::nullopt, std::nullopt, Citation{8}, "p2"};
+  Party client{"Dana Reyes", "client",     "person",    std::nullopt,
+               std::nullopt, std::nullopt, Citation{2}, "p1"};
+  Party witness{"Lee Park",   "witness",    "person",    "(305) 555-0101",
+                std::nullopt, std::nullopt, Citation{8}, "p2"};
   m.parties = {client, witness};
   m.facts.phone = "305-555-0100";
   m.facts.phoneCite = Citation{4};
@@ -120,11 +127,15 @@ Matter callMatter() {
   in.source = "voice-line";
   in.startedAt = "2026-03-03T02:07:00.000Z";
   in.callerNumber = "(305) 555-0100";
-  for (int n = 1; n <= 8; ++n) in.lines.push_back(line(n, n % 2 ? "agent" : "caller", std::string("text ") + std::to_string(n), n * 10.0));
+  for (int n = 1; n <= 8; ++n)
+    in.lines.push_back(
+        line(n, n % 2 ? "agent" : "caller", std::string("text ") + std::to_string(n), n * 10.0));
   in.durationSecs = 80;
   m.intakes = {in};
-  m.documents = {MatterDocument{"d1", "small.pdf", "application/pdf", 500, "m1/doc/1-small.pdf", "", "document"},
-                 MatterDocument{"d2", "half.pdf", "application/pdf", 1536, "m1/doc/2-half.pdf", "", "document"}};
+  m.documents = {MatterDocument{"d1", "small.pdf", "application/pdf", 500, "m1/doc/1-small.pdf", "",
+                                "document"},
+                 MatterDocument{"d2", "half.pdf", "application/pdf", 1536, "m1/doc/2-half.pdf", "",
+                                "document"}};
   return m;
 }
 
@@ -144,12 +155,14 @@ TEST(MatterDocument, NotesAreNumberedByFirstCitation) {
 
 TEST(MatterDocument, RowsPartiesAndDocumentsReadAsShown) {
   const Json doc = matterDocument(callMatter(), kZones, "/api/blob?key=x");
-  EXPECT_EQ(doc["fromLine"], "From the intake line call at 9:07 PM, Monday, March 2, 2026 · (305) 555-0100");
+  EXPECT_EQ(doc["fromLine"],
+            "From the intake line call at 9:07 PM, Monday, March 2, 2026 · (305) 555-0100");
   EXPECT_EQ(doc["parties"][0]["contact"], "—");
   EXPECT_EQ(doc["parties"][1]["contact"], "(305) 555-0101");
   std::map<std::string, Json> rows;
   for (const Json& r : doc["callerTold"]) rows[r["label"]] = r;
-  EXPECT_EQ(rows["When"]["value"], "Sunday, March 1, 2026 (“last Sunday”); Monday, March 2, 2026 (“Monday”)");
+  EXPECT_EQ(rows["When"]["value"],
+            "Sunday, March 1, 2026 (“last Sunday”); Monday, March 2, 2026 (“Monday”)");
   ASSERT_EQ(rows["When"]["cite"].size(), 1u);
   EXPECT_EQ(rows["When"]["cite"][0]["line"], 6);
   EXPECT_EQ(rows["Other counsel"]["value"], "None mentioned.");
@@ -202,7 +215,8 @@ TEST(Inspector, DeadlineDayCounts) {
                         {"2026-03-02", std::nullopt}};
   for (const Case& c : cases) {
     Matter m = callMatter();
-    m.deadlines = {Deadline{"d", "Answer due", c.due, "Served March 1", "Rule 1.140", "r1", {12, 13}, true}};
+    m.deadlines = {
+        Deadline{"d", "Answer due", c.due, "Served March 1", "Rule 1.140", "r1", {12, 13}, true}};
     const Json d = inspectorView(m, "2026-03-03", Busy::none, kZones)["deadlines"]["items"][0];
     if (c.count) {
       EXPECT_EQ(d["count"], *c.count) << c.due;
@@ -231,12 +245,14 @@ TEST(Inspector, ConflictBadgeAndLines) {
   c = inspectorView(m, "2026-03-03", Busy::none, kZones)["conflicts"];
   EXPECT_EQ(c["badge"], "clear");
   EXPECT_FALSE(c.contains("noneLine"));
-  EXPECT_EQ(c["closingLine"], "Ordovan flags; it never declines a matter. An attorney clears or confirms each flag.");
+  EXPECT_EQ(c["closingLine"],
+            "Ordovan flags; it never declines a matter. An attorney clears or confirms each flag.");
   EXPECT_EQ(c["flags"][0]["resolved"]["label"], "Conflict confirmed");
   EXPECT_EQ(c["flags"][0]["resolved"]["text"], " by Attorney: We act for him.");
   EXPECT_EQ(c["flags"][0]["noteId"], "note-f1");
   m.conflicts[0].resolution.reset();
-  EXPECT_EQ(inspectorView(m, "2026-03-03", Busy::none, kZones)["conflicts"]["badge"], "1 to review");
+  EXPECT_EQ(inspectorView(m, "2026-03-03", Busy::none, kZones)["conflicts"]["badge"],
+            "1 to review");
 }
 
 TEST(Inspector, CompletionAndStatusOptions) {
@@ -247,7 +263,8 @@ TEST(Inspector, CompletionAndStatusOptions) {
   m.conflicts = {f, f};
   Json s = inspectorView(m, "2026-03-03", Busy::none, kZones)["status"];
   EXPECT_EQ(s["missingLine"],
-            "Before intake is complete: Client name; A phone number or email; What happened; 2 conflict flags to "
+            "Before intake is complete: Client name; A phone number or email; What happened; 2 "
+            "conflict flags to "
             "clear or confirm.");
   EXPECT_TRUE(s["completeDisabled"].get<bool>());
   for (const Json& o : s["options"])
@@ -259,13 +276,15 @@ TEST(Inspector, CompletionAndStatusOptions) {
   s = inspectorView(m, "2026-03-03", Busy::complete, kZones)["status"];
   EXPECT_TRUE(s["completeDisabled"].get<bool>());
   EXPECT_EQ(s["completeLabel"], "Completing…");
-  EXPECT_FALSE(inspectorView(m, "2026-03-03", Busy::none, kZones)["status"]["completeDisabled"].get<bool>());
+  EXPECT_FALSE(
+      inspectorView(m, "2026-03-03", Busy::none, kZones)["status"]["completeDisabled"].get<bool>());
   // An export running leaves completion usable and only disables its own button.
   s = inspectorView(m, "2026-03-03", Busy::exportBundle, kZones)["status"];
   EXPECT_FALSE(s["completeDisabled"].get<bool>());
   EXPECT_TRUE(s["exportDisabled"].get<bool>());
   EXPECT_EQ(s["exportLabel"], "Building the bundle…");
-  EXPECT_EQ(inspectorView(m, "2026-03-03", Busy::none, kZones)["status"]["exportLabel"], "Export matter bundle");
+  EXPECT_EQ(inspectorView(m, "2026-03-03", Busy::none, kZones)["status"]["exportLabel"],
+            "Export matter bundle");
 
   m.status = "intake-complete";
   s = inspectorView(m, "2026-03-03", Busy::none, kZones)["status"];
@@ -292,7 +311,8 @@ TEST(Inspector, TimelineNewestFirstInTheComputersZone) {
   const Json same = inspectorView(m, "2026-03-03", Busy::none, kZones)["timeline"];
   EXPECT_EQ(same[0]["title"], "Third");
   EXPECT_EQ(same[1]["title"], "Second");
-  EXPECT_EQ(matterDocument(m, kZones, std::nullopt)["timeline"][2]["title"], "Third") << "oldest first in the document";
+  EXPECT_EQ(matterDocument(m, kZones, std::nullopt)["timeline"][2]["title"], "Third")
+      << "oldest first in the document";
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ const fs::path kModule = fs::path(ORDOVAN_BINARY).parent_path() / "ordovan-windo
 TEST(WindowModule, OnlyTheModuleLinksTheDesktopLibraries) {
   const std::string exe = commandOutput("ldd " + testing::shellQuoted(ORDOVAN_BINARY));
   ASSERT_NE(exe.find("libc.so"), std::string::npos) << exe;
-  for (const char* lib : {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk", "libsoup-3", "libicu"})
+  for (const char* lib :
+       {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk", "libsoup-3", "libicu"})
     EXPECT_EQ(exe.find(lib), std::string::npos) << lib << " is loaded by every command";
   if (!fs::exists(kModule)) GTEST_SKIP() << "this build has no window module (no WebKitGTK)";
   const std::string module = commandOutput("ldd " + testing::shellQuoted(kModule.string()));
@@ -70,16 +71,19 @@ TEST(WindowModule, AnUnusableWindowFallsBackToBrowserModeWithItsReason) {
     const fs::path data = dir.path() / ("data" + std::to_string(n++));
     // Started in the background and stopped once it has printed its address (or after 30 s).
     const std::string script =
-        "env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS DISPLAY=:31999 " + testing::shellQuoted(c.binary.string()) +
-        " --data-dir " + testing::shellQuoted(data.string()) + " window >" + testing::shellQuoted(out.string()) +
-        " 2>" + testing::shellQuoted(err.string()) + " & pid=$!; for i in $(seq 300); do grep -q http " +
-        testing::shellQuoted(out.string()) + " 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
+        "env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS DISPLAY=:31999 " +
+        testing::shellQuoted(c.binary.string()) + " --data-dir " +
+        testing::shellQuoted(data.string()) + " window >" + testing::shellQuoted(out.string()) +
+        " 2>" + testing::shellQuoted(err.string()) +
+        " & pid=$!; for i in $(seq 300); do grep -q http " + testing::shellQuoted(out.string()) +
+        " 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
         "kill $pid 2>/dev/null; wait $pid; true";
     ASSERT_EQ(std::system(("bash -c " + testing::shellQuoted(script)).c_str()), 0) << c.what;
     const std::string said = testing::readFile(err);
     EXPECT_EQ(testing::readFile(out).rfind("http://127.0.0.1:", 0), 0u) << c.what << ": " << said;
     EXPECT_NE(said.find(c.reason), std::string::npos) << c.what << ": " << said;
-    EXPECT_NE(said.find("served in browser mode instead"), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find("served in browser mode instead"), std::string::npos)
+        << c.what << ": " << said;
   }
 }
 

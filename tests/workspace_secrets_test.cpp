@@ -43,7 +43,8 @@ std::string rawMeta(const std::filesystem::path& dbFile, const std::string& key)
   sqlite3_prepare_v2(db, "SELECT json FROM meta WHERE key = ?1", -1, &st, nullptr);
   sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
   std::string out;
-  if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  if (sqlite3_step(st) == SQLITE_ROW)
+    out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
   sqlite3_finalize(st);
   sqlite3_close(db);
   return out;
@@ -121,7 +122,11 @@ TEST_F(SecretTest, ASecretThatCannotBeOpenedIsReportedAndKeptUntilItsKeyIsBack) 
       {"deleted", [&] { std::filesystem::remove(keyFile); }},
       {"damaged", [&] { writeFile(keyFile, "not a key"); }},
       {"another key", [&] { writeFile(keyFile, std::string(32, 'k')); }},
-      {"unreadable", [&] { std::filesystem::remove(keyFile); std::filesystem::create_directory(keyFile); }},
+      {"unreadable",
+       [&] {
+         std::filesystem::remove(keyFile);
+         std::filesystem::create_directory(keyFile);
+       }},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir.path());
@@ -134,7 +139,8 @@ TEST_F(SecretTest, ASecretThatCannotBeOpenedIsReportedAndKeptUntilItsKeyIsBack) 
     const Firm loaded = *store.loadFirmProfile();
     ASSERT_TRUE(loaded.intakeLine) << c.what;
     EXPECT_TRUE(isUnopenedSecret(loaded.intakeLine->secret)) << c.what;
-    const Json settings = app::settingsView(Workspace::firm, loaded, "http://127.0.0.1:1", app::Busy::none);
+    const Json settings =
+        app::settingsView(Workspace::firm, loaded, "http://127.0.0.1:1", app::Busy::none);
     EXPECT_EQ(settings["secretProblem"], kSecretUnreadable) << c.what;
     EXPECT_EQ(settings["connected"], false) << c.what;
     EXPECT_EQ(app::publicFirm(loaded)["intakeLine"]["secret"], "") << c.what;
@@ -196,8 +202,9 @@ TEST_F(SecretTest, SealedTokensOpenOnlyUnchangedAndInTheirOwnScope) {
   std::string flipped = token;
   const std::size_t mid = flipped.size() / 2;
   flipped[mid] = flipped[mid] == 'A' ? 'B' : 'A';
-  for (const std::string& bad : {flipped, token.substr(0, token.size() - 4), std::string("sealed:v1:"),
-                                 std::string("sealed:v1:!!!!"), std::string(kSecret), std::string()}) {
+  for (const std::string& bad :
+       {flipped, token.substr(0, token.size() - 4), std::string("sealed:v1:"),
+        std::string("sealed:v1:!!!!"), std::string(kSecret), std::string()}) {
     EXPECT_FALSE(vault->unseal("ordovan-firm", bad)) << bad;
   }
   // Another user's key (another key file) opens nothing.
@@ -237,8 +244,9 @@ TEST(SettingsStore, ValuesRoundTripAndEveryReadFailureIsNoValue) {
                           std::filesystem::directory_iterator()),
             1);
 
-  for (const std::string& broken : {std::string("{\"ordovan.ws\": \"sam"), std::string("[\"sample\"]"),
-                                    std::string("{\"ordovan.ws\": 7}"), std::string("\xff\xfe")}) {
+  for (const std::string& broken :
+       {std::string("{\"ordovan.ws\": \"sam"), std::string("[\"sample\"]"),
+        std::string("{\"ordovan.ws\": 7}"), std::string("\xff\xfe")}) {
     writeFile(settings.file(), broken);
     EXPECT_FALSE(settings.get(kWorkspaceSettingKey)) << broken;
   }
@@ -262,16 +270,36 @@ TEST(DataDir, LocationsFollowTheOptionThenTheEnvironment) {
   };
   const std::vector<Case> cases = {
       // The settings go with an explicit data folder; the sealing key never does.
-      {"/srv/ov", {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"}, "/srv/ov", "/xdg/config/ordovan", "/srv/ov/config"},
-      {"/srv/ov", {std::nullopt, std::nullopt, std::nullopt, "/home/u"}, "/srv/ov", "/home/u/.config/ordovan",
+      {"/srv/ov",
+       {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"},
+       "/srv/ov",
+       "/xdg/config/ordovan",
        "/srv/ov/config"},
-      {std::nullopt, {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"}, "/env/ov", "/xdg/config/ordovan"},
-      {std::nullopt, {std::nullopt, "/xdg/data", "/xdg/config", "/home/u"}, "/xdg/data/ordovan", "/xdg/config/ordovan"},
-      {std::nullopt, {"", "", "", "/home/u"}, "/home/u/.local/share/ordovan", "/home/u/.config/ordovan"},
-      // XDG bases must be absolute; a relative one is ignored.
-      {std::nullopt, {std::nullopt, "rel/data", "rel/config", "/home/u"}, "/home/u/.local/share/ordovan",
+      {"/srv/ov",
+       {std::nullopt, std::nullopt, std::nullopt, "/home/u"},
+       "/srv/ov",
+       "/home/u/.config/ordovan",
+       "/srv/ov/config"},
+      {std::nullopt,
+       {"/env/ov", "/xdg/data", "/xdg/config", "/home/u"},
+       "/env/ov",
+       "/xdg/config/ordovan"},
+      {std::nullopt,
+       {std::nullopt, "/xdg/data", "/xdg/config", "/home/u"},
+       "/xdg/data/ordovan",
+       "/xdg/config/ordovan"},
+      {std::nullopt,
+       {"", "", "", "/home/u"},
+       "/home/u/.local/share/ordovan",
        "/home/u/.config/ordovan"},
-      {"", {std::nullopt, std::nullopt, std::nullopt, "/home/u"}, "/home/u/.local/share/ordovan",
+      // XDG bases must be absolute; a relative one is ignored.
+      {std::nullopt,
+       {std::nullopt, "rel/data", "rel/config", "/home/u"},
+       "/home/u/.local/share/ordovan",
+       "/home/u/.config/ordovan"},
+      {"",
+       {std::nullopt, std::nullopt, std::nullopt, "/home/u"},
+       "/home/u/.local/share/ordovan",
        "/home/u/.config/ordovan"},
   };
   for (const Case& c : cases) {
@@ -294,7 +322,9 @@ TEST(DataDir, CreatedDirectoriesArePrivateAndAFileInTheWayIsAnError) {
   }
   writeFile(dir.path() / "file", "x");
   EXPECT_THROW(ensurePrivateDir(dir.path() / "file"), std::runtime_error);
-  EXPECT_THROW(WorkspaceStore::open(Locations{dir.path() / "file", dir.path() / "c"}, Workspace::firm), StoreError);
+  EXPECT_THROW(
+      WorkspaceStore::open(Locations{dir.path() / "file", dir.path() / "c"}, Workspace::firm),
+      StoreError);
 }
 
 // A key kept beside the data by an earlier version moves to the configuration folder, so the
@@ -338,7 +368,8 @@ TEST(DataDir, AKeyFromBesideTheDataMovesToTheConfigurationFolder) {
   }
   // A secret sealed under the moved key opens from its new place.
   TempDir dir;
-  const std::string token = makeSealedFileVault(dir.path() / "data" / "config")->seal("ordovan-firm", kSecret);
+  const std::string token =
+      makeSealedFileVault(dir.path() / "data" / "config")->seal("ordovan-firm", kSecret);
   ASSERT_FALSE(moveFormerSealingKey(dir.path() / "data" / "config", dir.path() / "xdg"));
   EXPECT_EQ(makeSealedFileVault(dir.path() / "xdg")->unseal("ordovan-firm", token), kSecret);
 }

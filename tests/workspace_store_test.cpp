@@ -16,10 +16,10 @@
 #include "records/tables.hpp"
 #include "support/postgres_db.hpp"
 #include "support/temp_dir.hpp"
-#include "workspace/postgres_address.hpp"
-#include "workspace/sql.hpp"
 #include "workspace/numbering.hpp"
+#include "workspace/postgres_address.hpp"
 #include "workspace/sample.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace {
@@ -27,8 +27,10 @@ namespace {
 
 using testing::TempDir;
 
-Matter matterNo(const std::string& no, const std::string& createdAt, const std::string& title = "A matter") {
-  return sampleMatter(no, title, "personal-injury", createdAt, "new", "Summary.", {}, {"Call back.", "2026-01-02"});
+Matter matterNo(const std::string& no, const std::string& createdAt,
+                const std::string& title = "A matter") {
+  return sampleMatter(no, title, "personal-injury", createdAt, "new", "Summary.", {},
+                      {"Call back.", "2026-01-02"});
 }
 
 std::vector<std::string> ids(const std::vector<Matter>& list) {
@@ -57,7 +59,8 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
 
   // Runs SQL on the workspace's database from outside the store, as another program would: the
   // text for SQLite, or for PostgreSQL where the firm workspace lives there.
-  void rawExec(Workspace ws, const std::string& sqlText, const std::string& postgresText = "") const {
+  void rawExec(Workspace ws, const std::string& sqlText,
+               const std::string& postgresText = "") const {
     if (ws == Workspace::firm && firmStore_) {
       ASSERT_FALSE(postgresText.empty());
       const auto address = parseStoreAddress(*firmStore_);
@@ -109,8 +112,9 @@ TEST_P(StoreTest, SampleWorkspaceIsSeededOnceAndEditsSurviveReopening) {
     WorkspaceStore store = open(Workspace::sample);
     const OpenedWorkspace first = openWorkspace(store);
     EXPECT_EQ(first.firm, sampleFirm());
-    EXPECT_EQ(ids(first.matters), (std::vector<std::string>{"seed_OV20250142", "seed_OV20260019", "seed_OV20260024",
-                                                          "seed_OV20260027", "seed_OV20260030"}));
+    EXPECT_EQ(ids(first.matters),
+              (std::vector<std::string>{"seed_OV20250142", "seed_OV20260019", "seed_OV20260024",
+                                        "seed_OV20260027", "seed_OV20260030"}));
     EXPECT_EQ(store.getMeta("seeded"), Json(true));
 
     Matter changed = first.matters[1];
@@ -168,8 +172,10 @@ TEST_P(StoreTest, PutMatterReplacesTheRecordWithTheSameIdAndItsSummary) {
 
   m.title = "After";
   m.conflicts = {ConflictFlag{}, ConflictFlag{}, ConflictFlag{}};
-  m.conflicts[1].resolution = FlagResolution{"cleared", "Different person.", "JD", "2026-03-03T10:00:00.000Z"};
-  m.escalations = {Escalation{"soon", "Call soon.", std::nullopt}, Escalation{"urgent", "Custody.", std::nullopt}};
+  m.conflicts[1].resolution =
+      FlagResolution{"cleared", "Different person.", "JD", "2026-03-03T10:00:00.000Z"};
+  m.escalations = {Escalation{"soon", "Call soon.", std::nullopt},
+                   Escalation{"urgent", "Custody.", std::nullopt}};
   Intake first;
   first.startedAt = "2026-02-28T23:05:00.000Z";
   Intake later;
@@ -201,7 +207,8 @@ TEST_P(StoreTest, PutMattersWritesAllOrNoneWhenAWriteFailsPartWay) {
           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
           "CREATE FUNCTION fail_third() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
           "IF NEW.no = 'OV-2026-0003' THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$;"
-          "CREATE TRIGGER fail_third BEFORE INSERT ON matters FOR EACH ROW EXECUTE FUNCTION fail_third();");
+          "CREATE TRIGGER fail_third BEFORE INSERT ON matters FOR EACH ROW EXECUTE FUNCTION "
+          "fail_third();");
 
   a.title = "Changed";
   const std::vector<Matter> batch = {a, matterNo("OV-2026-0002", "2026-03-02T10:00:00.000Z"),
@@ -249,7 +256,8 @@ TEST_P(StoreTest, TwoHandlesOnOneWorkspaceSeeEachOthersWrites) {
     return m;
   });
   cli.updateMatter("seed_OV20260001", [](Matter m) {
-    m.documents.push_back(MatterDocument{"d1", "a.pdf", "application/pdf", 3, "k", "2026-03-03T00:00:00.000Z", "document"});
+    m.documents.push_back(MatterDocument{"d1", "a.pdf", "application/pdf", 3, "k",
+                                         "2026-03-03T00:00:00.000Z", "document"});
     return m;
   });
   const auto m = app.findMatter("OV-2026-0001");
@@ -272,7 +280,8 @@ TEST_P(StoreTest, FindMatterTakesAnIdOrANumber) {
 TEST_P(StoreTest, SavingAProfileWithAnUnknownTimeZoneIsRefused) {
   WorkspaceStore store = open(Workspace::firm);
   openWorkspace(store);
-  for (const char* zone : {"Mars/Olympus_Mons", "", "america/new_york", "../../etc/passwd", "EST5EDT "}) {
+  for (const char* zone :
+       {"Mars/Olympus_Mons", "", "america/new_york", "../../etc/passwd", "EST5EDT "}) {
     Firm f = defaultFirmProfile();
     f.name = "Changed";
     f.timezone = zone;
@@ -317,8 +326,10 @@ TEST_P(SqliteStoreTest, OpeningRefusesWhatItMustNotWriteAndLeavesItsBytesAsTheyW
        kNewerWorkspace},
       {"a workspace before the application id, of a newer version",
        [&] {
-         sqliteFile("CREATE TABLE matters(id TEXT); CREATE TABLE blobs(key TEXT); CREATE TABLE meta(key TEXT);"
-                    "PRAGMA user_version = 8;");
+         sqliteFile(
+             "CREATE TABLE matters(id TEXT); CREATE TABLE blobs(key TEXT); CREATE TABLE meta(key "
+             "TEXT);"
+             "PRAGMA user_version = 8;");
        },
        kNewerWorkspace},
       {"another application's database",
@@ -362,20 +373,25 @@ TEST_P(SqliteStoreTest, AnOlderWorkspaceIsMigratedKeepingEveryMatterUnderANumber
   second.id = "m_second";
   std::string inserts;
   for (const Matter& m : {first, second}) {
-    inserts += "INSERT INTO matters VALUES('" + m.id + "','" + m.no + "','" + m.title + "','new','personal-injury','" +
-               m.createdAt + "','" + m.createdAt + "',0,0,NULL,1,'" + dumpJson(toJson(m)) + "');";
+    inserts += "INSERT INTO matters VALUES('" + m.id + "','" + m.no + "','" + m.title +
+               "','new','personal-injury','" + m.createdAt + "','" + m.createdAt +
+               "',0,0,NULL,1,'" + dumpJson(toJson(m)) + "');";
   }
   std::filesystem::create_directories(where().dataDir);
-  rawExec(Workspace::firm,
-          "PRAGMA journal_mode = WAL;"
-          "CREATE TABLE matters(id TEXT PRIMARY KEY NOT NULL, no TEXT NOT NULL, title TEXT NOT NULL,"
-          " status TEXT NOT NULL, area TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,"
-          " open_flags INTEGER NOT NULL, urgent INTEGER NOT NULL, first_call_start TEXT,"
-          " synthetic INTEGER NOT NULL, json TEXT NOT NULL);"
-          "CREATE TABLE blobs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, name TEXT, size INTEGER,"
-          " bytes BLOB NOT NULL);"
-          "CREATE TABLE meta(key TEXT PRIMARY KEY NOT NULL, json TEXT NOT NULL);"
-          "PRAGMA user_version = 1;" + inserts);
+  rawExec(
+      Workspace::firm,
+      "PRAGMA journal_mode = WAL;"
+      "CREATE TABLE matters(id TEXT PRIMARY KEY NOT NULL, no TEXT NOT NULL, title TEXT NOT NULL,"
+      " status TEXT NOT NULL, area TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT "
+      "NULL,"
+      " open_flags INTEGER NOT NULL, urgent INTEGER NOT NULL, first_call_start TEXT,"
+      " synthetic INTEGER NOT NULL, json TEXT NOT NULL);"
+      "CREATE TABLE blobs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, name TEXT, size "
+      "INTEGER,"
+      " bytes BLOB NOT NULL);"
+      "CREATE TABLE meta(key TEXT PRIMARY KEY NOT NULL, json TEXT NOT NULL);"
+      "PRAGMA user_version = 1;" +
+          inserts);
 
   WorkspaceStore store = open(Workspace::firm);
   const auto kept = store.findMatter(first.id);
@@ -385,7 +401,8 @@ TEST_P(SqliteStoreTest, AnOlderWorkspaceIsMigratedKeepingEveryMatterUnderANumber
   EXPECT_EQ(*kept, first);
   EXPECT_EQ(moved->no, "OV-2026-0005");
   ASSERT_FALSE(moved->timeline.empty());
-  EXPECT_EQ(moved->timeline.back().title, "Matter number changed from OV-2026-0004 to OV-2026-0005");
+  EXPECT_EQ(moved->timeline.back().title,
+            "Matter number changed from OV-2026-0004 to OV-2026-0005");
   EXPECT_TRUE(store.holdsIntake("vl-1"));
   EXPECT_FALSE(store.holdsIntake("vl-2"));
 
@@ -416,7 +433,9 @@ TEST_P(PostgresStoreTest, ADatabaseOfAnotherApplicationOrANewerVersionIsRefusedU
   // Nothing was created in it.
   const auto address = parseStoreAddress(*firmStore_);
   auto db = sql::openPostgres(address.params, address.shown);
-  sql::Statement st(db.get(), "SELECT count(*) FROM information_schema.tables WHERE table_name = 'ordovan_store'");
+  sql::Statement st(
+      db.get(),
+      "SELECT count(*) FROM information_schema.tables WHERE table_name = 'ordovan_store'");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.integer(0), 0);
 }
@@ -425,16 +444,22 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgresql), backendName);
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgresql),
+                         backendName);
 INSTANTIATE_TEST_SUITE_P(File, SqliteStoreTest, ::testing::Values(Backend::sqlite), backendName);
-INSTANTIATE_TEST_SUITE_P(Shared, PostgresStoreTest, ::testing::Values(Backend::postgresql), backendName);
+INSTANTIATE_TEST_SUITE_P(Shared, PostgresStoreTest, ::testing::Values(Backend::postgresql),
+                         backendName);
 
 TEST(ListOrder, NewestCreatedFirstAndTiesKeepTheirOrder) {
   std::vector<MatterSummary> list(4);
-  list[0].id = "a"; list[0].createdAt = "2026-01-01T00:00:00.000Z";
-  list[1].id = "b"; list[1].createdAt = "2026-03-01T00:00:00.000Z";
-  list[2].id = "c"; list[2].createdAt = "2026-01-01T00:00:00.000Z";
-  list[3].id = "d"; list[3].createdAt = "2026-02-01T00:00:00.000Z";
+  list[0].id = "a";
+  list[0].createdAt = "2026-01-01T00:00:00.000Z";
+  list[1].id = "b";
+  list[1].createdAt = "2026-03-01T00:00:00.000Z";
+  list[2].id = "c";
+  list[2].createdAt = "2026-01-01T00:00:00.000Z";
+  list[3].id = "d";
+  list[3].createdAt = "2026-02-01T00:00:00.000Z";
   sortNewestFirst(list);
   std::vector<std::string> order;
   for (const auto& s : list) order.push_back(s.id);
@@ -460,9 +485,10 @@ TEST(NextMatterNo, IssuesTheNumberAfterTheLargestOfTheYear) {
       {{}, 2026, "OV-2026-0001"},
       {over({"OV-2026-9999"}), 2026, "OV-2026-10000"},
       {over({"OV-2026-12"}), 2026, "OV-2026-0013"},
-      {over({"OV-2026-0012", "OV-2026-00000000000000000000000000000000000007"}), 2026, "OV-2026-0013"},
-      {over({"ov-2026-0050", "OV-2026-0050 ", " OV-2026-0050", "OV-2025-0050", "OV-2026-", "OV-2026-5a",
-             "OV-2026-1-5", "OV-02026-0050", "OV-2026-0050\n", "OV-2026-１２"}),
+      {over({"OV-2026-0012", "OV-2026-00000000000000000000000000000000000007"}), 2026,
+       "OV-2026-0013"},
+      {over({"ov-2026-0050", "OV-2026-0050 ", " OV-2026-0050", "OV-2025-0050", "OV-2026-",
+             "OV-2026-5a", "OV-2026-1-5", "OV-02026-0050", "OV-2026-0050\n", "OV-2026-１２"}),
        2026, "OV-2026-0001"},
       // Sequences beyond any integer type are still counted exactly.
       {over({"OV-2026-99999999999999999999999999"}), 2026, "OV-2026-100000000000000000000000000"},
@@ -471,7 +497,8 @@ TEST(NextMatterNo, IssuesTheNumberAfterTheLargestOfTheYear) {
   for (const Case& c : cases) {
     EXPECT_EQ(nextMatterNo(c.list, c.year), c.expected) << c.expected;
   }
-  EXPECT_EQ(nextMatterNo(std::vector<std::string>{"OV-2026-0030", "OV-2026-0007"}, 2026), "OV-2026-0031");
+  EXPECT_EQ(nextMatterNo(std::vector<std::string>{"OV-2026-0030", "OV-2026-0007"}, 2026),
+            "OV-2026-0031");
 }
 
 }  // namespace
@@ -502,8 +529,9 @@ TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
     const int n = (i * 17) % 30;  // shuffles the numbers, and so the ids
     char no[16];
     std::snprintf(no, sizeof no, "OV-2026-%04d", n + 1);
-    Matter m = workspace::sampleMatter(no, "Matter " + std::to_string(n), areas[i % 2], times[i % 5], statuses[i % 3],
-                                       "Summary.", {}, {"Call back.", "2026-01-02"});
+    Matter m =
+        workspace::sampleMatter(no, "Matter " + std::to_string(n), areas[i % 2], times[i % 5],
+                                statuses[i % 3], "Summary.", {}, {"Call back.", "2026-01-02"});
     if (i % 4 == 0) m.conflicts.push_back(ConflictFlag{});
     if (i % 6 == 0) m.escalations.push_back(Escalation{"urgent", "Soon", std::nullopt});
     batch.push_back(std::move(m));
@@ -515,9 +543,11 @@ TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
   // newest time, an unknown id and a repeated one.
   std::vector<MatterSummary> byAge = all;
   std::stable_sort(byAge.begin(), byAge.end(), workspace::newerFirst);
-  const std::vector<std::string> marks = {byAge.back().id, byAge[13].id, byAge[1].id, "no-such-id", byAge[13].id};
+  const std::vector<std::string> marks = {byAge.back().id, byAge[13].id, byAge[1].id, "no-such-id",
+                                          byAge[13].id};
   // The newest matters (a run at the head, as an opening marks them) and one further down.
-  const std::vector<std::string> run = {byAge[2].id, byAge[0].id, byAge[1].id, byAge[3].id, byAge[20].id};
+  const std::vector<std::string> run = {byAge[2].id, byAge[0].id, byAge[1].id, byAge[3].id,
+                                        byAge[20].id};
   std::vector<std::string> every;
   for (const MatterSummary& s : all) every.push_back(s.id);
 
@@ -566,7 +596,8 @@ TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
       EXPECT_EQ(joined, expected) << c.what << ", pages of " << size;
     }
     for (std::size_t i = 0; i < expected.size(); ++i)
-      EXPECT_EQ(listIndex(store, c.filter, c.marks, expected[i]), static_cast<std::int64_t>(i)) << c.what;
+      EXPECT_EQ(listIndex(store, c.filter, c.marks, expected[i]), static_cast<std::int64_t>(i))
+          << c.what;
     for (const MatterSummary& s : all)
       if (!c.filter.admits(s)) {
         EXPECT_EQ(listIndex(store, c.filter, c.marks, s), std::nullopt) << c.what;
@@ -577,7 +608,8 @@ TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ListPagesTest,
-                         ::testing::Values(workspace::Backend::sqlite, workspace::Backend::postgresql),
+                         ::testing::Values(workspace::Backend::sqlite,
+                                           workspace::Backend::postgresql),
                          workspace::backendName);
 
 }  // namespace

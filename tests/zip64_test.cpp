@@ -206,11 +206,11 @@ std::string inZip64Form(const std::string& zip) {
     at += length;
   }
   const std::uint64_t record = out.size();
-  out += le(0x06064b50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) + le(count, 8) +
-         le(count, 8) + le(record - central, 8) + le(central, 8);
+  out += le(0x06064b50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) +
+         le(count, 8) + le(count, 8) + le(record - central, 8) + le(central, 8);
   out += le(0x07064b50, 4) + le(0, 4) + le(record, 8) + le(1, 4);
-  out += le(0x06054b50, 4) + le(0, 4) + le(0xFFFF, 2) + le(0xFFFF, 2) + le(kMarker, 4) + le(kMarker, 4) +
-         le(0, 2);
+  out += le(0x06054b50, 4) + le(0, 4) + le(0xFFFF, 2) + le(0xFFFF, 2) + le(kMarker, 4) +
+         le(kMarker, 4) + le(0, 2);
   return out;
 }
 
@@ -249,20 +249,25 @@ TEST(Zip64Reader, RefusesBrokenZip64Records) {
       {"record offset near 2^64", [&](std::string& s) { set(s, locator + 8, ~0ull - 3, 8); }},
       {"record signature damaged", [&](std::string& s) { s[record] = 'X'; }},
       {"several disks", [&](std::string& s) { set(s, locator + 16, 2, 4); }},
-      {"count too large for the directory", [&](std::string& s) {
+      {"count too large for the directory",
+       [&](std::string& s) {
          set(s, record + 24, 1ull << 40, 8);
          set(s, record + 32, 1ull << 40, 8);
        }},
-      {"more entries than the directory has room for", [&](std::string& s) {
+      {"more entries than the directory has room for",
+       [&](std::string& s) {
          set(s, record + 24, 1000, 8);
          set(s, record + 32, 1000, 8);
        }},
       {"counts disagree", [&](std::string& s) { set(s, record + 24, 2, 8); }},
-      {"directory offset past the record", [&](std::string& s) { set(s, record + 48, 1ull << 33, 8); }},
+      {"directory offset past the record",
+       [&](std::string& s) { set(s, record + 48, 1ull << 33, 8); }},
       {"directory size wraps around", [&](std::string& s) { set(s, record + 40, ~0ull - 10, 8); }},
-      {"marker without a ZIP64 field", [&](std::string& s) { set(s, central + 46 + 5, 0x9999, 2); }},
+      {"marker without a ZIP64 field",
+       [&](std::string& s) { set(s, central + 46 + 5, 0x9999, 2); }},
       {"ZIP64 field too short", [&](std::string& s) { set(s, central + 46 + 5 + 2, 16, 2); }},
-      {"offset pointing past the data", [&](std::string& s) { set(s, central + 46 + 5 + 4 + 16, 1ull << 40, 8); }},
+      {"offset pointing past the data",
+       [&](std::string& s) { set(s, central + 46 + 5 + 4 + 16, 1ull << 40, 8); }},
       {"size past the limit", [&](std::string& s) { set(s, central + 46 + 5 + 4, 1ull << 62, 8); }},
   };
   for (const Case& c : cases) {
@@ -276,7 +281,8 @@ TEST(Zip64Reader, RefusesBrokenZip64Records) {
 // Every prefix of a ZIP64 archive, and random byte damage, gets an error or a verdict.
 TEST(Zip64Reader, SurvivesTruncationAndDamage) {
   const std::string wide = inZip64Form(smallArchive());
-  for (std::size_t n = 0; n < wide.size(); ++n) EXPECT_THROW(listZip(wide.substr(0, n)), ZipError) << n;
+  for (std::size_t n = 0; n < wide.size(); ++n)
+    EXPECT_THROW(listZip(wide.substr(0, n)), ZipError) << n;
   std::mt19937 rng(11);
   for (int round = 0; round < 3000; ++round) {
     std::string bad = wide;
@@ -308,7 +314,8 @@ TEST(Zip64Bundle, SeventyThousandEntriesVerifyEverywhere) {
     if (made == kMatters) return std::nullopt;
     char no[32];
     std::snprintf(no, sizeof no, "OV-2026-%05d", ++made);
-    return ordovan::testing::matterFixture(no, "Caller " + std::to_string(made) + " \u2014 slip and fall");
+    return ordovan::testing::matterFixture(
+        no, "Caller " + std::to_string(made) + " \u2014 slip and fall");
   };
   TempDir dir;
   SaveServices services{[&] { return dir.path.string(); }, {}};
@@ -317,14 +324,17 @@ TEST(Zip64Bundle, SeventyThousandEntriesVerifyEverywhere) {
       "all.zip",
       [&](const ByteSink& sink) {
         written = writeAllMattersBundle(next, ordovan::testing::firmFixture(), {},
-                                        ordovan::testing::fixedTime(), ordovan::testing::standInPdfs(), sink);
+                                        ordovan::testing::fixedTime(),
+                                        ordovan::testing::standInPdfs(), sink);
       },
       "application/zip", std::nullopt, services);
   EXPECT_EQ(written.held, static_cast<std::size_t>(kMatters));
 
   const auto verify = run(std::string("'") + ORDOVAN_BINARY + "' verify " + quoted(path));
-  EXPECT_EQ(verify.status, 0) << verify.output.substr(verify.output.size() - std::min<std::size_t>(verify.output.size(), 2000));
-  EXPECT_THAT(verify.output, ::testing::HasSubstr("INTACT: 70000 of 70000 files match manifest.json"));
+  EXPECT_EQ(verify.status, 0) << verify.output.substr(
+      verify.output.size() - std::min<std::size_t>(verify.output.size(), 2000));
+  EXPECT_THAT(verify.output,
+              ::testing::HasSubstr("INTACT: 70000 of 70000 files match manifest.json"));
 
   ordovan::testing::expectUnzipAccepts(path);
 

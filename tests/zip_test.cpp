@@ -1,6 +1,8 @@
 // The ZIP container: byte-level form of what is written, acceptance by other readers, the ZIP32
 // limits, and a reader that survives damaged and hostile archives.
 
+#include "deliverables/zip.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 
 #include "deliverables/sha256.hpp"
 #include "deliverables/verify.hpp"
-#include "deliverables/zip.hpp"
 #include "support/bundle_fixtures.hpp"
 #include "support/zip_checks.hpp"
 
@@ -21,7 +22,9 @@ using ordovan::testing::TempDir;
 
 using ordovan::testing::u16;
 using ordovan::testing::u32;
-void set32(std::string& s, std::size_t at, std::uint64_t v) { ordovan::testing::set(s, at, v, 4); }
+void set32(std::string& s, std::size_t at, std::uint64_t v) {
+  ordovan::testing::set(s, at, v, 4);
+}
 
 TEST(Sha256, KnownVectors) {
   const struct {
@@ -32,7 +35,8 @@ TEST(Sha256, KnownVectors) {
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const auto& c : cases) EXPECT_EQ(sha256Hex(c.input), c.digest) << c.input.substr(0, 20);
   // Digesting in pieces gives the same answer as digesting at once.
@@ -66,14 +70,14 @@ TEST(ZipWriter, EveryHeaderFieldHasItsFixedValue) {
     const bool ascii =
         std::all_of(e.name.begin(), e.name.end(), [](char c) { return (c & 0x80) == 0; });
     ASSERT_EQ(u32(zip, at), 0x04034b50u);
-    EXPECT_EQ(u16(zip, at + 4), 20u);                       // version needed 2.0
-    EXPECT_EQ(u16(zip, at + 6), ascii ? 0u : 0x0800u);      // only bit 11, only when non-ASCII
-    EXPECT_EQ(u16(zip, at + 8), 8u);                        // deflate, even for empty files
+    EXPECT_EQ(u16(zip, at + 4), 20u);                   // version needed 2.0
+    EXPECT_EQ(u16(zip, at + 6), ascii ? 0u : 0x0800u);  // only bit 11, only when non-ASCII
+    EXPECT_EQ(u16(zip, at + 8), 8u);                    // deflate, even for empty files
     EXPECT_EQ(u16(zip, at + 10), time);
     EXPECT_EQ(u16(zip, at + 12), date);
-    EXPECT_EQ(u32(zip, at + 22), e.bytes.size());           // sizes in the local header
+    EXPECT_EQ(u32(zip, at + 22), e.bytes.size());  // sizes in the local header
     EXPECT_EQ(u16(zip, at + 26), e.name.size());
-    EXPECT_EQ(u16(zip, at + 28), 0u);                       // no extra field
+    EXPECT_EQ(u16(zip, at + 28), 0u);  // no extra field
     EXPECT_EQ(zip.substr(at + 30, e.name.size()), e.name);
     at += 30 + e.name.size() + u32(zip, at + 18);
   }
@@ -85,9 +89,9 @@ TEST(ZipWriter, EveryHeaderFieldHasItsFixedValue) {
     EXPECT_EQ(u16(zip, at + 6), 20u);
     EXPECT_EQ(u16(zip, at + 8), u16(zip, offsets[i] + 6));
     EXPECT_EQ(u32(zip, at + 16), u32(zip, offsets[i] + 14));  // CRC agrees with the local header
-    EXPECT_EQ(u16(zip, at + 30), 0u);  // extra
-    EXPECT_EQ(u16(zip, at + 32), 0u);  // comment
-    EXPECT_EQ(u32(zip, at + 38), 0u);  // external attributes
+    EXPECT_EQ(u16(zip, at + 30), 0u);                         // extra
+    EXPECT_EQ(u16(zip, at + 32), 0u);                         // comment
+    EXPECT_EQ(u32(zip, at + 38), 0u);                         // external attributes
     EXPECT_EQ(u32(zip, at + 42), offsets[i]);
     at += 46 + u16(zip, at + 28);
   }
@@ -140,9 +144,11 @@ TEST(ZipWriter, AnEntryWrittenInPiecesIsTheEntryWrittenWhole) {
   std::string noise(5u << 20, '\0');
   for (char& c : noise) c = static_cast<char>(gen() & 0xFF);
   std::string prose;
-  while (prose.size() < (3u << 20)) prose += "The caller was rear-ended on Route 9 at " + std::to_string(prose.size()) + ". ";
+  while (prose.size() < (3u << 20))
+    prose += "The caller was rear-ended on Route 9 at " + std::to_string(prose.size()) + ". ";
   const std::vector<std::string> contents = {"", "x", prose.substr(0, 200000), noise, prose};
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{65536}, std::size_t{1} << 20, std::size_t{0}}) {
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{65536},
+                                  std::size_t{1} << 20, std::size_t{0}}) {
     for (const std::string& bytes : contents) {
       if (piece == 1 && bytes.size() > 300000) continue;  // one byte at a time: small entries only
       SCOPED_TRACE(std::to_string(piece) + " / " + std::to_string(bytes.size()));
@@ -158,7 +164,8 @@ TEST(ZipWriter, AnEntryWrittenInPiecesIsTheEntryWrittenWhole) {
         zip.add("first.txt", "before");
         zip.addStreamed("calls/recording.wav", [&](const ByteSink& sink) {
           const std::size_t step = piece == 0 ? bytes.size() + 1 : piece;
-          for (std::size_t at = 0; at < bytes.size(); at += step) sink(std::string_view(bytes).substr(at, step));
+          for (std::size_t at = 0; at < bytes.size(); at += step)
+            sink(std::string_view(bytes).substr(at, step));
         });
         zip.finish();
       }
@@ -213,7 +220,8 @@ TEST(ZipReader, SurvivesTruncationAndDamage) {
 }
 
 TEST(ZipReader, RefusesHostileLayouts) {
-  const std::string zip = writeZip({{"a.txt", std::string(100000, 'a')}, {"b.txt", "bbbb"}}, kStamp);
+  const std::string zip =
+      writeZip({{"a.txt", std::string(100000, 'a')}, {"b.txt", "bbbb"}}, kStamp);
   const std::size_t eocd = zip.size() - 22;
   const std::size_t central = u32(zip, eocd + 16);
 
@@ -222,8 +230,10 @@ TEST(ZipReader, RefusesHostileLayouts) {
     std::function<void(std::string&)> damage;
   };
   const Case cases[] = {
-      {"ZIP64 marker in the entry count", [&](std::string& s) { s[eocd + 10] = s[eocd + 11] = '\xff'; }},
-      {"central directory beyond the end", [&](std::string& s) { set32(s, eocd + 16, 0x7FFFFFFF); }},
+      {"ZIP64 marker in the entry count",
+       [&](std::string& s) { s[eocd + 10] = s[eocd + 11] = '\xff'; }},
+      {"central directory beyond the end",
+       [&](std::string& s) { set32(s, eocd + 16, 0x7FFFFFFF); }},
       {"encrypted entry", [&](std::string& s) { s[central + 8] |= 1; }},
       {"unknown method", [&](std::string& s) { s[central + 10] = 14; }},
       {"entry larger than allowed", [&](std::string& s) { set32(s, central + 24, 0xFFFFFFFE); }},
@@ -243,7 +253,8 @@ TEST(ZipReader, RefusesEntriesThatShareBytes) {
   std::string zip = writeZip({{"a.txt", std::string(5000, 'a')}, {"a.txt", "b"}}, kStamp);
   const std::size_t central = u32(zip, zip.size() - 22 + 16);
   const std::size_t secondCentral = central + 46 + 5;
-  for (std::size_t field : {16, 20, 24}) set32(zip, secondCentral + field, u32(zip, central + field));
+  for (std::size_t field : {16, 20, 24})
+    set32(zip, secondCentral + field, u32(zip, central + field));
   set32(zip, secondCentral + 42, 0);
   try {
     listZip(zip);
@@ -261,7 +272,8 @@ TEST(ZipReader, StopsAnEntryThatOutgrowsItsDeclaredSize) {
   set32(zip, 22, 1000);            // local size
   const auto entries = listZip(zip);
   std::size_t seen = 0;
-  EXPECT_THROW(readZipEntry(zip, entries[0], [&](std::string_view p) { seen += p.size(); }), ZipError);
+  EXPECT_THROW(readZipEntry(zip, entries[0], [&](std::string_view p) { seen += p.size(); }),
+               ZipError);
   EXPECT_LE(seen, 1000u);
 }
 

@@ -41,8 +41,8 @@ std::string compress(const std::string& raw) {
   std::size_t size = BrotliEncoderMaxCompressedSize(raw.size());
   if (size == 0) size = raw.size() + 1024;
   std::string out(size, '\0');
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
-                             reinterpret_cast<const uint8_t*>(raw.data()), &size,
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                             raw.size(), reinterpret_cast<const uint8_t*>(raw.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
   }
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   std::vector<fs::path> files;
   if (fs::is_directory(dist)) {
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-      if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
+      if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
+        files.push_back(entry.path());
     }
   }
   std::sort(files.begin(), files.end(), [&](const fs::path& a, const fs::path& b) {
@@ -85,8 +86,9 @@ int main(int argc, char** argv) {
       src << static_cast<unsigned>(static_cast<unsigned char>(packed[i])) << ',';
     }
     src << "};\n";
-    rows << "      {\"" << path << "\", \"" << (type == kTypes.end() ? "application/octet-stream" : type->second)
-         << "\", k" << index << ", sizeof k" << index << ", " << raw.size() << "},\n";
+    rows << "      {\"" << path << "\", \""
+         << (type == kTypes.end() ? "application/octet-stream" : type->second) << "\", k" << index
+         << ", sizeof k" << index << ", " << raw.size() << "},\n";
     ++index;
   }
   src << "\n}  // namespace\n\nconst std::vector<EmbeddedAsset>& embeddedAssetTable() {\n"

@@ -39,16 +39,19 @@ void step(Composer& c, int n, const std::string& text) {
 
 void firstPage(Composer& c) {
   paragraph(c, "Quick-start guide", {Font::Serif, 22, 27, 0, pdf::color::kInk, 2});
-  paragraph(c, "Ordovan 1.0.0 · Legal intake & matter records · Every call becomes a matter file", kMeta);
-  paragraph(c,
-            "Ordovan turns each call into a matter file: the caller, the parties, what happened and "
-            "when, candidate deadlines, a conflict check and a next action, each statement citing the "
-            "transcript lines it came from. Everything stays on this computer.");
+  paragraph(c, "Ordovan 1.0.0 · Legal intake & matter records · Every call becomes a matter file",
+            kMeta);
+  paragraph(
+      c,
+      "Ordovan turns each call into a matter file: the caller, the parties, what happened and "
+      "when, candidate deadlines, a conflict check and a next action, each statement citing the "
+      "transcript lines it came from. Everything stays on this computer.");
 
   heading(c, "Add a call");
-  paragraph(c,
-            "Calls answered by the intake line arrive by themselves each time the workspace opens, at "
-            "the top of the list and marked New (Settings connects the line). To add any other call:");
+  paragraph(
+      c,
+      "Calls answered by the intake line arrive by themselves each time the workspace opens, at "
+      "the top of the list and marked New (Settings connects the line). To add any other call:");
   step(c, 1, "Choose Add a call in the header, or press N anywhere outside a text field.");
   step(c, 2,
        "Paste the transcript or open its file. Labelled text (Agent: and Caller: lines, with or "
@@ -60,55 +63,61 @@ void firstPage(Composer& c) {
        "opened.");
 
   heading(c, "Read the matter file");
-  paragraph(c,
-            "The matter reads as a document, from the summary to the transcript. The small number after "
-            "a statement is its citation: select it to jump to the line of the call it came from, "
-            "highlighted in the transcript. The inspector beside it holds the next action, the conflict "
-            "check, the candidate deadlines, the qualification and the status.");
+  paragraph(
+      c,
+      "The matter reads as a document, from the summary to the transcript. The small number after "
+      "a statement is its citation: select it to jump to the line of the call it came from, "
+      "highlighted in the transcript. The inspector beside it holds the next action, the conflict "
+      "check, the candidate deadlines, the qualification and the status.");
   paragraph(c,
             "Candidate deadlines are prompts, not advice: each one says Verify this date. Check it "
             "against the facts, tolling and the governing law before you calendar it.",
             kTip);
 
   heading(c, "Clear or confirm conflict flags");
-  paragraph(c,
-            "Every party is checked against every party of every other matter, by name, nickname, "
-            "company, phone and e-mail. A match is a flag, never a decision. Under Conflict check in "
-            "the inspector, read why it matched, choose Clear or Confirm conflict, and write a short "
-            "note. The decision, its date and the note stay with the flag and in the timeline.");
+  paragraph(
+      c,
+      "Every party is checked against every party of every other matter, by name, nickname, "
+      "company, phone and e-mail. A match is a flag, never a decision. Under Conflict check in "
+      "the inspector, read why it matched, choose Clear or Confirm conflict, and write a short "
+      "note. The decision, its date and the note stay with the flag and in the timeline.");
 }
 
 void secondPage(Composer& c) {
   heading(c, "Complete intake");
-  paragraph(c,
-            "While a matter is new, its Status card in the inspector offers Mark intake complete. The "
-            "button waits until the matter has what intake needs: the client's name, a phone number "
-            "or e-mail address, what happened, and no conflict flag left open. Until then the card "
-            "lists what is missing. Completing intake sets the status to Intake complete and notes it "
-            "in the timeline; from there the status select moves the matter along as it is worked.");
+  paragraph(
+      c,
+      "While a matter is new, its Status card in the inspector offers Mark intake complete. The "
+      "button waits until the matter has what intake needs: the client's name, a phone number "
+      "or e-mail address, what happened, and no conflict flag left open. Until then the card "
+      "lists what is missing. Completing intake sets the status to Intake complete and notes it "
+      "in the timeline; from there the status select moves the matter along as it is worked.");
 
   heading(c, "Export and verify a bundle");
   step(c, 1,
        "Choose Export matter bundle at the end of the inspector's status card. While the bundle is "
        "built the button reads Building the bundle...");
-  step(c, 2,
-       "The bundle is saved in the Ordovan folder of your Documents folder, in a subfolder named by "
-       "the matter number, for example OV-2026-0019/OV-2026-0019 Quiroga — matter bundle.zip. The "
-       "folder opens with the file selected, and the export is noted in the matter's timeline.");
+  step(
+      c, 2,
+      "The bundle is saved in the Ordovan folder of your Documents folder, in a subfolder named by "
+      "the matter number, for example OV-2026-0019/OV-2026-0019 Quiroga — matter bundle.zip. The "
+      "folder opens with the file selected, and the export is noted in the matter's timeline.");
   step(c, 3,
        "To hand over every matter at once, use Export every matter at the end of Settings. It "
        "writes one bundle named for the firm, with each matter under matters/ and its number.");
   c.y -= 6;  // the list ends with a paragraph's usual space
-  paragraph(c,
-            "A bundle holds the matter-file PDF (with numbered notes that resolve each citation to "
-            "its transcript line), the transcript PDF, the plain-text transcript, the matter record "
-            "as JSON, the attached documents and recordings, and manifest.json, which lists every "
-            "other file with its size and SHA-256 digest.");
-  paragraph(c,
-            "Whoever receives a bundle can check it has not changed: ordovan verify followed by the "
-            "bundle's file name compares every file with the manifest and answers INTACT, or names "
-            "each file that is changed, corrupt, missing or extra. Any tool that computes SHA-256 "
-            "digests can make the same check by hand.");
+  paragraph(
+      c,
+      "A bundle holds the matter-file PDF (with numbered notes that resolve each citation to "
+      "its transcript line), the transcript PDF, the plain-text transcript, the matter record "
+      "as JSON, the attached documents and recordings, and manifest.json, which lists every "
+      "other file with its size and SHA-256 digest.");
+  paragraph(
+      c,
+      "Whoever receives a bundle can check it has not changed: ordovan verify followed by the "
+      "bundle's file name compares every file with the manifest and answers INTACT, or names "
+      "each file that is changed, corrupt, missing or extra. Any tool that computes SHA-256 "
+      "digests can make the same check by hand.");
 
   heading(c, "Keyboard");
   paragraph(c, "N — Add a call", kStep);
@@ -130,8 +139,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    Composer c = pdf::createComposer("Ordovan quick-start guide", false, "Ordovan — Quick-start guide",
-                                     documentDate());
+    Composer c = pdf::createComposer("Ordovan quick-start guide", false,
+                                     "Ordovan — Quick-start guide", documentDate());
     pdf::drawHeader(c, "Legal intake & matter records", "Quick-start guide · 1.0.0");
     firstPage(c);
     if (c.doc.pages.size() != 1) {

@@ -14,23 +14,26 @@
 namespace ordovan::bench {
 namespace {
 
-constexpr std::array kFirst = {"Maria", "James", "Aaliyah", "Wei", "Daniel", "Priya", "Marcus", "Sofia",
-                               "Ethan", "Nadia", "Carlos", "Hannah", "Tomasz", "Grace", "Omar", "Leah",
-                               "Andre", "Yuki", "Rosa", "Kevin"};
-constexpr std::array kLast = {"Hernandez", "Okafor", "Lindqvist", "Nguyen", "Brennan", "Patel", "Delgado",
-                              "Whitfield", "Kowalski", "Abernathy", "Moreno", "Castellano", "Fitzgerald",
-                              "Oyelaran", "Sato", "Marchetti", "Kessler", "Quiroga", "Baptiste", "Holloway"};
-constexpr std::array kCompanies = {"Pemberlane Grocers, Inc.", "Orrindale Casualty Insurance",
+constexpr std::array kFirst = {"Maria", "James", "Aaliyah", "Wei",    "Daniel", "Priya",  "Marcus",
+                               "Sofia", "Ethan", "Nadia",   "Carlos", "Hannah", "Tomasz", "Grace",
+                               "Omar",  "Leah",  "Andre",   "Yuki",   "Rosa",   "Kevin"};
+constexpr std::array kLast = {"Hernandez", "Okafor",     "Lindqvist",  "Nguyen",   "Brennan",
+                              "Patel",     "Delgado",    "Whitfield",  "Kowalski", "Abernathy",
+                              "Moreno",    "Castellano", "Fitzgerald", "Oyelaran", "Sato",
+                              "Marchetti", "Kessler",    "Quiroga",    "Baptiste", "Holloway"};
+constexpr std::array kCompanies = {"Pemberlane Grocers, Inc.",  "Orrindale Casualty Insurance",
                                    "Coastal Freight Lines LLC", "Sunbelt Property Management",
-                                   "Brackwater Pallet Co.", "Gulfstream Auto Group", "Meridian Health Partners",
-                                   "Tri-County Transit Authority"};
-constexpr std::array kRoles = {"opposing party", "opposing business", "insurer (opposing)", "witness",
-                               "spouse", "employer", "other"};
-constexpr std::array kAreas = {"personal-injury", "family", "criminal", "immigration", "employment",
-                               "estate", "bankruptcy", "real-estate"};
-constexpr std::array kStatuses = {"new", "intake-complete", "consult-scheduled", "engaged", "referred",
-                                  "declined", "closed"};
-constexpr std::array kCities = {"Doral", "Hialeah", "Coral Gables", "Miami Beach", "Kendall", "Homestead"};
+                                   "Brackwater Pallet Co.",     "Gulfstream Auto Group",
+                                   "Meridian Health Partners",  "Tri-County Transit Authority"};
+constexpr std::array kRoles = {
+    "opposing party", "opposing business", "insurer (opposing)", "witness", "spouse", "employer",
+    "other"};
+constexpr std::array kAreas = {"personal-injury", "family", "criminal",   "immigration",
+                               "employment",      "estate", "bankruptcy", "real-estate"};
+constexpr std::array kStatuses = {
+    "new", "intake-complete", "consult-scheduled", "engaged", "referred", "declined", "closed"};
+constexpr std::array kCities = {"Doral",       "Hialeah", "Coral Gables",
+                                "Miami Beach", "Kendall", "Homestead"};
 
 // Question and answer pairs of an intake call; the caller's answers carry the generated facts.
 constexpr std::array kQuestions = {
@@ -71,7 +74,9 @@ std::string isoInstant(std::int64_t ms) {
   return date::format("%FT%TZ", tp);
 }
 
-std::string isoDate(std::int64_t ms) { return isoInstant(ms).substr(0, 10); }
+std::string isoDate(std::int64_t ms) {
+  return isoInstant(ms).substr(0, 10);
+}
 
 std::int64_t yearStartMs(int year) {
   using namespace std::chrono;
@@ -89,7 +94,8 @@ Matter generateMatter(std::size_t index, const GeneratorOptions& options) {
   std::mt19937_64 rng(options.seed * 0x9E3779B97F4A7C15ULL + index);
   // About 5,000 matters a year: one every 105 minutes, with some jitter.
   const std::int64_t perMatterMs = 105LL * 60 * 1000;
-  const std::int64_t startedMs = yearStartMs(options.firstYear) + static_cast<std::int64_t>(index) * perMatterMs +
+  const std::int64_t startedMs = yearStartMs(options.firstYear) +
+                                 static_cast<std::int64_t>(index) * perMatterMs +
                                  static_cast<std::int64_t>(rng() % (30 * 60 * 1000));
   const int year = std::stoi(isoInstant(startedMs).substr(0, 4));
   const std::size_t seqInYear =
@@ -98,7 +104,8 @@ Matter generateMatter(std::size_t index, const GeneratorOptions& options) {
   const std::string first = pick(rng, kFirst);
   const std::string last = pick(rng, kLast);
   const std::string client = first + " " + last;
-  const std::string email = lowerAscii(first + "." + last) + std::to_string(index % 97) + "@example.com";
+  const std::string email =
+      lowerAscii(first + "." + last) + std::to_string(index % 97) + "@example.com";
   const std::string clientPhone = phone(rng);
   const std::string area = pick(rng, kAreas);
   const std::string city = pick(rng, kCities);
@@ -122,18 +129,46 @@ Matter generateMatter(std::size_t index, const GeneratorOptions& options) {
     } else {
       l.speaker = "caller";
       switch ((i / 2) % kQuestions.size()) {
-        case 0: l.text = "It's " + client + "."; break;
-        case 1: l.text = "You can reach me at " + clientPhone + ", that's my cell."; break;
-        case 2: l.text = "Sure, it's " + email + "."; break;
-        case 3: l.text = "I was at a store in " + city + " and slipped on a wet floor near the produce aisle, there was no sign."; break;
-        case 4: l.text = "It was last Tuesday, around four in the afternoon."; break;
-        case 5: l.text = "At the " + std::string(pick(rng, kCompanies)) + " location on Northwest 36th Street in " + city + "."; break;
-        case 6: l.text = "Yes, I hurt my wrist and my lower back. I went to urgent care the next morning."; break;
-        case 7: l.text = "The manager wrote something up, I don't think the police came."; break;
-        case 8: l.text = "A shopper named " + std::string(pick(rng, kFirst)) + " helped me up and gave me her number."; break;
-        case 9: l.text = "No, this is the first time I'm calling anyone."; break;
-        case 10: l.text = "Mornings are best, before ten."; break;
-        default: l.text = "I just want to make sure the bills get paid, I missed two weeks of work."; break;
+        case 0:
+          l.text = "It's " + client + ".";
+          break;
+        case 1:
+          l.text = "You can reach me at " + clientPhone + ", that's my cell.";
+          break;
+        case 2:
+          l.text = "Sure, it's " + email + ".";
+          break;
+        case 3:
+          l.text = "I was at a store in " + city +
+                   " and slipped on a wet floor near the produce aisle, there was no sign.";
+          break;
+        case 4:
+          l.text = "It was last Tuesday, around four in the afternoon.";
+          break;
+        case 5:
+          l.text = "At the " + std::string(pick(rng, kCompanies)) +
+                   " location on Northwest 36th Street in " + city + ".";
+          break;
+        case 6:
+          l.text =
+              "Yes, I hurt my wrist and my lower back. I went to urgent care the next morning.";
+          break;
+        case 7:
+          l.text = "The manager wrote something up, I don't think the police came.";
+          break;
+        case 8:
+          l.text = "A shopper named " + std::string(pick(rng, kFirst)) +
+                   " helped me up and gave me her number.";
+          break;
+        case 9:
+          l.text = "No, this is the first time I'm calling anyone.";
+          break;
+        case 10:
+          l.text = "Mornings are best, before ten.";
+          break;
+        default:
+          l.text = "I just want to make sure the bills get paid, I missed two weeks of work.";
+          break;
       }
     }
     in.lines.push_back(std::move(l));
@@ -145,7 +180,8 @@ Matter generateMatter(std::size_t index, const GeneratorOptions& options) {
   char no[32];
   std::snprintf(no, sizeof no, "OV-%d-%04zu", year, seqInYear);
   m.no = no;
-  m.title = last + " — " + (area == "personal-injury" ? "slip and fall, " + city : std::string(areaLabel(area)));
+  m.title = last + " — " +
+            (area == "personal-injury" ? "slip and fall, " + city : std::string(areaLabel(area)));
   m.createdAt = in.receivedAt;
   m.updatedAt = isoInstant(startedMs + static_cast<std::int64_t>(rng() % (72LL * 3600 * 1000)));
   m.status = pick(rng, kStatuses);
@@ -164,7 +200,8 @@ Matter generateMatter(std::size_t index, const GeneratorOptions& options) {
   m.facts.narrativeCite = Citation{8};
   m.facts.location = city;
   m.facts.locationCite = Citation{12};
-  m.facts.injuries = {Injury{"wrist injury", "moderate", {14}}, Injury{"lower back pain", "minor", {14}}};
+  m.facts.injuries = {Injury{"wrist injury", "moderate", {14}},
+                      Injury{"lower back pain", "minor", {14}}};
   m.facts.treatment = "urgent care";
   m.facts.treatmentCite = Citation{14};
   m.facts.state = "FL";
@@ -191,15 +228,25 @@ Matter generateMatter(std::size_t index, const GeneratorOptions& options) {
     other.cite = cite(rng, lines);
     m.parties.push_back(other);
   }
-  for (std::size_t p = 0; p < m.parties.size(); ++p) m.parties[p].id = m.id + "-p" + std::to_string(p + 1);
+  for (std::size_t p = 0; p < m.parties.size(); ++p)
+    m.parties[p].id = m.id + "-p" + std::to_string(p + 1);
 
   const std::string incident = isoDate(startedMs - 6LL * 24 * 3600 * 1000);
   m.dates = {DateMention{"incident", incident, "Date of incident", "last Tuesday", {10}}};
-  m.deadlines = {Deadline{m.id + "-d1", "Statute of limitations", isoDate(startedMs + 730LL * 24 * 3600 * 1000),
-                          "2 years from the incident", "Fla. Stat. § 95.11(4)(a)", "fl-negligence", {10}, true}};
+  m.deadlines = {Deadline{m.id + "-d1",
+                          "Statute of limitations",
+                          isoDate(startedMs + 730LL * 24 * 3600 * 1000),
+                          "2 years from the incident",
+                          "Fla. Stat. § 95.11(4)(a)",
+                          "fl-negligence",
+                          {10},
+                          true}};
   m.qualification = Qualification{"in", area, "Within the firm's practice areas.", Citation{8}};
-  if (rng() % 5 == 0) m.escalations.push_back(Escalation{"urgent", "Caller reports ongoing medical treatment.", Citation{14}});
-  if (rng() % 3 == 0) m.escalations.push_back(Escalation{"soon", "Evidence may be lost.", Citation{16}});
+  if (rng() % 5 == 0)
+    m.escalations.push_back(
+        Escalation{"urgent", "Caller reports ongoing medical treatment.", Citation{14}});
+  if (rng() % 3 == 0)
+    m.escalations.push_back(Escalation{"soon", "Evidence may be lost.", Citation{16}});
   const std::size_t flags = rng() % 3;
   for (std::size_t f = 0; f < flags; ++f) {
     ConflictFlag c;
@@ -215,14 +262,17 @@ Matter generateMatter(std::size_t index, const GeneratorOptions& options) {
     c.basis = "exact";
     c.score = 1;
     c.adverse = true;
-    if (f == 0 && rng() % 2 == 0) c.resolution = FlagResolution{"cleared", "Different entity.", "JD", m.updatedAt};
+    if (f == 0 && rng() % 2 == 0)
+      c.resolution = FlagResolution{"cleared", "Different entity.", "JD", m.updatedAt};
     m.conflicts.push_back(c);
   }
   m.conflictCheckedAt = m.createdAt;
-  m.nextAction = NextAction{"Call " + first + " back to schedule a consultation.", isoDate(startedMs + 86400000LL),
-                            "New matter in the firm's practice."};
-  m.timeline = {TimelineEntry{m.id + "-t1", in.receivedAt, "intake", "Call received", "Voice line", in.id},
-                TimelineEntry{m.id + "-t2", m.createdAt, "status", "Matter opened", std::nullopt, std::nullopt}};
+  m.nextAction = NextAction{"Call " + first + " back to schedule a consultation.",
+                            isoDate(startedMs + 86400000LL), "New matter in the firm's practice."};
+  m.timeline = {
+      TimelineEntry{m.id + "-t1", in.receivedAt, "intake", "Call received", "Voice line", in.id},
+      TimelineEntry{m.id + "-t2", m.createdAt, "status", "Matter opened", std::nullopt,
+                    std::nullopt}};
   m.intakes = {std::move(in)};
   return m;
 }
@@ -234,7 +284,8 @@ std::vector<Matter> generateMatters(std::size_t count, const GeneratorOptions& o
   return out;
 }
 
-void fillWorkspace(workspace::WorkspaceStore& store, std::size_t count, const GeneratorOptions& options) {
+void fillWorkspace(workspace::WorkspaceStore& store, std::size_t count,
+                   const GeneratorOptions& options) {
   std::map<std::string, int> issued;
   constexpr std::size_t kChunk = 1000;
   for (std::size_t start = 0; start < count; start += kChunk) {

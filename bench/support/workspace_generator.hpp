@@ -26,6 +26,7 @@ std::vector<Matter> generateMatters(std::size_t count, const GeneratorOptions& o
 // Fills a store with `count` generated matters, a thousand per transaction. The generator's
 // numbers follow jittered start times and can meet over many years; a store holds each number
 // once, so they are issued again here in order, per year.
-void fillWorkspace(workspace::WorkspaceStore& store, std::size_t count, const GeneratorOptions& options = {});
+void fillWorkspace(workspace::WorkspaceStore& store, std::size_t count,
+                   const GeneratorOptions& options = {});
 
 }  // namespace ordovan::bench

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   }
   const std::size_t count = std::stoul(argv[3]);
   try {
-    workspace::WorkspaceStore store =
-        workspace::WorkspaceStore::open(workspace::Locations{argv[1], argv[2]}, workspace::Workspace::firm);
+    workspace::WorkspaceStore store = workspace::WorkspaceStore::open(
+        workspace::Locations{argv[1], argv[2]}, workspace::Workspace::firm);
     workspace::prepareWorkspace(store);
     bench::fillWorkspace(store, count);
   } catch (const std::exception& e) {

@@ -18,9 +18,9 @@ struct QuestionSource {
 
 // The names of the keys, in the enumeration's order.
 constexpr std::string_view kQuestionKeyNames[] = {
-    "email",     "phone",   "name",     "custody",     "court", "insurance", "witnesses",
-    "police",    "treatment", "injuries", "otherParty", "counsel", "callback", "immigration",
-    "where",     "when",    "narrative", "confirm",    "other"};
+    "email",  "phone",     "name",      "custody",    "court",   "insurance", "witnesses",
+    "police", "treatment", "injuries",  "otherParty", "counsel", "callback",  "immigration",
+    "where",  "when",      "narrative", "confirm",    "other"};
 static_assert(std::size(kQuestionKeyNames) == static_cast<std::size_t>(QuestionKey::other) + 1);
 
 const std::vector<QuestionSource>& questionKeySources() {
@@ -28,26 +28,36 @@ const std::vector<QuestionSource>& questionKeySources() {
       {QuestionKey::email, R"(\be-?mail\b)"},
       {QuestionKey::phone,
        R"(\b(phone number|number (to|where) (reach|we can reach)|best number|call you back at|callback number|number is best)\b)"},
-      {QuestionKey::name, R"(\b(full name|your name|who am i speaking|spell your (last|first) name|may i have your name)\b)"},
-      {QuestionKey::custody, R"(\b(in custody|in jail|detained|being held|arrested|locked up|bond)\b)"},
+      {QuestionKey::name,
+       R"(\b(full name|your name|who am i speaking|spell your (last|first) name|may i have your name)\b)"},
+      {QuestionKey::custody,
+       R"(\b(in custody|in jail|detained|being held|arrested|locked up|bond)\b)"},
       {QuestionKey::court,
        R"(\b(court date|hearing|been served|served with|papers|deadline|notice to appear|letter from|received any (notice|letter))\b)"},
       {QuestionKey::insurance, R"(\binsur)"},
-      {QuestionKey::witnesses, R"(\b(witness|anyone (else )?(see|saw)|saw what happened|see what happened)\b)"},
-      {QuestionKey::police, R"(\b(police|crash report|accident report|report number|case number|officer)\b)"},
+      {QuestionKey::witnesses,
+       R"(\b(witness|anyone (else )?(see|saw)|saw what happened|see what happened)\b)"},
+      {QuestionKey::police,
+       R"(\b(police|crash report|accident report|report number|case number|officer)\b)"},
       {QuestionKey::treatment,
        R"(\b(doctor|hospital|medical (care|attention|treatment)|seen by|been treated|urgent care|emergency room|ambulance)\b)"},
       {QuestionKey::injuries, R"(\b(hurt|injur\w*|pain)\b)"},
       {QuestionKey::otherParty,
        R"(\b(other (driver|party|person|side|vehicle)|who (hit|else was involved|was involved|owns|owned)|owned the|opposing|up against|the other side|name of the (driver|company|business|store|owner)|which company)\b)"},
-      {QuestionKey::counsel, R"(\b((another|other|a) (attorney|lawyer)|spoken (to|with) (a|any|another) (lawyer|attorney)|represented)\b)"},
-      {QuestionKey::callback, R"(\b(best time|good time|when (can|should|could) (we|the attorney|someone|an attorney)|what time works)\b)"},
-      {QuestionKey::immigration, R"(\b(immigration status|visa|came to the united states|entered the (united states|country))\b)"},
-      {QuestionKey::where, R"(\b(where (did|was|were|is)|what (city|county|state)|which (city|county))\b)"},
-      {QuestionKey::when, R"(\b(when did|when was|what (date|day)|when (it|this) happened|how long ago)\b)"},
+      {QuestionKey::counsel,
+       R"(\b((another|other|a) (attorney|lawyer)|spoken (to|with) (a|any|another) (lawyer|attorney)|represented)\b)"},
+      {QuestionKey::callback,
+       R"(\b(best time|good time|when (can|should|could) (we|the attorney|someone|an attorney)|what time works)\b)"},
+      {QuestionKey::immigration,
+       R"(\b(immigration status|visa|came to the united states|entered the (united states|country))\b)"},
+      {QuestionKey::where,
+       R"(\b(where (did|was|were|is)|what (city|county|state)|which (city|county))\b)"},
+      {QuestionKey::when,
+       R"(\b(when did|when was|what (date|day)|when (it|this) happened|how long ago)\b)"},
       {QuestionKey::narrative,
        R"(\b(what happened|tell me (a little |a bit )?(about|what)|how can (i|we) help|what('s| is) going on|what brings you|in your own words|describe)\b)"},
-      {QuestionKey::confirm, R"(\b(is that (right|correct)|did i get (that|every)|read (that|it) back)\b)"},
+      {QuestionKey::confirm,
+       R"(\b(is that (right|correct)|did i get (that|every)|read (that|it) back)\b)"},
   };
   return rows;
 }
@@ -61,7 +71,9 @@ const Regex& sentenceBreak() {
 
 }  // namespace
 
-std::string_view questionKeyName(QuestionKey key) { return kQuestionKeyNames[static_cast<std::size_t>(key)]; }
+std::string_view questionKeyName(QuestionKey key) {
+  return kQuestionKeyNames[static_cast<std::size_t>(key)];
+}
 
 const std::vector<QuestionRow>& questionKeys() {
   static const std::vector<QuestionRow> keys = [] {

@@ -15,8 +15,25 @@ namespace ordovan::analysis {
 // What an agent's turn asks for, in the question table's priority order; `other` when no row
 // matches. A key the extractor dispatches on is a name the compiler checks, never a text.
 enum class QuestionKey {
-  email, phone, name, custody, court, insurance, witnesses, police, treatment, injuries, otherParty,
-  counsel, callback, immigration, where, when, narrative, confirm, other
+  email,
+  phone,
+  name,
+  custody,
+  court,
+  insurance,
+  witnesses,
+  police,
+  treatment,
+  injuries,
+  otherParty,
+  counsel,
+  callback,
+  immigration,
+  where,
+  when,
+  narrative,
+  confirm,
+  other
 };
 // The key as the analysis JSON writes it ("otherParty").
 std::string_view questionKeyName(QuestionKey key);
@@ -24,8 +41,8 @@ std::string_view questionKeyName(QuestionKey key);
 // One agent turn and the caller lines that follow it up to the next agent turn.
 struct AnswerGroup {
   QuestionKey key = QuestionKey::other;
-  TranscriptLine q;                 // the asking line; n = 0 with empty text for the opening group
-  std::vector<TranscriptLine> a;    // the answering caller lines, in transcript order
+  TranscriptLine q;               // the asking line; n = 0 with empty text for the opening group
+  std::vector<TranscriptLine> a;  // the answering caller lines, in transcript order
   bool operator==(const AnswerGroup&) const = default;
 };
 
@@ -56,6 +73,5 @@ Citation answerLines(const AnswerGroup& group);
 const std::vector<text::PatternSource>& answerPatterns();
 // Inputs that reach the corners of these patterns, for the same test.
 const std::vector<std::string>& answerRegexCorpus();
-
 
 }  // namespace ordovan::analysis

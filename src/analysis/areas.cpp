@@ -23,9 +23,10 @@ const std::vector<AreaKeyword>& areaKeywords() {
       {"employment",
        R"(\b(fired|terminated|wrongful termination|harass(ed|ment) at work|unpaid (wages|overtime)|overtime|discriminat\w*|my (boss|employer|manager))\b)",
        1},
-      {"estate", R"(\b(probate|will|estate|passed away and|trust|guardianship|inheritance)\b)", 0.8},
-      {"bankruptcy", R"(\b(bankruptcy|chapter (7|13)|foreclos\w*|debt collector|creditors|garnish)\b)",
-       1.2},
+      {"estate", R"(\b(probate|will|estate|passed away and|trust|guardianship|inheritance)\b)",
+       0.8},
+      {"bankruptcy",
+       R"(\b(bankruptcy|chapter (7|13)|foreclos\w*|debt collector|creditors|garnish)\b)", 1.2},
       {"real-estate", R"(\b(landlord|evict(ed|ion)?|lease|closing|title|hoa)\b)", 0.9},
   };
   return rows;

@@ -11,8 +11,8 @@
 #include "analysis/summary.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
-#include "text/compiled_patterns.hpp"
 #include "text/calendar.hpp"
+#include "text/compiled_patterns.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
@@ -69,7 +69,8 @@ NextAction chooseNextAction(const Facts& f, const std::vector<ConflictFlag>& con
     if (!flag.adverse) continue;
     return {"Clear the conflict check before anyone calls " + firstNameOf(f.clientName) +
                 " back: " + flag.matchedName + " is on " + flag.matterNo + ".",
-            due, "An adverse party match must be resolved by an attorney before substantive contact."};
+            due,
+            "An adverse party match must be resolved by an attorney before substantive contact."};
   }
   if (!conflicts.empty()) {
     const std::size_t n = conflicts.size();
@@ -93,7 +94,8 @@ TimelineEntry firstTimelineEntry(const Intake& intake, const std::string& matter
   const bool voiceLine = intake.source == "voice-line";
   std::string detail = std::to_string(intake.lines.size()) + " transcript lines";
   if (intake.durationSecs && *intake.durationSecs != 0)
-    detail += " · " + std::to_string(static_cast<long long>(std::floor(*intake.durationSecs / 60 + 0.5))) +
+    detail += " · " +
+              std::to_string(static_cast<long long>(std::floor(*intake.durationSecs / 60 + 0.5))) +
               " min";
   if (intake.callerNumber) detail += " · from " + *intake.callerNumber;
   return {matterId + "-t1",
@@ -107,10 +109,13 @@ TimelineEntry firstTimelineEntry(const Intake& intake, const std::string& matter
 
 }  // namespace
 
-const std::vector<text::PatternSource>& assemblyPatterns() { return patternTable(); }
+const std::vector<text::PatternSource>& assemblyPatterns() {
+  return patternTable();
+}
 
 std::string matterTitle(const Facts& facts, const std::string& area) {
-  const std::string kind = labelInSentence(facts.incidentType.value_or(std::string(areaLabel(area))));
+  const std::string kind =
+      labelInSentence(facts.incidentType.value_or(std::string(areaLabel(area))));
   std::string place;
   if (facts.location) {
     std::string piece;
@@ -149,10 +154,12 @@ Matter buildMatter(const Intake& intake, const Firm& firm, const ConflictSource&
   return buildMatter(readCall(intake, firm), intake, firm, existing, matterNo, now);
 }
 
-Matter buildMatter(CallReading reading, const Intake& intake, const Firm& firm, const ConflictSource& existing,
-                   const std::string& matterNo, const std::string& now) {
+Matter buildMatter(CallReading reading, const Intake& intake, const Firm& firm,
+                   const ConflictSource& existing, const std::string& matterNo,
+                   const std::string& now) {
   const auto startedMs = parseInstantMs(intake.startedAt);
-  if (!startedMs) throw text::ZoneError("The call's start time is not a valid instant: " + intake.startedAt);
+  if (!startedMs)
+    throw text::ZoneError("The call's start time is not a valid instant: " + intake.startedAt);
   AnalysisResult& analysis = reading.analysis;
   const std::string id = matterIdFor(intake.id, *startedMs);
   for (std::size_t i = 0; i < analysis.parties.size(); ++i)
@@ -168,9 +175,11 @@ Matter buildMatter(CallReading reading, const Intake& intake, const Firm& firm, 
   m.updatedAt = now;
   m.status = "new";
   m.area = analysis.area;
-  for (std::size_t i = 0; i < reading.summary.size(); ++i) m.summary += (i ? " " : "") + reading.summary[i].text;
+  for (std::size_t i = 0; i < reading.summary.size(); ++i)
+    m.summary += (i ? " " : "") + reading.summary[i].text;
   m.summaryParts = std::move(reading.summary);
-  m.nextAction = chooseNextAction(analysis.facts, conflicts, reading.qualification, reading.escalations, reading.due);
+  m.nextAction = chooseNextAction(analysis.facts, conflicts, reading.qualification,
+                                  reading.escalations, reading.due);
   m.facts = std::move(analysis.facts);
   m.parties = std::move(analysis.parties);
   m.dates = std::move(analysis.dates);

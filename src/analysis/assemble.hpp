@@ -39,8 +39,9 @@ struct CallReading {
 CallReading readCall(const Intake& intake, const Firm& firm);
 // buildMatter from the reading of the same intake (its id and receivedAt may have been settled
 // since): gives what buildMatter gives.
-Matter buildMatter(CallReading reading, const Intake& intake, const Firm& firm, const ConflictSource& existing,
-                   const std::string& matterNo, const std::string& now);
+Matter buildMatter(CallReading reading, const Intake& intake, const Firm& firm,
+                   const ConflictSource& existing, const std::string& matterNo,
+                   const std::string& now);
 
 // Surname, " — ", the incident kind, and the place when it is short enough.
 std::string matterTitle(const Facts& facts, const std::string& area);

@@ -9,8 +9,12 @@ namespace ordovan::analysis {
 // These mirror the branches of the check's comparison (conflicts.cpp): an insurer is compared
 // only by company name, with the firm's company clients; anyone else by name of the same kind,
 // then by phone and e-mail.
-bool comparesAsPerson(const IndexedParty& fresh) { return !fresh.insurer && !fresh.company; }
-bool comparesAsCompany(const IndexedParty& fresh) { return fresh.insurer || fresh.company; }
+bool comparesAsPerson(const IndexedParty& fresh) {
+  return !fresh.insurer && !fresh.company;
+}
+bool comparesAsCompany(const IndexedParty& fresh) {
+  return fresh.insurer || fresh.company;
+}
 
 bool mayMatchLastToken(const IndexedParty& fresh, std::string_view storedLast) {
   const std::vector<std::string>& tokens = fresh.personName.tokens;
@@ -19,21 +23,27 @@ bool mayMatchLastToken(const IndexedParty& fresh, std::string_view storedLast) {
          similarity(tokens.back(), storedLast) >= kSimilarLastNames;
 }
 
-bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast, std::string_view storedGiven) {
+bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast,
+                    std::string_view storedGiven) {
   const std::vector<std::string>& tokens = fresh.personName.tokens;
   if (tokens.empty() || storedLast.empty()) return false;
   if (storedLast == tokens.front()) return true;
-  const bool lastAlike = storedLast == tokens.back() || similarity(tokens.back(), storedLast) >= kSimilarLastNames;
+  const bool lastAlike =
+      storedLast == tokens.back() || similarity(tokens.back(), storedLast) >= kSimilarLastNames;
   const std::string& given = fresh.personName.canonicalFirst;
-  return lastAlike && (storedGiven == given || similarity(given, storedGiven) >= kSimilarGivenNames);
+  return lastAlike &&
+         (storedGiven == given || similarity(given, storedGiven) >= kSimilarGivenNames);
 }
 
 bool mayMatchCompanyKey(const IndexedParty& fresh, std::string_view storedKey) {
-  return matchCompany(fresh.name, fresh.companyName, storedKey, preparedCompany(std::string(storedKey))).has_value();
+  return matchCompany(fresh.name, fresh.companyName, storedKey,
+                      preparedCompany(std::string(storedKey)))
+      .has_value();
 }
 
 std::optional<std::string_view> phoneLookup(const IndexedParty& fresh) {
-  if (fresh.insurer || !fresh.phone || fresh.phoneKey.size() < kShortestMatchedPhone) return std::nullopt;
+  if (fresh.insurer || !fresh.phone || fresh.phoneKey.size() < kShortestMatchedPhone)
+    return std::nullopt;
   return fresh.phoneKey;
 }
 

@@ -21,7 +21,8 @@ bool comparesAsCompany(const IndexedParty& fresh);
 bool mayMatchLastToken(const IndexedParty& fresh, std::string_view storedLast);
 // The same, knowing the stored person's canonical given name too: every rule but the swap also
 // needs the same or a similar given name.
-bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast, std::string_view storedGiven);
+bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast,
+                    std::string_view storedGiven);
 // A stored company key `fresh` may match (the same, similar, or one containing the other).
 bool mayMatchCompanyKey(const IndexedParty& fresh, std::string_view storedKey);
 // The phone and e-mail keys a stored party must carry to match `fresh` by them, if any.

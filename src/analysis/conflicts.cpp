@@ -12,11 +12,16 @@ namespace ordovan::analysis {
 
 namespace {
 
-bool isInsurer(std::string_view role) { return role == "insurer (client)" || role == "insurer (opposing)"; }
-bool isCompany(const Party& p) { return p.kind == "company"; }
+bool isInsurer(std::string_view role) {
+  return role == "insurer (client)" || role == "insurer (opposing)";
+}
+bool isCompany(const Party& p) {
+  return p.kind == "company";
+}
 
 // Lower case, every run of white space one "-".
-std::string flagId(const std::string& matterId, const std::string& newName, const std::string& matchedName) {
+std::string flagId(const std::string& matterId, const std::string& newName,
+                   const std::string& matchedName) {
   const std::string lower = text::toLower(matterId + ":" + newName + ":" + matchedName);
   std::string out;
   out.reserve(lower.size());
@@ -38,9 +43,11 @@ std::string flagId(const std::string& matterId, const std::string& newName, cons
 std::string roleSentence(const IndexedParty& p, const IndexedParty& q, const IndexedMatter& m,
                          bool adverse) {
   if (adverse && q.clientSide)
-    return q.name + " is the firm's " + q.role + " in " + m.no + "; here they are the " + p.role + ".";
+    return q.name + " is the firm's " + q.role + " in " + m.no + "; here they are the " + p.role +
+           ".";
   if (adverse)
-    return p.name + " is the firm's " + p.role + " here; in " + m.no + " they are the " + q.role + ".";
+    return p.name + " is the firm's " + p.role + " here; in " + m.no + " they are the " + q.role +
+           ".";
   return q.name + " appears as " + q.role + " in " + m.no + ".";
 }
 
@@ -69,12 +76,13 @@ std::optional<NameMatch> compare(const IndexedParty& p, const IndexedParty& q) {
   } else if (!p.company && !q.company) {
     match = matchPerson(p.name, p.personName, q.name, q.personName);
   }
-  if (!match && p.phone && q.phone && p.phoneKey.size() >= kShortestMatchedPhone && p.phoneKey == q.phoneKey)
-    match = NameMatch{"phone", 0.95,
-                      "Same phone number " + *q.phone + " (listed for " + q.name + ")"};
+  if (!match && p.phone && q.phone && p.phoneKey.size() >= kShortestMatchedPhone &&
+      p.phoneKey == q.phoneKey)
+    match =
+        NameMatch{"phone", 0.95, "Same phone number " + *q.phone + " (listed for " + q.name + ")"};
   if (!match && p.email && q.email && p.emailKey == q.emailKey)
-    match = NameMatch{"email", 0.97,
-                      "Same email address " + *q.email + " (listed for " + q.name + ")"};
+    match =
+        NameMatch{"email", 0.97, "Same email address " + *q.email + " (listed for " + q.name + ")"};
   return match;
 }
 
@@ -82,7 +90,8 @@ std::optional<NameMatch> compare(const IndexedParty& p, const IndexedParty& q) {
 
 namespace {
 
-IndexedParty indexParty(const Party& p, std::unordered_map<std::string, PreparedCompany>* companyKeys) {
+IndexedParty indexParty(const Party& p,
+                        std::unordered_map<std::string, PreparedCompany>* companyKeys) {
   IndexedParty ip;
   ip.name = p.name;
   ip.role = p.role;
@@ -109,11 +118,13 @@ IndexedParty indexParty(const Party& p, std::unordered_map<std::string, Prepared
 
 }  // namespace
 
-IndexedParty indexParty(const Party& p) { return indexParty(p, nullptr); }
+IndexedParty indexParty(const Party& p) {
+  return indexParty(p, nullptr);
+}
 
 PartyKeys keysOf(const IndexedParty& p) {
-  return PartyKeys{joinedTokens(p.personName), p.personName.canonicalFirst, p.companyName.key, p.phoneKey,
-                   p.emailKey};
+  return PartyKeys{joinedTokens(p.personName), p.personName.canonicalFirst, p.companyName.key,
+                   p.phoneKey, p.emailKey};
 }
 
 IndexedParty indexParty(const Party& p, const PartyKeys& keys) {
@@ -144,14 +155,18 @@ void ConflictIndex::add(const Matter& m) {
   matters_.push_back(std::move(im));
 }
 
-ConflictIndex prepareConflictIndex(const std::vector<Matter>& existing) { return ConflictIndex(existing); }
+ConflictIndex prepareConflictIndex(const std::vector<Matter>& existing) {
+  return ConflictIndex(existing);
+}
 
-std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, const std::string& matterId,
+std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
+                                         const std::string& matterId,
                                          const std::vector<Matter>& existing) {
   return checkConflicts(parties, matterId, prepareConflictIndex(existing));
 }
 
-std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, const std::string& matterId,
+std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
+                                         const std::string& matterId,
                                          const ConflictSource& existing) {
   std::vector<IndexedParty> fresh;
   fresh.reserve(parties.size());
@@ -179,10 +194,11 @@ std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties, cons
     }
   });
 
-  std::stable_sort(candidates.begin(), candidates.end(), [](const ConflictFlag& a, const ConflictFlag& b) {
-    if (a.adverse != b.adverse) return a.adverse;
-    return a.score > b.score;
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const ConflictFlag& a, const ConflictFlag& b) {
+                     if (a.adverse != b.adverse) return a.adverse;
+                     return a.score > b.score;
+                   });
 
   std::vector<ConflictFlag> kept;
   std::unordered_set<std::string> seen;

@@ -28,8 +28,8 @@ struct IndexedParty {
   bool clientSide = false;
   PreparedPerson personName;    // for a person
   PreparedCompany companyName;  // for a company or an insurer
-  std::string phoneKey;     // empty without a phone
-  std::string emailKey;     // empty without an e-mail address
+  std::string phoneKey;         // empty without a phone
+  std::string emailKey;         // empty without an e-mail address
 };
 IndexedParty indexParty(const Party& p);
 
@@ -96,7 +96,8 @@ ConflictIndex prepareConflictIndex(const std::vector<Matter>& existing);
 // Flags in order (adverse first, then strongest; ties keep the order found), at most one per new
 // party and other matter. parties carry their ids; the new matter itself is skipped in existing.
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
-                                         const std::string& matterId, const ConflictSource& existing);
+                                         const std::string& matterId,
+                                         const ConflictSource& existing);
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
                                          const std::string& matterId,
                                          const std::vector<Matter>& existing);

@@ -127,7 +127,9 @@ std::optional<std::string> spelledEmail(std::string_view original) {
 
 }  // namespace
 
-const std::vector<text::PatternSource>& contactPatterns() { return sources(); }
+const std::vector<text::PatternSource>& contactPatterns() {
+  return sources();
+}
 
 std::string spokenDigits(std::string_view text) {
   const std::string doubled = rx(kRepeatedDigit).replace(text, [](const text::Match& m) {

@@ -27,5 +27,4 @@ const std::vector<text::PatternSource>& contactPatterns();
 // Inputs that reach the corners of these patterns, for the same test.
 const std::vector<std::string>& contactRegexCorpus();
 
-
 }  // namespace ordovan::analysis

@@ -42,7 +42,8 @@ const std::vector<LabelledPattern>& incidentTypes() {
       {R"(\b(child support)\b)", "Child support"},
       {R"(\b(injunction|restraining order|domestic violence)\b)", "Domestic violence injunction"},
       {R"(\b(notice to appear|removal proceedings|deport)\b)", "Removal proceedings"},
-      {R"(\b(detained by (ice|immigration)|ice (picked|detained|took))\b)", "Immigration detention"},
+      {R"(\b(detained by (ice|immigration)|ice (picked|detained|took))\b)",
+       "Immigration detention"},
       {R"(\basylum\b)", "Asylum"},
       {R"(\bgreen card|adjustment of status\b)", "Adjustment of status"},
       {R"(\b(fired|terminated)\b)", "Termination of employment"},
@@ -84,8 +85,8 @@ namespace {
 // another word"; they are split into their two parts (…First, …Then) and joined by
 // `followedOnLine`, so that no search backtracks over the rest of a long line for every start.
 enum Pat : std::size_t {
-  NameCut,          // the word that's / it's spelled / spelled, and (on its line) all after it
-  NameIntro,        // "my name is", "this is", "I'm"... and up to three capitalised words
+  NameCut,    // the word that's / it's spelled / spelled, and (on its line) all after it
+  NameIntro,  // "my name is", "this is", "I'm"... and up to three capitalised words
   NameWordCapital,
   WhiteSpace,
   WhereLead,
@@ -142,7 +143,8 @@ const SinglePattern kSingles[] = {
     {InjuryLead, "injuryLead", R"(^(yeah|yes|um|uh|well)[, ]+)", "i"},
     {TreatmentWentFirst, "treatmentWentFirst", R"(\b(went|go|taken|took)\b)", "i"},
     {TreatmentWentThen, "treatmentWentThen", R"(\b(hospital|er|emergency|urgent care)\b)", "i"},
-    {ClientCarrierWords, "clientCarrierWords", R"(\b(my|i have|i['’ʼ]?ve got|we have|our|mine)\b)", ""},
+    {ClientCarrierWords, "clientCarrierWords", R"(\b(my|i have|i['’ʼ]?ve got|we have|our|mine)\b)",
+     ""},
     {OtherCarrierWords, "otherCarrierWords",
      R"(\b(their|his|her|the company['’ʼ]?s|the truck['’ʼ]?s|they|the other)\b)", ""},
     {ClaimNumber, "claimNumber", R"(claim(?: number)?\s*(?:is|was|:)?\s*([A-Z0-9-]{5,}))", "i"},
@@ -151,7 +153,8 @@ const SinglePattern kSingles[] = {
     {PoliceAgency, "policeAgency",
      R"(\b(Florida Highway Patrol|FHP|Miami-Dade Police|Miami Police|Broward Sheriff['’ʼ]?s Office|BSO|[A-Z][a-z]+ Police Department|[A-Z][a-z]+ County Sheriff))",
      ""},
-    {CustodyYes, "custodyYes", R"(\b(yes|yeah|he is|she is|they are|he['’ʼ]?s|she['’ʼ]?s|still)\b)", "i"},
+    {CustodyYes, "custodyYes", R"(\b(yes|yeah|he is|she is|they are|he['’ʼ]?s|she['’ʼ]?s|still)\b)",
+     "i"},
     {StartsNo, "startsNo", R"(^\s*no\b)", "i"},
     {CounselNo, "counselNo", R"(^\s*(no|nope|not)\b)", "i"},
     {DateServed, "dateServed", R"(\bserved|papers\b)", ""},
@@ -166,15 +169,16 @@ const SinglePattern kSingles[] = {
      R"(\b(email needs confirmation|not sure how to spell|don['’ʼ]?t have (an )?email)\b)", "i"},
     {CustodyCaller, "custodyCaller",
      R"(\b(still in jail|in custody|being held|detained (at|by)|locked up)\b)", "i"},
-    {CustodyGroup, "custodyGroup", R"(\b(still in jail|in custody|being held|detained|locked up)\b)",
-     "i"},
+    {CustodyGroup, "custodyGroup",
+     R"(\b(still in jail|in custody|being held|detained|locked up)\b)", "i"},
     {MinorWords, "minorWords", R"(\b(my (son|daughter|kid|child|children|kids)|minor|years old)\b)",
      "i"},
     {MinorAge, "minorAge",
      R"(\b(1[0-7]|0?\d|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen)[- ]years?[- ]old\b)",
      "i"},
     {DeathInjury, "deathInjury", R"(\b(died|passed away|killed|fatal)\b)", "i"},
-    {DeathCaller, "deathCaller", R"(\b(was killed|died in|passed away (after|from|because))\b)", "i"},
+    {DeathCaller, "deathCaller", R"(\b(was killed|died in|passed away (after|from|because))\b)",
+     "i"},
     {Government, "government",
      R"(\b(city of|county|miami-dade transit|metrobus|school board|school bus|police (car|cruiser|vehicle)|sheriff|state of florida|fdot|department of transportation|public works)\b)",
      "i"},
@@ -182,7 +186,8 @@ const SinglePattern kSingles[] = {
      R"(\b(usps|postal (service|truck)|mail truck|post office|federal|va hospital|veterans affairs)\b)",
      "i"},
     {Negation, "negation",
-     R"(\b(no|nope|not yet|haven['’ʼ]?t|have not|didn['’ʼ]?t|did not|none|nobody|no one|never)\b)", "i"},
+     R"(\b(no|nope|not yet|haven['’ʼ]?t|have not|didn['’ʼ]?t|did not|none|nobody|no one|never)\b)",
+     "i"},
     {MotorVehicle, "motorVehicle",
      R"(\b(car|truck|vehicle|driver|drove|driving|motorcycle|bus|rear[- ]?ended|t-?boned|crash|collision|i-?\d+|highway|turnpike)\b)",
      "i"},
@@ -234,7 +239,9 @@ const std::vector<CompiledLabelled>& compiledStates() {
 // ---------------------------------------------------------------------------------------------
 // Text helpers
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Byte offset n characters before byte offset b (or 0).
 std::size_t backChars(std::string_view s, std::size_t b, std::size_t n) {
@@ -284,7 +291,8 @@ bool isLineTerminatorAt(std::string_view s, std::size_t i, std::size_t& width) {
   // U+2028 and U+2029: E2 80 A8 / E2 80 A9.
   if (static_cast<unsigned char>(s[i]) == 0xE2 && i + 2 < s.size() &&
       static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-      (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+      (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
+       static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
     width = 3;
     return true;
   }
@@ -362,9 +370,9 @@ struct DateKind {
   std::string_view label;
 };
 constexpr DateKind kDateKinds[] = {
-    {"incident", "Incident"},       {"treatment", "Treatment"}, {"notice", "Notice received"},
-    {"arrest", "Arrest"},           {"court", "Court date"},    {"service", "Served with papers"},
-    {"decision", "Decision"},       {"entry", "Entry to the U.S."}, {"other", "Date mentioned"},
+    {"incident", "Incident"}, {"treatment", "Treatment"},     {"notice", "Notice received"},
+    {"arrest", "Arrest"},     {"court", "Court date"},        {"service", "Served with papers"},
+    {"decision", "Decision"}, {"entry", "Entry to the U.S."}, {"other", "Date mentioned"},
 };
 
 class Extractor {
@@ -393,7 +401,7 @@ class Extractor {
   // What merging and de-duplication need to know without rescanning the lists they guard.
   struct Merged {
     std::unordered_set<int> lines;  // the party's cite, once something was merged into it
-    std::size_t lastGroup = 0;  // the answer group whose lines it holds already
+    std::size_t lastGroup = 0;      // the answer group whose lines it holds already
   };
 
   text::ZonedParts call_;
@@ -426,12 +434,14 @@ void Extractor::addParty(Party p) {
     return;
   }
   partyNames_.add(lower, p.kind, r_.parties.size());
-  if (p.role.rfind("opposing", 0) == 0 || p.role == "spouse") lastOpposingOrSpouse_ = r_.parties.size();
+  if (p.role.rfind("opposing", 0) == 0 || p.role == "spouse")
+    lastOpposingOrSpouse_ = r_.parties.size();
   r_.parties.push_back(std::move(p));
   merged_.push_back(Merged{{}, group_});  // its lines are this group's
 }
 
-Party makeParty(std::string name, std::string_view role, std::string_view kind, const Citation& cite) {
+Party makeParty(std::string name, std::string_view role, std::string_view kind,
+                const Citation& cite) {
   Party p;
   p.name = std::move(name);
   p.role = std::string(role);
@@ -443,7 +453,8 @@ Party makeParty(std::string name, std::string_view role, std::string_view kind, 
 void Extractor::readName(const std::string& answer, const Citation& cite) {
   std::string_view kept = answer;
   const std::size_t lineStart = lastLineStart(answer);
-  if (auto cut = re(NameCut).exec(kept.substr(lineStart))) kept = kept.substr(0, lineStart + cut->byteIndex);
+  if (auto cut = re(NameCut).exec(kept.substr(lineStart)))
+    kept = kept.substr(0, lineStart + cut->byteIndex);
 
   std::string name;
   if (auto m = re(NameIntro).exec(kept)) {
@@ -510,9 +521,12 @@ void Extractor::readOtherParty(const std::string& answer, const Citation& cite) 
     const std::size_t from = backChars(answer, at, 60);
     const std::string window = text::toLower(std::string_view(answer).substr(from, at - from));
     std::string_view role = "opposing party";
-    if (containsAny(window, {"driver", "driving"})) role = "opposing driver";
-    else if (containsAny(window, {"husband", "wife", "ex", "spouse", "partner"})) role = "spouse";
-    else if (containsAny(window, {"boss", "manager", "supervisor"})) role = "employer";
+    if (containsAny(window, {"driver", "driving"}))
+      role = "opposing driver";
+    else if (containsAny(window, {"husband", "wife", "ex", "spouse", "partner"}))
+      role = "spouse";
+    else if (containsAny(window, {"boss", "manager", "supervisor"}))
+      role = "employer";
     addParty(makeParty(hit.name, role, "person", cite));
   }
   // The most recent opposing party or spouse of the whole list; merging never moves a party
@@ -541,7 +555,8 @@ void Extractor::readInsurance(const std::string& answer, const Citation& cite) {
       const std::size_t from = backChars(lower, at, 40);
       const bool own = firstOwnEnd <= at &&
                        !re(OtherCarrierWords).test(std::string_view(lower).substr(from, at - from));
-      addParty(makeParty(carrier.name, own ? "insurer (client)" : "insurer (opposing)", "company", cite));
+      addParty(makeParty(carrier.name, own ? "insurer (client)" : "insurer (opposing)", "company",
+                         cite));
     }
     if (auto claim = re(ClaimNumber).exec(sentence); claim && !r_.parties.empty())
       r_.parties.back().note = "Claim " + claim->group(1);
@@ -594,22 +609,32 @@ void Extractor::readDates(QuestionKey key, const std::string& answer, const Cita
     std::string_view kind;
     if (re(DateServed).test(window)) kind = "service";
     // A ruling is a decision even though a judge gave it: the appeal clock runs from it.
-    else if (re(DateJudgeRuled).test(window)) kind = "decision";
-    else if (re(DateCourt).test(window)) kind = "court";
-    else if (re(DateDecision).test(window)) kind = "decision";
-    else if (re(DateEntry).test(window)) kind = "entry";
-    else if (re(DateNotice).test(window)) kind = "notice";
-    else if (re(DateArrest).test(window) || key == QuestionKey::custody) kind = "arrest";
-    else if (key == QuestionKey::treatment || re(DateTreatment).test(window)) kind = "treatment";
-    else if (key == QuestionKey::when || key == QuestionKey::narrative) kind = "incident";
-    else kind = "other";
+    else if (re(DateJudgeRuled).test(window))
+      kind = "decision";
+    else if (re(DateCourt).test(window))
+      kind = "court";
+    else if (re(DateDecision).test(window))
+      kind = "decision";
+    else if (re(DateEntry).test(window))
+      kind = "entry";
+    else if (re(DateNotice).test(window))
+      kind = "notice";
+    else if (re(DateArrest).test(window) || key == QuestionKey::custody)
+      kind = "arrest";
+    else if (key == QuestionKey::treatment || re(DateTreatment).test(window))
+      kind = "treatment";
+    else if (key == QuestionKey::when || key == QuestionKey::narrative)
+      kind = "incident";
+    else
+      kind = "other";
     if (!dateKeys_.insert(m.date + "|" + std::string(kind)).second) continue;
-    r_.dates.push_back(DateMention{std::string(kind), m.date, std::string(dateKindLabel(kind)),
-                                   m.spoken, cite});
+    r_.dates.push_back(
+        DateMention{std::string(kind), m.date, std::string(dateKindLabel(kind)), m.spoken, cite});
   }
 }
 
-AnalysisResult Extractor::run(std::vector<AnswerGroup> groups, const std::vector<TranscriptLine>& lines) {
+AnalysisResult Extractor::run(std::vector<AnswerGroup> groups,
+                              const std::vector<TranscriptLine>& lines) {
   std::vector<std::string> callerTexts;
   for (const TranscriptLine& l : lines)
     if (l.speaker == "caller") callerTexts.push_back(l.text);
@@ -649,14 +674,30 @@ AnalysisResult Extractor::run(std::vector<AnswerGroup> groups, const std::vector
         f.location = withoutTrailing(re(WhereLead).replace(answer, ""), '.');
         f.locationCite = cite;
         break;
-      case QuestionKey::injuries: readInjuries(answer, cite); break;
-      case QuestionKey::treatment: readTreatment(answer, cite); break;
-      case QuestionKey::otherParty: readOtherParty(answer, cite); break;
-      case QuestionKey::insurance: readInsurance(answer, cite); break;
-      case QuestionKey::police: readPolice(answer, cite); break;
-      case QuestionKey::witnesses: readWitnesses(answer, cite); break;
-      case QuestionKey::custody: readCustody(answer, cite); break;
-      case QuestionKey::counsel: readCounsel(answer, cite); break;
+      case QuestionKey::injuries:
+        readInjuries(answer, cite);
+        break;
+      case QuestionKey::treatment:
+        readTreatment(answer, cite);
+        break;
+      case QuestionKey::otherParty:
+        readOtherParty(answer, cite);
+        break;
+      case QuestionKey::insurance:
+        readInsurance(answer, cite);
+        break;
+      case QuestionKey::police:
+        readPolice(answer, cite);
+        break;
+      case QuestionKey::witnesses:
+        readWitnesses(answer, cite);
+        break;
+      case QuestionKey::custody:
+        readCustody(answer, cite);
+        break;
+      case QuestionKey::counsel:
+        readCounsel(answer, cite);
+        break;
       case QuestionKey::callback:
         f.callback = withoutTrailing(answer, '.');
         f.callbackCite = cite;
@@ -705,7 +746,9 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
   // Businesses and carriers named in the story are on the other side unless already known.
   for (group_ = 0; group_ < groups.size(); ++group_) {
     const AnswerGroup& g = groups[group_];
-    if (g.key != QuestionKey::narrative && g.key != QuestionKey::when && g.key != QuestionKey::where) continue;
+    if (g.key != QuestionKey::narrative && g.key != QuestionKey::when &&
+        g.key != QuestionKey::where)
+      continue;
     const std::string answer = answerText(g);
     const Citation cite = answerLines(g);
     for (const NameHit& hit : extractCompanies(answer))
@@ -727,7 +770,8 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
 
   std::vector<std::string> incidentParts{f.narrative.value_or("")};
   for (const AnswerGroup& g : groups)
-    if (g.key == QuestionKey::when || g.key == QuestionKey::otherParty) incidentParts.push_back(answerText(g));
+    if (g.key == QuestionKey::when || g.key == QuestionKey::otherParty)
+      incidentParts.push_back(answerText(g));
   const std::string incident = text::join(incidentParts, " ");
 
   if (const CompiledLabelled* row = firstRow(compiledIncidents(), incident)) {
@@ -742,7 +786,8 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
   if (const CompiledLabelled* row = firstRow(compiledStates(), place)) f.state = row->label;
 
   if (f.clientName) {
-    Party client = makeParty(*f.clientName, "client", "person", f.clientNameCite.value_or(Citation{}));
+    Party client =
+        makeParty(*f.clientName, "client", "person", f.clientNameCite.value_or(Citation{}));
     client.phone = f.phone;
     client.email = f.email;
     r_.parties.insert(r_.parties.begin(), std::move(client));
@@ -751,10 +796,9 @@ void Extractor::complete(const std::vector<AnswerGroup>& groups, const std::stri
   r_.death = std::any_of(f.injuries.begin(), f.injuries.end(),
                          [](const Injury& i) { return re(DeathInjury).test(i.text); }) ||
              re(DeathCaller).test(callerText);
-  r_.governmentDefendant =
-      re(Government).test(incident) ||
-      std::any_of(r_.parties.begin(), r_.parties.end(),
-                  [](const Party& p) { return re(Government).test(p.name); });
+  r_.governmentDefendant = re(Government).test(incident) ||
+                           std::any_of(r_.parties.begin(), r_.parties.end(),
+                                       [](const Party& p) { return re(Government).test(p.name); });
   r_.federalDefendant = re(Federal).test(incident);
   r_.motorVehicle = re(MotorVehicle).test(incident);
   r_.areaCite = f.narrativeCite.value_or(Citation{});
@@ -811,11 +855,15 @@ const std::vector<std::string>& factRegexCorpus() {
       "Yes, he is. They arrested him last night. No, he's still locked up, being held.",
       "I was served with papers on March 3. My hearing is on April 2. The judge ruled, denied, "
       "ordered a decision.",
-      "I entered the country on 5/6/2019, came to the united states, arrived; got a letter, notice.",
+      "I entered the country on 5/6/2019, came to the united states, arrived; got a letter, "
+      "notice.",
       "My son, he is 12 years old, was bitten by a dog. A 16-year-old minor. Seventeen years old.",
-      "A county school bus, a Miami-Dade Transit metrobus, USPS mail truck, post office, VA hospital.",
-      "I was rear-ended on I-95 in Miami yesterday by a box truck, an 18-wheeler, a tractor trailer.",
-      "The dog came over\nand bit me. The dog bit me. T-boned after he ran a red light on the turnpike.",
+      "A county school bus, a Miami-Dade Transit metrobus, USPS mail truck, post office, VA "
+      "hospital.",
+      "I was rear-ended on I-95 in Miami yesterday by a box truck, an 18-wheeler, a tractor "
+      "trailer.",
+      "The dog came over\nand bit me. The dog bit me. T-boned after he ran a red light on the "
+      "turnpike.",
       "It was in Ft. Lauderdale, hollywood, fl, Fla. near i95 in broward; New York; Newark.",
       "I don't have an email, not sure how to spell it, email needs confirmation.",
       "I\u2019m Ana Reyes, that\u2019s A-N-A. it's Rafael de la Vega; my name is \u00c1ngel "

@@ -15,16 +15,16 @@
 namespace ordovan::analysis {
 
 struct AnalysisResult {
-  Facts facts;                      // always holds `injuries`; other fields only when found
-  std::vector<Party> parties;       // without `id`: matter assembly numbers them
-  std::vector<DateMention> dates;   // at most one per pair of date and kind
-  std::string area = "other";       // practice-area key
-  Citation areaCite;                // the narrative's lines, or empty
+  Facts facts;                     // always holds `injuries`; other fields only when found
+  std::vector<Party> parties;      // without `id`: matter assembly numbers them
+  std::vector<DateMention> dates;  // at most one per pair of date and kind
+  std::string area = "other";      // practice-area key
+  Citation areaCite;               // the narrative's lines, or empty
   bool governmentDefendant = false;
   bool federalDefendant = false;
   bool death = false;
   bool motorVehicle = false;
-  std::vector<AnswerGroup> qa;      // the answer groups as paired, for qualification
+  std::vector<AnswerGroup> qa;  // the answer groups as paired, for qualification
   bool operator==(const AnalysisResult&) const = default;
 };
 

@@ -14,21 +14,24 @@
 namespace ordovan::analysis {
 
 const std::vector<std::string_view>& honorifics() {
-  static const std::vector<std::string_view> words = {
-      "mr", "mrs", "ms", "miss", "dr", "prof", "sir", "madam", "mx", "rev", "hon", "officer", "sgt", "det"};
+  static const std::vector<std::string_view> words = {"mr",   "mrs",     "ms",    "miss", "dr",
+                                                      "prof", "sir",     "madam", "mx",   "rev",
+                                                      "hon",  "officer", "sgt",   "det"};
   return words;
 }
 
 const std::vector<std::string_view>& nameSuffixes() {
-  static const std::vector<std::string_view> words = {"jr", "sr", "ii", "iii", "iv", "esq", "md", "phd"};
+  static const std::vector<std::string_view> words = {"jr", "sr",  "ii", "iii",
+                                                      "iv", "esq", "md", "phd"};
   return words;
 }
 
 const std::vector<std::string_view>& companyStopWords() {
   static const std::vector<std::string_view> words = {
-      "inc",   "incorporated", "llc",  "llp",      "lp",       "ltd",         "limited", "corp",
-      "corporation", "co",     "company", "pa",    "pllc",     "plc",         "group",   "holdings",
-      "the",   "of",           "and",  "services", "enterprises", "usa",      "us",      "na"};
+      "inc",     "incorporated", "llc",         "llp",      "lp",      "ltd",
+      "limited", "corp",         "corporation", "co",       "company", "pa",
+      "pllc",    "plc",          "group",       "holdings", "the",     "of",
+      "and",     "services",     "enterprises", "usa",      "us",      "na"};
   return words;
 }
 
@@ -172,9 +175,15 @@ std::string capitalised(std::string s) {
 }
 
 // Math.round on a non-negative value: halves go up.
-double roundHalfUp(double v) { return std::floor(v + 0.5); }
-double twoDecimals(double v) { return roundHalfUp(v * 100) / 100; }
-std::string percent(double v) { return std::to_string(static_cast<long long>(roundHalfUp(v * 100))); }
+double roundHalfUp(double v) {
+  return std::floor(v + 0.5);
+}
+double twoDecimals(double v) {
+  return roundHalfUp(v * 100) / 100;
+}
+std::string percent(double v) {
+  return std::to_string(static_cast<long long>(roundHalfUp(v * 100)));
+}
 
 template <class C>
 double jaroWinkler(const C* a, std::size_t la, const C* b, std::size_t lb) {
@@ -218,14 +227,16 @@ double jaroWinkler(const C* a, std::size_t la, const C* b, std::size_t lb) {
   }
   const double md = static_cast<double>(m);
   const double jaro = (md / static_cast<double>(la) + md / static_cast<double>(lb) +
-                       (md - static_cast<double>(t) / 2) / md) / 3;
+                       (md - static_cast<double>(t) / 2) / md) /
+                      3;
   std::size_t p = 0;
   while (p < 4 && p < la && p < lb && a[p] == b[p]) ++p;
   return jaro + static_cast<double>(p) * 0.1 * (1 - jaro);
 }
 
 bool isAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::u32string codePoints(std::string_view s) {
@@ -235,8 +246,9 @@ std::u32string codePoints(std::string_view s) {
 }
 
 bool allWordsIn(const std::vector<std::string>& words, const std::vector<std::string>& other) {
-  return std::all_of(words.begin(), words.end(),
-                      [&](const std::string& w) { return std::find(other.begin(), other.end(), w) != other.end(); });
+  return std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+    return std::find(other.begin(), other.end(), w) != other.end();
+  });
 }
 
 std::vector<std::string_view> splitSpaces(std::string_view s) {
@@ -274,8 +286,9 @@ std::vector<std::string> nameTokens(std::string_view input) {
   for (std::size_t i = 0; i < input.size();) {
     const char32_t cp = text::decodeAt(input, i);
     int last = 0;
-    const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), buf.data(),
-                                                       static_cast<utf8proc_ssize_t>(buf.size()), options, &last);
+    const utf8proc_ssize_t n =
+        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), buf.data(),
+                                static_cast<utf8proc_ssize_t>(buf.size()), options, &last);
     if (n < 0 || n > static_cast<utf8proc_ssize_t>(buf.size())) {
       feed(tokens, open, static_cast<utf8proc_int32_t>(cp));
       continue;
@@ -287,11 +300,15 @@ std::vector<std::string> nameTokens(std::string_view input) {
 
 std::vector<std::string> personTokens(std::string_view name) {
   std::vector<std::string> tokens = nameTokens(name);
-  std::erase_if(tokens, [](const std::string& t) { return contains(honorifics(), t) || contains(nameSuffixes(), t); });
+  std::erase_if(tokens, [](const std::string& t) {
+    return contains(honorifics(), t) || contains(nameSuffixes(), t);
+  });
   return tokens;
 }
 
-std::string canonicalGivenName(std::string_view token) { return std::string(canonicalView(token)); }
+std::string canonicalGivenName(std::string_view token) {
+  return std::string(canonicalView(token));
+}
 
 std::string companyKey(std::string_view name) {
   std::string s(name);
@@ -312,7 +329,9 @@ std::string phoneKey(std::string_view textIn) {
   return digits;
 }
 
-std::string phoneKey(const std::optional<std::string>& textIn) { return textIn ? phoneKey(*textIn) : std::string(); }
+std::string phoneKey(const std::optional<std::string>& textIn) {
+  return textIn ? phoneKey(*textIn) : std::string();
+}
 
 std::string emailKey(std::string_view textIn) {
   const std::string s = text::toLower(text::trim(textIn));
@@ -331,7 +350,9 @@ std::string emailKey(std::string_view textIn) {
   return local + "@" + domain;
 }
 
-std::string emailKey(const std::optional<std::string>& textIn) { return textIn ? emailKey(*textIn) : std::string(); }
+std::string emailKey(const std::optional<std::string>& textIn) {
+  return textIn ? emailKey(*textIn) : std::string();
+}
 
 double similarity(std::string_view a, std::string_view b) {
   if (a == b) return 1;
@@ -357,7 +378,9 @@ PreparedCompany prepareCompany(std::string_view name) {
   return c;
 }
 
-std::string joinedTokens(const PreparedPerson& p) { return text::join(p.tokens, " "); }
+std::string joinedTokens(const PreparedPerson& p) {
+  return text::join(p.tokens, " ");
+}
 
 PreparedPerson preparedPerson(std::string_view joined, std::string canonicalFirst) {
   PreparedPerson p;
@@ -378,12 +401,13 @@ std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b) {
   return matchPerson(a, preparePerson(a), b, preparePerson(b));
 }
 
-std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& pa, std::string_view b,
-                                     const PreparedPerson& pb) {
+std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& pa,
+                                     std::string_view b, const PreparedPerson& pb) {
   const std::vector<std::string>& ta = pa.tokens;
   const std::vector<std::string>& tb = pb.tokens;
   if (ta.empty() || tb.empty()) return std::nullopt;
-  if (ta == tb) return NameMatch{"name", 1, "Same name after normalizing " + quotedPair(a, " = ", b)};
+  if (ta == tb)
+    return NameMatch{"name", 1, "Same name after normalizing " + quotedPair(a, " = ", b)};
   if (ta.size() < 2 || tb.size() < 2) return std::nullopt;
 
   const std::string& firstA = ta.front();
@@ -403,7 +427,8 @@ std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& p
     return NameMatch{"name", 0.9, "Same name with first and last swapped"};
 
   const double sLast = similarity(lastA, lastB);
-  if (sLast < kSimilarLastNames) return std::nullopt;  // the fuzzy rule needs both similarities high
+  if (sLast < kSimilarLastNames)
+    return std::nullopt;  // the fuzzy rule needs both similarities high
   const double sFirst = similarity(givenA, givenB);
   const double combined = 0.6 * sLast + 0.4 * sFirst;
   if (sFirst >= kSimilarGivenNames && combined >= 0.92) {
@@ -423,14 +448,17 @@ std::optional<NameMatch> matchCompany(std::string_view a, const PreparedCompany&
   const std::string& ka = pa.key;
   const std::string& kb = pb.key;
   if (ka.empty() || kb.empty()) return std::nullopt;
-  if (ka == kb) return NameMatch{"company", 1, "Same company after normalizing " + quotedPair(a, " = ", b)};
+  if (ka == kb)
+    return NameMatch{"company", 1, "Same company after normalizing " + quotedPair(a, " = ", b)};
   const double s = similarity(ka, kb);
   if (s >= 0.94) {
     return NameMatch{"company", twoDecimals(s),
                      "Company names are " + percent(s) + "% similar " + quotedPair(a, " / ", b)};
   }
-  if (std::min(ka.size(), kb.size()) >= 5 && (allWordsIn(pa.words, pb.words) || allWordsIn(pb.words, pa.words)))
-    return NameMatch{"company", 0.85, "One company name contains the other " + quotedPair(a, " / ", b)};
+  if (std::min(ka.size(), kb.size()) >= 5 &&
+      (allWordsIn(pa.words, pb.words) || allWordsIn(pb.words, pa.words)))
+    return NameMatch{"company", 0.85,
+                     "One company name contains the other " + quotedPair(a, " / ", b)};
   return std::nullopt;
 }
 

@@ -52,12 +52,20 @@ std::string companyKey(std::string_view name);
 // An absent number or address gives an empty key.
 std::string phoneKey(std::string_view text);
 std::string phoneKey(const std::optional<std::string>& text);
-inline std::string phoneKey(const std::string& text) { return phoneKey(std::string_view(text)); }
-inline std::string phoneKey(const char* text) { return phoneKey(std::string_view(text)); }
+inline std::string phoneKey(const std::string& text) {
+  return phoneKey(std::string_view(text));
+}
+inline std::string phoneKey(const char* text) {
+  return phoneKey(std::string_view(text));
+}
 std::string emailKey(std::string_view text);
 std::string emailKey(const std::optional<std::string>& text);
-inline std::string emailKey(const std::string& text) { return emailKey(std::string_view(text)); }
-inline std::string emailKey(const char* text) { return emailKey(std::string_view(text)); }
+inline std::string emailKey(const std::string& text) {
+  return emailKey(std::string_view(text));
+}
+inline std::string emailKey(const char* text) {
+  return emailKey(std::string_view(text));
+}
 
 // The least similarities of two last names and of two (canonical) given names for the fuzzy
 // rule of matchPerson.
@@ -88,8 +96,8 @@ PreparedCompany prepareCompany(std::string_view name);
 std::string joinedTokens(const PreparedPerson& p);
 PreparedPerson preparedPerson(std::string_view joinedTokens, std::string canonicalFirst);
 PreparedCompany preparedCompany(std::string key);
-std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& pa, std::string_view b,
-                                     const PreparedPerson& pb);
+std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& pa,
+                                     std::string_view b, const PreparedPerson& pb);
 std::optional<NameMatch> matchCompany(std::string_view a, const PreparedCompany& ka,
                                       std::string_view b, const PreparedCompany& kb);
 

@@ -43,7 +43,8 @@ const std::vector<PatternSource>& sources() {
     const std::string letters = R"(\p{Lu}\p{Ll}\p{M})";
     return std::vector<PatternSource>{
         {"names.person",
-         wordStart + "(" + capitalised + R"((?:\s+\p{Lu}\.?)?(?:\s+(?:(?:de la|de|del|van|von|da|di|le|la|mc|st\.)\s*)?)" +
+         wordStart + "(" + capitalised +
+             R"((?:\s+\p{Lu}\.?)?(?:\s+(?:(?:de la|de|del|van|von|da|di|le|la|mc|st\.)\s*)?)" +
              capitalised + R"(){1,2}(?:\s+(?:Jr|Sr|II|III|IV))?))" + wordEdge,
          "gu"},
         {"names.organisationWord",
@@ -57,7 +58,9 @@ const std::vector<PatternSource>& sources() {
          wordStart + R"(((?:\p{Lu}[)" + letters + "&" + apostrophes +
              R"(-]{0,63}\s+){1,3}(?:Insurance|Mutual|Casualty|Assurance|Indemnity|Underwriters)(?:\s+(?:Company|Group|Insurance))?))" +
              wordEnd + "|" + wordStart +
-             "(GEICO|Geico|Progressive|State Farm|Allstate|USAA|Liberty Mutual|Nationwide|Travelers)" + wordEnd,
+             "(GEICO|Geico|Progressive|State Farm|Allstate|USAA|Liberty "
+             "Mutual|Nationwide|Travelers)" +
+             wordEnd,
          "gu"},
         {"names.space", R"(\s+)", "g"},
     };
@@ -88,19 +91,21 @@ bool isStopWordIgnoringPoints(std::string_view word) {
 
 const std::vector<std::string>& nameStopWords() {
   static const std::vector<std::string> list = {
-      "I",        "I'm",       "It's",    "It",       "This",      "That",     "My",       "The",
-      "Yes",      "Yeah",      "No",      "Um",       "Uh",        "Well",     "So",       "And",
-      "But",      "Hi",        "Hello",   "Okay",     "OK",        "Sure",     "Thank",    "Thanks",
-      "Monday",   "Tuesday",   "Wednesday", "Thursday", "Friday",  "Saturday", "Sunday",   "January",
-      "February", "March",     "April",   "May",      "June",      "July",     "August",   "September",
-      "October",  "November",  "December", "He",      "She",       "They",     "We",       "His",
-      "Her",      "Their",     "Our",     "Mr",       "Mrs",       "Ms",       "Dr",       "Miami",
-      "Florida",  "Highway",   "Patrol",  "Interstate", "Street",  "Avenue",   "Road",     "Boulevard",
-      "Exit",     "Last",      "Just",    "There",    "Then",      "When",     "Where",    "What",
-      "Who",      "Oh",        "One",     "Two",      "A",         "An",       "In",       "On",
-      "At",       "He's",      "She's",   "They're",  "Not",       "Maybe",    "Probably", "Honestly",
-      "Actually", "Right",     "Correct", "God",      "Please",    "Sorry",    "ER",       "Insurance",
-      "Mutual",   "LLC",       "Inc",
+      "I",         "I'm",      "It's",     "It",         "This",      "That",      "My",
+      "The",       "Yes",      "Yeah",     "No",         "Um",        "Uh",        "Well",
+      "So",        "And",      "But",      "Hi",         "Hello",     "Okay",      "OK",
+      "Sure",      "Thank",    "Thanks",   "Monday",     "Tuesday",   "Wednesday", "Thursday",
+      "Friday",    "Saturday", "Sunday",   "January",    "February",  "March",     "April",
+      "May",       "June",     "July",     "August",     "September", "October",   "November",
+      "December",  "He",       "She",      "They",       "We",        "His",       "Her",
+      "Their",     "Our",      "Mr",       "Mrs",        "Ms",        "Dr",        "Miami",
+      "Florida",   "Highway",  "Patrol",   "Interstate", "Street",    "Avenue",    "Road",
+      "Boulevard", "Exit",     "Last",     "Just",       "There",     "Then",      "When",
+      "Where",     "What",     "Who",      "Oh",         "One",       "Two",       "A",
+      "An",        "In",       "On",       "At",         "He's",      "She's",     "They're",
+      "Not",       "Maybe",    "Probably", "Honestly",   "Actually",  "Right",     "Correct",
+      "God",       "Please",   "Sorry",    "ER",         "Insurance", "Mutual",    "LLC",
+      "Inc",
   };
   return list;
 }
@@ -125,13 +130,16 @@ std::string withStraightApostrophes(std::string_view word) {
 }
 
 bool isNameStopWord(std::string_view word) {
-  static const std::unordered_set<std::string_view> set(nameStopWords().begin(), nameStopWords().end());
+  static const std::unordered_set<std::string_view> set(nameStopWords().begin(),
+                                                        nameStopWords().end());
   if (word.find('\xE2') == std::string_view::npos && word.find('\xCA') == std::string_view::npos)
     return set.contains(word);
   return set.contains(withStraightApostrophes(word));
 }
 
-const std::vector<text::PatternSource>& namePatterns() { return sources(); }
+const std::vector<text::PatternSource>& namePatterns() {
+  return sources();
+}
 
 std::vector<NameHit> extractPersonNames(std::string_view text) {
   std::vector<NameHit> out;
@@ -144,7 +152,8 @@ std::vector<NameHit> extractPersonNames(std::string_view text) {
     std::string name = text::join(std::span(ws).subspan(first), " ");
     if (rx(kOrganisationWord).test(name)) continue;
     const std::size_t at = m.text.find(ws[first]);
-    out.push_back({std::move(name), m.index + text::charCount(std::string_view(m.text).substr(0, at))});
+    out.push_back(
+        {std::move(name), m.index + text::charCount(std::string_view(m.text).substr(0, at))});
   }
   return out;
 }

@@ -35,5 +35,4 @@ const std::vector<text::PatternSource>& namePatterns();
 // Inputs that reach the corners of these patterns, for the same test.
 const std::vector<std::string>& nameRegexCorpus();
 
-
 }  // namespace ordovan::analysis

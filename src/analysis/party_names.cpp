@@ -27,7 +27,8 @@ std::int32_t PartyNameIndex::Substrings::target(std::int32_t state, unsigned cha
   return -1;
 }
 
-void PartyNameIndex::Substrings::setTarget(std::int32_t state, unsigned char byte, std::int32_t to) {
+void PartyNameIndex::Substrings::setTarget(std::int32_t state, unsigned char byte,
+                                           std::int32_t to) {
   if (state == 0) {
     rootTargets_[byte] = to;
     return;
@@ -57,7 +58,8 @@ std::int32_t PartyNameIndex::Substrings::cloneOf(std::int32_t q, std::uint32_t l
   return clone;
 }
 
-std::int32_t PartyNameIndex::Substrings::extend(std::int32_t last, unsigned char byte, std::size_t at) {
+std::int32_t PartyNameIndex::Substrings::extend(std::int32_t last, unsigned char byte,
+                                                std::size_t at) {
   if (const std::int32_t q = target(last, byte); q != -1) {
     // The substring is known already (from an earlier name).
     if (states_[last].length + 1 == states_[q].length) return q;
@@ -98,7 +100,8 @@ void PartyNameIndex::Substrings::add(std::string_view name, std::size_t at) {
   for (char c : name) last = extend(last, static_cast<unsigned char>(c), at);
 }
 
-std::optional<std::size_t> PartyNameIndex::Substrings::firstContaining(std::string_view text) const {
+std::optional<std::size_t> PartyNameIndex::Substrings::firstContaining(
+    std::string_view text) const {
   if (empty_) return std::nullopt;
   std::int32_t s = 0;
   for (char c : text) {
@@ -122,8 +125,7 @@ void PartyNameIndex::add(std::string_view lowerName, std::string_view kind, std:
 std::optional<std::size_t> PartyNameIndex::firstMatch(std::string_view lowerName,
                                                       std::string_view kind) const {
   std::optional<std::size_t> best;
-  if (auto it = firstByName_.find(lowerName); it != firstByName_.end())
-    keepFirst(best, it->second);
+  if (auto it = firstByName_.find(lowerName); it != firstByName_.end()) keepFirst(best, it->second);
   const auto k = kinds_.find(kind);
   if (k == kinds_.end()) return best;
   // Names of this kind that contain the new one...

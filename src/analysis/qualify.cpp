@@ -4,9 +4,9 @@
 
 #include "analysis/facts.hpp"
 #include "records/tables.hpp"
+#include "text/calendar.hpp"
 #include "text/compiled_patterns.hpp"
 #include "text/join.hpp"
-#include "text/calendar.hpp"
 
 namespace ordovan::analysis {
 
@@ -59,7 +59,9 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 
 }  // namespace
 
-const std::vector<text::PatternSource>& qualifyPatterns() { return patternTable(); }
+const std::vector<text::PatternSource>& qualifyPatterns() {
+  return patternTable();
+}
 
 std::string callerAnswerText(const AnalysisResult& analysis) {
   std::vector<std::string> groups;
@@ -133,8 +135,8 @@ std::vector<Escalation> raiseEscalations(const AnalysisResult& analysis,
     const long long days = text::daysBetween(callDate, d.due);
     if (days < 0 || days > 30) continue;
     out.push_back({days <= 14 ? "urgent" : "soon",
-                   d.title + " falls on " + text::longDate(d.due) + " — " + text::plural(days, "day", "days") +
-                       " from now (verify).",
+                   d.title + " falls on " + text::longDate(d.due) + " — " +
+                       text::plural(days, "day", "days") + " from now (verify).",
                    d.sourceLine});
   }
 

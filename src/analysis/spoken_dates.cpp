@@ -7,8 +7,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "text/compiled_patterns.hpp"
 #include "text/calendar.hpp"
+#include "text/compiled_patterns.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
@@ -19,23 +19,23 @@ using text::Match;
 
 const std::map<std::string, int, std::less<>>& monthTable() {
   static const std::map<std::string, int, std::less<>> t = {
-      {"jan", 1},  {"january", 1}, {"feb", 2},  {"february", 2},  {"mar", 3},  {"march", 3},
-      {"apr", 4},  {"april", 4},   {"may", 5},  {"jun", 6},       {"june", 6}, {"jul", 7},
-      {"july", 7}, {"aug", 8},     {"august", 8}, {"sep", 9},     {"sept", 9}, {"september", 9},
-      {"oct", 10}, {"october", 10}, {"nov", 11}, {"november", 11}, {"dec", 12}, {"december", 12}};
+      {"jan", 1},  {"january", 1},  {"feb", 2},    {"february", 2},  {"mar", 3},  {"march", 3},
+      {"apr", 4},  {"april", 4},    {"may", 5},    {"jun", 6},       {"june", 6}, {"jul", 7},
+      {"july", 7}, {"aug", 8},      {"august", 8}, {"sep", 9},       {"sept", 9}, {"september", 9},
+      {"oct", 10}, {"october", 10}, {"nov", 11},   {"november", 11}, {"dec", 12}, {"december", 12}};
   return t;
 }
 
 const std::map<std::string, int, std::less<>>& ordinalTable() {
   static const std::map<std::string, int, std::less<>> t = [] {
     std::map<std::string, int, std::less<>> m = {
-        {"first", 1},       {"second", 2},      {"third", 3},       {"fourth", 4},
-        {"fifth", 5},       {"sixth", 6},       {"seventh", 7},     {"eighth", 8},
-        {"ninth", 9},       {"tenth", 10},      {"eleventh", 11},   {"twelfth", 12},
-        {"thirteenth", 13}, {"fourteenth", 14}, {"fifteenth", 15},  {"sixteenth", 16},
-        {"seventeenth", 17}, {"eighteenth", 18}, {"nineteenth", 19}, {"twentieth", 20},
-        {"thirtieth", 30},  {"thirty-first", 31}};
-    const char* units[] = {"first", "second", "third",   "fourth", "fifth",
+        {"first", 1},        {"second", 2},       {"third", 3},       {"fourth", 4},
+        {"fifth", 5},        {"sixth", 6},        {"seventh", 7},     {"eighth", 8},
+        {"ninth", 9},        {"tenth", 10},       {"eleventh", 11},   {"twelfth", 12},
+        {"thirteenth", 13},  {"fourteenth", 14},  {"fifteenth", 15},  {"sixteenth", 16},
+        {"seventeenth", 17}, {"eighteenth", 18},  {"nineteenth", 19}, {"twentieth", 20},
+        {"thirtieth", 30},   {"thirty-first", 31}};
+    const char* units[] = {"first", "second",  "third",  "fourth", "fifth",
                            "sixth", "seventh", "eighth", "ninth"};
     for (int i = 0; i < 9; ++i) m[std::string("twenty-") + units[i]] = 21 + i;
     return m;
@@ -45,13 +45,14 @@ const std::map<std::string, int, std::less<>>& ordinalTable() {
 
 const std::map<std::string, int, std::less<>>& countTable() {
   static const std::map<std::string, int, std::less<>> t = {
-      {"a", 1},    {"an", 1},     {"one", 1},    {"two", 2},    {"three", 3}, {"four", 4},
-      {"five", 5}, {"six", 6},    {"seven", 7},  {"eight", 8},  {"nine", 9},  {"ten", 10},
+      {"a", 1},       {"an", 1},      {"one", 1},    {"two", 2},   {"three", 3}, {"four", 4},
+      {"five", 5},    {"six", 6},     {"seven", 7},  {"eight", 8}, {"nine", 9},  {"ten", 10},
       {"eleven", 11}, {"twelve", 12}, {"couple", 2}, {"few", 3}};
   return t;
 }
 
-std::optional<int> lookup(const std::map<std::string, int, std::less<>>& table, std::string_view word) {
+std::optional<int> lookup(const std::map<std::string, int, std::less<>>& table,
+                          std::string_view word) {
   const auto it = table.find(text::toLower(word));
   if (it == table.end()) return std::nullopt;
   return it->second;
@@ -122,7 +123,8 @@ const std::vector<Form>& forms() {
   static const std::vector<Form> table = {
       {{"spokenDates.monthDay",
         "\\b(jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|"
-        "sept?(?:ember)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\\.?\\s+(\\d{1,2}|[a-z]+(?:-[a-z]+)?)"
+        "sept?(?:ember)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\\.?\\s+(\\d{1,2}|[a-z]+(?:-[a-z]"
+        "+)?)"
         "(?:st|nd|rd|th)?(?:,?\\s+(\\d{4}))?\\b",
         "gi"},
        [](const Match& m, const Reference& ref) -> std::optional<std::string> {
@@ -134,8 +136,8 @@ const std::vector<Form>& forms() {
          if (!month || !day || *day < 1 || *day > 31) return std::nullopt;
          return resolveYear(ref, *month, *day, m.group(3));
        }},
-      {{"spokenDates.dayOfMonth", "\\bthe\\s+(\\d{1,2})(?:st|nd|rd|th)\\s+of\\s+([a-z]+)(?:,?\\s+(\\d{4}))?",
-        "gi"},
+      {{"spokenDates.dayOfMonth",
+        "\\bthe\\s+(\\d{1,2})(?:st|nd|rd|th)\\s+of\\s+([a-z]+)(?:,?\\s+(\\d{4}))?", "gi"},
        [](const Match& m, const Reference& ref) -> std::optional<std::string> {
          const auto month = lookup(monthTable(), m.group(2));
          const long long day = digits(m.group(1)).value_or(0);
@@ -150,30 +152,34 @@ const std::vector<Form>& forms() {
          return resolveYear(ref, static_cast<int>(month), static_cast<int>(day), m.group(3));
        }},
       {{"spokenDates.relativeDay",
-        "\\b(yesterday|today|tonight|last night|this morning|this evening|earlier tonight)\\b", "gi"},
+        "\\b(yesterday|today|tonight|last night|this morning|this evening|earlier tonight)\\b",
+        "gi"},
        [](const Match& m, const Reference& ref) -> std::optional<std::string> {
          const std::string w = text::toLower(m.group(1));
          const bool before = w == "yesterday" || w == "last night";
          return text::addDays(ref.date, before ? -1 : 0);
        }},
       {{"spokenDates.qualifiedWeekday",
-        "\\b(last|this past|past|on|this)\\s+(sunday|monday|tuesday|wednesday|thursday|friday|saturday)\\b",
+        "\\b(last|this "
+        "past|past|on|this)\\s+(sunday|monday|tuesday|wednesday|thursday|friday|saturday)\\b",
         "gi"},
        [](const Match& m, const Reference& ref) -> std::optional<std::string> {
          const int w = weekdayIndex(m.group(2));
          if (w < 0) return std::nullopt;
-         if (text::toLower(m.group(1)) == "this") return text::addDays(ref.date, forwardDays(ref.weekday, w));
+         if (text::toLower(m.group(1)) == "this")
+           return text::addDays(ref.date, forwardDays(ref.weekday, w));
          return text::addDays(ref.date, -forwardDays(w, ref.weekday));
        }},
-      {{"spokenDates.nextWeekday", "\\bnext\\s+(sunday|monday|tuesday|wednesday|thursday|friday|saturday)\\b",
-        "gi"},
+      {{"spokenDates.nextWeekday",
+        "\\bnext\\s+(sunday|monday|tuesday|wednesday|thursday|friday|saturday)\\b", "gi"},
        [](const Match& m, const Reference& ref) -> std::optional<std::string> {
          const int w = weekdayIndex(m.group(1));
          if (w < 0) return std::nullopt;
          return text::addDays(ref.date, forwardDays(ref.weekday, w));
        }},
       {{"spokenDates.timeAgo",
-        "\\b(\\d+|a|an|one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|couple(?: of)?|few)"
+        "\\b(\\d+|a|an|one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|couple(?: "
+        "of)?|few)"
         "\\s+(day|week|month|year)s?\\s+ago\\b",
         "gi"},
        [](const Match& m, const Reference& ref) -> std::optional<std::string> {
@@ -189,7 +195,8 @@ const std::vector<Form>& forms() {
          return text::addDays(ref.date, -*n * per);
        }},
       {{"spokenDates.timeAhead",
-        "\\bin\\s+(\\d+|a|one|two|three|four|five|six|seven|eight|nine|ten|couple(?: of)?|few)\\s+(day|week)s?\\b",
+        "\\bin\\s+(\\d+|a|one|two|three|four|five|six|seven|eight|nine|ten|couple(?: "
+        "of)?|few)\\s+(day|week)s?\\b",
         "gi"},
        [](const Match& m, const Reference& ref) -> std::optional<std::string> {
          const auto n = countOf(m.group(1));
@@ -220,7 +227,8 @@ const std::vector<text::PatternSource>& spokenDatePatterns() {
 
 std::vector<SpokenDate> extractSpokenDates(std::string_view rawText, std::string_view referenceDate,
                                            int referenceWeekday) {
-  const std::string repaired = text::isValidUtf8(rawText) ? std::string() : text::repairUtf8(rawText);
+  const std::string repaired =
+      text::isValidUtf8(rawText) ? std::string() : text::repairUtf8(rawText);
   const std::string_view subject = repaired.empty() ? rawText : std::string_view(repaired);
 
   Reference ref;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "analysis/facts.hpp"
+#include "text/calendar.hpp"
 #include "text/compiled_patterns.hpp"
 #include "text/join.hpp"
-#include "text/calendar.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
@@ -32,7 +32,9 @@ void append(Citation& to, const std::optional<Citation>& from) {
   if (from) to.insert(to.end(), from->begin(), from->end());
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
@@ -46,7 +48,9 @@ const DateMention* firstIncidentDate(const std::vector<DateMention>& dates) {
 
 }  // namespace
 
-const std::vector<text::PatternSource>& summaryPatterns() { return patternTable(); }
+const std::vector<text::PatternSource>& summaryPatterns() {
+  return patternTable();
+}
 
 Citation sortedCitation(Citation c) {
   std::sort(c.begin(), c.end());
@@ -152,8 +156,9 @@ std::vector<SummaryPart> writeSummary(const AnalysisResult& analysis, const Inta
 
   // What happened.
   if (f.incidentType || f.narrative) {
-    std::string s = f.incidentType ? articleFor(*f.incidentType) + " " + labelInSentence(*f.incidentType)
-                                   : std::string("The matter");
+    std::string s = f.incidentType
+                        ? articleFor(*f.incidentType) + " " + labelInSentence(*f.incidentType)
+                        : std::string("The matter");
     const DateMention* incident = firstIncidentDate(analysis.dates);
     if (incident) s += " on " + text::longDate(incident->date);
     if (f.location) {

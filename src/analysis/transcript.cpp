@@ -29,8 +29,10 @@ const std::vector<text::PatternSource>& patternTable() {
   static const std::vector<text::PatternSource> table = {
       {"transcript.lineBreak", R"(\r\n?)", "g"},
       {"transcript.agentAliases",
-       R"(^(agent|intake|assistant|ai|bot|receptionist|operator|ordovan|firm|staff|intake line)$)", "i"},
-      {"transcript.callerAliases", R"(^(caller|user|client|customer|prospect|human|speaker 2)$)", "i"},
+       R"(^(agent|intake|assistant|ai|bot|receptionist|operator|ordovan|firm|staff|intake line)$)",
+       "i"},
+      {"transcript.callerAliases", R"(^(caller|user|client|customer|prospect|human|speaker 2)$)",
+       "i"},
       {"transcript.cueNumber", R"(^\d+$)", ""},
       {"transcript.noteBlock", R"(^NOTE\b)", ""},
       {"transcript.cueTiming", R"(^(\d{1,2}:)?(\d{2}):(\d{2})[.,]\d{3}\s+-->)", ""},
@@ -61,7 +63,10 @@ int hexValue(std::string_view s, std::size_t at) {
   int v = 0;
   for (std::size_t k = at; k < at + 4; ++k) {
     const char c = s[k];
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -132,8 +137,10 @@ std::string jsText(const Json& v) {
     }
     if (f.next > 0) out.push_back(',');
     const Json& item = (*f.array)[f.next++];
-    if (item.is_array()) stack.push_back({&item, 0});
-    else out += scalarText(item);
+    if (item.is_array())
+      stack.push_back({&item, 0});
+    else
+      out += scalarText(item);
   }
   return out;
 }
@@ -211,7 +218,8 @@ double cueStart(std::string_view line) {
   std::vector<double> pieces;
   for (std::size_t from = 0;;) {
     const std::size_t colon = start.find(':', from);
-    pieces.push_back(decimal(start.substr(from, colon == std::string_view::npos ? colon : colon - from)));
+    pieces.push_back(
+        decimal(start.substr(from, colon == std::string_view::npos ? colon : colon - from)));
     if (colon == std::string_view::npos) break;
     from = colon + 1;
   }
@@ -336,7 +344,9 @@ std::string renderTranscriptText(const std::vector<TranscriptLine>& lines) {
   return out;
 }
 
-const std::vector<text::PatternSource>& transcriptPatterns() { return patternTable(); }
+const std::vector<text::PatternSource>& transcriptPatterns() {
+  return patternTable();
+}
 
 const std::vector<std::string>& transcriptRegexCorpus() {
   static const std::vector<std::string> corpus = {
@@ -346,12 +356,13 @@ const std::vector<std::string>& transcriptRegexCorpus() {
       "Intake Line:   yes",
       "speaker 2",
       "Speaker 2: hello",
-      "\xC5\xBFtaff",             // long s, which ECMAScript never folds to "s"
-      "Ban\xE2\x84\xAA",          // Kelvin sign
+      "\xC5\xBFtaff",     // long s, which ECMAScript never folds to "s"
+      "Ban\xE2\x84\xAA",  // Kelvin sign
       "<v Agent>Hello</v>",
       "<v  Bob>hello",
       "<v>empty",
-      "<v Agent>line\xE2\x80\xA8" "after",
+      "<v Agent>line\xE2\x80\xA8"
+      "after",
       "00:00:01,000 --> 00:00:04,000",
       "01:02.500 --> 01:04.000 align:start",
       "1:02:03.000\xC2\xA0-->",

@@ -5,9 +5,9 @@
 
 #include "analysis/answers.hpp"
 #include "analysis/assemble.hpp"
-#include "workspace/numbering.hpp"
-#include "text/join.hpp"
 #include "text/calendar.hpp"
+#include "text/join.hpp"
+#include "workspace/numbering.hpp"
 
 namespace ordovan::app {
 
@@ -21,7 +21,9 @@ std::string megabytes(std::int64_t bytes) {
   return std::to_string(tenths / 10) + std::string(".") + std::to_string(tenths % 10) + " MB";
 }
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, std::string_view prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 constexpr const char* kBadCallTime = "The time the call came in is not a date and time.";
 constexpr const char* kNotBuilt = "The matter could not be built: ";
@@ -60,14 +62,15 @@ ReadCall readCall(HandAddedCall call, const Firm& firm) {
   }
 }
 
-BuiltCall buildCall(ReadCall read, const Firm& firm, const ExistingMatters& existing, const std::string& matterNo,
-                    const std::string& now) {
+BuiltCall buildCall(ReadCall read, const Firm& firm, const ExistingMatters& existing,
+                    const std::string& matterNo, const std::string& now) {
   auto intake = makeIntakeAvoiding(read.call, existing.holdsMatter);
   if (!intake) throw BuildError(kBadCallTime);
   intake->firmId = firm.id;
   Matter m;
   try {
-    m = analysis::buildMatter(std::move(read.reading), *intake, firm, existing.conflicts, matterNo, now);
+    m = analysis::buildMatter(std::move(read.reading), *intake, firm, existing.conflicts, matterNo,
+                              now);
   } catch (const text::ZoneError& e) {
     throw BuildError(kNotBuilt + std::string(e.what()));
   }
@@ -85,21 +88,26 @@ auto withMatters(const std::vector<Matter>& list, F&& body) {
   const analysis::ConflictIndex index(list);
   std::unordered_set<std::string> ids;
   for (const Matter& m : list) ids.insert(m.id);
-  const ExistingMatters existing{index, [&](const std::string& id) { return ids.count(id) != 0; }, list.size()};
+  const ExistingMatters existing{index, [&](const std::string& id) { return ids.count(id) != 0; },
+                                 list.size()};
   return body(existing);
 }
 
 }  // namespace
 
-Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const std::vector<Matter>& existing,
-                       const std::string& matterNo, const std::string& now) {
-  return withMatters(existing, [&](const ExistingMatters& e) { return buildCallMatter(call, firm, e, matterNo, now); });
+Matter buildCallMatter(const HandAddedCall& call, const Firm& firm,
+                       const std::vector<Matter>& existing, const std::string& matterNo,
+                       const std::string& now) {
+  return withMatters(existing, [&](const ExistingMatters& e) {
+    return buildCallMatter(call, firm, e, matterNo, now);
+  });
 }
 
 BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
                     const std::string& matterNo, const std::string& now) {
-  return withMatters(existing,
-                     [&](const ExistingMatters& e) { return buildCall(std::move(call), firm, e, matterNo, now); });
+  return withMatters(existing, [&](const ExistingMatters& e) {
+    return buildCall(std::move(call), firm, e, matterNo, now);
+  });
 }
 
 std::vector<std::string> buildSteps(const Matter& m, const std::vector<TranscriptLine>& lines,
@@ -113,16 +121,20 @@ std::vector<std::string> buildSteps(const Matter& m, const std::vector<Transcrip
   const auto groups = analysis::pairAnswers(lines);
   const auto paired = std::count_if(groups.begin(), groups.end(),
                                     [](const analysis::AnswerGroup& g) { return !g.a.empty(); });
-  steps.push_back("Paired " + text::plural(paired, "question", "questions") + " with the caller's answers");
+  steps.push_back("Paired " + text::plural(paired, "question", "questions") +
+                  " with the caller's answers");
 
-  const auto opposing = std::count_if(m.parties.begin(), m.parties.end(),
-                                      [](const Party& p) { return startsWith(p.role, "opposing"); });
+  const auto opposing = std::count_if(m.parties.begin(), m.parties.end(), [](const Party& p) {
+    return startsWith(p.role, "opposing");
+  });
   const auto insurers = std::count_if(m.parties.begin(), m.parties.end(),
                                       [](const Party& p) { return startsWith(p.role, "insurer"); });
-  steps.push_back("Found " + text::plural(m.parties.size(), "party", "parties") + " — " + std::to_string(opposing) +
-                  " on the other side, " + text::plural(insurers, "insurer", "insurers"));
+  steps.push_back("Found " + text::plural(m.parties.size(), "party", "parties") + " — " +
+                  std::to_string(opposing) + " on the other side, " +
+                  text::plural(insurers, "insurer", "insurers"));
 
-  steps.push_back("Checked every party against " + text::plural(existingCount, "matter", "matters") + " — " +
+  steps.push_back("Checked every party against " +
+                  text::plural(existingCount, "matter", "matters") + " — " +
                   (m.conflicts.empty() ? std::string("no matches")
                                        : text::plural(m.conflicts.size(), "flag", "flags")));
 
@@ -154,16 +166,20 @@ Matter storeBuiltMatter(workspace::WorkspaceStore& store, Matter m,
 
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
                          const std::vector<std::string>& newMarks,
-                         const std::optional<FileUpload>& recording, const std::string& now, int year) {
-  return addCallToStore(store, readCall(std::move(call), firm), firm, newMarks, recording, now, year);
+                         const std::optional<FileUpload>& recording, const std::string& now,
+                         int year) {
+  return addCallToStore(store, readCall(std::move(call), firm), firm, newMarks, recording, now,
+                        year);
 }
 
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, ReadCall call, const Firm& firm,
                          const std::vector<std::string>& newMarks,
-                         const std::optional<FileUpload>& recording, const std::string& now, int year) {
+                         const std::optional<FileUpload>& recording, const std::string& now,
+                         int year) {
   return store.transact([&] {
     const workspace::StoredConflictSource parties(store, newMarks);
-    const ExistingMatters existing{parties, [&](const std::string& id) { return store.holdsMatter(id); },
+    const ExistingMatters existing{parties,
+                                   [&](const std::string& id) { return store.holdsMatter(id); },
                                    static_cast<std::size_t>(store.matterCount())};
     const std::string number = workspace::nextMatterNo(store.matterNumbersOfYear(year), year);
     BuiltCall built = buildCall(std::move(call), firm, existing, number, now);

@@ -49,15 +49,16 @@ struct ExistingMatters {
 // firm's id, then buildMatter. `existing` is every matter of the workspace in list order; the
 // intake id never leads to one of their ids. Throws BuildError when the start time is not an
 // instant or the firm's time zone cannot be used.
-Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const std::vector<Matter>& existing,
-                       const std::string& matterNo, const std::string& now);
+Matter buildCallMatter(const HandAddedCall& call, const Firm& firm,
+                       const std::vector<Matter>& existing, const std::string& matterNo,
+                       const std::string& now);
 Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const ExistingMatters& existing,
                        const std::string& matterNo, const std::string& now);
 
 // The add-a-call flow: refuses a transcript of fewer than two lines, then buildCallMatter and
-// the step texts. Parses nothing: `call.lines` are the parsed lines. `existing` is every matter of the workspace
-// in list order; the intake id never leads to one of their ids. `recordingBytes` is the size of
-// the recording when there is one.
+// the step texts. Parses nothing: `call.lines` are the parsed lines. `existing` is every matter of
+// the workspace in list order; the intake id never leads to one of their ids. `recordingBytes` is
+// the size of the recording when there is one.
 BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
                     const std::string& matterNo, const std::string& now);
 BuiltCall buildCall(HandAddedCall call, const Firm& firm, const ExistingMatters& existing,
@@ -72,8 +73,8 @@ struct ReadCall {
 };
 ReadCall readCall(HandAddedCall call, const Firm& firm);
 // buildCall for a call read before: what buildCall gives for the same call.
-BuiltCall buildCall(ReadCall read, const Firm& firm, const ExistingMatters& existing, const std::string& matterNo,
-                    const std::string& now);
+BuiltCall buildCall(ReadCall read, const Firm& firm, const ExistingMatters& existing,
+                    const std::string& matterNo, const std::string& now);
 
 // The dialog's six step texts for a built matter.
 std::vector<std::string> buildSteps(const Matter& m, const std::vector<TranscriptLine>& lines,
@@ -88,12 +89,14 @@ std::vector<std::string> buildSteps(const Matter& m, const std::vector<Transcrip
 // replaced.
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
                          const std::vector<std::string>& newMarks,
-                         const std::optional<FileUpload>& recording, const std::string& now, int year);
+                         const std::optional<FileUpload>& recording, const std::string& now,
+                         int year);
 // The same for a call read before, so that the analysis runs while nothing of the workspace is
 // held; only the decisions that need the stored matters are taken inside the transaction.
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, ReadCall call, const Firm& firm,
                          const std::vector<std::string>& newMarks,
-                         const std::optional<FileUpload>& recording, const std::string& now, int year);
+                         const std::optional<FileUpload>& recording, const std::string& now,
+                         int year);
 
 // Stores a built matter: with a recording, its bytes under "<id>/recording/<name>" (read from
 // the upload a piece at a time; an upload that fails to read throws UploadError) and the

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <unordered_set>
 
 #include "analysis/transcript.hpp"
@@ -79,9 +79,13 @@ bool flag(const Json& args, const char* name) {
   throw ApiError{400, std::string("The field ") + name + " must be true or false."};
 }
 
-Zones zonesOf(const Firm& firm) { return Zones{firm.timezone, localZoneName()}; }
+Zones zonesOf(const Firm& firm) {
+  return Zones{firm.timezone, localZoneName()};
+}
 
-std::string today(const Firm& firm) { return todayIn(nowInstant(), firm.timezone); }
+std::string today(const Firm& firm) {
+  return todayIn(nowInstant(), firm.timezone);
+}
 
 bool marked(const std::vector<std::string>& newMarks, const std::string& id) {
   return std::find(newMarks.begin(), newMarks.end(), id) != newMarks.end();
@@ -95,8 +99,10 @@ Json railStart(const WorkspaceState& s, const Zones& zones) {
   rail["count"] = s.count;
   rail["offset"] = 0;
   if (s.selectedRow)
-    rail["selected"] = Json{{"index", s.selectedRow->index},
-                            {"item", railItem(s.selectedRow->row, marked(s.newMarks, s.selectedRow->row.id), day, zones)}};
+    rail["selected"] =
+        Json{{"index", s.selectedRow->index},
+             {"item",
+              railItem(s.selectedRow->row, marked(s.newMarks, s.selectedRow->row.id), day, zones)}};
   return rail;
 }
 
@@ -115,12 +121,12 @@ Json stateView(const WorkspaceState& s) {
   return j;
 }
 
-
 std::optional<workspace::Workspace> workspaceArg(const Json& args) {
   const auto name = optionalText(args, "workspace");
   if (!name) return std::nullopt;
   const auto ws = workspace::parseWorkspace(*name);
-  if (!ws) throw ApiError{400, "The workspace must be \"firm\" or \"sample\", not \"" + *name + "\"."};
+  if (!ws)
+    throw ApiError{400, "The workspace must be \"firm\" or \"sample\", not \"" + *name + "\"."};
   return ws;
 }
 
@@ -141,7 +147,8 @@ ApiResponse cmdOpen(Context& x) {
     ws = !sample && x.defaultWorkspace ? *x.defaultWorkspace : x.c.chooseAtStart(sample);
   }
   const auto state = x.c.open(*ws, optionalText(x.args, "selected"));
-  if (!state) throw ApiError{409, "Another workspace was opened meanwhile; this opening was dropped."};
+  if (!state)
+    throw ApiError{409, "Another workspace was opened meanwhile; this opening was dropped."};
   Json j = stateView(*state);
   j["selected"] = state->selected ? Json(*state->selected) : Json(nullptr);
   j["tourSeen"] = x.c.tourSeen();
@@ -157,7 +164,9 @@ ApiResponse cmdPull(Context& x) {
   return json(j);
 }
 
-ApiResponse cmdList(Context& x) { return json(stateView(x.c.current())); }
+ApiResponse cmdList(Context& x) {
+  return json(stateView(x.c.current()));
+}
 
 Matter needMatter(Context& x, const std::string& id) {
   auto m = x.c.matter(id);
@@ -170,14 +179,17 @@ Json matterAnswer(Context& x, const Matter& m) {
   const Firm firm = x.c.firm();
   const Zones zones = zonesOf(firm);
   std::optional<std::string> audio;
-  if (auto key = x.c.recordingSource(m)) audio = "/api/blob?key=" + text::percentEncode(*key, text::kUnreservedKept);
+  if (auto key = x.c.recordingSource(m))
+    audio = "/api/blob?key=" + text::percentEncode(*key, text::kUnreservedKept);
   const std::string day = today(firm);
   return Json{{"today", day},
               {"document", matterDocument(m, zones, audio)},
               {"inspector", inspectorView(m, day, x.c.busy(), zones)}};
 }
 
-ApiResponse cmdMatter(Context& x) { return json(matterAnswer(x, needMatter(x, field(x.args, "id")))); }
+ApiResponse cmdMatter(Context& x) {
+  return json(matterAnswer(x, needMatter(x, field(x.args, "id"))));
+}
 
 // A change answers with the changed matter's screen and its rail row, so that the page redraws
 // that one row and that one matter instead of asking for the whole list and the matter again.
@@ -187,8 +199,8 @@ Json outcomeView(Context& x, const Outcome& o) {
               {"updatedAt", o.matter.updatedAt},
               {"status", o.matter.status},
               {"toast", o.toast ? Json(*o.toast) : Json(nullptr)},
-              {"railItem", railItem(workspace::summaryOf(o.matter), x.c.markedNew(o.matter.id), today(firm),
-                                    zonesOf(firm))},
+              {"railItem", railItem(workspace::summaryOf(o.matter), x.c.markedNew(o.matter.id),
+                                    today(firm), zonesOf(firm))},
               {"matter", matterAnswer(x, o.matter)}};
 }
 
@@ -201,8 +213,9 @@ std::optional<std::string> optionalField(const Json& args, const char* name) {
 
 ApiResponse cmdCheckName(Context& x) {
   try {
-    return json(toJson(x.c.checkName(optionalField(x.args, "name").value_or(""), optionalField(x.args, "phone"),
-                                     optionalField(x.args, "email"))));
+    return json(
+        toJson(x.c.checkName(optionalField(x.args, "name").value_or(""),
+                             optionalField(x.args, "phone"), optionalField(x.args, "email"))));
   } catch (const NameCheckError& e) {
     throw ApiError{400, e.what(), true};
   }
@@ -240,17 +253,18 @@ ApiResponse cmdSearch(Context& x) {
     item["hits"] = hitsJson(m.hits);
     items.push_back(std::move(item));
   }
-  return json(Json{{"total", view.result.total}, {"count", view.result.count}, {"items", std::move(items)}});
+  return json(Json{
+      {"total", view.result.total}, {"count", view.result.count}, {"items", std::move(items)}});
 }
 
 // A whole number in [low, high], or `fallback` when absent.
-std::int64_t wholeNumber(const Json& args, const char* name, std::int64_t fallback, std::int64_t low,
-                         std::int64_t high) {
+std::int64_t wholeNumber(const Json& args, const char* name, std::int64_t fallback,
+                         std::int64_t low, std::int64_t high) {
   const Json* v = member(args, name);
   if (!v) return fallback;
   if (!v->is_number_integer() || v->get<std::int64_t>() < low || v->get<std::int64_t>() > high)
-    throw ApiError{400, std::string("The field ") + name + " must be a whole number from " + std::to_string(low) +
-                            " to " + std::to_string(high) + "."};
+    throw ApiError{400, std::string("The field ") + name + " must be a whole number from " +
+                            std::to_string(low) + " to " + std::to_string(high) + "."};
   return v->get<std::int64_t>();
 }
 
@@ -261,7 +275,8 @@ ApiResponse cmdRailPage(Context& x) {
   filter.area = optionalField(x.args, "area");
   filter.flagged = flag(x.args, "flagged");
   filter.urgent = flag(x.args, "urgent");
-  const std::int64_t offset = wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
+  const std::int64_t offset =
+      wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
   const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
   const Controller::PageView view = x.c.listPage(filter, offset, limit);
   const Zones zones = zonesOf(view.firm);
@@ -281,7 +296,8 @@ ApiResponse cmdReadTranscriptFile(Context& x) {
   const Json parsed = Json::parse(body, nullptr, false);
   if (parsed.is_object()) {
     if (auto it = parsed.find("started_at"); it != parsed.end() && it->is_string()) {
-      if (auto ms = parseInstantMs(it->get<std::string>())) out["when"] = localMinute(formatInstant(*ms));
+      if (auto ms = parseInstantMs(it->get<std::string>()))
+        out["when"] = localMinute(formatInstant(*ms));
     }
     if (auto it = parsed.find("caller_number"); it != parsed.end() && it->is_string())
       out["callerNumber"] = it->get<std::string>();
@@ -316,10 +332,12 @@ ApiResponse cmdAttach(Context& x) {
 
 ApiResponse cmdResolve(Context& x) {
   return json(outcomeView(x, x.c.onResolve(field(x.args, "matterId"), field(x.args, "flagId"),
-                                        field(x.args, "state"), field(x.args, "note"))));
+                                           field(x.args, "state"), field(x.args, "note"))));
 }
 
-ApiResponse cmdComplete(Context& x) { return json(outcomeView(x, x.c.onComplete(field(x.args, "matterId")))); }
+ApiResponse cmdComplete(Context& x) {
+  return json(outcomeView(x, x.c.onComplete(field(x.args, "matterId"))));
+}
 
 ApiResponse cmdStatus(Context& x) {
   return json(outcomeView(x, x.c.onStatus(field(x.args, "matterId"), field(x.args, "status"))));
@@ -353,9 +371,13 @@ ApiResponse cmdExportAll(Context& x) {
   return json(Json{{"toast", e.toast}, {"path", e.path}});
 }
 
-ApiResponse cmdChanges(Context& x) { return json(Json{{"mark", x.c.changeMark()}}); }
+ApiResponse cmdChanges(Context& x) {
+  return json(Json{{"mark", x.c.changeMark()}});
+}
 
-ApiResponse cmdTour(Context& x) { return json(Json{{"seen", x.c.tourSeen()}}); }
+ApiResponse cmdTour(Context& x) {
+  return json(Json{{"seen", x.c.tourSeen()}});
+}
 
 ApiResponse cmdTourReset(Context& x) {
   x.c.resetTour();  // as with "done", a failure to forget is ignored
@@ -380,7 +402,8 @@ constexpr std::int64_t kStreamAbove = static_cast<std::int64_t>(workspace::kBlob
 
 ApiResponse cmdBlob(Context& x) {
   const std::string key = field(x.args, "key");
-  if (!isPlainBlobKey(key)) throw ApiError{400, "The blob key must be a stored key, not a path: " + key};
+  if (!isPlainBlobKey(key))
+    throw ApiError{400, "The blob key must be a stored key, not a path: " + key};
   auto blob = x.c.readBlob(key);
   if (!blob) throw ApiError{404, "Nothing is stored under the key " + key + "."};
   ApiResponse r;
@@ -403,14 +426,16 @@ ApiResponse cmdBlob(Context& x) {
     r.status = 206;
     from = static_cast<std::int64_t>(range->first);
     count = static_cast<std::int64_t>(range->second - range->first + 1);
-    r.headers.emplace_back("Content-Range", std::string("bytes ") + std::to_string(range->first) + "-" +
-                                                std::to_string(range->second) + std::string("/") + std::to_string(size));
+    r.headers.emplace_back("Content-Range", std::string("bytes ") + std::to_string(range->first) +
+                                                "-" + std::to_string(range->second) +
+                                                std::string("/") + std::to_string(size));
   }
   if (count > kStreamAbove) {
-    r.stream = BodyStream{count, [read = blob->read, from](std::int64_t at, std::int64_t n,
-                                                            const std::function<void(std::string_view)>& sink) {
-                            read(from + at, n, sink);
-                          }};
+    r.stream = BodyStream{
+        count, [read = blob->read, from](std::int64_t at, std::int64_t n,
+                                         const std::function<void(std::string_view)>& sink) {
+          read(from + at, n, sink);
+        }};
   } else {
     r.body.reserve(static_cast<std::size_t>(count));
     blob->read(from, count, [&](std::string_view piece) { r.body.append(piece); });
@@ -427,13 +452,18 @@ const std::vector<Row>& table() {
   static const std::vector<Row> rows = {
       {{"open", Upload::none, "run the opening sequence of a workspace"}, cmdOpen},
       {{"list", Upload::none, "the open workspace: rail, card, header"}, cmdList},
-      {{"railPage", Upload::none, "rows of the rail's list by place, for the filters chosen"}, cmdRailPage},
-      {{"changes", Upload::none, "a mark that moves whenever any process changes the open workspace"}, cmdChanges},
+      {{"railPage", Upload::none, "rows of the rail's list by place, for the filters chosen"},
+       cmdRailPage},
+      {{"changes", Upload::none,
+        "a mark that moves whenever any process changes the open workspace"},
+       cmdChanges},
       {{"matter", Upload::none, "one matter's document and inspector"}, cmdMatter},
       {{"dialog", Upload::none, "the add-a-call dialog's matter number and start time"}, cmdDialog},
-      {{"search", Upload::none, "matters matching a text and filters, best first, with where each matched"},
+      {{"search", Upload::none,
+        "matters matching a text and filters, best first, with where each matched"},
        cmdSearch},
-      {{"checkName", Upload::none, "check a name against every party of every matter"}, cmdCheckName},
+      {{"checkName", Upload::none, "check a name against every party of every matter"},
+       cmdCheckName},
       {{"readTranscriptFile", Upload::none, "start time and caller number from a JSON transcript"},
        cmdReadTranscriptFile},
       {{"addCall", Upload::optional, "build and store a matter from a transcript"}, cmdAddCall},
@@ -444,11 +474,14 @@ const std::vector<Row>& table() {
       {{"saveFirm", Upload::none, "save the firm profile"}, cmdSaveFirm},
       {{"pull", Upload::none, "check the intake line for new calls"}, cmdPull},
       {{"export", Upload::none, "save a matter bundle into the deliverables folder"}, cmdExport},
-      {{"exportAll", Upload::none, "save every matter of the workspace in one bundle"}, cmdExportAll},
+      {{"exportAll", Upload::none, "save every matter of the workspace in one bundle"},
+       cmdExportAll},
       {{"tour", Upload::none, "whether the tour was seen"}, cmdTour},
       {{"tourDone", Upload::none, "remember that the tour was seen"}, cmdTourDone},
       {{"tourReset", Upload::none, "forget that the tour was seen"}, cmdTourReset},
-      {{"about", Upload::none, "the application's name, descriptor, version and intake-line address"}, cmdAbout},
+      {{"about", Upload::none,
+        "the application's name, descriptor, version and intake-line address"},
+       cmdAbout},
       {{"blob", Upload::none, "a stored file by key, with byte ranges"}, cmdBlob},
   };
   return rows;
@@ -460,7 +493,8 @@ std::string wholeBody(ApiResponse& response) {
   if (!response.stream) return std::move(response.body);
   std::string out;
   out.reserve(static_cast<std::size_t>(response.stream->length));
-  response.stream->read(0, response.stream->length, [&](std::string_view piece) { out.append(piece); });
+  response.stream->read(0, response.stream->length,
+                        [&](std::string_view piece) { out.append(piece); });
   response.stream.reset();
   return out;
 }

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,7 +29,9 @@ struct ApiRequest {
 // from a byte offset while they are sent.
 struct BodyStream {
   std::int64_t length = 0;
-  std::function<void(std::int64_t from, std::int64_t count, const std::function<void(std::string_view)>& sink)> read;
+  std::function<void(std::int64_t from, std::int64_t count,
+                     const std::function<void(std::string_view)>& sink)>
+      read;
 };
 
 struct ApiResponse {

@@ -11,10 +11,14 @@ enum class Busy { none, pull, complete, exportBundle };
 // "pull", "complete", "export"; empty for none.
 constexpr std::string_view busyName(Busy busy) {
   switch (busy) {
-    case Busy::pull: return "pull";
-    case Busy::complete: return "complete";
-    case Busy::exportBundle: return "export";
-    case Busy::none: break;
+    case Busy::pull:
+      return "pull";
+    case Busy::complete:
+      return "complete";
+    case Busy::exportBundle:
+      return "export";
+    case Busy::none:
+      break;
   }
   return "";
 }

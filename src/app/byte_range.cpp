@@ -4,7 +4,8 @@
 
 namespace ordovan::app {
 
-std::optional<std::pair<std::size_t, std::size_t>> byteRange(const std::string& header, std::size_t size) {
+std::optional<std::pair<std::size_t, std::size_t>> byteRange(const std::string& header,
+                                                             std::size_t size) {
   const std::string prefix = "bytes=";
   if (header.rfind(prefix, 0) != 0 || header.find(',') != std::string::npos) return std::nullopt;
   const std::string spec = header.substr(prefix.size());
@@ -19,11 +20,13 @@ std::optional<std::pair<std::size_t, std::size_t>> byteRange(const std::string& 
   std::size_t first = 0, last = 0;
   if (a.empty()) {
     std::size_t suffix = 0;
-    if (!number(b, suffix) || suffix == 0 || size == 0) throw UnsatisfiableRange("The range is outside the blob.");
+    if (!number(b, suffix) || suffix == 0 || size == 0)
+      throw UnsatisfiableRange("The range is outside the blob.");
     first = suffix >= size ? 0 : size - suffix;
     last = size - 1;
   } else {
-    if (!number(a, first) || first >= size) throw UnsatisfiableRange("The range is outside the blob.");
+    if (!number(a, first) || first >= size)
+      throw UnsatisfiableRange("The range is outside the blob.");
     last = size - 1;
     if (!b.empty()) {
       if (!number(b, last) || last < first) throw UnsatisfiableRange("The range cannot be read.");

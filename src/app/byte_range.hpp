@@ -17,6 +17,7 @@ struct UnsatisfiableRange : std::runtime_error {
 // One "bytes=" range over `size` bytes as the first and last byte, both within the file; nothing
 // for a header this server does not serve in part (another unit, several ranges), so the whole
 // file is sent. Throws UnsatisfiableRange.
-std::optional<std::pair<std::size_t, std::size_t>> byteRange(const std::string& header, std::size_t size);
+std::optional<std::pair<std::size_t, std::size_t>> byteRange(const std::string& header,
+                                                             std::size_t size);
 
 }  // namespace ordovan::app

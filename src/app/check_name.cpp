@@ -23,15 +23,19 @@ std::optional<std::string> given(const std::optional<std::string>& text) {
 }  // namespace
 
 NameCheck checkName(workspace::WorkspaceStore& store, const std::string& nameIn,
-                    const std::optional<std::string>& phoneIn, const std::optional<std::string>& emailIn) {
-  for (const std::string* t : {&nameIn, phoneIn ? &*phoneIn : nullptr, emailIn ? &*emailIn : nullptr})
+                    const std::optional<std::string>& phoneIn,
+                    const std::optional<std::string>& emailIn) {
+  for (const std::string* t :
+       {&nameIn, phoneIn ? &*phoneIn : nullptr, emailIn ? &*emailIn : nullptr})
     if (t && !text::isValidUtf8(*t)) throw NameCheckError("The text to check is not valid UTF-8.");
   const std::string name(text::trim(nameIn));
   const std::optional<std::string> phone = given(phoneIn);
   const std::optional<std::string> email = given(emailIn);
-  if (name.empty() && !phone && !email) throw NameCheckError("Enter a name, a phone number or an e-mail address to check.");
+  if (name.empty() && !phone && !email)
+    throw NameCheckError("Enter a name, a phone number or an e-mail address to check.");
   for (const std::string* t : {&name, phone ? &*phone : nullptr, email ? &*email : nullptr})
-    if (t && t->size() > kLongestInput) throw NameCheckError("That is too long to be a name, a phone number or an e-mail address.");
+    if (t && t->size() > kLongestInput)
+      throw NameCheckError("That is too long to be a name, a phone number or an e-mail address.");
 
   // The name as the firm's client would be compared: once as a person, once as a business, so
   // that whichever it is, the check's own rules decide.
@@ -49,7 +53,8 @@ NameCheck checkName(workspace::WorkspaceStore& store, const std::string& nameIn,
   // Reads only: no write lock is taken, so a check never waits for a writer or holds one up.
   out.matters = store.matterCount();
   flags = analysis::checkConflicts(probes, "", workspace::StoredConflictSource(store, {}));
-  std::stable_sort(flags.begin(), flags.end(), [](const ConflictFlag& a, const ConflictFlag& b) { return a.score > b.score; });
+  std::stable_sort(flags.begin(), flags.end(),
+                   [](const ConflictFlag& a, const ConflictFlag& b) { return a.score > b.score; });
   for (const ConflictFlag& f : flags) {
     NameCheckHit h;
     h.matterId = f.matterId;
@@ -70,9 +75,16 @@ NameCheck checkName(workspace::WorkspaceStore& store, const std::string& nameIn,
 Json toJson(const NameCheck& check) {
   Json hits = Json::array();
   for (const NameCheckHit& h : check.hits) {
-    hits.push_back(Json{{"matterId", h.matterId}, {"matterNo", h.matterNo}, {"title", h.title},
-                        {"status", h.status}, {"party", h.party}, {"role", h.role}, {"side", h.side},
-                        {"basis", h.basis}, {"score", h.score}, {"reason", h.reason}});
+    hits.push_back(Json{{"matterId", h.matterId},
+                        {"matterNo", h.matterNo},
+                        {"title", h.title},
+                        {"status", h.status},
+                        {"party", h.party},
+                        {"role", h.role},
+                        {"side", h.side},
+                        {"basis", h.basis},
+                        {"score", h.score},
+                        {"reason", h.reason}});
   }
   Json out{{"matters", check.matters}, {"hits", hits}};
   if (auto line = noMatchLine(check)) out["message"] = *line;
@@ -81,7 +93,8 @@ Json toJson(const NameCheck& check) {
 
 std::optional<std::string> noMatchLine(const NameCheck& check) {
   if (!check.hits.empty()) return std::nullopt;
-  return "No matches against " + text::groupedCount(check.matters) + " " + std::string(text::pluralNoun(check.matters, "matter", "matters")) + ".";
+  return "No matches against " + text::groupedCount(check.matters) + " " +
+         std::string(text::pluralNoun(check.matters, "matter", "matters")) + ".";
 }
 
 }  // namespace ordovan::app

@@ -28,8 +28,8 @@ struct NameCheckHit {
 };
 
 struct NameCheck {
-  std::int64_t matters = 0;         // how many matters were checked
-  std::vector<NameCheckHit> hits;   // best first; at most one per matter
+  std::int64_t matters = 0;        // how many matters were checked
+  std::vector<NameCheckHit> hits;  // best first; at most one per matter
 };
 
 // Refused input: nothing to check, or more than a name can be.
@@ -38,7 +38,8 @@ struct NameCheckError : std::runtime_error {
 };
 
 NameCheck checkName(workspace::WorkspaceStore& store, const std::string& name,
-                    const std::optional<std::string>& phone, const std::optional<std::string>& email);
+                    const std::optional<std::string>& phone,
+                    const std::optional<std::string>& email);
 
 Json toJson(const NameCheck& check);
 // "No matches against 1,204 matters." or nothing when there are hits.

@@ -21,7 +21,9 @@ std::int64_t nowMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string nowInstant() { return formatInstant(nowMs()); }
+std::string nowInstant() {
+  return formatInstant(nowMs());
+}
 
 void fixClock(std::int64_t ms) {
   fixedMs = ms;
@@ -44,7 +46,8 @@ std::optional<std::string> localDateTimeToInstant(std::string_view text) {
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
   const auto ymd = text::parseDate(date);
   const text::TimeZone local(text::localZoneName());
-  return formatInstant(local.toInstantMs(static_cast<int>(ymd.year), ymd.month, ymd.day, hour, minute, second));
+  return formatInstant(
+      local.toInstantMs(static_cast<int>(ymd.year), ymd.month, ymd.day, hour, minute, second));
 }
 
 }  // namespace ordovan::app

@@ -8,8 +8,8 @@
 
 #include "analysis/summary.hpp"
 #include "app/clock.hpp"
-#include "app/identity.hpp"
 #include "app/export.hpp"
+#include "app/identity.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
 #include "text/join.hpp"
@@ -60,7 +60,8 @@ std::string statusEntryTitle(const std::string& status) {
   return "Status: " + spaced;
 }
 
-Controller::Controller(workspace::Locations where) : where_(std::move(where)), firm_(defaultFirmProfile()) {}
+Controller::Controller(workspace::Locations where)
+    : where_(std::move(where)), firm_(defaultFirmProfile()) {}
 
 Controller::~Controller() = default;
 
@@ -90,7 +91,8 @@ Workspace Controller::chooseAtStart(bool sampleFragment) const {
   return service::rememberedWorkspace(where_);
 }
 
-std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional<std::string>& selected) {
+std::optional<WorkspaceState> Controller::open(Workspace ws,
+                                               const std::optional<std::string>& selected) {
   std::uint64_t generation = 0;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -100,7 +102,8 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
   // rewrite waits for the disk on every opening.
   const workspace::SettingsStore settings(where_.settings());
   const std::string_view name = workspace::workspaceName(ws);
-  if (settings.get(workspace::kWorkspaceSettingKey) != name) settings.set(workspace::kWorkspaceSettingKey, name);
+  if (settings.get(workspace::kWorkspaceSettingKey) != name)
+    settings.set(workspace::kWorkspaceSettingKey, name);
 
   // Only the first rows, the selected one and the counts are read: the rail asks for the rest
   // of the list as it scrolls.
@@ -121,16 +124,20 @@ std::optional<WorkspaceState> Controller::open(Workspace ws, const std::optional
       // The newest by createdAt, whether or not it is marked New; among equal times the first
       // in list order.
       const std::vector<std::string> newest = store.newestIds();
-      const auto marked = std::find_first_of(newest.begin(), newest.end(), state.newMarks.begin(), state.newMarks.end());
-      if (marked != newest.end()) chosen = store.summary(*marked);
-      else if (!newest.empty()) chosen = store.summary(newest.front());
+      const auto marked = std::find_first_of(newest.begin(), newest.end(), state.newMarks.begin(),
+                                             state.newMarks.end());
+      if (marked != newest.end())
+        chosen = store.summary(*marked);
+      else if (!newest.empty())
+        chosen = store.summary(newest.front());
     }
     if (!chosen) return;
     state.selected = chosen->id;
     const bool shown = std::any_of(state.firstRows.begin(), state.firstRows.end(),
                                    [&](const auto& s) { return s.id == chosen->id; });
     if (!shown)
-      if (auto index = listIndex(store, {}, marks, *chosen)) state.selectedRow = PlacedRow{*index, *chosen};
+      if (auto index = listIndex(store, {}, marks, *chosen))
+        state.selectedRow = PlacedRow{*index, *chosen};
   });
   if (afterLoad_) afterLoad_(ws);
 
@@ -220,7 +227,8 @@ std::optional<Controller::BlobReading> Controller::readBlob(const std::string& k
   if (!info) return std::nullopt;
   BlobReading reading;
   reading.info = std::move(*info);
-  reading.read = [this, ws, key](std::int64_t from, std::optional<std::int64_t> count, const workspace::BlobSink& sink) {
+  reading.read = [this, ws, key](std::int64_t from, std::optional<std::int64_t> count,
+                                 const workspace::BlobSink& sink) {
     withStore(ws, [&](WorkspaceStore& store) { store.readBlob(key, from, count, sink); });
   };
   return reading;
@@ -231,23 +239,28 @@ std::optional<std::string> Controller::recordingSource(const Matter& m) const {
                                 [](const MatterDocument& d) { return d.kind == "recording"; });
   if (doc == m.documents.end()) return std::nullopt;
   const Workspace ws = currentWorkspace();
-  if (!withStore(ws, [&](WorkspaceStore& store) { return store.blobInfo(doc->blobKey); })) return std::nullopt;
+  if (!withStore(ws, [&](WorkspaceStore& store) { return store.blobInfo(doc->blobKey); }))
+    return std::nullopt;
   return doc->blobKey;
 }
 
 std::string Controller::nextMatterNumber() const {
   const int year = currentLocalYear();
-  auto numbers = withStore(currentWorkspace(), [&](WorkspaceStore& store) { return store.matterNumbersOfYear(year); });
+  auto numbers = withStore(currentWorkspace(),
+                           [&](WorkspaceStore& store) { return store.matterNumbersOfYear(year); });
   return workspace::nextMatterNo(numbers, year);
 }
 
 std::string Controller::changeMark() const {
-  return std::to_string(withStore(currentWorkspace(), [](WorkspaceStore& store) { return store.changeMark(); }));
+  return std::to_string(
+      withStore(currentWorkspace(), [](WorkspaceStore& store) { return store.changeMark(); }));
 }
 
 Controller::SearchView Controller::search(const workspace::SearchQuery& query) const {
   SearchView view;
-  view.result = withStore(currentWorkspace(), [&](WorkspaceStore& store) { return workspace::searchMatters(store, query); });
+  view.result = withStore(currentWorkspace(), [&](WorkspaceStore& store) {
+    return workspace::searchMatters(store, query);
+  });
   std::lock_guard<std::mutex> g(mu_);
   view.newMarks = newMarks_;
   view.firm = firm_;
@@ -263,13 +276,17 @@ Controller::PageView Controller::listPage(const workspace::ListFilter& filter, s
     view.newMarks = newMarks_;
     view.firm = firm_;
   }
-  view.page = withStore(ws, [&](WorkspaceStore& store) { return app::listPage(store, filter, view.newMarks, offset, limit); });
+  view.page = withStore(ws, [&](WorkspaceStore& store) {
+    return app::listPage(store, filter, view.newMarks, offset, limit);
+  });
   return view;
 }
 
 NameCheck Controller::checkName(const std::string& name, const std::optional<std::string>& phone,
                                 const std::optional<std::string>& email) const {
-  return withStore(currentWorkspace(), [&](WorkspaceStore& store) { return app::checkName(store, name, phone, email); });
+  return withStore(currentWorkspace(), [&](WorkspaceStore& store) {
+    return app::checkName(store, name, phone, email);
+  });
 }
 
 BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> upload) {
@@ -304,7 +321,8 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
 Outcome Controller::update(const std::string& matterId, const std::function<Matter(Matter)>& change,
                            std::optional<std::string> toast) {
   const Workspace ws = currentWorkspace();
-  auto written = withStore(ws, [&](WorkspaceStore& store) { return store.updateMatter(matterId, change); });
+  auto written =
+      withStore(ws, [&](WorkspaceStore& store) { return store.updateMatter(matterId, change); });
   if (!written) noMatter(matterId);
   return Outcome{std::move(*written), std::move(toast)};
 }
@@ -317,41 +335,42 @@ Outcome Controller::onAttach(const std::string& matterId, FileUpload upload) {
   std::string key;
   auto written = withStore(ws, [&](WorkspaceStore& store) {
     return store.transact([&]() -> std::optional<Matter> {
-    // The bytes go in only for a matter that is there, so an unknown id leaves no stray blob.
-    // The key is chosen from the documents as stored in this same write, so an attach from
-    // another process meanwhile cannot take it too.
-    const auto before = store.findMatter(matterId);
-    if (!before || before->id != matterId) return std::nullopt;
-    // The same file attached twice within one millisecond (or under a fixed clock) still gets a
-    // key of its own, so the second never overwrites the first one's bytes.
-    auto keyTaken = [&](const std::string& k) {
-      return std::any_of(before->documents.begin(), before->documents.end(),
-                         [&](const MatterDocument& d) { return d.blobKey == k || d.id == k; });
-    };
-    for (key = matterId + std::string("/doc/") + std::to_string(ms) + "-" + file.name; keyTaken(key);
-         key = matterId + std::string("/doc/") + std::to_string(++ms) + "-" + file.name) {
-    }
-    const std::int64_t size = file.size();
-    store.putBlob(key, workspace::BlobInfo{file.type, file.name, size, 0}, uploadPieces(file));
-    return store.updateMatter(matterId, [&](Matter m) {
-      MatterDocument doc;
-      doc.id = key;
-      doc.name = file.name;
-      doc.type = file.type;
-      doc.size = static_cast<double>(size);
-      doc.blobKey = key;
-      doc.addedAt = at;
-      doc.kind = file.type.rfind("audio/", 0) == 0 ? "recording" : "document";
-      m.documents.push_back(doc);
-      TimelineEntry entry;
-      entry.id = key + "-t";
-      entry.at = at;
-      entry.kind = "note";
-      entry.title = "Document added: " + file.name;
-      m.timeline.push_back(entry);
-      m.updatedAt = at;
-      return m;
-    });
+      // The bytes go in only for a matter that is there, so an unknown id leaves no stray blob.
+      // The key is chosen from the documents as stored in this same write, so an attach from
+      // another process meanwhile cannot take it too.
+      const auto before = store.findMatter(matterId);
+      if (!before || before->id != matterId) return std::nullopt;
+      // The same file attached twice within one millisecond (or under a fixed clock) still gets a
+      // key of its own, so the second never overwrites the first one's bytes.
+      auto keyTaken = [&](const std::string& k) {
+        return std::any_of(before->documents.begin(), before->documents.end(),
+                           [&](const MatterDocument& d) { return d.blobKey == k || d.id == k; });
+      };
+      for (key = matterId + std::string("/doc/") + std::to_string(ms) + "-" + file.name;
+           keyTaken(key);
+           key = matterId + std::string("/doc/") + std::to_string(++ms) + "-" + file.name) {
+      }
+      const std::int64_t size = file.size();
+      store.putBlob(key, workspace::BlobInfo{file.type, file.name, size, 0}, uploadPieces(file));
+      return store.updateMatter(matterId, [&](Matter m) {
+        MatterDocument doc;
+        doc.id = key;
+        doc.name = file.name;
+        doc.type = file.type;
+        doc.size = static_cast<double>(size);
+        doc.blobKey = key;
+        doc.addedAt = at;
+        doc.kind = file.type.rfind("audio/", 0) == 0 ? "recording" : "document";
+        m.documents.push_back(doc);
+        TimelineEntry entry;
+        entry.id = key + "-t";
+        entry.at = at;
+        entry.kind = "note";
+        entry.title = "Document added: " + file.name;
+        m.timeline.push_back(entry);
+        m.updatedAt = at;
+        return m;
+      });
     });
   });
   if (!written) noMatter(matterId);
@@ -377,13 +396,15 @@ Outcome Controller::onResolve(const std::string& matterId, const std::string& fl
                                "No conflict flag with the id " + flagId + " on this matter.");
         // A flag is resolved once; a second answer (another window) must not overwrite the first.
         if (flag->resolution)
-          throw OperationError(OperationError::Kind::conflict, "This flag has already been resolved.");
+          throw OperationError(OperationError::Kind::conflict,
+                               "This flag has already been resolved.");
         flag->resolution = FlagResolution{state, trimmed, "Attorney", at};
         TimelineEntry entry;
         entry.id = flag->id + "-" + at;
         entry.at = at;
         entry.kind = "conflict";
-        entry.title = "Conflict flag " + state + ": " + flag->matchedName + " (" + flag->matterNo + ")";
+        entry.title =
+            "Conflict flag " + state + ": " + flag->matchedName + " (" + flag->matterNo + ")";
         entry.detail = trimmed;
         m.timeline.push_back(entry);
         m.updatedAt = at;
@@ -445,7 +466,8 @@ Outcome Controller::onStatus(const std::string& matterId, const std::string& sta
         // Two changes within one millisecond keep entries with distinct ids.
         std::int64_t stamp = ms;
         auto taken = [&](const std::string& id) {
-          return std::any_of(m.timeline.begin(), m.timeline.end(), [&](const TimelineEntry& e) { return e.id == id; });
+          return std::any_of(m.timeline.begin(), m.timeline.end(),
+                             [&](const TimelineEntry& e) { return e.id == id; });
         };
         while (taken(m.id + std::string("-s") + std::to_string(stamp))) ++stamp;
         entry.id = m.id + std::string("-s") + std::to_string(stamp);
@@ -534,7 +556,8 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = Busy::none;
   }};
-  auto saved = service::exportMatter(accessTo(ws), matterId, service::MatterName::id, firm, services, nowMs());
+  auto saved = service::exportMatter(accessTo(ws), matterId, service::MatterName::id, firm,
+                                     services, nowMs());
   if (!saved || !saved->matter) noMatter(matterId);
   return ExportOutcome{std::move(saved->matter), saved->path, savedToast(saved->path)};
 }
@@ -551,11 +574,12 @@ ExportOutcome Controller::onExportAll() {
   // One matter is read at a time, each under the lock, as the bundle reaches it. The bundle
   // holds the firm's own matters; the toast counts what it holds, and a bundle that would hold
   // none of the workspace's matters is a failure, not an empty success.
-  const AllMattersSaved saved =
-      service::exportAllMatters(accessTo(ws), firm, services, nowMs(), [&](const deliverables::AllMattersWritten& w) {
+  const AllMattersSaved saved = service::exportAllMatters(
+      accessTo(ws), firm, services, nowMs(), [&](const deliverables::AllMattersWritten& w) {
         if (w.held == 0 && w.seen > 0)
-          throw OperationError(OperationError::Kind::conflict,
-                               "None of this workspace's matters belong to the firm profile " + firm.id + ".");
+          throw OperationError(
+              OperationError::Kind::conflict,
+              "None of this workspace's matters belong to the firm profile " + firm.id + ".");
       });
   return ExportOutcome{std::nullopt, saved.path, exportedToast(saved.written.held)};
 }
@@ -569,6 +593,8 @@ bool Controller::markTourSeen() const {
   return workspace::SettingsStore(where_.settings()).set(workspace::kTourSettingKey, "done");
 }
 
-bool Controller::resetTour() const { return workspace::SettingsStore(where_.settings()).remove(workspace::kTourSettingKey); }
+bool Controller::resetTour() const {
+  return workspace::SettingsStore(where_.settings()).remove(workspace::kTourSettingKey);
+}
 
 }  // namespace ordovan::app

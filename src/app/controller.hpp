@@ -17,14 +17,14 @@
 #include "app/add_call.hpp"
 #include "app/busy.hpp"
 #include "app/check_name.hpp"
-#include "workspace/search_index.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/list_order.hpp"
-#include "app/workspace_service.hpp"
 #include "app/list_pages.hpp"
+#include "app/workspace_service.hpp"
 #include "deliverables/save.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::app {
@@ -53,14 +53,14 @@ struct PlacedRow {
 struct WorkspaceState {
   workspace::Workspace ws = workspace::Workspace::firm;
   Firm firm;
-  std::int64_t count = 0;                          // matters in the workspace
+  std::int64_t count = 0;                           // matters in the workspace
   std::vector<workspace::MatterSummary> firstRows;  // the start of list order (kFirstRows)
-  std::optional<PlacedRow> selectedRow;            // the selected matter's, when past firstRows
-  std::vector<std::string> areas;                  // the practice areas the matters carry
+  std::optional<PlacedRow> selectedRow;             // the selected matter's, when past firstRows
+  std::vector<std::string> areas;                   // the practice areas the matters carry
   std::vector<std::string> newMarks;
   std::optional<std::string> selected;  // set by an opening sequence only
   Busy busy = Busy::none;
-  std::optional<std::string> since;     // "Since you last looked: …" after a pull built matters
+  std::optional<std::string> since;  // "Since you last looked: …" after a pull built matters
   // Set by an opening sequence whose workspace is connected to the intake line: the page runs
   // the pull next, and `busy` already reads pull so the rail shows it from the start.
   bool pullDue = false;
@@ -93,7 +93,8 @@ class Controller {
   // The opening sequence. `selected` is the interface's current selection (none after a switch by
   // the selector). Nothing when a later opening overtook this one before it finished: its result
   // is dropped and nothing of it is kept or written.
-  std::optional<WorkspaceState> open(workspace::Workspace ws, const std::optional<std::string>& selected);
+  std::optional<WorkspaceState> open(workspace::Workspace ws,
+                                     const std::optional<std::string>& selected);
   // Throws OperationError(conflict) until a workspace has been opened.
   WorkspaceState current() const;
   bool ready() const;
@@ -109,7 +110,9 @@ class Controller {
   // WorkspaceStore::readBlob) that keeps to the workspace open now, whatever is opened later.
   struct BlobReading {
     workspace::BlobInfo info;
-    std::function<void(std::int64_t from, std::optional<std::int64_t> count, const workspace::BlobSink& sink)> read;
+    std::function<void(std::int64_t from, std::optional<std::int64_t> count,
+                       const workspace::BlobSink& sink)>
+        read;
   };
   std::optional<BlobReading> readBlob(const std::string& key) const;
   // The blob key of the matter's first recording document when its blob is stored.
@@ -133,7 +136,8 @@ class Controller {
     std::vector<std::string> newMarks;
     Firm firm;
   };
-  PageView listPage(const workspace::ListFilter& filter, std::int64_t offset, std::int64_t limit) const;
+  PageView listPage(const workspace::ListFilter& filter, std::int64_t offset,
+                    std::int64_t limit) const;
   // "Check a name" against the current workspace (records nothing).
   NameCheck checkName(const std::string& name, const std::optional<std::string>& phone,
                       const std::optional<std::string>& email) const;
@@ -174,7 +178,9 @@ class Controller {
 
   // Runs after an opening sequence has loaded and before it looks at the choice again. Lets a
   // test switch the workspace at exactly that moment.
-  void setAfterLoadHook(std::function<void(workspace::Workspace)> hook) { afterLoad_ = std::move(hook); }
+  void setAfterLoadHook(std::function<void(workspace::Workspace)> hook) {
+    afterLoad_ = std::move(hook);
+  }
 
  private:
   struct Handle;

@@ -11,7 +11,8 @@ namespace ordovan::app {
 namespace {
 
 deliverables::BundleTime timeOf(std::int64_t ms) {
-  return deliverables::bundleTimeAt(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
+  return deliverables::bundleTimeAt(
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
 }
 
 constexpr std::string_view kZipType = "application/zip";

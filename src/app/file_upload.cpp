@@ -35,7 +35,8 @@ FileUpload openUserFile(const std::string& path, std::string name, std::string t
   if (::fstat(::fileno(f), &st) != 0) throw UploadError(cannotRead(path, std::strerror(errno)));
   if (S_ISDIR(st.st_mode)) throw UploadError(cannotRead(path, "it is a directory"));
   if (S_ISREG(st.st_mode)) {
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxUploadBytes) throw UploadError(tooLargeFileMessage(path));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxUploadBytes)
+      throw UploadError(tooLargeFileMessage(path));
     upload.disk = DiskFile{std::move(handle), static_cast<std::int64_t>(st.st_size), path};
     return upload;
   }
@@ -59,7 +60,8 @@ workspace::BlobPieces uploadPieces(const FileUpload& upload) {
   std::rewind(disk.handle.get());
   return [&disk, given = std::int64_t{0}](char* into, std::size_t room) mutable -> std::size_t {
     const std::size_t n = std::fread(into, 1, room, disk.handle.get());
-    if (n == 0 && std::ferror(disk.handle.get())) throw UploadError(cannotRead(disk.shown, std::strerror(errno)));
+    if (n == 0 && std::ferror(disk.handle.get()))
+      throw UploadError(cannotRead(disk.shown, std::strerror(errno)));
     given += static_cast<std::int64_t>(n);
     // A file that grew or shrank since it was measured would not match the size its matter
     // records, and one that grew past the limit must not be stored at all.

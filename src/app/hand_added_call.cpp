@@ -11,7 +11,8 @@ namespace ordovan::app {
 std::optional<Intake> makeIntake(const HandAddedCall& call,
                                  const std::vector<std::string>& takenMatterIds) {
   return makeIntakeAvoiding(call, [&](const std::string& matterId) {
-    return std::find(takenMatterIds.begin(), takenMatterIds.end(), matterId) != takenMatterIds.end();
+    return std::find(takenMatterIds.begin(), takenMatterIds.end(), matterId) !=
+           takenMatterIds.end();
   });
 }
 
@@ -22,7 +23,9 @@ std::optional<Intake> makeIntakeAvoiding(const HandAddedCall& call,
   Intake intake;
   const std::string base = call.intakeId.value_or(uploadIntakeId(*startedMs, call.lines.size()));
   intake.id = base;
-  auto taken = [&](const std::string& intakeId) { return isTaken(matterIdFor(intakeId, *startedMs)); };
+  auto taken = [&](const std::string& intakeId) {
+    return isTaken(matterIdFor(intakeId, *startedMs));
+  };
   for (int k = 2; taken(intake.id); ++k) intake.id = base + "-" + std::to_string(k);
   intake.source = call.source;
   intake.startedAt = formatInstant(*startedMs);

@@ -14,8 +14,8 @@ namespace ordovan::app {
 
 struct HandAddedCall {
   std::vector<TranscriptLine> lines;
-  std::string startedAt;                    // ISO 8601 instant
-  std::string receivedAt;                   // the build time
+  std::string startedAt;   // ISO 8601 instant
+  std::string receivedAt;  // the build time
   std::string source = "upload";
   std::optional<std::string> callerNumber;  // trimmed; blank counts as none
   std::optional<RecordingFile> recording;   // name, type and size; blobKey empty

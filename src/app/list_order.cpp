@@ -15,8 +15,9 @@ std::vector<T> marksFirst(std::vector<T> list, const std::vector<std::string>& n
   const std::unordered_set<std::string_view> marked(newMarks.begin(), newMarks.end());
   std::vector<std::size_t> order(list.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return list[a].createdAt > list[b].createdAt; });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return list[a].createdAt > list[b].createdAt;
+  });
   if (!marked.empty()) {
     std::stable_partition(order.begin(), order.end(),
                           [&](std::size_t i) { return marked.count(list[i].id) != 0; });

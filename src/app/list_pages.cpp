@@ -35,8 +35,8 @@ std::optional<std::int64_t> unmovedPlace(const WorkspaceStore& store, const List
 }
 
 // `n` rows from `u` places into the rows that are not moved.
-std::vector<MatterSummary> unmovedRows(const WorkspaceStore& store, const ListFilter& filter, const MarkLayout& marks,
-                                       std::int64_t u, std::int64_t n) {
+std::vector<MatterSummary> unmovedRows(const WorkspaceStore& store, const ListFilter& filter,
+                                       const MarkLayout& marks, std::int64_t u, std::int64_t n) {
   if (marks.moved.empty()) return store.summaryPage(filter, u, n);
   std::vector<MatterSummary> out;
   const auto place = unmovedPlace(store, filter, marks, u);
@@ -52,7 +52,8 @@ std::vector<MatterSummary> unmovedRows(const WorkspaceStore& store, const ListFi
 
 }  // namespace
 
-MarkLayout markLayout(const WorkspaceStore& store, const ListFilter& filter, const std::vector<std::string>& newMarks) {
+MarkLayout markLayout(const WorkspaceStore& store, const ListFilter& filter,
+                      const std::vector<std::string>& newMarks) {
   MarkLayout layout;
   if (newMarks.empty()) return layout;
   const std::unordered_set<std::string_view> marked(newMarks.begin(), newMarks.end());
@@ -92,8 +93,8 @@ MarkLayout markLayout(const WorkspaceStore& store, const ListFilter& filter, con
   return layout;
 }
 
-ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const MarkLayout& marks, std::int64_t offset,
-                  std::int64_t limit) {
+ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const MarkLayout& marks,
+                  std::int64_t offset, std::int64_t limit) {
   ListPage page;
   page.count = store.countSummaries(filter);
   page.offset = offset;
@@ -102,7 +103,8 @@ ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const M
   const std::int64_t head = marks.head;
   const auto k = static_cast<std::int64_t>(marks.moved.size());
   auto append = [&](std::vector<MatterSummary> rows) {
-    page.rows.insert(page.rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    page.rows.insert(page.rows.end(), std::make_move_iterator(rows.begin()),
+                     std::make_move_iterator(rows.end()));
   };
   std::int64_t i = offset;
   if (i < head) {
@@ -110,18 +112,20 @@ ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const M
     append(unmovedRows(store, filter, marks, i, n));
     i += n;
   }
-  for (; i < std::min(head + k, end); ++i) page.rows.push_back(marks.moved[static_cast<std::size_t>(i - head)]);
+  for (; i < std::min(head + k, end); ++i)
+    page.rows.push_back(marks.moved[static_cast<std::size_t>(i - head)]);
   if (i < end) append(unmovedRows(store, filter, marks, i - k, end - i));
   return page;
 }
 
-ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const std::vector<std::string>& newMarks,
-                  std::int64_t offset, std::int64_t limit) {
+ListPage listPage(const WorkspaceStore& store, const ListFilter& filter,
+                  const std::vector<std::string>& newMarks, std::int64_t offset,
+                  std::int64_t limit) {
   return listPage(store, filter, markLayout(store, filter, newMarks), offset, limit);
 }
 
-std::optional<std::int64_t> listIndex(const WorkspaceStore& store, const ListFilter& filter, const MarkLayout& marks,
-                                      const MatterSummary& s) {
+std::optional<std::int64_t> listIndex(const WorkspaceStore& store, const ListFilter& filter,
+                                      const MarkLayout& marks, const MatterSummary& s) {
   if (!filter.admits(s)) return std::nullopt;
   const auto k = static_cast<std::int64_t>(marks.moved.size());
   if (marks.movedIds.count(s.id) != 0) {
@@ -131,13 +135,15 @@ std::optional<std::int64_t> listIndex(const WorkspaceStore& store, const ListFil
   }
   const std::int64_t before = store.summariesBefore(filter, s);
   const auto movedBefore =
-      std::lower_bound(marks.moved.begin(), marks.moved.end(), s, workspace::newerFirst) - marks.moved.begin();
+      std::lower_bound(marks.moved.begin(), marks.moved.end(), s, workspace::newerFirst) -
+      marks.moved.begin();
   const std::int64_t u = before - movedBefore;
   return u < marks.head ? u : u + k;
 }
 
 std::optional<std::int64_t> listIndex(const WorkspaceStore& store, const ListFilter& filter,
-                                      const std::vector<std::string>& newMarks, const MatterSummary& s) {
+                                      const std::vector<std::string>& newMarks,
+                                      const MatterSummary& s) {
   return listIndex(store, filter, markLayout(store, filter, newMarks), s);
 }
 

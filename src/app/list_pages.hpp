@@ -43,12 +43,16 @@ MarkLayout markLayout(const workspace::WorkspaceStore& store, const workspace::L
 ListPage listPage(const workspace::WorkspaceStore& store, const workspace::ListFilter& filter,
                   const MarkLayout& marks, std::int64_t offset, std::int64_t limit);
 ListPage listPage(const workspace::WorkspaceStore& store, const workspace::ListFilter& filter,
-                  const std::vector<std::string>& newMarks, std::int64_t offset, std::int64_t limit);
+                  const std::vector<std::string>& newMarks, std::int64_t offset,
+                  std::int64_t limit);
 
 // The place of `s` in that list; nothing when the filter does not admit it.
-std::optional<std::int64_t> listIndex(const workspace::WorkspaceStore& store, const workspace::ListFilter& filter,
-                                      const MarkLayout& marks, const workspace::MatterSummary& s);
-std::optional<std::int64_t> listIndex(const workspace::WorkspaceStore& store, const workspace::ListFilter& filter,
-                                      const std::vector<std::string>& newMarks, const workspace::MatterSummary& s);
+std::optional<std::int64_t> listIndex(const workspace::WorkspaceStore& store,
+                                      const workspace::ListFilter& filter, const MarkLayout& marks,
+                                      const workspace::MatterSummary& s);
+std::optional<std::int64_t> listIndex(const workspace::WorkspaceStore& store,
+                                      const workspace::ListFilter& filter,
+                                      const std::vector<std::string>& newMarks,
+                                      const workspace::MatterSummary& s);
 
 }  // namespace ordovan::app

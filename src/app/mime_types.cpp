@@ -13,12 +13,24 @@ struct ExtensionType {
 };
 
 constexpr ExtensionType kTypes[] = {
-    {"m4a", "audio/mp4"},   {"mp4", "audio/mp4"},        {"mp3", "audio/mpeg"},
-    {"wav", "audio/wav"},   {"aac", "audio/aac"},        {"ogg", "audio/ogg"},
-    {"oga", "audio/ogg"},   {"opus", "audio/ogg"},       {"webm", "audio/webm"},
-    {"flac", "audio/flac"}, {"pdf", "application/pdf"},  {"txt", "text/plain"},
-    {"vtt", "text/vtt"},    {"srt", "application/x-subrip"}, {"json", "application/json"},
-    {"png", "image/png"},   {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
+    {"m4a", "audio/mp4"},
+    {"mp4", "audio/mp4"},
+    {"mp3", "audio/mpeg"},
+    {"wav", "audio/wav"},
+    {"aac", "audio/aac"},
+    {"ogg", "audio/ogg"},
+    {"oga", "audio/ogg"},
+    {"opus", "audio/ogg"},
+    {"webm", "audio/webm"},
+    {"flac", "audio/flac"},
+    {"pdf", "application/pdf"},
+    {"txt", "text/plain"},
+    {"vtt", "text/vtt"},
+    {"srt", "application/x-subrip"},
+    {"json", "application/json"},
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
     {"doc", "application/msword"},
     {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
 };
@@ -52,7 +64,8 @@ bool shownInline(std::string_view contentType) {
   // A subtype of token characters only, so that nothing odd rides along after a known prefix.
   const auto plainSubtype = [](std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::string_view("!#$&^_.+-").find(c) != std::string_view::npos;
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+             std::string_view("!#$&^_.+-").find(c) != std::string_view::npos;
     });
   };
   const auto of = [&](std::string_view kind) {

@@ -12,9 +12,11 @@
 
 namespace ordovan::app {
 
-inline constexpr const char* kSampleLineNote = "The sample workspace is not connected to a phone line.";
+inline constexpr const char* kSampleLineNote =
+    "The sample workspace is not connected to a phone line.";
 
 // `serviceUrl` is the intake-line service's base address (appUrl); `busy` the busy marker.
-Json settingsView(workspace::Workspace ws, const Firm& firm, const std::string& serviceUrl, Busy busy);
+Json settingsView(workspace::Workspace ws, const Firm& firm, const std::string& serviceUrl,
+                  Busy busy);
 
 }  // namespace ordovan::app

@@ -9,8 +9,8 @@
 #include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
 #include "records/tables.hpp"
-#include "text/join.hpp"
 #include "text/calendar.hpp"
+#include "text/join.hpp"
 #include "text/local_zone.hpp"
 #include "workspace/secret_vault.hpp"
 
@@ -109,19 +109,22 @@ std::string monthDayTime(const std::string& instant, const std::string& zone) {
   return monthDay(p.date) + ", " + text::timeOfDay(p.hour, p.minute);
 }
 
-
 }  // namespace
 
-std::string localZoneName() { return text::localZoneName(); }
+std::string localZoneName() {
+  return text::localZoneName();
+}
 
-std::string todayIn(std::string_view instant, std::string_view zone) { return zoned(instant, zone).date; }
+std::string todayIn(std::string_view instant, std::string_view zone) {
+  return zoned(instant, zone).date;
+}
 
 // ---- rail, card, header ----
 
 namespace {
 
-std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today, const Placer& firmZone,
-                         const Placer& localZone) {
+std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today,
+                         const Placer& firmZone, const Placer& localZone) {
   std::string time;
   if (s.firstCallStart) {
     const auto p = firmZone(*s.firstCallStart);
@@ -156,23 +159,27 @@ Json railItem(const workspace::MatterSummary& s, bool isNew, std::string meta) {
 
 }  // namespace
 
-std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today, const Zones& zones) {
+std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today,
+                         const Zones& zones) {
   return railMetaLine(s, today, Placer(zones.firm), Placer(zones.local));
 }
 
-Json railItem(const workspace::MatterSummary& s, bool isNew, const std::string& today, const Zones& zones) {
+Json railItem(const workspace::MatterSummary& s, bool isNew, const std::string& today,
+              const Zones& zones) {
   return railItem(s, isNew, railMetaLine(s, today, zones));
 }
 
-Json railView(const std::vector<workspace::MatterSummary>& list, const std::vector<std::string>& newMarks,
-              const std::string& today, const Zones& zones) {
+Json railView(const std::vector<workspace::MatterSummary>& list,
+              const std::vector<std::string>& newMarks, const std::string& today,
+              const Zones& zones) {
   const Placer firmZone(zones.firm);
   const Placer localZone(zones.local);
   const std::unordered_set<std::string_view> marked(newMarks.begin(), newMarks.end());
   Json items = Json::array();
   items.get_ref<Json::array_t&>().reserve(list.size());
   for (const auto& s : list) {
-    items.push_back(railItem(s, marked.count(s.id) != 0, railMetaLine(s, today, firmZone, localZone)));
+    items.push_back(
+        railItem(s, marked.count(s.id) != 0, railMetaLine(s, today, firmZone, localZone)));
   }
   return Json{{"count", list.size()}, {"items", std::move(items)}};
 }
@@ -187,7 +194,8 @@ Json railFilters(const std::vector<std::string>& areasInUse, const Firm& firm) {
   for (const auto& area : areasInUse) present.insert(area);
   Json areas = Json::array();
   for (const auto& [key, label] : areaLabels())
-    if (present.count(key) != 0) areas.push_back(Json{{"value", std::string(key)}, {"label", std::string(label)}});
+    if (present.count(key) != 0)
+      areas.push_back(Json{{"value", std::string(key)}, {"label", std::string(label)}});
   return Json{{"statuses", std::move(statuses)}, {"areas", std::move(areas)}};
 }
 
@@ -200,17 +208,19 @@ std::string workspaceCardLine(std::size_t matterCount, const Firm& firm) {
 }
 
 Json workspaceCard(workspace::Workspace ws, const Firm& firm, std::size_t matterCount) {
-  return Json{{"heading", ws == workspace::Workspace::sample ? std::string("Sample workspace") : firm.name},
-              {"line", workspaceCardLine(matterCount, firm)}};
+  return Json{
+      {"heading", ws == workspace::Workspace::sample ? std::string("Sample workspace") : firm.name},
+      {"line", workspaceCardLine(matterCount, firm)}};
 }
 
 Json workspaceHeader(workspace::Workspace ws, const Firm& firm) {
   const bool sample = ws == workspace::Workspace::sample;
-  return Json{{"workspace", std::string(workspace::workspaceName(ws))},
-              {"options",
-               Json::array({Json{{"value", "firm"}, {"label", sample ? std::string("Your firm") : firm.name}},
-                            Json{{"value", "sample"}, {"label", "Sample workspace"}}})},
-              {"syntheticTag", sample}};
+  return Json{
+      {"workspace", std::string(workspace::workspaceName(ws))},
+      {"options", Json::array({Json{{"value", "firm"},
+                                    {"label", sample ? std::string("Your firm") : firm.name}},
+                               Json{{"value", "sample"}, {"label", "Sample workspace"}}})},
+      {"syntheticTag", sample}};
 }
 
 Json publicFirm(const Firm& firm) {
@@ -223,7 +233,8 @@ Json publicFirm(const Firm& firm) {
 
 // ---- matter document ----
 
-Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std::string>& audioUrl) {
+Json matterDocument(const Matter& m, const Zones& zones,
+                    const std::optional<std::string>& audioUrl) {
   Json doc;
   doc["id"] = m.id;
   doc["no"] = m.no;
@@ -233,14 +244,16 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
   doc["title"] = m.title;
 
   std::vector<TranscriptLine> transcript;
-  for (const Intake& in : m.intakes) transcript.insert(transcript.end(), in.lines.begin(), in.lines.end());
+  for (const Intake& in : m.intakes)
+    transcript.insert(transcript.end(), in.lines.begin(), in.lines.end());
   const Intake* first = m.intakes.empty() ? nullptr : &m.intakes.front();
 
   if (first) {
     const auto p = zoned(first->startedAt, zones.firm);
     std::string line = std::string("From the ") +
-                       (first->source == "voice-line" ? "intake line call" : "call recording") + " at " +
-                       text::timeOfDay(p.hour, p.minute) + ", " + text::longDateWithWeekday(p.date);
+                       (first->source == "voice-line" ? "intake line call" : "call recording") +
+                       " at " + text::timeOfDay(p.hour, p.minute) + ", " +
+                       text::longDateWithWeekday(p.date);
     if (first->callerNumber) line += kSep + *first->callerNumber;
     doc["fromLine"] = line;
   } else {
@@ -252,7 +265,8 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
   int index = 0;
   for (std::string_view key : statusPipeline()) {
     ++index;
-    steps.push_back(Json{{"key", key}, {"label", statusLabel(key)}, {"reached", reached && index <= *reached}});
+    steps.push_back(
+        Json{{"key", key}, {"label", statusLabel(key)}, {"reached", reached && index <= *reached}});
   }
   if (!reached)
     steps.push_back(Json{{"key", m.status}, {"label", statusLabel(m.status)}, {"reached", true}});
@@ -270,26 +284,31 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
     std::vector<std::string> contact;
     for (const auto* v : {&p.phone, &p.email, &p.note})
       if (*v && !(*v)->empty()) contact.push_back(**v);
-    parties.push_back(Json{{"name", p.name},
-                           {"role", p.role},
-                           {"contact", contact.empty() ? std::string("—") : text::join(contact, kSep)},
-                           {"cite", notes.cite(p.cite.value_or(Citation{}))}});
+    parties.push_back(
+        Json{{"name", p.name},
+             {"role", p.role},
+             {"contact", contact.empty() ? std::string("—") : text::join(contact, kSep)},
+             {"cite", notes.cite(p.cite.value_or(Citation{}))}});
   }
   doc["parties"] = std::move(parties);
 
   if (first) {
     const Facts& f = m.facts;
     Json rows = Json::array();
-    auto row = [&](const char* label, const std::optional<std::string>& value, const Citation& cite) {
+    auto row = [&](const char* label, const std::optional<std::string>& value,
+                   const Citation& cite) {
       if (!value || value->empty()) return;
       rows.push_back(Json{{"label", label}, {"value", *value}, {"cite", notes.cite(cite)}});
     };
     auto cite = [](const std::optional<Citation>& c) { return c.value_or(Citation{}); };
     row("Phone", f.phone, cite(f.phoneCite));
-    row("Email", f.email ? std::optional<std::string>(*f.email + (f.emailUnconfirmed ? " (to confirm)" : "")) : std::nullopt,
+    row("Email",
+        f.email ? std::optional<std::string>(*f.email + (f.emailUnconfirmed ? " (to confirm)" : ""))
+                : std::nullopt,
         cite(f.emailCite));
     row("What happened",
-        f.narrative && !f.narrative->empty() ? std::optional<std::string>("“" + *f.narrative + "”") : std::nullopt,
+        f.narrative && !f.narrative->empty() ? std::optional<std::string>("“" + *f.narrative + "”")
+                                             : std::nullopt,
         cite(f.narrativeCite));
     row("Where", f.location, cite(f.locationCite));
     {
@@ -300,7 +319,9 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
         if (whens.empty()) firstCite = d.cite;
         whens.push_back(text::longDateWithWeekday(d.date) + " (“" + d.spoken + "”)");
       }
-      row("When", whens.empty() ? std::nullopt : std::optional<std::string>(text::join(whens, "; ")), firstCite);
+      row("When",
+          whens.empty() ? std::nullopt : std::optional<std::string>(text::join(whens, "; ")),
+          firstCite);
     }
     {
       std::vector<std::string> texts;
@@ -309,9 +330,11 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
         texts.push_back(i.text);
         all.insert(all.end(), i.cite.begin(), i.cite.end());
       }
-      row("Injuries", texts.empty() ? std::nullopt : std::optional<std::string>(text::join(texts, " ")), all);
+      row("Injuries",
+          texts.empty() ? std::nullopt : std::optional<std::string>(text::join(texts, " ")), all);
     }
-    row("Treatment", f.noTreatmentYet ? std::optional<std::string>("Not seen by a doctor yet.") : f.treatment,
+    row("Treatment",
+        f.noTreatmentYet ? std::optional<std::string>("Not seen by a doctor yet.") : f.treatment,
         cite(f.treatmentCite));
     row("Police report", f.policeReport, cite(f.policeReportCite));
     {
@@ -322,10 +345,12 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
         names.push_back(p.name + (p.phone ? ", " + *p.phone : ""));
         if (p.cite) all.insert(all.end(), p.cite->begin(), p.cite->end());
       }
-      row("Witnesses", names.empty() ? std::nullopt : std::optional<std::string>(text::join(names, "; ")), all);
+      row("Witnesses",
+          names.empty() ? std::nullopt : std::optional<std::string>(text::join(names, "; ")), all);
     }
     row("Other counsel",
-        f.priorCounsel && !f.priorCounsel->empty() ? f.priorCounsel : std::optional<std::string>("None mentioned."),
+        f.priorCounsel && !f.priorCounsel->empty() ? f.priorCounsel
+                                                   : std::optional<std::string>("None mentioned."),
         cite(f.priorCounselCite));
     row("Best time to call", f.callback, cite(f.callbackCite));
     doc["callerTold"] = std::move(rows);
@@ -366,7 +391,8 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
         meta += kSep + analysis::formatClock(*first->durationSecs);
       documents["transcript"] = Json{{"label", "Call transcript"}, {"meta", meta}};
       if (first->recordingUrl)
-        documents["recordingUrl"] = Json{{"label", "Recording on the intake line"}, {"meta", "· " + *first->recordingUrl}};
+        documents["recordingUrl"] =
+            Json{{"label", "Recording on the intake line"}, {"meta", "· " + *first->recordingUrl}};
     }
     doc["documents"] = std::move(documents);
   }
@@ -375,13 +401,17 @@ Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std
     Json list = Json::array();
     int number = 0;
     for (int n : notes.lines()) {
-      Json item{{"number", ++number}, {"line", n}, {"anchor", std::string("L") + std::to_string(n)}, {"link", std::string("Line ") + std::to_string(n)}};
+      Json item{{"number", ++number},
+                {"line", n},
+                {"anchor", std::string("L") + std::to_string(n)},
+                {"link", std::string("Line ") + std::to_string(n)}};
       const auto line = std::find_if(transcript.begin(), transcript.end(),
                                      [&](const TranscriptLine& l) { return l.n == n; });
       if (line != transcript.end()) {
         std::string rest;
         if (line->t) rest += " (" + analysis::formatClock(*line->t) + ")";
-        rest += std::string(", ") + (line->speaker == "agent" ? "intake line" : "caller") + ": “" + line->text + "”";
+        rest += std::string(", ") + (line->speaker == "agent" ? "intake line" : "caller") + ": “" +
+                line->text + "”";
         item["rest"] = rest;
       }
       list.push_back(std::move(item));
@@ -413,7 +443,8 @@ std::string noteId(const std::string& flagId) {
   std::string out = "note-";
   for (char c : flagId) {
     const auto u = static_cast<unsigned char>(c);
-    if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || c == '-') out += c;
+    if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || c == '-')
+      out += c;
   }
   return out;
 }
@@ -431,9 +462,10 @@ Json flagView(const ConflictFlag& f) {
          {"matchedRole", "(" + f.matchedRole + ")"},
          {"reason", f.reason}};
   if (f.resolution) {
-    j["resolved"] = Json{{"state", f.resolution->state},
-                         {"label", f.resolution->state == "cleared" ? "Cleared" : "Conflict confirmed"},
-                         {"text", " by " + f.resolution->by + ": " + f.resolution->note}};
+    j["resolved"] =
+        Json{{"state", f.resolution->state},
+             {"label", f.resolution->state == "cleared" ? "Cleared" : "Conflict confirmed"},
+             {"text", " by " + f.resolution->by + ": " + f.resolution->note}};
   } else {
     j["resolved"] = nullptr;
   }
@@ -447,7 +479,8 @@ Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Z
   v["id"] = m.id;
   {
     std::string meta;
-    if (text::isRealDate(m.nextAction.due)) meta = "Due " + text::longDateWithWeekday(m.nextAction.due) + ". ";
+    if (text::isRealDate(m.nextAction.due))
+      meta = "Due " + text::longDateWithWeekday(m.nextAction.due) + ". ";
     meta += m.nextAction.why;
     v["nextAction"] = Json{{"text", m.nextAction.text}, {"meta", meta}};
   }
@@ -466,7 +499,8 @@ Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Z
     for (const ConflictFlag& f : m.conflicts) flags.push_back(flagView(f));
     c["flags"] = std::move(flags);
     if (!m.conflicts.empty())
-      c["closingLine"] = "Ordovan flags; it never declines a matter. An attorney clears or confirms each flag.";
+      c["closingLine"] =
+          "Ordovan flags; it never declines a matter. An attorney clears or confirms each flag.";
     v["conflicts"] = std::move(c);
   }
   {
@@ -480,12 +514,15 @@ Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Z
       item["meta"] = d.basis + ". " + d.rule + ". Source: ";
       Json sources = Json::array();
       for (int n : d.sourceLine)
-        sources.push_back(Json{{"line", n}, {"text", std::string("line ") + std::to_string(n)}, {"anchor", std::string("L") + std::to_string(n)}});
+        sources.push_back(Json{{"line", n},
+                               {"text", std::string("line ") + std::to_string(n)},
+                               {"anchor", std::string("L") + std::to_string(n)}});
       item["sources"] = std::move(sources);
       items.push_back(std::move(item));
     }
     Json deadlines{{"items", std::move(items)}};
-    if (m.deadlines.empty()) deadlines["emptyLine"] = "No dates in the call matched a rule in the table.";
+    if (m.deadlines.empty())
+      deadlines["emptyLine"] = "No dates in the call matched a rule in the table.";
     v["deadlines"] = std::move(deadlines);
   }
   {
@@ -503,22 +540,25 @@ Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Z
   {
     Json options = Json::array();
     for (const KeyLabel& s : statusLabels()) {
-      options.push_back(Json{{"value", s.key},
-                             {"label", s.label},
-                             {"selected", s.key == m.status},
-                             {"disabled", s.key == "intake-complete" && m.status != "intake-complete"}});
+      options.push_back(
+          Json{{"value", s.key},
+               {"label", s.label},
+               {"selected", s.key == m.status},
+               {"disabled", s.key == "intake-complete" && m.status != "intake-complete"}});
     }
     Json status{{"options", std::move(options)}, {"showComplete", m.status == "new"}};
     if (m.status == "new") {
       const auto missing = analysis::missingForCompletion(m);
-      if (!missing.empty()) status["missingLine"] = "Before intake is complete: " + text::join(missing, "; ") + ".";
+      if (!missing.empty())
+        status["missingLine"] = "Before intake is complete: " + text::join(missing, "; ") + ".";
       status["completeDisabled"] = !missing.empty() || busy == Busy::complete;
       status["completeLabel"] = busy == Busy::complete ? "Completing…" : "Mark intake complete";
       // The label the interface shows while its own request to complete is on the way.
       status["completeBusyLabel"] = "Completing…";
     }
     status["exportDisabled"] = busy == Busy::exportBundle;
-    status["exportLabel"] = busy == Busy::exportBundle ? "Building the bundle…" : "Export matter bundle";
+    status["exportLabel"] =
+        busy == Busy::exportBundle ? "Building the bundle…" : "Export matter bundle";
     status["exportBusyLabel"] = "Building the bundle…";
     v["status"] = std::move(status);
   }
@@ -529,7 +569,8 @@ Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Z
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.at > b.at; });
     Json timeline = Json::array();
     for (const TimelineEntry& e : entries)
-      timeline.push_back(Json{{"id", e.id}, {"when", monthDayTime(e.at, zones.local)}, {"title", e.title}});
+      timeline.push_back(
+          Json{{"id", e.id}, {"when", monthDayTime(e.at, zones.local)}, {"title", e.title}});
     v["timeline"] = std::move(timeline);
   }
   return v;

@@ -30,11 +30,14 @@ std::string localZoneName();
 std::string todayIn(std::string_view instant, std::string_view zone);
 
 // "OV-2026-0031 · 9:05 PM · 2 conflict flags · urgent".
-std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today, const Zones& zones);
-Json railItem(const workspace::MatterSummary& s, bool isNew, const std::string& today, const Zones& zones);
+std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today,
+                         const Zones& zones);
+Json railItem(const workspace::MatterSummary& s, bool isNew, const std::string& today,
+              const Zones& zones);
 // Head count and items, in the order given.
-Json railView(const std::vector<workspace::MatterSummary>& list, const std::vector<std::string>& newMarks,
-              const std::string& today, const Zones& zones);
+Json railView(const std::vector<workspace::MatterSummary>& list,
+              const std::vector<std::string>& newMarks, const std::string& today,
+              const Zones& zones);
 
 // The rail's filter choices: every status, and the practice areas of the firm and of its matters.
 Json railFilters(const std::vector<std::string>& areasInUse, const Firm& firm);
@@ -50,7 +53,8 @@ Json workspaceHeader(workspace::Workspace ws, const Firm& firm);
 Json publicFirm(const Firm& firm);
 
 // The matter document; `audioUrl` is the playable address of its recording, when there is one.
-Json matterDocument(const Matter& m, const Zones& zones, const std::optional<std::string>& audioUrl);
+Json matterDocument(const Matter& m, const Zones& zones,
+                    const std::optional<std::string>& audioUrl);
 // The inspector for `today` (the firm's calendar date) and the busy marker.
 Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Zones& zones);
 

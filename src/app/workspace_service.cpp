@@ -33,7 +33,8 @@ FileUpload plainNamed(FileUpload file) {
   const bool pathLike = name == "." || name == ".." ||
                         name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
   if (pathLike)
-    throw OperationError(OperationError::Kind::invalid, "The file name must be a plain name, not a path: " + name);
+    throw OperationError(OperationError::Kind::invalid,
+                         "The file name must be a plain name, not a path: " + name);
   return file;
 }
 
@@ -43,32 +44,37 @@ std::optional<FileUpload> plainNamed(std::optional<FileUpload> file) {
 }
 
 BuiltCall addCall(const StoreAccess& access, HandAddedCall call, const Firm& firm,
-                  const std::vector<std::string>& newMarks, const std::optional<FileUpload>& recording,
+                  const std::vector<std::string>& newMarks,
+                  const std::optional<FileUpload>& recording,
                   const std::optional<std::string>& now) {
   if (recording) {
-    call.recording = RecordingFile{recording->name, recording->type, static_cast<double>(recording->size()), ""};
+    call.recording =
+        RecordingFile{recording->name, recording->type, static_cast<double>(recording->size()), ""};
   }
   ReadCall read = readCall(std::move(call), firm);
   return inStore(access, [&](WorkspaceStore& store) {
     const std::string at = now.value_or(nowInstant());
     read.call.receivedAt = at;
-    return addCallToStore(store, std::move(read), firm, newMarks, recording, at, currentLocalYear());
+    return addCallToStore(store, std::move(read), firm, newMarks, recording, at,
+                          currentLocalYear());
   });
 }
 
 workspace::PullResult pull(const StoreAccess& access, Workspace ws, const Firm& firm) {
   if (!workspace::pullConfigured(ws, firm)) return workspace::PullResult{};
   try {
-    const std::string cursor = inStore(access, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
+    const std::string cursor =
+        inStore(access, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
     workspace::PullOptions options;
     options.baseUrl = appUrl();
     workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, nowMs());
     if (!fetch.body) return std::move(fetch.failure);
     // A call added or a matter changed while the request was out is neither lost nor given the
     // same number: the answer is built against the list as stored now, in one write.
-    workspace::InboxAnswer answer = workspace::readInbox(firm, *fetch.body, [&](const std::string& id) {
-      return inStore(access, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
-    });
+    workspace::InboxAnswer answer =
+        workspace::readInbox(firm, *fetch.body, [&](const std::string& id) {
+          return inStore(access, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
+        });
     return inStore(access, [&](WorkspaceStore& store) {
       return workspace::applyInbox(store, firm, std::move(answer), nowInstant());
     });
@@ -80,9 +86,9 @@ workspace::PullResult pull(const StoreAccess& access, Workspace ws, const Firm& 
   }
 }
 
-std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::string& wanted, MatterName name,
-                                         const Firm& firm, deliverables::SaveServices services,
-                                         std::int64_t nowMs) {
+std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::string& wanted,
+                                         MatterName name, const Firm& firm,
+                                         deliverables::SaveServices services, std::int64_t nowMs) {
   if (!services.folder) services = deliverables::defaultSaveServices();
   // The bundle is built outside any access, so other changes to the matter go on meanwhile.
   const auto m = inStore(access, [&](WorkspaceStore& store) { return store.findMatter(wanted); });
@@ -91,16 +97,18 @@ std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::s
   out.path = saveMatterBundle(*m, firm, storeBlobReader(access), services, nowMs);
   const std::string at = formatInstant(nowMs);
   out.matter = inStore(access, [&](WorkspaceStore& store) {
-    return store.updateMatter(m->id, [&](Matter stored) { return withExportRecorded(std::move(stored), nowMs, at); });
+    return store.updateMatter(
+        m->id, [&](Matter stored) { return withExportRecorded(std::move(stored), nowMs, at); });
   });
   return out;
 }
 
-AllMattersSaved exportAllMatters(const StoreAccess& access, const Firm& firm, deliverables::SaveServices services,
-                                 std::int64_t nowMs,
-                                 const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
+AllMattersSaved exportAllMatters(
+    const StoreAccess& access, const Firm& firm, deliverables::SaveServices services,
+    std::int64_t nowMs, const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
   if (!services.folder) services = deliverables::defaultSaveServices();
-  return saveAllMattersBundle(storeMatterFeed(access), firm, storeBlobReader(access), services, nowMs, accept);
+  return saveAllMattersBundle(storeMatterFeed(access), firm, storeBlobReader(access), services,
+                              nowMs, accept);
 }
 
 Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
@@ -114,7 +122,8 @@ Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
   });
 }
 
-Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey, const std::optional<std::string>& secret) {
+Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey,
+                    const std::optional<std::string>& secret) {
   IntakeLine line = firm.intakeLine.value_or(IntakeLine{});
   line.endpoint = appUrl();
   if (firmKey) line.firmKey = *firmKey;

@@ -68,7 +68,8 @@ std::optional<FileUpload> plainNamed(std::optional<FileUpload> file);
 // check compares first. `now` is the instant the call is stored as received at; without it, the
 // present at the moment of storing.
 BuiltCall addCall(const StoreAccess& access, HandAddedCall call, const Firm& firm,
-                  const std::vector<std::string>& newMarks, const std::optional<FileUpload>& recording,
+                  const std::vector<std::string>& newMarks,
+                  const std::optional<FileUpload>& recording,
                   const std::optional<std::string>& now = std::nullopt);
 
 // The intake-line pull: the cursor read, the service asked while nothing of the workspace is
@@ -91,15 +92,16 @@ struct MatterExport {
 // starts, each blob read under its own access; then records the export on the matter as stored
 // at that moment. Nothing when no matter has that name. Without a folder in `services`, the
 // user's deliverables folder. A failure to build or save throws and records nothing.
-std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::string& wanted, MatterName name,
-                                         const Firm& firm, deliverables::SaveServices services,
-                                         std::int64_t nowMs);
+std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::string& wanted,
+                                         MatterName name, const Firm& firm,
+                                         deliverables::SaveServices services, std::int64_t nowMs);
 
 // Saves the all-matters bundle, one matter and one blob piece per access. `accept` as for
 // saveAllMattersBundle.
-AllMattersSaved exportAllMatters(const StoreAccess& access, const Firm& firm, deliverables::SaveServices services,
-                                 std::int64_t nowMs,
-                                 const std::function<void(const deliverables::AllMattersWritten&)>& accept = {});
+AllMattersSaved exportAllMatters(
+    const StoreAccess& access, const Firm& firm, deliverables::SaveServices services,
+    std::int64_t nowMs,
+    const std::function<void(const deliverables::AllMattersWritten&)>& accept = {});
 
 // Writes the profile `change` makes of the profile as stored at the moment of writing (so that
 // another edit made at the same time is kept); `fallback` when none is stored. A profile the
@@ -109,7 +111,8 @@ Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
 
 // The profile with its intake line edited as a whole record: the service's address, the edited
 // field(s), the other field as it was (empty when there was none).
-Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey, const std::optional<std::string>& secret);
+Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey,
+                    const std::optional<std::string>& secret);
 
 }  // namespace service
 }  // namespace ordovan::app

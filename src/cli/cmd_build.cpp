@@ -100,7 +100,8 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
     std::string name = text::repairUtf8(std::filesystem::path(*path).filename().string());
     std::string type = app::mimeTypeForFileName(name);
     try {
-      recording = app::service::plainNamed(app::openUserFile(*path, std::move(name), std::move(type)));
+      recording =
+          app::service::plainNamed(app::openUserFile(*path, std::move(name), std::move(type)));
     } catch (const app::UploadError& e) {
       throw CommandError(e.what());
     }
@@ -108,8 +109,8 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
 
   OpenWorkspace ws = openForCommand(a, global);
   try {
-    const app::BuiltCall built =
-        app::service::addCall(app::service::directAccess(ws.store), std::move(call), ws.firm, {}, recording, now);
+    const app::BuiltCall built = app::service::addCall(
+        app::service::directAccess(ws.store), std::move(call), ws.firm, {}, recording, now);
     std::cout << built.matter.no << " " << built.matter.title << "\n";
   } catch (const app::BuildError& e) {
     throw CommandError(e.what());

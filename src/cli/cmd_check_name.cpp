@@ -29,9 +29,10 @@ int cmdCheckName(const CommandArgs& argv, const GlobalOptions& global) {
   }
   for (const app::NameCheckHit& h : check.hits) {
     const std::string_view label = statusLabel(h.status);
-    std::cout << h.matterNo << " · " << h.title << " · " << (label.empty() ? std::string_view(h.status) : label)
-              << " · " << h.party << " (" << h.role << ", " << h.side << ") · " << h.basis << " "
-              << text::numberToText(h.score) << "\n    " << h.reason << "\n";
+    std::cout << h.matterNo << " · " << h.title << " · "
+              << (label.empty() ? std::string_view(h.status) : label) << " · " << h.party << " ("
+              << h.role << ", " << h.side << ") · " << h.basis << " " << text::numberToText(h.score)
+              << "\n    " << h.reason << "\n";
   }
   return 0;
 }

@@ -11,7 +11,8 @@ int cmdExport(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(argv, {kWorkspaceOption, "out"}, {"all"});
   const bool all = a.has("all");
   if (all && !a.positional.empty()) throw UsageError("--all takes no matter");
-  if (!all && a.positional.size() != 1) throw UsageError("expected one matter number or id, or --all");
+  if (!all && a.positional.size() != 1)
+    throw UsageError("expected one matter number or id, or --all");
   if (auto out = a.value("out"); out && out->empty()) throw UsageError("--out needs a folder");
 
   OpenWorkspace open = openForCommand(a, global);
@@ -26,8 +27,8 @@ int cmdExport(const CommandArgs& argv, const GlobalOptions& global) {
       path = app::service::exportAllMatters(access, open.firm, services, ms).path;
     } else {
       const std::string& wanted = a.positional.front();
-      const auto saved =
-          app::service::exportMatter(access, wanted, app::service::MatterName::idOrNumber, open.firm, services, ms);
+      const auto saved = app::service::exportMatter(
+          access, wanted, app::service::MatterName::idOrNumber, open.firm, services, ms);
       if (!saved) throw CommandError("No matter " + wanted + " in this workspace.");
       path = saved->path;
     }

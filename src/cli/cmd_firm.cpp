@@ -28,7 +28,8 @@ std::vector<std::string> parseAreas(const std::string& list) {
       std::vector<std::string> choices;
       for (const KeyLabel& a : areaLabels())
         if (a.key != "other") choices.emplace_back(a.key);
-      throw UsageError("unknown practice area '" + key + "' (one of: " + text::join(choices, ", ") + ")");
+      throw UsageError("unknown practice area '" + key + "' (one of: " + text::join(choices, ", ") +
+                       ")");
     }
     if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(key);
     start = comma + 1;
@@ -43,7 +44,8 @@ Json printable(const Firm& firm) {
     j["intakeLine"] = Json{{"endpoint", firm.intakeLine->endpoint},
                            {"firmKey", firm.intakeLine->firmKey},
                            {"secretSet", !firm.intakeLine->secret.empty()}};
-    if (workspace::isUnopenedSecret(firm.intakeLine->secret)) j["intakeLine"]["secretProblem"] = workspace::kSecretUnreadable;
+    if (workspace::isUnopenedSecret(firm.intakeLine->secret))
+      j["intakeLine"]["secretProblem"] = workspace::kSecretUnreadable;
   }
   return j;
 }
@@ -51,15 +53,16 @@ Json printable(const Firm& firm) {
 }  // namespace
 
 int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a = parseArgs(argv, {kWorkspaceOption, "name", "state", "timezone", "areas", "firm-key"},
-                           {"secret-stdin"});
+  const Args a = parseArgs(
+      argv, {kWorkspaceOption, "name", "state", "timezone", "areas", "firm-key"}, {"secret-stdin"});
   if (!a.positional.empty()) throw UsageError("firm takes no arguments");
   std::optional<std::vector<std::string>> areas;
   if (auto v = a.value("areas")) areas = parseAreas(*v);
   std::optional<std::string> state;
   if (auto v = a.value("state")) {
     state = text::toUpper(*v);
-    if (text::charCount(*state) > 2) throw UsageError("--state takes a state code of at most 2 characters");
+    if (text::charCount(*state) > 2)
+      throw UsageError("--state takes a state code of at most 2 characters");
   }
 
   OpenWorkspace open = openForCommand(a, global);
@@ -74,7 +77,8 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
     std::optional<std::string> secret;
     if (auto v = a.value("firm-key")) key = std::string(text::trim(*v));
     if (a.has("secret-stdin")) {
-      const std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+      const std::string in((std::istreambuf_iterator<char>(std::cin)),
+                           std::istreambuf_iterator<char>());
       secret = std::string(text::trim(text::repairUtf8(in)));
     }
     // Applied to the profile as stored at the moment of writing, so that another edit made at
@@ -90,7 +94,8 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
       if (editsLine) f = app::service::withIntakeLine(std::move(f), key, secret);
       return f;
     };
-    firm = app::service::updateFirmProfile(app::service::directAccess(open.store), open.firm, change);
+    firm =
+        app::service::updateFirmProfile(app::service::directAccess(open.store), open.firm, change);
   }
   std::cout << dumpJson(printable(firm)) << "\n";
   return 0;

@@ -17,7 +17,10 @@ int cmdList(const CommandArgs& argv, const GlobalOptions& global) {
   if (a.has("json")) {
     Json out = Json::array();
     for (const auto& s : list) {
-      out.push_back(Json{{"id", s.id}, {"no", s.no}, {"title", s.title}, {"status", s.status},
+      out.push_back(Json{{"id", s.id},
+                         {"no", s.no},
+                         {"title", s.title},
+                         {"status", s.status},
                          {"createdAt", s.createdAt}});
     }
     std::cout << dumpJson(out) << "\n";
@@ -25,8 +28,8 @@ int cmdList(const CommandArgs& argv, const GlobalOptions& global) {
   }
   for (const auto& s : list) {
     const std::string_view label = statusLabel(s.status);
-    std::cout << s.no << " · " << s.title << " · " << (label.empty() ? std::string_view(s.status) : label)
-              << "\n";
+    std::cout << s.no << " · " << s.title << " · "
+              << (label.empty() ? std::string_view(s.status) : label) << "\n";
   }
   return 0;
 }

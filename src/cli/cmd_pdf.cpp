@@ -18,7 +18,8 @@ int cmdPdf(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(spelled, {kWorkspaceOption, "output"}, {"transcript"});
   if (a.positional.size() != 1) throw UsageError("expected one matter number or id");
   const auto out = a.value("output");
-  if (!out || out->empty()) throw UsageError("name the file to write with -o FILE (- for standard output)");
+  if (!out || out->empty())
+    throw UsageError("name the file to write with -o FILE (- for standard output)");
 
   const std::string& wanted = a.positional.front();
   OpenWorkspace open = openForCommand(a, global);

@@ -15,10 +15,12 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
   const workspace::Workspace ws = open.store.workspace();
   if (ws == workspace::Workspace::sample) throw CommandError(app::kSampleLineNote);
   if (!workspace::pullConfigured(ws, open.firm)) {
-    throw CommandError("The intake line is not connected: set the firm key and the signing secret "
-                       "with `ordovan firm --firm-key KEY --secret-stdin`.");
+    throw CommandError(
+        "The intake line is not connected: set the firm key and the signing secret "
+        "with `ordovan firm --firm-key KEY --secret-stdin`.");
   }
-  const workspace::PullResult r = app::service::pull(app::service::directAccess(open.store), ws, open.firm);
+  const workspace::PullResult r =
+      app::service::pull(app::service::directAccess(open.store), ws, open.firm);
 
   if (r.sinceMessage) std::cout << *r.sinceMessage << "\n";
   for (const Matter& m : r.added) std::cout << "  " << m.no << " · " << m.title << "\n";

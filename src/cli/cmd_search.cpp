@@ -10,8 +10,10 @@
 namespace ordovan::cli {
 
 int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a = parseArgs(argv, {"status", "area", kWorkspaceOption}, {"json", "flagged", "urgent"});
-  if (a.positional.size() > 1) throw UsageError("expected one search text (quote a text with spaces)");
+  const Args a =
+      parseArgs(argv, {"status", "area", kWorkspaceOption}, {"json", "flagged", "urgent"});
+  if (a.positional.size() > 1)
+    throw UsageError("expected one search text (quote a text with spaces)");
   workspace::SearchQuery q;
   q.text = a.positional.empty() ? std::string() : a.positional.front();
   q.status = a.value("status");
@@ -33,12 +35,17 @@ int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
       for (const workspace::SearchHit& h : m.hits) {
         Json marks = Json::array();
         for (const auto& [from, to] : h.marks) marks.push_back(Json::array({from, to}));
-        hits.push_back(Json{{"field", h.field}, {"label", h.label}, {"text", h.text}, {"marks", marks}});
+        hits.push_back(
+            Json{{"field", h.field}, {"label", h.label}, {"text", h.text}, {"marks", marks}});
       }
-      items.push_back(Json{{"id", m.summary.id}, {"no", m.summary.no}, {"title", m.summary.title},
-                           {"status", m.summary.status}, {"hits", hits}});
+      items.push_back(Json{{"id", m.summary.id},
+                           {"no", m.summary.no},
+                           {"title", m.summary.title},
+                           {"status", m.summary.status},
+                           {"hits", hits}});
     }
-    std::cout << dumpJson(Json{{"total", result.total}, {"count", result.count}, {"items", items}}) << "\n";
+    std::cout << dumpJson(Json{{"total", result.total}, {"count", result.count}, {"items", items}})
+              << "\n";
     return 0;
   }
   if (result.matches.empty()) {
@@ -49,10 +56,11 @@ int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
     const std::string_view label = statusLabel(m.summary.status);
     std::cout << m.summary.no << " · " << m.summary.title << " · "
               << (label.empty() ? std::string_view(m.summary.status) : label) << "\n";
-    for (const workspace::SearchHit& h : m.hits) std::cout << "    " << h.label << ": " << h.text << "\n";
+    for (const workspace::SearchHit& h : m.hits)
+      std::cout << "    " << h.label << ": " << h.text << "\n";
   }
-  std::cout << text::groupedCount(result.count) << " of " << text::groupedCount(result.total)
-            << " " << text::pluralNoun(result.total, "matter", "matters") << "\n";
+  std::cout << text::groupedCount(result.count) << " of " << text::groupedCount(result.total) << " "
+            << text::pluralNoun(result.total, "matter", "matters") << "\n";
   return 0;
 }
 

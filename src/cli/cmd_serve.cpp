@@ -9,21 +9,24 @@
 namespace ordovan::cli {
 
 int cmdServe(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a = parseArgs(argv, {"port", kWorkspaceOption, kNowOption, kDeliverablesDirOption}, {});
+  const Args a =
+      parseArgs(argv, {"port", kWorkspaceOption, kNowOption, kDeliverablesDirOption}, {});
   if (!a.positional.empty()) throw UsageError("serve takes no arguments");
   shell::ServeOptions options;
   if (auto port = a.value("port")) {
     try {
       std::size_t used = 0;
       options.port = std::stoi(*port, &used);
-      if (used != port->size() || options.port < 0 || options.port > 65535) throw std::invalid_argument(*port);
+      if (used != port->size() || options.port < 0 || options.port > 65535)
+        throw std::invalid_argument(*port);
     } catch (const std::exception&) {
       throw UsageError("--port takes a number from 0 to 65535, not '" + *port + "'");
     }
   }
-  return withInterfaceApi("serve", a, global, deliverables::defaultSaveServices(), [&](app::Api& api) {
-    return shell::serve(options, api, shell::embeddedAssets(), std::cout, std::cerr);
-  });
+  return withInterfaceApi(
+      "serve", a, global, deliverables::defaultSaveServices(), [&](app::Api& api) {
+        return shell::serve(options, api, shell::embeddedAssets(), std::cout, std::cerr);
+      });
 }
 
 }  // namespace ordovan::cli

@@ -19,15 +19,18 @@ namespace {
 std::string addressFrom(const Args& args, const workspace::Locations& where, const char* verb) {
   if (!args.positional.empty()) return args.positional.front();
   if (where.firmStore) return *where.firmStore;
-  throw UsageError(std::string("store ") + verb + " needs an address (or --store, or $ORDOVAN_STORE)");
+  throw UsageError(std::string("store ") + verb +
+                   " needs an address (or --store, or $ORDOVAN_STORE)");
 }
 
 int check(const Args& args, const GlobalOptions& global) {
   workspace::Locations where = locationsFor(global);
   where.firmStore = addressFrom(args, where, "check");
   try {
-    workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where, workspace::Workspace::firm);
-    std::cout << "Connected to " << store.location() << ": " << store.matterCount() << " matters.\n";
+    workspace::WorkspaceStore store =
+        workspace::WorkspaceStore::open(where, workspace::Workspace::firm);
+    std::cout << "Connected to " << store.location() << ": " << store.matterCount()
+              << " matters.\n";
   } catch (const workspace::StoreError& e) {
     throw CommandError(e.what());
   }
@@ -61,15 +64,16 @@ int migrate(const Args& args, const GlobalOptions& global) {
   local.firmStore.reset();
   const bool tty = ::isatty(STDERR_FILENO) != 0;
   try {
-    const workspace::WorkspaceStore from = workspace::WorkspaceStore::open(local, workspace::Workspace::firm);
+    const workspace::WorkspaceStore from =
+        workspace::WorkspaceStore::open(local, workspace::Workspace::firm);
     workspace::WorkspaceStore to = workspace::openEmptyFirmStore(*target, local);
     const workspace::CopyReport copied =
         workspace::copyWorkspace(from, to, [&](std::int64_t done, std::int64_t total) {
           if (tty) std::cerr << "\rCopying matters: " << done << " of " << total << std::flush;
         });
     if (tty) std::cerr << "\n";
-    std::cout << "Copied " << copied.matters << " matters, " << copied.blobs << " files and " << copied.meta
-              << " settings from " << from.location() << " to " << to.location()
+    std::cout << "Copied " << copied.matters << " matters, " << copied.blobs << " files and "
+              << copied.meta << " settings from " << from.location() << " to " << to.location()
               << "; every count and the SHA-256 digest " << copied.digest << " match.\n"
               << "Point each workstation at it with --store or ORDOVAN_STORE; " << from.location()
               << " is left as it was.\n";

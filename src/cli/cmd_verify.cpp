@@ -30,7 +30,8 @@ std::string printable(std::string_view s) {
 // meanwhile would end the check with SIGBUS instead of a verdict.
 std::string readWhole(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw CommandError("cannot read " + path + ": not a regular file");
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw CommandError("cannot read " + path + ": not a regular file");
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) throw CommandError("cannot read " + path + ": " + ec.message());
   std::ifstream in(path, std::ios::binary);

@@ -11,10 +11,12 @@
 namespace ordovan::cli {
 
 int cmdWindow(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a = parseArgs(argv, {kWorkspaceOption, kNowOption, kDeliverablesDirOption}, {"automation"});
+  const Args a =
+      parseArgs(argv, {kWorkspaceOption, kNowOption, kDeliverablesDirOption}, {"automation"});
   if (!a.positional.empty()) throw UsageError("window takes no arguments");
   if (std::string reason; !shell::openDisplay(reason)) {
-    std::cerr << "ordovan: " << reason << ", so the interface is served in browser mode instead; "
+    std::cerr << "ordovan: " << reason
+              << ", so the interface is served in browser mode instead; "
                  "open the address below in a browser.\n";
     CommandArgs serveArgs;
     for (const std::string& arg : argv)
@@ -25,8 +27,9 @@ int cmdWindow(const CommandArgs& argv, const GlobalOptions& global) {
   options.automation = a.has("automation");
   // Exports land in the platform's deliverables folder and are shown in its file manager.
   shell::Platform& platform = shell::systemPlatform();
-  const deliverables::SaveServices save{[&platform] { return platform.deliverablesDir(); },
-                                        [&platform](const std::string& path) { platform.revealFile(path); }};
+  const deliverables::SaveServices save{
+      [&platform] { return platform.deliverablesDir(); },
+      [&platform](const std::string& path) { platform.revealFile(path); }};
   return withInterfaceApi("window", a, global, save, [&](app::Api& api) {
     try {
       return shell::runDesktop(options, api, std::cerr);

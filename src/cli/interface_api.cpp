@@ -18,7 +18,8 @@ int withInterfaceApi(const char* command, const Args& args, const GlobalOptions&
   }
   if (auto now = args.value(kNowOption)) {
     const auto ms = parseInstantMs(*now);
-    if (!ms) throw UsageError("--now takes an instant such as 2026-03-03T14:00:00Z, not '" + *now + "'");
+    if (!ms)
+      throw UsageError("--now takes an instant such as 2026-03-03T14:00:00Z, not '" + *now + "'");
     app::fixClock(*ms);
     std::cerr << "ordovan " << command << ": the clock is fixed at " << formatInstant(*ms) << "\n";
   }

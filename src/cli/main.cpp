@@ -18,24 +18,29 @@ const Command kCommands[] = {
     {"verify", "BUNDLE.zip", "check every file of a bundle against its manifest.json", cmdVerify},
     {"analyze", "FILE|- --started-at INSTANT [--timezone ZONE]",
      "extract the facts, parties, dates, area and flags of one call as JSON", cmdAnalyze},
-    {"list", "[--json] [--workspace firm|sample]", "list the workspace's matters, newest first", cmdList},
-    {"show", "MATTER [--workspace firm|sample]", "print one matter (number or id) as JSON", cmdShow},
-    {"search", "TEXT [--status S] [--area A] [--flagged] [--urgent] [--json] [--workspace firm|sample]",
-     "find matters by number, title, party, phone, e-mail, transcript, notes or document name", cmdSearch},
+    {"list", "[--json] [--workspace firm|sample]", "list the workspace's matters, newest first",
+     cmdList},
+    {"show", "MATTER [--workspace firm|sample]", "print one matter (number or id) as JSON",
+     cmdShow},
+    {"search",
+     "TEXT [--status S] [--area A] [--flagged] [--urgent] [--json] [--workspace firm|sample]",
+     "find matters by number, title, party, phone, e-mail, transcript, notes or document name",
+     cmdSearch},
     {"check-name", "NAME [--phone P] [--email E] [--json] [--workspace firm|sample]",
      "check a person's or business's name against every party of every matter (records nothing)",
      cmdCheckName},
     {"firm",
-     "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] [--secret-stdin] "
+     "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] "
+     "[--secret-stdin] "
      "[--workspace firm|sample]",
      "print the firm profile, or edit and save it", cmdFirm},
     {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},
     {"build",
      "FILE|- --started-at INSTANT [--caller-number N] [--source upload|voice-line] "
      "[--received-at INSTANT] [--intake-id ID] [--workspace W] [--no NUMBER] [--now INSTANT]",
-     "build a call into a matter file against a workspace and print it (stores nothing)",
-     cmdBuild},
-    {"add-call", "FILE|- [--at YYYY-MM-DDTHH:MM] [--from NUMBER] [--recording AUDIO] [--workspace W]",
+     "build a call into a matter file against a workspace and print it (stores nothing)", cmdBuild},
+    {"add-call",
+     "FILE|- [--at YYYY-MM-DDTHH:MM] [--from NUMBER] [--recording AUDIO] [--workspace W]",
      "add a call by hand: build its matter file and store it with its recording", cmdAddCall},
     {"pdf", "MATTER [--transcript] [--workspace firm|sample] -o FILE",
      "write one matter's matter-file PDF (or its transcript PDF) to FILE (- for standard output)",
@@ -46,28 +51,34 @@ const Command kCommands[] = {
     {"serve", "[--port N] [--workspace firm|sample] [--now INSTANT] [--deliverables-dir DIR]",
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
     {"window", "[--automation] [--workspace firm|sample] [--now INSTANT] [--deliverables-dir DIR]",
-     "open the desktop window (what ordovan alone does); browser mode when there is no display", cmdWindow},
+     "open the desktop window (what ordovan alone does); browser mode when there is no display",
+     cmdWindow},
     {"store", "check | password | migrate --to ADDRESS",
-     "the firm's shared PostgreSQL store: test the connection, save its password (read from standard "
+     "the firm's shared PostgreSQL store: test the connection, save its password (read from "
+     "standard "
      "input), or copy this computer's firm workspace into an empty database",
      cmdStore},
 };
 
 void printHelp(std::ostream& out) {
   out << "Ordovan " ORDOVAN_VERSION " — legal intake & matter records\n\n"
-      << "Usage: ordovan [--data-dir DIR] [--automation]     open the window (browser mode without a display)\n"
+      << "Usage: ordovan [--data-dir DIR] [--automation]     open the window (browser mode without "
+         "a display)\n"
       << "       ordovan [--data-dir DIR] COMMAND [ARGS...]\n"
       << "       ordovan --version | --help\n\nCommands:\n";
   for (const Command& c : kCommands) {
     std::string head = std::string("  ") + c.name + " " + c.usage;
-    if (head.size() < 40) head.resize(40, ' ');
-    else head += "\n" + std::string(40, ' ');
+    if (head.size() < 40)
+      head.resize(40, ' ');
+    else
+      head += "\n" + std::string(40, ' ');
     out << head << c.summary << "\n";
   }
   out << "\nGlobal options:\n"
       << "  --data-dir DIR                        where workspaces are kept (default: "
          "$ORDOVAN_DATA_DIR, else $XDG_DATA_HOME/ordovan)\n"
-      << "  --store ADDRESS                       the firm workspace in a shared PostgreSQL database "
+      << "  --store ADDRESS                       the firm workspace in a shared PostgreSQL "
+         "database "
          "(postgresql://user@host/db; default: $ORDOVAN_STORE, else this computer)\n";
 }
 
@@ -75,8 +86,8 @@ int run(int argc, char** argv) {
   std::vector<std::string> rest(argv + 1, argv + argc);
   GlobalOptions global;
   // Global options may stand before the command name or anywhere after it.
-  const std::pair<const char*, std::optional<std::string>*> globals[] = {{"--data-dir", &global.dataDir},
-                                                                        {"--store", &global.store}};
+  const std::pair<const char*, std::optional<std::string>*> globals[] = {
+      {"--data-dir", &global.dataDir}, {"--store", &global.store}};
   for (std::size_t i = 0; i < rest.size();) {
     bool taken = false;
     for (const auto& [option, into] : globals) {

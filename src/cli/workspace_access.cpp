@@ -7,7 +7,8 @@
 namespace ordovan::cli {
 
 workspace::Locations locationsFor(const GlobalOptions& global) {
-  workspace::Locations where = workspace::resolveLocations(global.dataDir, workspace::currentEnvironment());
+  workspace::Locations where =
+      workspace::resolveLocations(global.dataDir, workspace::currentEnvironment());
   if (global.store) where.firmStore = global.store->empty() ? std::nullopt : global.store;
   if (!where.settingsDir.empty()) {
     if (auto problem = workspace::moveFormerSealingKey(where.settingsDir, where.configDir))

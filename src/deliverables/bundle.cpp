@@ -22,7 +22,9 @@ namespace {
 constexpr std::string_view kPoweredBy = "Powered by Tarrow";
 constexpr std::string_view kManifestPath = "manifest.json";
 
-ManifestMatter manifestEntry(const Matter& m) { return {m.id, m.no, m.title}; }
+ManifestMatter manifestEntry(const Matter& m) {
+  return {m.id, m.no, m.title};
+}
 
 // The manifest as buildManifest writes it, with its two lists (the matters, the files) gathered
 // as the bundle goes, each item as the text it takes in the manifest, set aside in a Spill. The
@@ -48,7 +50,8 @@ class ManifestStream {
     const std::string filesAt = "\n  \"files\": []\n";
     const std::size_t m = text.find(mattersAt);
     const std::size_t f = text.find(filesAt, m == std::string::npos ? 0 : m);
-    if (m == std::string::npos || f == std::string::npos) throw DeliverableError("the manifest could not be laid out");
+    if (m == std::string::npos || f == std::string::npos)
+      throw DeliverableError("the manifest could not be laid out");
     const std::string_view all(text);
     const std::size_t mList = m + mattersAt.size() - 4;  // at "[],\n"
     const std::size_t fList = f + filesAt.size() - 3;    // at "[]\n"
@@ -113,10 +116,13 @@ class BundleStream {
   void addMatter(const ManifestMatter& m) { manifest_.addMatter(m); }
   FileSink putter() {
     return {[this](std::string path, std::string bytes) { put(std::move(path), std::move(bytes)); },
-            [this](std::string path, const EntryWriter& write) { putStreamed(std::move(path), write); }};
+            [this](std::string path, const EntryWriter& write) {
+              putStreamed(std::move(path), write);
+            }};
   }
   void finish(const ManifestScope& scope) {
-    zip_.addStreamed(kManifestPath, [&](const ByteSink& out) { manifest_.write(scope, generatedAt_, out); });
+    zip_.addStreamed(kManifestPath,
+                     [&](const ByteSink& out) { manifest_.write(scope, generatedAt_, out); });
     zip_.finish();
   }
 
@@ -132,7 +138,9 @@ class FolderSet {
  public:
   bool insert(const std::string& folder) {
     const std::string digest = sha256Hex(folder).substr(0, 32);
-    return seen_.insert(Key{std::stoull(digest.substr(0, 16), nullptr, 16), std::stoull(digest.substr(16), nullptr, 16)})
+    return seen_
+        .insert(Key{std::stoull(digest.substr(0, 16), nullptr, 16),
+                    std::stoull(digest.substr(16), nullptr, 16)})
         .second;
   }
 
@@ -174,7 +182,8 @@ BundleTime bundleTimeAt(std::chrono::system_clock::time_point at) {
   const text::YearMonthDay day = text::parseDate(local.date);
   // Zone offsets are whole minutes, so the seconds are the instant's own.
   const auto second = static_cast<int>(((ms / 1000) % 60 + 60) % 60);
-  return {instant, {static_cast<int>(day.year), day.month, day.day, local.hour, local.minute, second}};
+  return {instant,
+          {static_cast<int>(day.year), day.month, day.day, local.hour, local.minute, second}};
 }
 
 void FileSet::put(std::string path, std::string bytes) {
@@ -267,13 +276,14 @@ void forEachDeliverableFile(const Matter& matter, const Firm& firm, const BlobRe
 FileSet deliverableFiles(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
                          std::string_view prefix, const PdfMakers& pdfs) {
   FileSet files;
-  forEachDeliverableFile(matter, firm, readBlob, prefix, pdfs,
-                         {[&](std::string path, std::string bytes) { files.put(std::move(path), std::move(bytes)); },
-                          [&](std::string path, const EntryWriter& write) {
-                            std::string bytes;
-                            write([&](std::string_view piece) { bytes.append(piece); });
-                            files.put(std::move(path), std::move(bytes));
-                          }});
+  forEachDeliverableFile(
+      matter, firm, readBlob, prefix, pdfs,
+      {[&](std::string path, std::string bytes) { files.put(std::move(path), std::move(bytes)); },
+       [&](std::string path, const EntryWriter& write) {
+         std::string bytes;
+         write([&](std::string_view piece) { bytes.append(piece); });
+         files.put(std::move(path), std::move(bytes));
+       }});
   return files;
 }
 
@@ -283,7 +293,8 @@ std::string buildManifest(const std::vector<ManifestFile>& files, const Manifest
   firm["id"] = scope.firm.id;
   firm["name"] = scope.firm.name;
   // The firm key only: the signing secret never leaves the store.
-  firm["intake_line"] = scope.firm.intakeLine ? Json(scope.firm.intakeLine->firmKey) : Json(nullptr);
+  firm["intake_line"] =
+      scope.firm.intakeLine ? Json(scope.firm.intakeLine->firmKey) : Json(nullptr);
   Json matters = Json::array();
   for (const ManifestMatter& m : scope.matters)
     matters.push_back(Json{{"id", m.id}, {"no", m.no}, {"title", m.title}});
@@ -338,7 +349,8 @@ AllMattersWritten writeAllMattersBundle(const MatterSource& next, const Firm& fi
 
 std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
                               const BundleTime& time, const PdfMakers& pdfs) {
-  return collected([&](const ByteSink& sink) { writeMatterBundle(matter, firm, readBlob, time, pdfs, sink); });
+  return collected(
+      [&](const ByteSink& sink) { writeMatterBundle(matter, firm, readBlob, time, pdfs, sink); });
 }
 
 std::string buildMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
@@ -359,7 +371,8 @@ std::string buildAllMattersBundle(const std::vector<Matter>& matters, const Firm
     if (at == matters.size()) return std::nullopt;
     return matters[at++];
   };
-  return collected([&](const ByteSink& sink) { writeAllMattersBundle(next, firm, readBlob, time, pdfs, sink); });
+  return collected(
+      [&](const ByteSink& sink) { writeAllMattersBundle(next, firm, readBlob, time, pdfs, sink); });
 }
 
 }  // namespace ordovan::deliverables

@@ -34,12 +34,15 @@ class BlobReader {
   BlobReader() = default;
   BlobReader(std::nullptr_t) {}
   BlobReader(Holds holds, Stream stream) : holds_(std::move(holds)), stream_(std::move(stream)) {}
-  template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<std::optional<std::string>, F&, const std::string&>>>
+  template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<
+                            std::optional<std::string>, F&, const std::string&>>>
   BlobReader(F whole) : BlobReader(Whole(std::move(whole)), 0) {}
 
   explicit operator bool() const { return static_cast<bool>(stream_); }
   bool holds(const std::string& blobKey) const { return stream_ && holds_(blobKey); }
-  bool stream(const std::string& blobKey, const ByteSink& sink) const { return stream_ && stream_(blobKey, sink); }
+  bool stream(const std::string& blobKey, const ByteSink& sink) const {
+    return stream_ && stream_(blobKey, sink);
+  }
 
  private:
   BlobReader(Whole whole, int);

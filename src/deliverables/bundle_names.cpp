@@ -22,11 +22,15 @@ const text::Regex& compiled(std::size_t row) {
   return regexes[row];
 }
 
-std::string replaceReserved(std::string_view s) { return compiled(0).replace(s, "_"); }
+std::string replaceReserved(std::string_view s) {
+  return compiled(0).replace(s, "_");
+}
 
 }  // namespace
 
-const std::vector<text::PatternSource>& bundleNamePatterns() { return patternTable(); }
+const std::vector<text::PatternSource>& bundleNamePatterns() {
+  return patternTable();
+}
 
 std::string cleanFileName(std::string_view name) {
   std::string out = replaceReserved(name);
@@ -41,7 +45,9 @@ std::string titleHead(std::string_view title) {
   return std::string(at == std::string_view::npos ? title : title.substr(0, at));
 }
 
-std::string matterFolderName(const Matter& matter) { return cleanFileName(matter.no); }
+std::string matterFolderName(const Matter& matter) {
+  return cleanFileName(matter.no);
+}
 
 std::string matterBundleFileName(const Matter& matter) {
   return matterFolderName(matter) + " " + replaceReserved(titleHead(matter.title)) +

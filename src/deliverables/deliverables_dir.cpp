@@ -40,7 +40,8 @@ std::string homeOf(const UserDirsEnv& env) {
 
 std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -81,14 +82,16 @@ std::optional<std::string> documentsValue(std::string_view line, const std::stri
 
 }  // namespace
 
-UserDirsEnv processUserDirsEnv() { return {envValue("HOME"), envValue("XDG_CONFIG_HOME")}; }
+UserDirsEnv processUserDirsEnv() {
+  return {envValue("HOME"), envValue("XDG_CONFIG_HOME")};
+}
 
 std::string documentsDir(const UserDirsEnv& env) {
   const std::string home = homeOf(env);
-  const std::string config = env.xdgConfigHome && !env.xdgConfigHome->empty() &&
-                                     env.xdgConfigHome->front() == '/'
-                                 ? *env.xdgConfigHome
-                                 : home + "/.config";
+  const std::string config =
+      env.xdgConfigHome && !env.xdgConfigHome->empty() && env.xdgConfigHome->front() == '/'
+          ? *env.xdgConfigHome
+          : home + "/.config";
   std::optional<std::string> found;
   std::ifstream in(config + "/user-dirs.dirs");
   std::string line;
@@ -108,6 +111,8 @@ std::string deliverablesDir(const UserDirsEnv& env) {
   return dir;
 }
 
-std::string deliverablesDir() { return deliverablesDir(processUserDirsEnv()); }
+std::string deliverablesDir() {
+  return deliverablesDir(processUserDirsEnv());
+}
 
 }  // namespace ordovan::deliverables

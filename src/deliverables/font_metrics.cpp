@@ -8,8 +8,8 @@ int kerning(Font font, unsigned char left, unsigned char right) {
   const FontMetrics& m = fontMetrics(font);
   const unsigned key = static_cast<unsigned>(left) * 256u + right;
   const KernPair* end = m.kerns + m.kernCount;
-  const KernPair* it = std::lower_bound(m.kerns, end, key,
-                                        [](const KernPair& p, unsigned k) { return p.pair < k; });
+  const KernPair* it =
+      std::lower_bound(m.kerns, end, key, [](const KernPair& p, unsigned k) { return p.pair < k; });
   return it != end && it->pair == key ? it->amount : 0;
 }
 

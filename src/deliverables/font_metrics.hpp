@@ -17,7 +17,7 @@ struct KernPair {
 };
 
 struct FontMetrics {
-  std::string_view baseFont;    // "Times-Roman" ...
+  std::string_view baseFont;     // "Times-Roman" ...
   const unsigned short* widths;  // 256 advance widths by WinAnsi byte, 1/1000 em
   const KernPair* kerns;         // sorted by pair
   std::size_t kernCount;

@@ -76,8 +76,7 @@ void summaryBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
 void nextActionBlock(pdf::Composer& c, const Matter& m) {
   pdf::heading(c, "Next action");
   pdf::paragraph(c, m.nextAction.text, {.font = Font::SerifBold});
-  pdf::paragraph(c,
-                 "Due " + text::longDateWithWeekday(m.nextAction.due) + ". " + m.nextAction.why,
+  pdf::paragraph(c, "Due " + text::longDateWithWeekday(m.nextAction.due) + ". " + m.nextAction.why,
                  kMeta);
 }
 
@@ -86,10 +85,10 @@ void qualificationBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
   const Qualification& q = m.qualification;
   pdf::paragraph(c, decisionWording(q.decision) + " — " + q.reason + notes.mark(q.cite));
   for (const Escalation& e : m.escalations) {
-    pdf::paragraph(c,
-                   std::string(e.level == "urgent" ? "Urgent" : "Soon") + ": " + e.reason +
-                       notes.mark(e.cite),
-                   kIndentedItem);
+    pdf::paragraph(
+        c,
+        std::string(e.level == "urgent" ? "Urgent" : "Soon") + ": " + e.reason + notes.mark(e.cite),
+        kIndentedItem);
   }
 }
 
@@ -122,8 +121,9 @@ void conflictBlock(pdf::Composer& c, const Matter& m) {
       outcome = std::string(r.state == "cleared" ? "Cleared" : "Conflict confirmed") + " by " +
                 r.by + " on " + longDateOfInstant(r.at) + ": " + r.note;
     } else {
-      outcome = "Open — an attorney clears or confirms this. Ordovan never declines a matter on "
-                "its own.";
+      outcome =
+          "Open — an attorney clears or confirms this. Ordovan never declines a matter on "
+          "its own.";
     }
     pdf::paragraph(c, outcome,
                    {.font = Font::Sans, .size = 9.5, .indent = 12, .color = color::kMuted});
@@ -142,10 +142,9 @@ void datesBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
   for (const Deadline& d : m.deadlines) {
     pdf::paragraph(c, text::longDateWithWeekday(d.due) + " — " + d.title + ". Verify this date.",
                    {.font = Font::SerifBold, .gap = 1});
-    pdf::paragraph(c,
-                   d.basis + ". Rule: " + d.rule + ". Trigger date from" +
-                       notes.mark(d.sourceLine) + ".",
-                   {.size = 10.5, .indent = 12});
+    pdf::paragraph(
+        c, d.basis + ". Rule: " + d.rule + ". Trigger date from" + notes.mark(d.sourceLine) + ".",
+        {.size = 10.5, .indent = 12});
   }
   pdf::paragraph(c,
                  "Candidate dates are calendar prompts for the attorney to verify against the "
@@ -214,8 +213,8 @@ void notesBlock(pdf::Composer& c, const Notes& notes, const Matter& m) {
 }  // namespace
 
 std::string buildMatterFilePdf(const Matter& m, const Firm& firm, std::string_view now) {
-  pdf::Composer c = pdf::createComposer(m.no + " · " + firm.name, m.synthetic,
-                                        m.no + " — " + m.title, now);
+  pdf::Composer c =
+      pdf::createComposer(m.no + " · " + firm.name, m.synthetic, m.no + " — " + m.title, now);
   pdf::drawHeader(c, firm.name, "Matter file · " + m.no);
   pdf::paragraph(c, m.title, {.size = 22, .lead = 27, .gap = 2});
   pdf::paragraph(c,

@@ -14,7 +14,7 @@ struct Replacement {
   std::string_view to;
 };
 constexpr Replacement kReplacements[] = {
-    {0x2018, "'"},  {0x2019, "'"},  {0x201C, "\""}, {0x201D, "\""},
+    {0x2018, "'"},   {0x2019, "'"},  {0x201C, "\""}, {0x201D, "\""},
     {0x2026, "..."}, {0x2192, "->"}, {0x2264, "<="}, {0x2265, ">="},
 };
 
@@ -25,7 +25,9 @@ bool fontCanShow(char32_t c) {
 
 // What separates words once a text is clean: blank, tab, carriage return, no-break space.
 // (The other Unicode spaces cannot survive pdfSafeText.)
-bool isWordSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
+bool isWordSpace(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\r';
+}
 
 std::vector<std::string> wordsOf(std::string_view piece) {
   static const std::string_view kNbsp = "\xC2\xA0";
@@ -45,8 +47,8 @@ std::vector<std::string> wordsOf(std::string_view piece) {
   return words;
 }
 
-void drawText(Page& page, double x, double y, Font font, double size, Rgb color,
-              std::string text, double opacity = 1) {
+void drawText(Page& page, double x, double y, Font font, double size, Rgb color, std::string text,
+              double opacity = 1) {
   page.text(TextOp{x, y, font, size, color, std::move(text), opacity});
 }
 
@@ -77,9 +79,8 @@ std::vector<std::string> wrapLines(std::string_view text, Font font, double size
   std::size_t start = 0;
   while (true) {
     const std::size_t end = clean.find('\n', start);
-    const std::string_view piece =
-        std::string_view(clean).substr(start, end == std::string::npos ? std::string::npos
-                                                                          : end - start);
+    const std::string_view piece = std::string_view(clean).substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
     // Widths are kept in font units and grown by the joint's kerning, which gives exactly the
     // width of the joined text without measuring each candidate line from its start.
     std::string current;
@@ -96,7 +97,8 @@ std::vector<std::string> wrapLines(std::string_view text, Font font, double size
       }
       long candidateUnits = currentUnits + winAnsiUnits(" ", font) + wordUnits +
                             kerning(font, static_cast<unsigned char>(currentLast), ' ');
-      if (!bytes.empty()) candidateUnits += kerning(font, ' ', static_cast<unsigned char>(bytes[0]));
+      if (!bytes.empty())
+        candidateUnits += kerning(font, ' ', static_cast<unsigned char>(bytes[0]));
       if (static_cast<double>(candidateUnits) * size / 1000.0 > width) {
         lines.push_back(std::move(current));
         current = std::move(word);
@@ -145,7 +147,8 @@ void paragraph(Composer& c, std::string_view text, const ParagraphOptions& o) {
   const double x = kMargin + o.indent;
   for (std::string& line : wrapLines(text, o.font, o.size, kPageWidth - kMargin - x)) {
     ensureRoom(c, lead);
-    if (!line.empty()) drawText(c.page(), x, c.y - o.size, o.font, o.size, o.color, std::move(line));
+    if (!line.empty())
+      drawText(c.page(), x, c.y - o.size, o.font, o.size, o.color, std::move(line));
     c.y -= lead;
   }
   c.y -= o.gap;
@@ -192,8 +195,8 @@ void stampFooters(Composer& c) {
     Page& page = c.doc.pages[i];
     page.line(LineOp{kMargin, 50, right, 50, 0.5, color::kRule});
     drawText(page, kMargin, 36, Font::Sans, 8.5, color::kMuted, left);
-    std::string brand = std::string(kFooterBrand) + " · " + std::to_string(i + 1) + " of " +
-                        std::to_string(n);
+    std::string brand =
+        std::string(kFooterBrand) + " · " + std::to_string(i + 1) + " of " + std::to_string(n);
     const double x = right - textWidth(brand, Font::Sans, 8.5);
     drawText(page, x, 36, Font::Sans, 8.5, color::kMuted, std::move(brand), 0.8);
   }

@@ -15,10 +15,10 @@ namespace ordovan::pdf {
 // Page geometry in points, origin at the bottom left.
 inline constexpr double kPageWidth = 612;
 inline constexpr double kPageHeight = 792;
-inline constexpr double kMargin = 64;                         // left, right and top
-inline constexpr double kBottomLimit = 72;                    // no line advance may end below it
+inline constexpr double kMargin = 64;       // left, right and top
+inline constexpr double kBottomLimit = 72;  // no line advance may end below it
 inline constexpr double kColumnWidth = kPageWidth - 2 * kMargin;  // 484
-inline constexpr double kTopY = kPageHeight - kMargin;          // 728
+inline constexpr double kTopY = kPageHeight - kMargin;            // 728
 
 namespace color {
 inline constexpr Rgb kAccent{176.0 / 255, 141.0 / 255, 63.0 / 255};
@@ -33,9 +33,9 @@ struct ParagraphOptions {
   Font font = Font::Serif;
   double size = 11.5;
   std::optional<double> lead{};  // line advance; size * 1.45 when absent
-  double indent = 0;           // added to the left margin
+  double indent = 0;             // added to the left margin
   Rgb color = color::kInk;
-  double gap = 6;              // space after the paragraph
+  double gap = 6;  // space after the paragraph
 };
 
 struct Composer {

@@ -45,7 +45,8 @@ std::string saveDeliverableStreamed(std::string_view fileName, const Deliverable
                                     const std::optional<std::string>& subfolder,
                                     const SaveServices& services) {
   if (!isPlainSegment(fileName))
-    throw DeliverableError("refusing to save under the file name \"" + std::string(fileName) + "\"");
+    throw DeliverableError("refusing to save under the file name \"" + std::string(fileName) +
+                           "\"");
   if (subfolder && !isPlainSegment(*subfolder))
     throw DeliverableError("refusing to save into the folder \"" + *subfolder + "\"");
 

@@ -10,7 +10,9 @@
 namespace ordovan::deliverables {
 namespace {
 
-EVP_MD_CTX* ctxOf(void* p) { return static_cast<EVP_MD_CTX*>(p); }
+EVP_MD_CTX* ctxOf(void* p) {
+  return static_cast<EVP_MD_CTX*>(p);
+}
 
 std::string hex(const unsigned char* digest, unsigned int length) {
   return text::hexEncode(std::span<const unsigned char>(digest, length));
@@ -25,7 +27,9 @@ Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
   }
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(ctxOf(ctx_)); }
+Sha256::~Sha256() {
+  EVP_MD_CTX_free(ctxOf(ctx_));
+}
 
 void Sha256::update(std::string_view bytes) {
   if (bytes.empty()) return;

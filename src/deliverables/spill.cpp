@@ -43,7 +43,8 @@ void Spill::replay(const ByteSink& sink) {
       sink(std::string_view(held_).substr(at, kPiece));
     return;
   }
-  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) failed("cannot read a temporary file");
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+    failed("cannot read a temporary file");
   std::vector<char> piece(kPiece);
   std::uint64_t left = size_;
   while (left > 0) {

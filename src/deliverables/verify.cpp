@@ -60,7 +60,9 @@ class ListedFilesReader : public nlohmann::json_sax<nlohmann::json> {
     if (depth_ == 3 && inFiles_) itemKey_ = std::move(k);
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
 
  private:
   enum class Kind { text, unsignedNumber, other };
@@ -111,8 +113,9 @@ class ListedFilesReader : public nlohmann::json_sax<nlohmann::json> {
       files_.clear();
       return;
     }
-    std::transform(item_.sha256.begin(), item_.sha256.end(), item_.sha256.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(item_.sha256.begin(), item_.sha256.end(), item_.sha256.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     files_.push_back(std::move(item_));
   }
 
@@ -162,11 +165,16 @@ FileCheck checkEntry(std::string_view archive, const ZipEntryInfo& entry, const 
 
 const char* verdictWord(FileVerdict v) {
   switch (v) {
-    case FileVerdict::ok: return "ok";
-    case FileVerdict::changed: return "changed";
-    case FileVerdict::corrupt: return "corrupt";
-    case FileVerdict::missing: return "missing";
-    case FileVerdict::extra: return "extra";
+    case FileVerdict::ok:
+      return "ok";
+    case FileVerdict::changed:
+      return "changed";
+    case FileVerdict::corrupt:
+      return "corrupt";
+    case FileVerdict::missing:
+      return "missing";
+    case FileVerdict::extra:
+      return "extra";
   }
   return "?";
 }
@@ -224,7 +232,8 @@ BundleCheck verifyBundle(std::string_view archive) {
   std::set<std::string> seen;
   for (const Listed& l : listed) {
     if (!seen.insert(l.path).second) {
-      result.files.push_back({l.path, FileVerdict::changed, "listed more than once in the manifest"});
+      result.files.push_back(
+          {l.path, FileVerdict::changed, "listed more than once in the manifest"});
       continue;
     }
     if (l.path == kManifestPath) {
@@ -233,7 +242,8 @@ BundleCheck verifyBundle(std::string_view archive) {
     }
     auto it = byName.find(l.path);
     if (it == byName.end()) {
-      result.files.push_back({l.path, FileVerdict::missing, "listed in the manifest, not in the archive"});
+      result.files.push_back(
+          {l.path, FileVerdict::missing, "listed in the manifest, not in the archive"});
       continue;
     }
     used.insert(it->second);
@@ -241,9 +251,9 @@ BundleCheck verifyBundle(std::string_view archive) {
   }
   for (const ZipEntryInfo& e : entries) {
     if (used.count(&e)) continue;
-    result.files.push_back({e.name, FileVerdict::extra,
-                            byName[e.name] == &e ? "not listed in the manifest"
-                                                 : "a second entry of the same name"});
+    result.files.push_back(
+        {e.name, FileVerdict::extra,
+         byName[e.name] == &e ? "not listed in the manifest" : "a second entry of the same name"});
   }
   return result;
 }

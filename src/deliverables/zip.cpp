@@ -4,12 +4,12 @@
 
 #include "deliverables/zip.hpp"
 
-#include "deliverables/spill.hpp"
-
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
+
+#include "deliverables/spill.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -20,9 +20,9 @@ constexpr std::uint32_t kEndOfCentralSig = 0x06054b50;
 constexpr std::uint32_t kZip64EndSig = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
-constexpr std::uint16_t kVersion20 = 20;          // needed to extract: 2.0 (deflate)
-constexpr std::uint16_t kVersion45 = 45;          // needed to extract: 4.5 (ZIP64)
-constexpr std::uint16_t kFlagUtf8 = 1u << 11;     // language encoding flag (EFS)
+constexpr std::uint16_t kVersion20 = 20;       // needed to extract: 2.0 (deflate)
+constexpr std::uint16_t kVersion45 = 45;       // needed to extract: 4.5 (ZIP64)
+constexpr std::uint16_t kFlagUtf8 = 1u << 11;  // language encoding flag (EFS)
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr int kDeflateLevel = 6;
 constexpr std::uint32_t kMarker16 = 0xFFFF;
@@ -41,12 +41,17 @@ void put64(std::string& out, std::uint64_t v) {
   put32(out, v >> 32);
 }
 
-bool over32(std::uint64_t v) { return v > kZip32MaxSize; }
+bool over32(std::uint64_t v) {
+  return v > kZip32MaxSize;
+}
 // A ZIP32 field's content: the value, or the marker that sends the reader to the ZIP64 field.
-std::uint64_t field32(std::uint64_t v) { return over32(v) ? kMarker32 : v; }
+std::uint64_t field32(std::uint64_t v) {
+  return over32(v) ? kMarker32 : v;
+}
 
 bool isAscii(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return std::none_of(s.begin(), s.end(),
+                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 std::uint32_t crc32Of(std::string_view bytes) {
@@ -60,7 +65,8 @@ void deflateInto(std::string_view in, std::string& out) {
   z_stream z{};
   if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw ZipError("deflate could not be started");
-  out.resize(deflateBound(&z, static_cast<uLong>(std::min<std::size_t>(in.size(), std::numeric_limits<uLong>::max()))));
+  out.resize(deflateBound(
+      &z, static_cast<uLong>(std::min<std::size_t>(in.size(), std::numeric_limits<uLong>::max()))));
   // uInt is 32 bits: feed and drain in pieces that fit.
   constexpr std::size_t kChunk = std::numeric_limits<uInt>::max() / 2;
   const auto* next = reinterpret_cast<const Bytef*>(in.data());
@@ -179,7 +185,8 @@ std::string endRecords(std::uint64_t count, std::uint64_t size, std::uint64_t of
     put64(out, recordAt);
     put32(out, 1);  // total number of disks
   }
-  const std::uint32_t count16 = count > kZip32MaxEntries ? kMarker16 : static_cast<std::uint32_t>(count);
+  const std::uint32_t count16 =
+      count > kZip32MaxEntries ? kMarker16 : static_cast<std::uint32_t>(count);
   put32(out, kEndOfCentralSig);
   put16(out, 0);  // this disk
   put16(out, 0);  // disk with the central directory
@@ -192,7 +199,10 @@ std::string endRecords(std::uint64_t count, std::uint64_t size, std::uint64_t of
 }
 
 ZipWriter::ZipWriter(ByteSink sink, const LocalDateTime& modified)
-    : sink_(std::move(sink)), date_(dosDate(modified)), time_(dosTime(modified)), central_(std::make_unique<Spill>()) {}
+    : sink_(std::move(sink)),
+      date_(dosDate(modified)),
+      time_(dosTime(modified)),
+      central_(std::make_unique<Spill>()) {}
 
 ZipWriter::~ZipWriter() = default;
 
@@ -206,7 +216,8 @@ ZipRecord ZipWriter::record(std::string_view name) const {
   if (finished_) throw ZipError("the archive is already finished");
   if (name.empty()) throw ZipError("an entry of the archive has no name");
   if (name.size() > kZipMaxNameBytes)
-    throw ZipError("the entry name is longer than a ZIP file allows: " + std::string(name.substr(0, 80)) + "…");
+    throw ZipError("the entry name is longer than a ZIP file allows: " +
+                   std::string(name.substr(0, 80)) + "…");
   ZipRecord r;
   r.name.assign(name);
   r.flags = isAscii(name) ? std::uint16_t{0} : kFlagUtf8;
@@ -249,7 +260,8 @@ void ZipWriter::addStreamed(std::string_view name, const EntryWriter& write) {
   const auto feed = [&](std::string_view piece, int flush) {
     // zlib answers a null buffer with the CRC's initial value, so an empty piece is left out.
     if (!piece.empty())
-      crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
+      crc = static_cast<std::uint32_t>(
+          crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
     r.size += piece.size();
     do {
       const std::size_t take = std::min(piece.size(), kFeed);

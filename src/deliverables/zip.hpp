@@ -27,8 +27,8 @@ struct ZipError : DeliverableError {
 // A wall-clock reading in the writer's local time, as the entries' modification time carries it.
 struct LocalDateTime {
   int year = 1980;
-  int month = 1;   // 1..12
-  int day = 1;     // 1..31
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;  // stored with two-second resolution (rounded down)

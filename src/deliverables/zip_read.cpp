@@ -32,7 +32,9 @@ std::uint32_t get16(std::string_view s, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
          static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
 }
-std::uint32_t get32(std::string_view s, std::size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
+std::uint32_t get32(std::string_view s, std::size_t at) {
+  return get16(s, at) | get16(s, at + 2) << 16;
+}
 std::uint64_t get64(std::string_view s, std::size_t at) {
   return get32(s, at) | static_cast<std::uint64_t>(get32(s, at + 4)) << 32;
 }
@@ -77,7 +79,8 @@ Directory findDirectory(std::string_view a) {
   d.size = get32(a, eocd + 12);
   d.offset = get32(a, eocd + 16);
   d.end = eocd;
-  if (countHere == kMarker16 || d.count == kMarker16 || d.size == kMarker32 || d.offset == kMarker32) {
+  if (countHere == kMarker16 || d.count == kMarker16 || d.size == kMarker32 ||
+      d.offset == kMarker32) {
     // ZIP64: the locator stands right before the ZIP32 end record and points at the ZIP64 one.
     if (eocd < kZip64LocatorSize || get32(a, eocd - kZip64LocatorSize) != kZip64LocatorSig)
       throw ZipError("the ZIP64 end of central directory locator is missing");
@@ -138,7 +141,8 @@ std::vector<ZipEntryInfo> listZip(std::string_view a, const ZipReadLimits& limit
   // Every entry needs a header of its own in the directory: a count the directory cannot hold
   // is refused before anything is reserved for it.
   if (count > dir.size / kCentralHeaderSize)
-    throw ZipError("the central directory is too small for its " + std::to_string(count) + " entries");
+    throw ZipError("the central directory is too small for its " + std::to_string(count) +
+                   " entries");
 
   std::vector<ZipEntryInfo> entries;
   entries.reserve(static_cast<std::size_t>(count));
@@ -182,7 +186,8 @@ std::vector<ZipEntryInfo> listZip(std::string_view a, const ZipReadLimits& limit
       throw ZipError(label + " is stored but its two sizes differ");
     if (e.size > limits.maxEntryBytes) throw ZipError(label + " is larger than allowed");
     total += e.size;
-    if (total > limits.maxTotalBytes) throw ZipError("the archive's content is larger than allowed");
+    if (total > limits.maxTotalBytes)
+      throw ZipError("the archive's content is larger than allowed");
 
     if (!inside(e.localHeaderOffset, kLocalHeaderSize, centralOffset) ||
         get32(a, static_cast<std::size_t>(e.localHeaderOffset)) != kLocalHeaderSig)
@@ -207,9 +212,10 @@ std::vector<ZipEntryInfo> listZip(std::string_view a, const ZipReadLimits& limit
     return x->localHeaderOffset < y->localHeaderOffset;
   });
   for (std::size_t i = 1; i < byOffset.size(); ++i) {
-    if (byOffset[i - 1]->dataOffset + byOffset[i - 1]->compressedSize > byOffset[i]->localHeaderOffset)
-      throw ZipError("entries " + shown(byOffset[i - 1]->name) + " and " + shown(byOffset[i]->name) +
-                     " overlap");
+    if (byOffset[i - 1]->dataOffset + byOffset[i - 1]->compressedSize >
+        byOffset[i]->localHeaderOffset)
+      throw ZipError("entries " + shown(byOffset[i - 1]->name) + " and " +
+                     shown(byOffset[i]->name) + " overlap");
   }
   return entries;
 }
@@ -218,13 +224,14 @@ void readZipEntry(std::string_view a, const ZipEntryInfo& e,
                   const std::function<void(std::string_view)>& sink) {
   if (!inside(e.dataOffset, e.compressedSize, a.size()))
     throw ZipError(shown(e.name) + ": its data runs past the end of the file");
-  const std::string_view data = a.substr(static_cast<std::size_t>(e.dataOffset),
-                                         static_cast<std::size_t>(e.compressedSize));
+  const std::string_view data =
+      a.substr(static_cast<std::size_t>(e.dataOffset), static_cast<std::size_t>(e.compressedSize));
   uLong crc = crc32_z(0L, Z_NULL, 0);
   std::uint64_t produced = 0;
   auto emit = [&](std::string_view piece) {
     produced += piece.size();
-    if (produced > e.size) throw ZipError(shown(e.name) + " holds more bytes than its declared size");
+    if (produced > e.size)
+      throw ZipError(shown(e.name) + " holds more bytes than its declared size");
     crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
     sink(piece);
   };
@@ -261,8 +268,10 @@ void readZipEntry(std::string_view a, const ZipEntryInfo& e,
     }
     inflateEnd(&z);
   }
-  if (produced != e.size) throw ZipError(shown(e.name) + " holds fewer bytes than its declared size");
-  if (static_cast<std::uint32_t>(crc) != e.crc32) throw ZipError(shown(e.name) + " fails its CRC-32 check");
+  if (produced != e.size)
+    throw ZipError(shown(e.name) + " holds fewer bytes than its declared size");
+  if (static_cast<std::uint32_t>(crc) != e.crc32)
+    throw ZipError(shown(e.name) + " fails its CRC-32 check");
 }
 
 std::string readZipEntry(std::string_view archive, const ZipEntryInfo& entry) {

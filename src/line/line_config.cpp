@@ -23,7 +23,8 @@ LineConfig parseLineConfig(std::string_view text) {
     LineFirm firm;
     for (auto [name, field] : {std::pair{"key", &firm.key}, std::pair{"secret", &firm.secret},
                                std::pair{"token", &firm.token}}) {
-      if (!entry.contains(name) || !entry[name].is_string() || entry[name].get<std::string>().empty()) {
+      if (!entry.contains(name) || !entry[name].is_string() ||
+          entry[name].get<std::string>().empty()) {
         throw ConfigError(where + " needs a non-empty text \"" + name + "\"");
       }
       *field = entry[name].get<std::string>();

@@ -67,7 +67,8 @@ bool LineService::signatureValid(const LineFirm& firm, const std::string& target
   if (header.rfind("t=", 0) != 0) return false;
   const std::size_t comma = header.find(",v1=");
   if (comma == std::string::npos) return false;
-  const std::optional<std::int64_t> t = decimalSeconds(std::string_view(header).substr(2, comma - 2));
+  const std::optional<std::int64_t> t =
+      decimalSeconds(std::string_view(header).substr(2, comma - 2));
   if (!t) return false;
   if (*t > nowSecs + kSignatureWindowSecs || *t < nowSecs - kSignatureWindowSecs) return false;
   const std::string expected = workspace::inboxSignatureAt(firm.secret, target, *t);
@@ -113,7 +114,8 @@ Reply LineService::intake(const std::optional<std::string>& firm,
   const auto known = config_.firms.find(key);
   const std::string presented =
       authorization && authorization->rfind("Bearer ", 0) == 0 ? authorization->substr(7) : "";
-  if (known == config_.firms.end() || presented.empty() || !sameText(presented, known->second.token)) {
+  if (known == config_.firms.end() || presented.empty() ||
+      !sameText(presented, known->second.token)) {
     return error(401, "unknown firm or invalid token");
   }
   if (body.size() > kMaxPostCallBytes) return error(413, "the message is too large");

@@ -7,7 +7,8 @@ namespace ordovan::line {
 
 namespace sql = workspace::sql;
 
-LineStore::LineStore(const std::filesystem::path& file) : db_(sql::openSqlite(file, 5000, "the intake store")) {
+LineStore::LineStore(const std::filesystem::path& file)
+    : db_(sql::openSqlite(file, 5000, "the intake store")) {
   sql::exec(db_.get(), "PRAGMA journal_mode=WAL");
   sql::exec(db_.get(),
             "CREATE TABLE IF NOT EXISTS intakes ("
@@ -23,7 +24,8 @@ LineStore::~LineStore() = default;
 
 void LineStore::add(const std::string& firmKey, const Intake& intake) {
   const std::lock_guard lock(mutex_);
-  sql::Statement insert(db_.get(), "INSERT INTO intakes(firm, id, received_at, record) VALUES(?,?,?,?)");
+  sql::Statement insert(db_.get(),
+                        "INSERT INTO intakes(firm, id, received_at, record) VALUES(?,?,?,?)");
   insert.bind(1, std::string_view(firmKey))
       .bind(2, std::string_view(intake.id))
       .bind(3, std::string_view(intake.receivedAt))
@@ -37,7 +39,9 @@ std::vector<Intake> LineStore::receivedBetween(const std::string& firmKey, const
   sql::Statement query(db_.get(),
                        "SELECT record FROM intakes WHERE firm = ? AND received_at > ? AND "
                        "received_at <= ? ORDER BY received_at, seq");
-  query.bind(1, std::string_view(firmKey)).bind(2, std::string_view(since)).bind(3, std::string_view(until));
+  query.bind(1, std::string_view(firmKey))
+      .bind(2, std::string_view(since))
+      .bind(3, std::string_view(until));
   std::vector<Intake> out;
   while (query.step()) out.push_back(fromJson<Intake>(parseJson(query.text(0))));
   return out;

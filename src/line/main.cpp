@@ -4,17 +4,16 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
-#include <pthread.h>
-
 #include <csignal>
-#include <thread>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "line/line_config.hpp"
@@ -48,7 +47,8 @@ struct Options {
 bool loopbackOnly(const std::string& host) {
   if (host == "localhost") return true;
   std::string bare = host;
-  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+    bare = bare.substr(1, bare.size() - 2);
   in_addr v4{};
   if (::inet_pton(AF_INET, bare.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   in6_addr v6{};
@@ -62,9 +62,12 @@ bool loopbackOnly(const std::string& host) {
 void warnPlainHttp(const std::string& host, std::ostream& err) {
   err << "ordovan-line: WARNING: serving plain http on " << host
       << ", reachable beyond this machine.\n"
-         "ordovan-line: WARNING: bearer tokens, signatures and call transcripts travel unencrypted.\n"
-         "ordovan-line: WARNING: put TLS in front: give --cert FILE --key FILE, or bind to 127.0.0.1\n"
-         "ordovan-line: WARNING: and let a reverse proxy (nginx, Caddy, ...) terminate https and forward to it.\n";
+         "ordovan-line: WARNING: bearer tokens, signatures and call transcripts travel "
+         "unencrypted.\n"
+         "ordovan-line: WARNING: put TLS in front: give --cert FILE --key FILE, or bind to "
+         "127.0.0.1\n"
+         "ordovan-line: WARNING: and let a reverse proxy (nginx, Caddy, ...) terminate https and "
+         "forward to it.\n";
 }
 
 int usage(const std::string& problem) {
@@ -89,11 +92,16 @@ int main(int argc, char** argv) {
     }
     if (i + 1 >= args.size()) return usage("option " + a + " needs a value");
     const std::string& v = args[++i];
-    if (a == "--config") o.config = v;
-    else if (a == "--db") o.db = v;
-    else if (a == "--host") o.host = v;
-    else if (a == "--cert") o.cert = v;
-    else if (a == "--key") o.key = v;
+    if (a == "--config")
+      o.config = v;
+    else if (a == "--db")
+      o.db = v;
+    else if (a == "--host")
+      o.host = v;
+    else if (a == "--cert")
+      o.cert = v;
+    else if (a == "--key")
+      o.key = v;
     else if (a == "--port") {
       try {
         std::size_t used = 0;
@@ -125,7 +133,8 @@ int main(int argc, char** argv) {
     } else {
       auto tls = std::make_unique<httplib::SSLServer>(o.cert.c_str(), o.key.c_str());
       if (!tls->is_valid()) {
-        std::cerr << "ordovan-line: cannot use the certificate " << o.cert << " and key " << o.key << "\n";
+        std::cerr << "ordovan-line: cannot use the certificate " << o.cert << " and key " << o.key
+                  << "\n";
         return 1;
       }
       server = std::move(tls);

@@ -21,7 +21,7 @@ struct PostCallError : std::runtime_error {
 // The intake of a voice-line call with the given id and receipt time. Throws PostCallError for
 // a body that is not a JSON object, has no transcript list or no line of text, or whose
 // started_at is missing or not an instant.
-Intake intakeFromPostCall(std::string_view body, const std::string& id,
-                          const std::string& firmKey, const std::string& receivedAt);
+Intake intakeFromPostCall(std::string_view body, const std::string& id, const std::string& firmKey,
+                          const std::string& receivedAt);
 
 }  // namespace ordovan::line

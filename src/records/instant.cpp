@@ -47,7 +47,8 @@ std::optional<std::int64_t> parseInstantMs(std::string_view text) {
   if (!mo || !c.take('-')) return std::nullopt;
   const auto d = c.digits(2);
   if (!d) return std::nullopt;
-  const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
+  const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)},
+                           day{static_cast<unsigned>(*d)}};
   if (!ymd.ok()) return std::nullopt;
   const std::int64_t dayMs =
       static_cast<std::int64_t>(sys_days{ymd}.time_since_epoch().count()) * kMsPerDay;
@@ -114,7 +115,8 @@ std::string formatInstant(std::int64_t ms) {
   const auto milli = static_cast<int>(rest % 1000);
   char buf[48];
   if (y >= 0 && y <= 9999) {
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", y, mo, d, h, mi, s, milli);
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", y, mo, d, h, mi, s,
+                  milli);
   } else {
     std::snprintf(buf, sizeof buf, "%c%06d-%02u-%02uT%02d:%02d:%02d.%03dZ", y < 0 ? '-' : '+',
                   y < 0 ? -y : y, mo, d, h, mi, s, milli);

@@ -253,7 +253,9 @@ struct Writer {
   static Json value(int n) { return n; }
   static Json value(double d) { return jsNumber(d); }
   template <class R>
-  static Json value(const R& r) { return toJson(r); }
+  static Json value(const R& r) {
+    return toJson(r);
+  }
   template <class T>
   static Json value(const std::vector<T>& items) {
     Json a = Json::array();
@@ -262,7 +264,9 @@ struct Writer {
   }
 
   template <class T>
-  void field(const char* key, const T& v) { out[key] = value(v); }
+  void field(const char* key, const T& v) {
+    out[key] = value(v);
+  }
   template <class T>
   void field(const char* key, const std::optional<T>& v) {
     if (v) out[key] = value(*v);
@@ -299,15 +303,22 @@ std::string join(const std::string& path, std::string_view key) {
 
 const char* typeWord(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::string: return "a text";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "a list";
+    case Json::value_t::string:
+      return "a text";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    default: return "an unreadable value";
+    case Json::value_t::number_float:
+      return "a number";
+    default:
+      return "an unreadable value";
   }
 }
 
@@ -404,7 +415,9 @@ struct Reader {
     out = true;
   }
   template <class T>
-  void nullable(const char* key, std::optional<T>& out) { field(key, out); }
+  void nullable(const char* key, std::optional<T>& out) {
+    field(key, out);
+  }
   void lenient(const char* key, std::string& out) {
     const Json* v = find(key);
     if (!v || v->is_null()) {
@@ -435,13 +448,27 @@ void appendQuoted(std::string& out, std::string_view s) {
   for (const char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -455,7 +482,9 @@ void appendQuoted(std::string& out, std::string_view s) {
 }
 
 // JSON has no NaN or infinity; every finite number is written as JavaScript writes it.
-void appendJsDouble(std::string& out, double v) { out += std::isfinite(v) ? text::numberToText(v) : "null"; }
+void appendJsDouble(std::string& out, double v) {
+  out += std::isfinite(v) ? text::numberToText(v) : "null";
+}
 
 constexpr std::int64_t kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
 
@@ -467,8 +496,12 @@ void appendValue(std::string& out, const Json& j, int depth) {
   switch (j.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
-    case Json::value_t::binary: out += "null"; break;
-    case Json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::binary:
+      out += "null";
+      break;
+    case Json::value_t::boolean:
+      out += j.get<bool>() ? "true" : "false";
+      break;
     case Json::value_t::number_integer: {
       const auto v = j.get<std::int64_t>();
       if (v > kMaxSafeInteger || v < -kMaxSafeInteger) {
@@ -487,8 +520,12 @@ void appendValue(std::string& out, const Json& j, int depth) {
       }
       break;
     }
-    case Json::value_t::number_float: appendJsDouble(out, j.get<double>()); break;
-    case Json::value_t::string: appendQuoted(out, j.get_ref<const std::string&>()); break;
+    case Json::value_t::number_float:
+      appendJsDouble(out, j.get<double>());
+      break;
+    case Json::value_t::string:
+      appendQuoted(out, j.get_ref<const std::string&>());
+      break;
     case Json::value_t::array: {
       if (j.empty()) {
         out += "[]";
@@ -538,8 +575,10 @@ bool tooDeep(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -553,25 +592,63 @@ bool tooDeep(std::string_view text) {
 
 }  // namespace
 
-Json toJson(const IntakeLine& r) { return write(r); }
-Json toJson(const Firm& r) { return write(r); }
-Json toJson(const TranscriptLine& r) { return write(r); }
-Json toJson(const RecordingFile& r) { return write(r); }
-Json toJson(const Intake& r) { return write(r); }
-Json toJson(const Injury& r) { return write(r); }
-Json toJson(const Facts& r) { return write(r); }
-Json toJson(const Party& r) { return write(r); }
-Json toJson(const DateMention& r) { return write(r); }
-Json toJson(const Deadline& r) { return write(r); }
-Json toJson(const Qualification& r) { return write(r); }
-Json toJson(const Escalation& r) { return write(r); }
-Json toJson(const FlagResolution& r) { return write(r); }
-Json toJson(const ConflictFlag& r) { return write(r); }
-Json toJson(const NextAction& r) { return write(r); }
-Json toJson(const SummaryPart& r) { return write(r); }
-Json toJson(const TimelineEntry& r) { return write(r); }
-Json toJson(const MatterDocument& r) { return write(r); }
-Json toJson(const Matter& r) { return write(r); }
+Json toJson(const IntakeLine& r) {
+  return write(r);
+}
+Json toJson(const Firm& r) {
+  return write(r);
+}
+Json toJson(const TranscriptLine& r) {
+  return write(r);
+}
+Json toJson(const RecordingFile& r) {
+  return write(r);
+}
+Json toJson(const Intake& r) {
+  return write(r);
+}
+Json toJson(const Injury& r) {
+  return write(r);
+}
+Json toJson(const Facts& r) {
+  return write(r);
+}
+Json toJson(const Party& r) {
+  return write(r);
+}
+Json toJson(const DateMention& r) {
+  return write(r);
+}
+Json toJson(const Deadline& r) {
+  return write(r);
+}
+Json toJson(const Qualification& r) {
+  return write(r);
+}
+Json toJson(const Escalation& r) {
+  return write(r);
+}
+Json toJson(const FlagResolution& r) {
+  return write(r);
+}
+Json toJson(const ConflictFlag& r) {
+  return write(r);
+}
+Json toJson(const NextAction& r) {
+  return write(r);
+}
+Json toJson(const SummaryPart& r) {
+  return write(r);
+}
+Json toJson(const TimelineEntry& r) {
+  return write(r);
+}
+Json toJson(const MatterDocument& r) {
+  return write(r);
+}
+Json toJson(const Matter& r) {
+  return write(r);
+}
 
 template <typename T>
 T fromJson(const Json& j) {
@@ -616,7 +693,8 @@ std::string dumpJson(const Json& j) {
 }
 
 Json parseJson(std::string_view text) {
-  if (tooDeep(text)) throw JsonError("JSON nests deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (tooDeep(text))
+    throw JsonError("JSON nests deeper than " + std::to_string(kMaxDepth) + " levels");
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& e) {

@@ -55,8 +55,12 @@ std::string_view labelIn(const std::vector<KeyLabel>& table, std::string_view ke
 
 }  // namespace
 
-std::string_view areaLabel(std::string_view key) { return labelIn(areaLabels(), key); }
-std::string_view statusLabel(std::string_view key) { return labelIn(statusLabels(), key); }
+std::string_view areaLabel(std::string_view key) {
+  return labelIn(areaLabels(), key);
+}
+std::string_view statusLabel(std::string_view key) {
+  return labelIn(statusLabels(), key);
+}
 
 std::optional<int> pipelineStep(std::string_view status) {
   const auto& steps = statusPipeline();
@@ -99,7 +103,8 @@ std::string base36(std::int64_t ms) {
 std::string matterIdFor(std::string_view intakeId, std::int64_t startedAtMs) {
   std::string alnum;
   for (const char c : intakeId) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) alnum.push_back(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      alnum.push_back(c);
   }
   if (alnum.size() > 16) alnum.erase(0, alnum.size() - 16);
   return "m_" + alnum + "_" + base36(startedAtMs);

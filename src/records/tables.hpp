@@ -27,8 +27,8 @@ const std::vector<std::string_view>& statusPipeline();
 // "client", "insurer (client)", "spouse", "child".
 const std::vector<std::string_view>& clientSideRoles();
 
-std::string_view areaLabel(std::string_view key);    // empty when unknown
-std::string_view statusLabel(std::string_view key);  // empty when unknown
+std::string_view areaLabel(std::string_view key);          // empty when unknown
+std::string_view statusLabel(std::string_view key);        // empty when unknown
 std::optional<int> pipelineStep(std::string_view status);  // 1..4, or none outside the pipeline
 bool isClientSideRole(std::string_view role);
 

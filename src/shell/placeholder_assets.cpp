@@ -25,7 +25,8 @@ constexpr const char* kPlaceholderPage = R"HTML(<!doctype html>
 
 AssetSource placeholderAssets() {
   return [](std::string_view path) -> std::optional<Asset> {
-    if (path == "/" || path == "/index.html") return Asset{"text/html; charset=utf-8", kPlaceholderPage};
+    if (path == "/" || path == "/index.html")
+      return Asset{"text/html; charset=utf-8", kPlaceholderPage};
     return std::nullopt;
   };
 }

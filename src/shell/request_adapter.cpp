@@ -11,11 +11,14 @@ namespace ordovan::shell {
 namespace {
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, std::string_view prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 app::ApiRequest apiRequestFrom(CommandRequest r) {
   app::ApiRequest a;
@@ -56,8 +59,10 @@ app::ApiResponse refusal(int status, const std::string& message) {
 }
 
 app::ApiResponse answerCommand(app::Api& api, CommandRequest request) {
-  const bool read = (request.method == "GET" || request.method == "HEAD") && request.command == "blob";
-  if (request.method != "POST" && !read) return refusal(405, "Commands are sent with POST; only blob is read with GET.");
+  const bool read =
+      (request.method == "GET" || request.method == "HEAD") && request.command == "blob";
+  if (request.method != "POST" && !read)
+    return refusal(405, "Commands are sent with POST; only blob is read with GET.");
   app::ApiResponse a = api.handle(apiRequestFrom(std::move(request)));
   if (a.contentType == "application/json") a.contentType = kJsonType;
   return a;

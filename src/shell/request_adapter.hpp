@@ -23,12 +23,12 @@ inline constexpr std::size_t kMaxBodyBytes = app::kMaxUploadBytes + 1024 * 1024;
 
 // A request for one command as a transport received it.
 struct CommandRequest {
-  std::string method;   // "GET", "POST"
-  std::string command;  // the path after /api/
+  std::string method;                        // "GET", "POST"
+  std::string command;                       // the path after /api/
   std::map<std::string, std::string> query;  // decoded; where a name repeats, the transport's pick
   std::string contentType;
   std::string body;  // empty for a multipart body, which the transport took apart
-  std::optional<std::string> formJson;  // a multipart body's "json" part
+  std::optional<std::string> formJson;      // a multipart body's "json" part
   std::optional<app::FileUpload> formFile;  // a multipart body's "file" part
   std::optional<std::string> range;
 };

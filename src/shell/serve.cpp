@@ -1,25 +1,25 @@
 #include "shell/serve.hpp"
-#include "shell/server_stop.hpp"
 
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-#include <pthread.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "records/json.hpp"
 #include "shell/request_adapter.hpp"
 #include "shell/server_limits.hpp"
+#include "shell/server_stop.hpp"
 #include "text/hex.hpp"
 
 namespace ordovan::shell {
@@ -36,7 +36,8 @@ void onStopSignal(int) {
 constexpr const char* kTokenHeader = "X-Ordovan-Token";
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -46,7 +47,8 @@ void refuse(httplib::Response& res, int status, const std::string& message) {
 }
 
 bool sameToken(const std::string& given, const std::string& token) {
-  return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
+  return given.size() == token.size() &&
+         CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
 }
 
 // Whether a request may come from where it says it comes from. A browser names the page that
@@ -54,7 +56,8 @@ bool sameToken(const std::string& given, const std::string& token) {
 // origin) is refused, so a page elsewhere on this machine can neither drive the API nor frame
 // or navigate into the interface. Clients that name no origin (scripts, tests) pass.
 bool fromOwnPage(const httplib::Request& req, const std::string& host) {
-  if (req.has_header("Origin") && lower(req.get_header_value("Origin")) != "http://" + host) return false;
+  if (req.has_header("Origin") && lower(req.get_header_value("Origin")) != "http://" + host)
+    return false;
   if (req.has_header("Sec-Fetch-Site")) {
     const std::string site = lower(req.get_header_value("Sec-Fetch-Site"));
     if (site != "same-origin" && site != "none") return false;
@@ -92,7 +95,8 @@ enum class BodyRead { whole, tooLarge, broken };
 
 // Reads the body piece by piece into its one place, counting as it goes: a body over the limit
 // stops being read at the limit, whether its length was announced or it comes in chunks.
-BodyRead readBody(const httplib::Request& req, const httplib::ContentReader& reader, ReadBody& out) {
+BodyRead readBody(const httplib::Request& req, const httplib::ContentReader& reader,
+                  ReadBody& out) {
   std::size_t taken = 0;
   bool tooLarge = false;
   const auto within = [&](std::size_t more) {
@@ -122,7 +126,8 @@ BodyRead readBody(const httplib::Request& req, const httplib::ContentReader& rea
   } else {
     if (req.has_header("Content-Length")) {
       // Room for the whole body at once, so it is never copied while growing.
-      const unsigned long long announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+      const unsigned long long announced =
+          std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
       if (announced <= kMaxBodyBytes) out.raw.reserve(static_cast<std::size_t>(announced));
     }
     ok = reader([&](const char* data, std::size_t n) {
@@ -145,8 +150,9 @@ CommandRequest requestFrom(const httplib::Request& req, ReadBody body) {
   r.body = std::move(body.raw);
   r.formJson = std::move(body.formJson);
   if (body.formFile) {
-    r.formFile = app::FileUpload{std::move(body.formFile->filename), std::move(body.formFile->content_type),
-                                 std::move(body.formFile->content), std::nullopt};
+    r.formFile =
+        app::FileUpload{std::move(body.formFile->filename), std::move(body.formFile->content_type),
+                        std::move(body.formFile->content), std::nullopt};
   }
   if (req.has_header("Range")) r.range = req.get_header_value("Range");
   return r;
@@ -164,27 +170,30 @@ void answer(httplib::Response& res, app::ApiResponse a) {
     return;
   }
   // A large blob is read from the store as it is sent, so a whole recording is never held.
-  res.set_content_provider(
-      static_cast<std::size_t>(a.stream->length), type,
-      [stream = std::move(*a.stream)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        bool ok = true;
-        try {
-          stream.read(static_cast<std::int64_t>(offset), static_cast<std::int64_t>(std::min(length, kStreamPiece)),
-                      [&](std::string_view piece) {
-                        if (ok) ok = sink.write(piece.data(), piece.size());
-                      });
-        } catch (const std::exception&) {
-          ok = false;  // the answer is cut short; the connection closes
-        }
-        return ok;
-      });
+  res.set_content_provider(static_cast<std::size_t>(a.stream->length), type,
+                           [stream = std::move(*a.stream)](std::size_t offset, std::size_t length,
+                                                           httplib::DataSink& sink) {
+                             bool ok = true;
+                             try {
+                               stream.read(
+                                   static_cast<std::int64_t>(offset),
+                                   static_cast<std::int64_t>(std::min(length, kStreamPiece)),
+                                   [&](std::string_view piece) {
+                                     if (ok) ok = sink.write(piece.data(), piece.size());
+                                   });
+                             } catch (const std::exception&) {
+                               ok = false;  // the answer is cut short; the connection closes
+                             }
+                             return ok;
+                           });
 }
 
 }  // namespace
 
 std::string randomToken() {
   unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for the access token");
+  if (RAND_bytes(bytes, sizeof bytes) != 1)
+    throw std::runtime_error("no random bytes for the access token");
   return text::hexEncode(std::span<const unsigned char>(bytes));
 }
 
@@ -238,28 +247,29 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
       return httplib::Server::HandlerResponse::Handled;
     }
     if (req.path.rfind("/api/", 0) == 0 && !sameToken(req.get_header_value(kTokenHeader), token)) {
-      refuse(res, 401, "Open the address that ordovan serve printed: this request carries no valid token.");
+      refuse(res, 401,
+             "Open the address that ordovan serve printed: this request carries no valid token.");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  svr.Post(R"(/api/([A-Za-z]+))",
-           [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-             ReadBody body;
-             const BodyRead read = readBody(req, reader, body);
-             if (read != BodyRead::whole) {
-               // The rest of the body is never read, so the connection cannot carry another request.
-               res.set_header("Connection", "close");
-               if (read == BodyRead::tooLarge || res.status == 413) {
-                 refuse(res, 413, kUploadTooLarge);
-               } else {
-                 refuse(res, 400, "The request body could not be read.");
-               }
-               return;
-             }
-             answer(res, answerCommand(api, requestFrom(req, std::move(body))));
-           });
+  svr.Post(R"(/api/([A-Za-z]+))", [&](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+    ReadBody body;
+    const BodyRead read = readBody(req, reader, body);
+    if (read != BodyRead::whole) {
+      // The rest of the body is never read, so the connection cannot carry another request.
+      res.set_header("Connection", "close");
+      if (read == BodyRead::tooLarge || res.status == 413) {
+        refuse(res, 413, kUploadTooLarge);
+      } else {
+        refuse(res, 400, "The request body could not be read.");
+      }
+      return;
+    }
+    answer(res, answerCommand(api, requestFrom(req, std::move(body))));
+  });
   // Requests without a body to read (a GET, and a POST the library takes as bodiless).
   const auto withoutBody = [&](const httplib::Request& req, httplib::Response& res) {
     answer(res, answerCommand(api, requestFrom(req, ReadBody{})));
@@ -271,7 +281,8 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     // The page takes the token from its address itself and keeps it in its own tab: a cookie
     // would be sent to every port of 127.0.0.1, whatever program listens there.
     if (req.has_param("token") && !sameToken(req.get_param_value("token"), token)) {
-      refuse(res, 401, "This address carries an outdated token: open the one ordovan serve printed.");
+      refuse(res, 401,
+             "This address carries an outdated token: open the one ordovan serve printed.");
       return;
     }
     const auto asset = assets(req.path);

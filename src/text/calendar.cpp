@@ -19,9 +19,9 @@ const char* const kWeekdayKeys[7] = {"sunday",   "monday", "tuesday", "wednesday
 
 namespace {
 
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",
-                                         "May",     "June",     "July",      "August",
-                                         "September", "October", "November", "December"};
+constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 constexpr const char* kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
 
@@ -42,8 +42,8 @@ long long dayNumber(long long year, long long month, long long day) {
   year += floorDiv(month - 1, 12);
   month = month - 1 - floorDiv(month - 1, 12) * 12 + 1;
   year = std::clamp(year, kMinYear, kMaxYear);
-  const date::sys_days first = date::year{static_cast<int>(year)} /
-                               date::month{static_cast<unsigned>(month)} / 1;
+  const date::sys_days first =
+      date::year{static_cast<int>(year)} / date::month{static_cast<unsigned>(month)} / 1;
   return first.time_since_epoch().count() + (day - 1);
 }
 
@@ -57,7 +57,8 @@ date::year_month_day civilOf(long long dayNo) {
 }
 
 std::string fromCivil(const date::year_month_day& ymd) {
-  return makeDate(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+  return makeDate(static_cast<int>(ymd.year()),
+                  static_cast<int>(static_cast<unsigned>(ymd.month())),
                   static_cast<int>(static_cast<unsigned>(ymd.day())));
 }
 
@@ -100,11 +101,12 @@ YearMonthDay parseDate(std::string_view d) {
   const std::size_t a = d.find('-', start);
   const std::size_t b = a == std::string_view::npos ? a : d.find('-', a + 1);
   YearMonthDay out;
-  out.year = readNumber(d.substr(start, a == std::string_view::npos ? d.size() - start : a - start));
+  out.year =
+      readNumber(d.substr(start, a == std::string_view::npos ? d.size() - start : a - start));
   if (start == 1) out.year = -out.year;
   if (a != std::string_view::npos) {
-    out.month = clampInt(readNumber(d.substr(a + 1, b == std::string_view::npos ? std::string_view::npos
-                                                                                 : b - a - 1)));
+    out.month = clampInt(readNumber(
+        d.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1)));
   }
   if (b != std::string_view::npos) out.day = clampInt(readNumber(d.substr(b + 1)));
   return out;
@@ -112,7 +114,8 @@ YearMonthDay parseDate(std::string_view d) {
 
 bool isRealDate(std::string_view d) {
   const YearMonthDay p = parseDate(d);
-  if (p.year < kMinYear || p.year > kMaxYear || p.month < 1 || p.month > 12 || p.day < 1) return false;
+  if (p.year < kMinYear || p.year > kMaxYear || p.month < 1 || p.month > 12 || p.day < 1)
+    return false;
   const date::year_month_day ymd{date::year{static_cast<int>(p.year)},
                                  date::month{static_cast<unsigned>(p.month)},
                                  date::day{static_cast<unsigned>(std::min(p.day, 255))}};
@@ -126,13 +129,13 @@ std::string addDays(std::string_view d, long long n) {
 
 std::string addYears(std::string_view d, long long n) {
   const YearMonthDay p = parseDate(d);
-  const long long year = std::clamp(p.year + std::clamp<long long>(n, -100'000LL, 100'000LL),
-                                    kMinYear, kMaxYear);
+  const long long year =
+      std::clamp(p.year + std::clamp<long long>(n, -100'000LL, 100'000LL), kMinYear, kMaxYear);
   // The last day of the target month, found through the UTC conversion like every other date.
   const date::year_month_day last = civilOf(dayNumber(year, p.month + 1, 0));
   const int lastDay = static_cast<int>(static_cast<unsigned>(last.day()));
-  return makeDate(static_cast<int>(last.year()), static_cast<int>(static_cast<unsigned>(last.month())),
-                  std::min(p.day, lastDay));
+  return makeDate(static_cast<int>(last.year()),
+                  static_cast<int>(static_cast<unsigned>(last.month())), std::min(p.day, lastDay));
 }
 
 long long daysBetween(std::string_view a, std::string_view b) {
@@ -140,8 +143,8 @@ long long daysBetween(std::string_view a, std::string_view b) {
 }
 
 int weekdayOf(std::string_view d) {
-  const date::weekday wd{date::sys_days{date::days{static_cast<int>(
-      date::sys_days{civilOf(dayNumberOf(d))}.time_since_epoch().count())}}};
+  const date::weekday wd{date::sys_days{date::days{
+      static_cast<int>(date::sys_days{civilOf(dayNumberOf(d))}.time_since_epoch().count())}}};
   return static_cast<int>(wd.c_encoding());
 }
 
@@ -173,8 +176,10 @@ bool parseWith(const std::string& s, const char* fmt, Millis& out, bool withOffs
   std::istringstream in(s);
   Millis tp;
   std::chrono::minutes offset{0};
-  if (withOffset) in >> date::parse(fmt, tp, offset);
-  else in >> date::parse(fmt, tp);
+  if (withOffset)
+    in >> date::parse(fmt, tp, offset);
+  else
+    in >> date::parse(fmt, tp);
   if (in.fail()) return false;
   if (in.peek() != std::char_traits<char>::eof()) return false;
   out = tp;
@@ -218,17 +223,19 @@ Millis parseInstant(std::string_view instant) {
     zulu = true;
   }
   // The date part must be YYYY-MM-DD exactly; date::parse alone would accept shorter fields.
-  const bool shaped = body.size() >= 10 && body[4] == '-' && body[7] == '-' &&
-                      std::all_of(body.begin(), body.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
+  const bool shaped =
+      body.size() >= 10 && body[4] == '-' && body[7] == '-' &&
+      std::all_of(body.begin(), body.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
   if (shaped) {
     if (zulu) {
-      if (parseWith(body, "%Y-%m-%dT%H:%M:%S", tp, false) || parseWith(body, "%Y-%m-%dT%H:%M", tp, false) ||
-          parseWith(body, "%Y-%m-%d", tp, false))
+      if (parseWith(body, "%Y-%m-%dT%H:%M:%S", tp, false) ||
+          parseWith(body, "%Y-%m-%dT%H:%M", tp, false) || parseWith(body, "%Y-%m-%d", tp, false))
         return tp;
     } else {
-      if (parseWith(body, "%Y-%m-%dT%H:%M:%S%Ez", tp, true) || parseWith(body, "%Y-%m-%dT%H:%M%Ez", tp, true) ||
-          parseWith(body, "%Y-%m-%dT%H:%M:%S", tp, false) || parseWith(body, "%Y-%m-%dT%H:%M", tp, false) ||
-          parseWith(body, "%Y-%m-%d", tp, false))
+      if (parseWith(body, "%Y-%m-%dT%H:%M:%S%Ez", tp, true) ||
+          parseWith(body, "%Y-%m-%dT%H:%M%Ez", tp, true) ||
+          parseWith(body, "%Y-%m-%dT%H:%M:%S", tp, false) ||
+          parseWith(body, "%Y-%m-%dT%H:%M", tp, false) || parseWith(body, "%Y-%m-%d", tp, false))
         return tp;
     }
   }
@@ -254,9 +261,10 @@ ZonedParts TimeZone::place(std::string_view instant) const {
   const Millis tp = parseInstant(instant);
   date::local_time<std::chrono::milliseconds> local;
   try {
-    local = zone_ != nullptr ? zone_->to_local(tp)
-                             : date::local_time<std::chrono::milliseconds>{
-                                   std::chrono::milliseconds{rule_->toLocalMs(tp.time_since_epoch().count())}};
+    local = zone_ != nullptr
+                ? zone_->to_local(tp)
+                : date::local_time<std::chrono::milliseconds>{
+                      std::chrono::milliseconds{rule_->toLocalMs(tp.time_since_epoch().count())}};
   } catch (const std::exception& e) {
     throw ZoneError(std::string("cannot place the instant in the zone: ") + e.what());
   }
@@ -271,8 +279,10 @@ ZonedParts TimeZone::place(std::string_view instant) const {
   return out;
 }
 
-std::int64_t TimeZone::toInstantMs(int year, int month, int day, int hour, int minute, int second) const {
-  const date::local_days d{date::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
+std::int64_t TimeZone::toInstantMs(int year, int month, int day, int hour, int minute,
+                                   int second) const {
+  const date::local_days d{date::year{year} / static_cast<unsigned>(month) /
+                           static_cast<unsigned>(day)};
   const date::local_seconds local =
       d + std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second};
   try {

@@ -12,7 +12,8 @@ std::string numberToText(double v) {
   if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
   // Shortest digits that read back as v, from the scientific form "d.ddde±x".
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
   const std::string sci(buf, res.ptr);
   const std::size_t ePos = sci.find('e');
   std::string digits;
@@ -47,7 +48,8 @@ std::string numberToText(double v) {
 
 std::string groupedCount(std::int64_t n) {
   std::string digits = std::to_string(n < 0 ? -n : n);
-  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), 1, ',');
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
   return n < 0 ? "-" + digits : digits;
 }
 

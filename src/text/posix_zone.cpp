@@ -21,7 +21,9 @@ class Rule final : public PosixZone {
   }
   std::int64_t toSysMs(std::int64_t localMs) const override {
     const date::local_time<Ms> t{Ms{localMs}};
-    return std::chrono::duration_cast<Ms>(zone_.to_sys(t, date::choose::earliest).time_since_epoch()).count();
+    return std::chrono::duration_cast<Ms>(
+               zone_.to_sys(t, date::choose::earliest).time_since_epoch())
+        .count();
   }
 
  private:

@@ -16,7 +16,8 @@ std::string limitText(std::size_t maxBytes) {
 
 }  // namespace
 
-FileRead readFileCapped(const std::string& path, std::size_t maxBytes, const std::string& limitFor) {
+FileRead readFileCapped(const std::string& path, std::size_t maxBytes,
+                        const std::string& limitFor) {
   FileRead result;
   const std::string shown = path == "-" ? "standard input" : path;
   auto fail = [&](const std::string& reason) {

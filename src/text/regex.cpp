@@ -23,7 +23,9 @@ bool ecmaKnowsEscape(char c) {
          (c >= '1' && c <= '9');
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 struct ThreadResources {
   pcre2_match_context* mctx = nullptr;
@@ -61,7 +63,9 @@ constexpr std::string_view kLineTerminators = "\\n\\r\\u2028\\u2029";
 // but that ECMAScript's case-insensitive matching keeps apart.
 constexpr std::string_view kFoldsToAscii = "\\u017f\\u212a";
 
-bool isFoldedToByNonAscii(char c) { return c == 's' || c == 'S' || c == 'k' || c == 'K'; }
+bool isFoldedToByNonAscii(char c) {
+  return c == 's' || c == 'S' || c == 'k' || c == 'K';
+}
 
 // Index just past the "]" that closes the class opened at src[open] (src.size() when unclosed).
 std::size_t classEnd(std::string_view src, std::size_t open) {
@@ -69,8 +73,10 @@ std::size_t classEnd(std::string_view src, std::size_t open) {
   if (i < src.size() && src[i] == '^') ++i;
   if (i < src.size() && src[i] == ']') return i + 1;  // [] and [^]
   for (; i < src.size(); ++i) {
-    if (src[i] == '\\') ++i;
-    else if (src[i] == ']') return i + 1;
+    if (src[i] == '\\')
+      ++i;
+    else if (src[i] == ']')
+      return i + 1;
   }
   return src.size();
 }
@@ -91,7 +97,8 @@ bool asciiOnlyClass(std::string_view body) {
 // "\\p{...}" or "\\P{...}" at src[i] (the backslash): the length of the whole escape, or 0 when
 // there is none there. Unicode property escapes exist only under the u flag.
 std::size_t propertyEscapeLength(std::string_view src, std::size_t i) {
-  if (i + 2 >= src.size() || (src[i + 1] != 'p' && src[i + 1] != 'P') || src[i + 2] != '{') return 0;
+  if (i + 2 >= src.size() || (src[i + 1] != 'p' && src[i + 1] != 'P') || src[i + 2] != '{')
+    return 0;
   const std::size_t close = src.find('}', i + 3);
   return close == std::string_view::npos ? 0 : close + 1 - i;
 }
@@ -115,15 +122,22 @@ std::string translateClass(std::string_view whole, bool caseless, bool unicode) 
     }
     if (c == '\\' && i + 1 < body.size()) {
       const char e = body[++i];
-      if (e == 's') members.append(kEcmaSpaces);
-      else if (e == 'S') nonSpace = true;
-      else if (e == 'v') members.append("\\x0b");
-      else if (isAsciiLetter(e) && !ecmaKnowsEscape(e)) members.push_back(e);
-      else members.append({'\\', e});
+      if (e == 's')
+        members.append(kEcmaSpaces);
+      else if (e == 'S')
+        nonSpace = true;
+      else if (e == 'v')
+        members.append("\\x0b");
+      else if (isAsciiLetter(e) && !ecmaKnowsEscape(e))
+        members.push_back(e);
+      else
+        members.append({'\\', e});
       continue;
     }
-    if (c == '[') members.append("\\[");  // literal in ECMAScript; PCRE2 would read [: as POSIX
-    else members.push_back(c);
+    if (c == '[')
+      members.append("\\[");  // literal in ECMAScript; PCRE2 would read [: as POSIX
+    else
+      members.push_back(c);
   }
   const std::string spaces(kEcmaSpaces);
   std::string out;
@@ -137,7 +151,8 @@ std::string translateClass(std::string_view whole, bool caseless, bool unicode) 
   if (caseless && asciiOnlyClass(body)) {
     const std::string folds(kFoldsToAscii);
     // The two are named case-sensitively: caseless, [\u017f] would take "s" as well.
-    out = negated ? "(?:(?-i:[" + folds + "])|" + out + ")" : "(?:(?!(?-i:[" + folds + "]))" + out + ")";
+    out = negated ? "(?:(?-i:[" + folds + "])|" + out + ")"
+                  : "(?:(?!(?-i:[" + folds + "]))" + out + ")";
   }
   return out;
 }
@@ -237,11 +252,19 @@ Regex::Regex(std::string_view source, std::string_view flags)
                      PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY;
   for (char f : flags) {
     switch (f) {
-      case 'g': global_ = true; break;
-      case 'i': options |= PCRE2_CASELESS; break;
-      case 'm': case 's': break;  // line starts and the dot are written out by the translation
-      case 'u': break;  // \p{...} property escapes; see translateEcmaPattern
-      default: throw std::invalid_argument("unknown regular-expression flag: " + std::string(1, f));
+      case 'g':
+        global_ = true;
+        break;
+      case 'i':
+        options |= PCRE2_CASELESS;
+        break;
+      case 'm':
+      case 's':
+        break;  // line starts and the dot are written out by the translation
+      case 'u':
+        break;  // \p{...} property escapes; see translateEcmaPattern
+      default:
+        throw std::invalid_argument("unknown regular-expression flag: " + std::string(1, f));
     }
   }
   // Under u and i together ECMAScript folds the long s and the Kelvin sign into \w and into
@@ -256,8 +279,8 @@ Regex::Regex(std::string_view source, std::string_view flags)
   if (!impl_->code) {
     PCRE2_UCHAR msg[256];
     pcre2_get_error_message(err, msg, sizeof msg);
-    throw std::invalid_argument("bad pattern /" + source_ + "/: " +
-                                reinterpret_cast<const char*>(msg));
+    throw std::invalid_argument("bad pattern /" + source_ +
+                                "/: " + reinterpret_cast<const char*>(msg));
   }
   pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter on failure
   pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &impl_->captures);
@@ -303,8 +326,10 @@ Match makeMatch(std::string_view s, const PCRE2_SIZE* ov, uint32_t captures, std
   m.text.assign(s.substr(ov[0], ov[1] - ov[0]));
   m.groups.reserve(captures);
   for (uint32_t g = 1; g <= captures; ++g) {
-    if (ov[2 * g] == PCRE2_UNSET) m.groups.emplace_back(std::nullopt);
-    else m.groups.emplace_back(std::string(s.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g])));
+    if (ov[2 * g] == PCRE2_UNSET)
+      m.groups.emplace_back(std::nullopt);
+    else
+      m.groups.emplace_back(std::string(s.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g])));
   }
   return m;
 }
@@ -460,8 +485,10 @@ std::vector<std::string> Regex::split(std::string_view subject) const {
     }
     out.emplace_back(text.substr(p, ov[0] - p));
     for (uint32_t g = 1; g <= impl_->captures; ++g) {
-      if (ov[2 * g] == PCRE2_UNSET) out.emplace_back();
-      else out.emplace_back(text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]));
+      if (ov[2 * g] == PCRE2_UNSET)
+        out.emplace_back();
+      else
+        out.emplace_back(text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]));
     }
     p = ov[1];
     q = p;

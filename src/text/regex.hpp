@@ -28,8 +28,9 @@ struct Match {
 
 // A pattern in ECMAScript notation with its flags ("i", "g", or both; "m" and "s" are accepted
 // too, and "u" for the Unicode property escapes \p{Lu}, \P{L}..., which is refused together with
-// "i"; \b, \w and \d stay ASCII under "u" as they do in ECMAScript). Construction throws std::invalid_argument on a pattern PCRE2 cannot compile, so a bad
-// pattern fails at start-up, never in the middle of a user's work.
+// "i"; \b, \w and \d stay ASCII under "u" as they do in ECMAScript). Construction throws
+// std::invalid_argument on a pattern PCRE2 cannot compile, so a bad pattern fails at start-up,
+// never in the middle of a user's work.
 //
 // Subjects must be valid UTF-8 (everything the product reads is made valid on the way in; see
 // utf8.hpp). An invalid subject is repaired with U+FFFD before matching rather than refused.
@@ -62,7 +63,7 @@ class Regex {
   // String.prototype.split with this pattern as the separator (captures are spliced in).
   std::vector<std::string> split(std::string_view subject) const;
 
- // Implementation detail, public only so that the matching helpers can name it.
+  // Implementation detail, public only so that the matching helpers can name it.
   struct Impl;
 
  private:

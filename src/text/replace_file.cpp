@@ -22,7 +22,8 @@ constexpr std::string_view kTempSuffix = ".part";
 
 // The process that writes a temporary file of ours, from its name ".ordovan-<pid>-…".
 std::optional<pid_t> writerOf(std::string_view name) {
-  if (name.substr(0, kTempPrefix.size()) != kTempPrefix || name.size() < kTempPrefix.size() + kTempSuffix.size() ||
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix ||
+      name.size() < kTempPrefix.size() + kTempSuffix.size() ||
       name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
     return std::nullopt;
   name.remove_prefix(kTempPrefix.size());

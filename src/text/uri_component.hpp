@@ -16,6 +16,8 @@ inline constexpr std::string_view kUnreservedKept = "-_.~";
 std::string percentEncode(std::string_view value, std::string_view kept);
 
 // As ECMAScript's encodeURIComponent encodes a well-formed text.
-inline std::string encodeUriComponent(std::string_view value) { return percentEncode(value, kUriComponentKept); }
+inline std::string encodeUriComponent(std::string_view value) {
+  return percentEncode(value, kUriComponentKept);
+}
 
 }  // namespace ordovan::text

@@ -40,7 +40,8 @@ std::size_t illFormedLength(std::string_view s, std::size_t i) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   std::size_t want = 0;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) want = 2;
+  if (c >= 0xC2 && c <= 0xDF)
+    want = 2;
   else if (c >= 0xE0 && c <= 0xEF) {
     want = 3;
     if (c == 0xE0) lo = 0xA0;
@@ -174,8 +175,20 @@ std::string toUpper(std::string_view s) {
 
 bool isEcmaSpace(char32_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -204,6 +217,8 @@ std::string_view trimEnd(std::string_view s) {
   return s.substr(0, end);
 }
 
-std::string_view trim(std::string_view s) { return trimEnd(trimStart(s)); }
+std::string_view trim(std::string_view s) {
+  return trimEnd(trimStart(s));
+}
 
 }  // namespace ordovan::text

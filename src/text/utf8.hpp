@@ -18,7 +18,8 @@ std::size_t charCount(std::string_view s);
 // Byte offset of the code point at character position pos (s.size() when past the end).
 std::size_t byteOffsetOfChar(std::string_view s, std::size_t pos);
 // Code points [start, start + count), clamped to the text (String.prototype.slice on characters).
-std::string charSlice(std::string_view s, std::size_t start, std::size_t count = std::string_view::npos);
+std::string charSlice(std::string_view s, std::size_t start,
+                      std::size_t count = std::string_view::npos);
 
 // Full-text case mapping, code point by code point (utf8proc's simple mappings).
 std::string toLower(std::string_view s);

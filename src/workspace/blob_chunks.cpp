@@ -43,7 +43,8 @@ std::size_t fill(const BlobPieces& pieces, std::vector<char>& buffer) {
 
 }  // namespace
 
-std::int64_t write(sql::Connection* db, std::string_view key, const BlobInfo& meta, const BlobPieces& pieces) {
+std::int64_t write(sql::Connection* db, std::string_view key, const BlobInfo& meta,
+                   const BlobPieces& pieces) {
   {
     sql::Statement clear(db, "DELETE FROM blob_chunks WHERE key = ?1");
     clear.bind(1, key);
@@ -81,8 +82,8 @@ std::optional<BlobInfo> info(sql::Connection* db, std::string_view key) {
   return b;
 }
 
-bool read(sql::Connection* db, std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
-          const BlobSink& sink) {
+bool read(sql::Connection* db, std::string_view key, std::int64_t from,
+          std::optional<std::int64_t> count, const BlobSink& sink) {
   // The length and the pieces are read by one statement, so a blob replaced meanwhile by
   // another process is read either wholly before or wholly after.
   sql::Statement st(db, R"SQL(
@@ -100,8 +101,10 @@ WHERE b.key = ?1 ORDER BY c.seq
     const std::int64_t at = st.integer(1) * kChunk;
     const std::string_view piece = st.blobView(2);
     const std::int64_t lo = std::max(from, at) - at;
-    const std::int64_t hi = std::min<std::int64_t>(end - at, static_cast<std::int64_t>(piece.size()));
-    if (hi > lo) sink(piece.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo)));
+    const std::int64_t hi =
+        std::min<std::int64_t>(end - at, static_cast<std::int64_t>(piece.size()));
+    if (hi > lo)
+      sink(piece.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo)));
   } while (st.step());
   return true;
 }
@@ -142,7 +145,9 @@ void splitStoredBlobs(sql::Connection* db) {
         sqlite3_blob_close(handle);
         throw StoreError(std::string("Cannot read a stored file: ") + sqlite3_errmsg(lite));
       }
-      put.bind(1, std::string_view(key)).bind(2, seq).bindBlob(3, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+      put.bind(1, std::string_view(key))
+          .bind(2, seq)
+          .bindBlob(3, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
       put.step();
       put.reset();
     }

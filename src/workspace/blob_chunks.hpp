@@ -22,13 +22,14 @@ extern const char* const kTable;
 void addPieces(sql::Connection* db);
 
 // Replaces the blob under `key` with the bytes `pieces` gives. Call inside a write transaction.
-std::int64_t write(sql::Connection* db, std::string_view key, const BlobInfo& info, const BlobPieces& pieces);
+std::int64_t write(sql::Connection* db, std::string_view key, const BlobInfo& info,
+                   const BlobPieces& pieces);
 
 std::optional<BlobInfo> info(sql::Connection* db, std::string_view key);
 
 // See WorkspaceStore::readBlob.
-bool read(sql::Connection* db, std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
-          const BlobSink& sink);
+bool read(sql::Connection* db, std::string_view key, std::int64_t from,
+          std::optional<std::int64_t> count, const BlobSink& sink);
 
 // Moves the bytes of every blob stored in one row (before step 6) into pieces, one blob and
 // one piece at a time, read through SQLite's incremental blob reader.

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -38,11 +38,12 @@ std::filesystem::path homeDir(const Environment& env) {
 }  // namespace
 
 Environment currentEnvironment() {
-  return Environment{readEnv("ORDOVAN_DATA_DIR"), readEnv("XDG_DATA_HOME"), readEnv("XDG_CONFIG_HOME"),
-                     readEnv("HOME"), readEnv("ORDOVAN_STORE")};
+  return Environment{readEnv("ORDOVAN_DATA_DIR"), readEnv("XDG_DATA_HOME"),
+                     readEnv("XDG_CONFIG_HOME"), readEnv("HOME"), readEnv("ORDOVAN_STORE")};
 }
 
-Locations resolveLocations(const std::optional<std::string>& dataDirOption, const Environment& env) {
+Locations resolveLocations(const std::optional<std::string>& dataDirOption,
+                           const Environment& env) {
   Locations where;
   if (env.ordovanStore && !env.ordovanStore->empty()) where.firmStore = env.ordovanStore;
   if (auto base = usableBase(env.xdgConfigHome)) {
@@ -107,9 +108,11 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   }();
   if (std::filesystem::exists(target, ec)) {
     if (!std::filesystem::is_regular_file(target, ec))
-      return "The sealing key stays in " + formerDir.string() + ": " + target.string() + " is not a file.";
+      return "The sealing key stays in " + formerDir.string() + ": " + target.string() +
+             " is not a file.";
     std::ifstream in(target, std::ios::binary);
-    const std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string present((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     if (present != bytes) {
       return "Two sealing keys: " + target.string() + " and " + former.string() +
              ". The first is used; a secret sealed under the second has to be entered again.";
@@ -119,13 +122,17 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   }
   // Same file system: one rename that refuses to replace. Otherwise a private copy is linked in
   // (which also refuses to replace) before the old one goes.
-  if (::renameat2(AT_FDCWD, former.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+  if (::renameat2(AT_FDCWD, former.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return std::nullopt;
   if (errno == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
   std::string tmpl = (keyDir / (std::string(kSealingKeyFileName) + ".XXXXXX")).string();
   const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(errno);
+  if (fd < 0)
+    return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(errno);
   ::fchmod(fd, 0600);
-  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+  const bool written =
+      ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+      ::fsync(fd) == 0;
   ::close(fd);
   const bool linked = written && ::link(tmpl.c_str(), target.c_str()) == 0;
   const int linkErr = errno;

@@ -11,10 +11,10 @@ namespace ordovan::workspace {
 
 // The environment values that decide the locations, read once so that resolving stays pure.
 struct Environment {
-  std::optional<std::string> ordovanDataDir;  // ORDOVAN_DATA_DIR
-  std::optional<std::string> xdgDataHome;     // XDG_DATA_HOME
-  std::optional<std::string> xdgConfigHome;   // XDG_CONFIG_HOME
-  std::optional<std::string> home;            // HOME
+  std::optional<std::string> ordovanDataDir;     // ORDOVAN_DATA_DIR
+  std::optional<std::string> xdgDataHome;        // XDG_DATA_HOME
+  std::optional<std::string> xdgConfigHome;      // XDG_CONFIG_HOME
+  std::optional<std::string> home;               // HOME
   std::optional<std::string> ordovanStore = {};  // ORDOVAN_STORE: the firm's shared database
 };
 
@@ -31,7 +31,9 @@ struct Locations {
   // keeps it on a server rather than on this computer.
   std::optional<std::string> firmStore = {};
 
-  const std::filesystem::path& settings() const { return settingsDir.empty() ? configDir : settingsDir; }
+  const std::filesystem::path& settings() const {
+    return settingsDir.empty() ? configDir : settingsDir;
+  }
 };
 
 // An explicit --data-dir keeps the workspaces and the settings under it (the settings in

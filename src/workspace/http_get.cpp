@@ -69,7 +69,8 @@ bool isLoopbackHost(std::string host) {
 
 bool isLoopbackUrl(const std::string& url) {
   const std::unique_ptr<CURLU, UrlFree> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return false;
   char* host = nullptr;
   if (curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
   const bool loopback = isLoopbackHost(host);
@@ -116,7 +117,8 @@ HttpResponse httpGet(const std::string& url,
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
 
   const CURLcode rc = curl_easy_perform(h);
-  if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED) throw HttpError("the answer exceeds the size limit");
+  if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED)
+    throw HttpError("the answer exceeds the size limit");
   if (rc != CURLE_OK) {
     throw HttpError(errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(rc));
   }

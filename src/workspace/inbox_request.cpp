@@ -42,7 +42,8 @@ std::string inboxSignatureAt(std::string_view secret, std::string_view pathAndQu
   return "t=" + t + ",v1=" + hmacSha256Hex(secret, signedText);
 }
 
-std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery, std::int64_t nowMs) {
+std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery,
+                           std::int64_t nowMs) {
   // Floor division, so that an instant before 1970 still rounds down.
   const std::int64_t seconds = nowMs >= 0 ? nowMs / 1000 : -((-nowMs + 999) / 1000);
   return inboxSignatureAt(secret, pathAndQuery, seconds);
@@ -95,7 +96,8 @@ std::optional<std::string> serviceUrlProblem(std::string_view url) {
   if (s == "https") return std::nullopt;
   if (s == "http" && isLoopbackHost(host.get())) return std::nullopt;
   return "The intake-line address must be an https address (plain http only on this "
-         "computer's loopback interface): " + text;
+         "computer's loopback interface): " +
+         text;
 }
 
 }  // namespace ordovan::workspace

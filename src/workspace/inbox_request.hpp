@@ -29,7 +29,8 @@ std::string hmacSha256Hex(std::string_view secret, std::string_view text);
 // "t=<seconds>,v1=<hex>" where hex signs "<seconds>.<pathAndQuery>". The first form takes the
 // present in milliseconds since the epoch (the caller's clock) and signs its whole seconds; the
 // second takes the seconds (the service checks with it).
-std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery, std::int64_t nowMs);
+std::string inboxSignature(std::string_view secret, std::string_view pathAndQuery,
+                           std::int64_t nowMs);
 std::string inboxSignatureAt(std::string_view secret, std::string_view pathAndQuery,
                              std::int64_t seconds);
 

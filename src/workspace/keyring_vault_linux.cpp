@@ -19,13 +19,19 @@ constexpr std::string_view kPrefix = "keyring:v1:";
 constexpr int kCallBudgetMs = 3000;
 
 const SecretSchema* schema() {
-  static const SecretSchema s = {
-      "org.tarrow.ordovan.IntakeLineSecret",
-      SECRET_SCHEMA_NONE,
-      {{"scope", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"token", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema s = {"org.tarrow.ordovan.IntakeLineSecret",
+                                 SECRET_SCHEMA_NONE,
+                                 {{"scope", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"token", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -59,7 +65,8 @@ GMainContext* vaultContext() {
 }
 
 template <typename Start, typename Finish>
-auto runBounded(Start start, Finish finish) -> decltype(finish(static_cast<GAsyncResult*>(nullptr))) {
+auto runBounded(Start start, Finish finish)
+    -> decltype(finish(static_cast<GAsyncResult*>(nullptr))) {
   GMainContext* ctx = vaultContext();
   g_main_context_push_thread_default(ctx);
   GCancellable* cancel = g_cancellable_new();
@@ -105,11 +112,10 @@ bool secretServiceRunning() {
   if (bus == nullptr) return false;
   const bool owned = runBounded(
       [bus](GCancellable* c, Pending* p) {
-        g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "NameHasOwner",
-                               g_variant_new("(s)", "org.freedesktop.secrets"),
-                               G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, c,
-                               onFinished, p);
+        g_dbus_connection_call(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, c, onFinished, p);
       },
       [bus](GAsyncResult* r) {
         if (r == nullptr) return false;
@@ -143,10 +149,12 @@ std::optional<std::string> keyringStore(const std::string& scope, const std::str
   const bool stored = runBounded(
       [&](GCancellable* c, Pending* p) {
         secret_password_storev(schema(), attrs, SECRET_COLLECTION_DEFAULT,
-                               "Ordovan intake-line signing secret", secret.c_str(), c,
-                               onFinished, p);
+                               "Ordovan intake-line signing secret", secret.c_str(), c, onFinished,
+                               p);
       },
-      [](GAsyncResult* r) { return r != nullptr && secret_password_store_finish(r, nullptr) != FALSE; });
+      [](GAsyncResult* r) {
+        return r != nullptr && secret_password_store_finish(r, nullptr) != FALSE;
+      });
   g_hash_table_unref(attrs);
   if (!stored) return std::nullopt;
   return token;
@@ -154,23 +162,25 @@ std::optional<std::string> keyringStore(const std::string& scope, const std::str
 
 std::optional<std::string> keyringLookup(const std::string& scope, const std::string& token) {
   GHashTable* attrs = attributesFor(scope, token);
-  std::optional<std::string> out = runBounded(
-      [&](GCancellable* c, Pending* p) { secret_password_lookupv(schema(), attrs, c, onFinished, p); },
-      [](GAsyncResult* r) -> std::optional<std::string> {
-        if (r == nullptr) return std::nullopt;
-        gchar* pw = secret_password_lookup_finish(r, nullptr);
-        if (pw == nullptr) return std::nullopt;
-        std::string s(pw);
-        secret_password_free(pw);
-        return s;
-      });
+  std::optional<std::string> out =
+      runBounded([&](GCancellable* c,
+                     Pending* p) { secret_password_lookupv(schema(), attrs, c, onFinished, p); },
+                 [](GAsyncResult* r) -> std::optional<std::string> {
+                   if (r == nullptr) return std::nullopt;
+                   gchar* pw = secret_password_lookup_finish(r, nullptr);
+                   if (pw == nullptr) return std::nullopt;
+                   std::string s(pw);
+                   secret_password_free(pw);
+                   return s;
+                 });
   g_hash_table_unref(attrs);
   return out;
 }
 
 class PlatformVault final : public SecretVault {
  public:
-  explicit PlatformVault(const std::filesystem::path& keyDir) : fallback_(makeSealedFileVault(keyDir)) {}
+  explicit PlatformVault(const std::filesystem::path& keyDir)
+      : fallback_(makeSealedFileVault(keyDir)) {}
 
   std::string seal(std::string_view scope, std::string_view secret) override {
     if (keyringAvailable()) {

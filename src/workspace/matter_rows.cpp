@@ -28,8 +28,10 @@ VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
 
 // An intake stays with the matter that first held it.
 constexpr std::string_view kKeepIntake =
-    "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2) ON CONFLICT(intake_id) DO NOTHING";
-constexpr std::string_view kInsertIntake = "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2)";
+    "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2) ON CONFLICT(intake_id) DO "
+    "NOTHING";
+constexpr std::string_view kInsertIntake =
+    "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2)";
 
 constexpr std::string_view kInsertParty = R"SQL(
 INSERT INTO matter_parties(matter_id, seq, name, role, kind, phone, email, person_tokens,
@@ -58,9 +60,13 @@ void bindMatter(sql::Statement& st, const Matter& m) {
 
 }  // namespace
 
-std::string compact(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string compact(const Json& j) {
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-Matter readMatter(const std::string& json) { return fromJson<Matter>(parseJson(json)); }
+Matter readMatter(const std::string& json) {
+  return fromJson<Matter>(parseJson(json));
+}
 
 MatterSummary readSummary(const sql::Statement& st) {
   MatterSummary s;
@@ -91,13 +97,15 @@ void writeParties(sql::Connection* db, const Matter& m) {
     // Read back, the record's texts carry U+FFFD where they were not UTF-8: the row must say
     // what the record says.
     const bool plain = text::isValidUtf8(given.name) && text::isValidUtf8(given.role) &&
-                       text::isValidUtf8(given.kind) && text::isValidUtf8(given.phone.value_or("")) &&
+                       text::isValidUtf8(given.kind) &&
+                       text::isValidUtf8(given.phone.value_or("")) &&
                        text::isValidUtf8(given.email.value_or(""));
     const Party p = plain ? given : fromJson<Party>(parseJson(compact(toJson(given))));
     const analysis::IndexedParty indexed = analysis::indexParty(p);
     const analysis::PartyKeys keys = analysis::keysOf(indexed);
-    const std::string_view last =
-        indexed.personName.tokens.empty() ? std::string_view() : std::string_view(indexed.personName.tokens.back());
+    const std::string_view last = indexed.personName.tokens.empty()
+                                      ? std::string_view()
+                                      : std::string_view(indexed.personName.tokens.back());
     st.bind(1, std::string_view(m.id))
         .bind(2, seq++)
         .bind(3, std::string_view(p.name))
@@ -113,7 +121,8 @@ void writeParties(sql::Connection* db, const Matter& m) {
         .bind(13, last);
     st.step();
     st.reset();
-    for (const auto& [kind, key] : {std::pair{kLastTokenKey, last}, std::pair{kCompanyKey, std::string_view(keys.companyKey)}}) {
+    for (const auto& [kind, key] : {std::pair{kLastTokenKey, last},
+                                    std::pair{kCompanyKey, std::string_view(keys.companyKey)}}) {
       if (key.empty()) continue;
       nameKey.bind(1, kind).bind(2, key);
       nameKey.step();

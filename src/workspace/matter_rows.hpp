@@ -34,8 +34,9 @@ void writeParties(sql::Connection* db, const Matter& m);
 // table of their own).
 void writeRecord(sql::Connection* db, const Matter& m, bool fresh);
 
-// Writes the matter's row, its intake ids and its parties. `fresh` refuses (StoreError) a matter whose id,
-// number or an intake id is stored already; otherwise the row with the same id is replaced.
+// Writes the matter's row, its intake ids and its parties. `fresh` refuses (StoreError) a matter
+// whose id, number or an intake id is stored already; otherwise the row with the same id is
+// replaced.
 void writeMatter(sql::Connection* db, const Matter& m, bool fresh);
 
 }  // namespace ordovan::workspace::rows

@@ -68,13 +68,18 @@ std::string nextMatterNo(const std::vector<std::string>& numbers, int year) {
   return issue(std::vector<std::string_view>(numbers.begin(), numbers.end()), year);
 }
 
-const std::vector<text::PatternSource>& numberingPatterns() { return patternTable(); }
+const std::vector<text::PatternSource>& numberingPatterns() {
+  return patternTable();
+}
 
 const std::vector<std::string>& numberingRegexCorpus() {
-  static const std::vector<std::string> corpus = {
-      "OV-2026-0019", "OV-2026-12",   "OV-2026-9999",  "OV-2026-10000", "ov-2026-0001",
-      "OV-2026-0019 ", " OV-2026-0019", "OV-2026-", "OV-2026-1-5", "OV--5-0003",
-      "OV-2026-0019\n", "OV-2026-00a1", "OV-2026-１２", "OV-2025-0142\nOV-2026-0001"};
+  static const std::vector<std::string> corpus = {"OV-2026-0019",   "OV-2026-12",
+                                                  "OV-2026-9999",   "OV-2026-10000",
+                                                  "ov-2026-0001",   "OV-2026-0019 ",
+                                                  " OV-2026-0019",  "OV-2026-",
+                                                  "OV-2026-1-5",    "OV--5-0003",
+                                                  "OV-2026-0019\n", "OV-2026-00a1",
+                                                  "OV-2026-１２",   "OV-2025-0142\nOV-2026-0001"};
   return corpus;
 }
 

@@ -24,7 +24,8 @@ struct OptionsDeleter {
 bool isLocalHost(std::string_view host) {
   if (host.empty() || host.front() == '/' || host.front() == '@') return true;
   if (host == "localhost" || host == "::1" || host == "[::1]") return true;
-  return host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string_view::npos;
+  return host.rfind("127.", 0) == 0 &&
+         host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
 // Each entry of a comma-separated list of hosts.
@@ -39,7 +40,9 @@ std::vector<std::string_view> hostsOf(std::string_view list) {
   return out;
 }
 
-std::string scopeOf(const StoreAddress& a) { return "ordovan-store " + a.key; }
+std::string scopeOf(const StoreAddress& a) {
+  return "ordovan-store " + a.key;
+}
 
 }  // namespace
 
@@ -49,8 +52,9 @@ bool isPostgresAddress(std::string_view text) {
 
 StoreAddress parseStoreAddress(std::string_view address) {
   if (!isPostgresAddress(address))
-    throw StoreError("A firm store address starts with postgresql:// (for example "
-                     "postgresql://ordovan@db.example.com/ordovan).");
+    throw StoreError(
+        "A firm store address starts with postgresql:// (for example "
+        "postgresql://ordovan@db.example.com/ordovan).");
   const std::string text(address);
   char* error = nullptr;
   std::unique_ptr<PQconninfoOption, OptionsDeleter> options(PQconninfoParse(text.c_str(), &error));
@@ -64,8 +68,9 @@ StoreAddress parseStoreAddress(std::string_view address) {
   for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o)
     if (o->val != nullptr && *o->val != '\0') given[o->keyword] = o->val;
   if (given.count("password") != 0)
-    throw StoreError("The firm store address must not hold the password: save it with "
-                     "`ordovan store password`, which keeps it sealed on this computer.");
+    throw StoreError(
+        "The firm store address must not hold the password: save it with "
+        "`ordovan store password`, which keeps it sealed on this computer.");
 
   bool local = true;
   for (const char* which : {"host", "hostaddr"})
@@ -74,8 +79,10 @@ StoreAddress parseStoreAddress(std::string_view address) {
   if (!local) {
     const auto mode = given.find("sslmode");
     if (mode != given.end() && mode->second != kVerified)
-      throw StoreError("A firm store on another computer is reached over TLS with its certificate checked "
-                       "(sslmode=verify-full), not sslmode=" + mode->second + ".");
+      throw StoreError(
+          "A firm store on another computer is reached over TLS with its certificate checked "
+          "(sslmode=verify-full), not sslmode=" +
+          mode->second + ".");
     given["sslmode"] = std::string(kVerified);
   }
   given["client_encoding"] = "UTF8";
@@ -90,13 +97,14 @@ StoreAddress parseStoreAddress(std::string_view address) {
   };
   std::string host = get("host");
   if (host.empty()) host = get("hostaddr");
-  out.key = get("user") + "@" + host + (get("port").empty() ? "" : ":" + get("port")) + "/" + get("dbname");
+  out.key = get("user") + "@" + host + (get("port").empty() ? "" : ":" + get("port")) + "/" +
+            get("dbname");
   out.shown = "postgresql://" + out.key;
   return out;
 }
 
-void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vault, std::string_view address,
-                       std::string_view password) {
+void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vault,
+                       std::string_view address, std::string_view password) {
   const StoreAddress parsed = parseStoreAddress(address);
   const SettingsStore file(configDir, kPasswordFile);
   bool ok = false;
@@ -114,7 +122,8 @@ void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vaul
   if (!ok) throw StoreError("Cannot write " + file.file().string());
 }
 
-std::unique_ptr<sql::Connection> connectFirmStore(std::string_view address, const std::filesystem::path& configDir,
+std::unique_ptr<sql::Connection> connectFirmStore(std::string_view address,
+                                                  const std::filesystem::path& configDir,
                                                   SecretVault& vault) {
   StoreAddress parsed = parseStoreAddress(address);
   const SettingsStore file(configDir, kPasswordFile);

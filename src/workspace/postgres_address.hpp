@@ -21,8 +21,8 @@ bool isPostgresAddress(std::string_view text);
 
 struct StoreAddress {
   std::vector<std::pair<std::string, std::string>> params;  // libpq keywords and values
-  std::string shown;  // the address as messages show it
-  std::string key;    // user@host:port/database: what the sealed password is kept under
+  std::string shown;                                        // the address as messages show it
+  std::string key;  // user@host:port/database: what the sealed password is kept under
 };
 
 // Reads an address. Throws StoreError for one that is not a PostgreSQL address, holds a
@@ -31,11 +31,12 @@ StoreAddress parseStoreAddress(std::string_view address);
 
 // Keeps the password of `address` sealed in `configDir`'s password file (mode 0600), replacing
 // an older one; an empty password forgets it.
-void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vault, std::string_view address,
-                       std::string_view password);
+void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vault,
+                       std::string_view address, std::string_view password);
 
 // Connects to the firm store at `address`, with its saved password when one is kept.
-std::unique_ptr<sql::Connection> connectFirmStore(std::string_view address, const std::filesystem::path& configDir,
+std::unique_ptr<sql::Connection> connectFirmStore(std::string_view address,
+                                                  const std::filesystem::path& configDir,
                                                   SecretVault& vault);
 
 }  // namespace ordovan::workspace

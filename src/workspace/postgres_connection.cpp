@@ -16,8 +16,8 @@ namespace ordovan::workspace::sql {
 namespace {
 
 // Type ids of the built-in types the store uses (pg_type.h's values, fixed for all servers).
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
-              kFloat8 = 701;
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
+              kFloat4 = 700, kFloat8 = 701;
 
 // Every write transaction takes this transaction-scoped lock first, so writers follow one
 // another as they do on SQLite (BEGIN IMMEDIATE), and whatever a writer read is still true when
@@ -97,7 +97,8 @@ class Prepared {
     if (const auto it = names_.find(sql); it != names_.end()) return it->second;
     if (names_.size() >= kMost) forget(true);
     std::string name = "ordovan_" + std::to_string(++made_);
-    Result res(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
+    Result res(
+        PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
     if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
       throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
     return names_.emplace(sql, std::move(name)).first->second;
@@ -144,25 +145,34 @@ class PostgresCursor final : public Cursor {
     if (isNull(col)) return 0;
     const char* p = PQgetvalue(result_.get(), row_, col);
     switch (PQftype(result_.get(), col)) {
-      case kInt8: return bigEndian<std::int64_t>(p);
-      case kInt4: return bigEndian<std::int32_t>(p);
-      case kInt2: return bigEndian<std::int16_t>(p);
-      case kBool: return *p != 0 ? 1 : 0;
-      default: throw StoreError("Store operation failed: a column read as a number holds no number");
+      case kInt8:
+        return bigEndian<std::int64_t>(p);
+      case kInt4:
+        return bigEndian<std::int32_t>(p);
+      case kInt2:
+        return bigEndian<std::int16_t>(p);
+      case kBool:
+        return *p != 0 ? 1 : 0;
+      default:
+        throw StoreError("Store operation failed: a column read as a number holds no number");
     }
   }
   double real(int col) const override {
     if (isNull(col)) return 0;
     const char* p = PQgetvalue(result_.get(), row_, col);
     switch (PQftype(result_.get(), col)) {
-      case kFloat8: return std::bit_cast<double>(bigEndian<std::uint64_t>(p));
-      case kFloat4: return std::bit_cast<float>(bigEndian<std::uint32_t>(p));
-      default: return static_cast<double>(integer(col));
+      case kFloat8:
+        return std::bit_cast<double>(bigEndian<std::uint64_t>(p));
+      case kFloat4:
+        return std::bit_cast<float>(bigEndian<std::uint32_t>(p));
+      default:
+        return static_cast<double>(integer(col));
     }
   }
   std::string_view bytes(int col) const override {
     if (isNull(col)) return {};
-    return {PQgetvalue(result_.get(), row_, col), static_cast<std::size_t>(PQgetlength(result_.get(), row_, col))};
+    return {PQgetvalue(result_.get(), row_, col),
+            static_cast<std::size_t>(PQgetlength(result_.get(), row_, col))};
   }
 
  private:
@@ -189,7 +199,8 @@ class PostgresCursor final : public Cursor {
       formats.push_back(1);
     }
     const std::string& name = prepared_.nameOf(sql_, types);
-    result_.reset(PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(), formats.data(), 1));
+    result_.reset(
+        PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(), formats.data(), 1));
     const ExecStatusType status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
       const std::string message = messageOf(result_.get(), conn_);
@@ -209,7 +220,8 @@ class PostgresCursor final : public Cursor {
 
 class PostgresConnection final : public Connection {
  public:
-  PostgresConnection(const std::vector<std::pair<std::string, std::string>>& params, std::string shown)
+  PostgresConnection(const std::vector<std::pair<std::string, std::string>>& params,
+                     std::string shown)
       : shown_(std::move(shown)) {
     std::vector<const char*> keys, values;
     for (const auto& [k, v] : params) {
@@ -267,7 +279,8 @@ class PostgresConnection final : public Connection {
     open_ = false;
     Result res(PQexec(conn_, "COMMIT"));
     const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK) throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
+    if (status != PGRES_COMMAND_OK)
+      throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
     // A transaction that met an error ends in a rollback, whatever COMMIT asked.
     if (std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0)
       throw StoreError("Store operation failed: the change was not saved");
@@ -294,10 +307,12 @@ class PostgresConnection final : public Connection {
   // What every session of ours runs with: a write waits up to a minute behind the others, as on
   // SQLite. The server's notices (a table that exists already, ...) are not the user's business.
   void configure() {
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     Result res(PQexec(conn_, "SET client_encoding = 'UTF8'; SET lock_timeout = '60s'"));
     if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
-      throw StoreError("Cannot reach the firm store " + shown_ + ": " + messageOf(res.get(), conn_));
+      throw StoreError("Cannot reach the firm store " + shown_ + ": " +
+                       messageOf(res.get(), conn_));
   }
 
   std::string shown_;
@@ -308,8 +323,8 @@ class PostgresConnection final : public Connection {
 
 }  // namespace
 
-std::unique_ptr<Connection> openPostgres(const std::vector<std::pair<std::string, std::string>>& params,
-                                         std::string shownAddress) {
+std::unique_ptr<Connection> openPostgres(
+    const std::vector<std::pair<std::string, std::string>>& params, std::string shownAddress) {
   return std::make_unique<PostgresConnection>(params, std::move(shownAddress));
 }
 

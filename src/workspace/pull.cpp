@@ -48,7 +48,8 @@ Intake readReceivedIntake(const Json& j) {
   for (std::size_t i = 0; i < intake.lines.size(); ++i) {
     const TranscriptLine& line = intake.lines[i];
     const std::string where = "intake.lines[" + std::to_string(i) + "]";
-    if (line.n != static_cast<int>(i) + 1) throw JsonError(where + ".n: lines are not numbered 1…n");
+    if (line.n != static_cast<int>(i) + 1)
+      throw JsonError(where + ".n: lines are not numbered 1…n");
     if (line.text.empty()) throw JsonError(where + ".text: empty");
   }
   return intake;
@@ -73,7 +74,9 @@ bool pullConfigured(Workspace ws, const Firm& firm) {
          !firm.intakeLine->firmKey.empty();
 }
 
-std::string inboxCursor(const WorkspaceStore& store) { return cursorOf(store); }
+std::string inboxCursor(const WorkspaceStore& store) {
+  return cursorOf(store);
+}
 
 InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOptions& options,
                       std::int64_t nowMs) {
@@ -81,7 +84,8 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   if (!firm.intakeLine) return fetch;
   const IntakeLine& line = *firm.intakeLine;
   if (isUnopenedSecret(line.secret)) {
-    fetch.failure = failure(kSecretUnreadable, "the key that seals the secret is missing or damaged");
+    fetch.failure =
+        failure(kSecretUnreadable, "the key that seals the secret is missing or damaged");
     return fetch;
   }
   if (auto problem = serviceUrlProblem(options.baseUrl)) {
@@ -92,8 +96,8 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   try {
     const std::string pathAndQuery = inboxPathAndQuery(line.firmKey, cursor);
     const std::string signature = inboxSignature(line.secret, pathAndQuery, nowMs);
-    response = httpGet(options.baseUrl + pathAndQuery,
-                       {{std::string(kSignatureHeader), signature}}, options.limits);
+    response = httpGet(options.baseUrl + pathAndQuery, {{std::string(kSignatureHeader), signature}},
+                       options.limits);
   } catch (const std::exception& e) {
     fetch.failure = failure(kPullUnreachable, e.what());
     return fetch;
@@ -108,19 +112,23 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   return fetch;
 }
 
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options, std::int64_t nowMs) {
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options,
+                     std::int64_t nowMs) {
   if (!pullConfigured(store.workspace(), firm)) return PullResult{};
   InboxFetch fetch = fetchInbox(firm, cursorOf(store), options, nowMs);
   if (!fetch.body) return fetch.failure;
   return applyInbox(store, firm, *fetch.body, formatInstant(nowMs));
 }
 
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body, const std::string& now) {
-  return applyInbox(store, firm, readInbox(firm, body, [&](const std::string& id) { return store.holdsIntake(id); }),
-                    now);
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body,
+                      const std::string& now) {
+  return applyInbox(
+      store, firm,
+      readInbox(firm, body, [&](const std::string& id) { return store.holdsIntake(id); }), now);
 }
 
-InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::function<bool(const std::string&)>& held) {
+InboxAnswer readInbox(const Firm& firm, const std::string& body,
+                      const std::function<bool(const std::string&)>& held) {
   // The answer is read whole and strictly before anything is decided: a malformed answer stores
   // nothing and keeps the cursor.
   InboxAnswer out;
@@ -138,7 +146,8 @@ InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::func
       }
       Intake intake = readReceivedIntake(element["intake"]);
       const std::optional<int> year = localYearOf(intake.startedAt);
-      if (!year) throw JsonError("intakes[" + std::to_string(i) + "].intake.startedAt: not an instant");
+      if (!year)
+        throw JsonError("intakes[" + std::to_string(i) + "].intake.startedAt: not an instant");
       intake.firmId = firm.id;
       out.calls.push_back(InboxAnswer::Call{std::move(intake), *year, std::nullopt});
     }
@@ -169,7 +178,8 @@ InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::func
   return out;
 }
 
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer, const std::string& now) {
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer,
+                      const std::string& now) {
   if (answer.failure) return std::move(*answer.failure);
   PullResult result;
   try {

@@ -87,17 +87,21 @@ struct InboxAnswer {
   Json nextCursor;
   std::optional<PullResult> failure;
 };
-InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::function<bool(const std::string&)>& held);
+InboxAnswer readInbox(const Firm& firm, const std::string& body,
+                      const std::function<bool(const std::string&)>& held);
 
 // Takes a read answer into the store, in one write transaction: builds each intake that no
 // stored matter holds against the matters as stored at that moment, stores the new ones and
 // advances the cursor. The new matters are built at the instant `now`. An answer that could not
 // be read stores nothing and keeps the cursor.
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer, const std::string& now);
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer,
+                      const std::string& now);
 // readInbox, then applyInbox, for a caller that holds the store throughout.
-PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body, const std::string& now);
+PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body,
+                      const std::string& now);
 
 // Pulls for the workspace with its profile: the steps above, both at `nowMs`.
-PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options, std::int64_t nowMs);
+PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options,
+                     std::int64_t nowMs);
 
 }  // namespace ordovan::workspace

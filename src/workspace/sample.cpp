@@ -35,16 +35,23 @@ struct SampleRow {
 
 const std::vector<SampleRow>& sampleRows() {
   static const std::vector<SampleRow> rows = {
-      {"OV-2025-0142", "Quillmoor Freight — supplier contract dispute", "other",
-       "2025-11-04T15:20:00.000Z", "engaged",
+      {"OV-2025-0142",
+       "Quillmoor Freight — supplier contract dispute",
+       "other",
+       "2025-11-04T15:20:00.000Z",
+       "engaged",
        "The firm represents Quillmoor Freight, LLC in a contract dispute with a pallet supplier "
        "over late deliveries at the Port of Miami.",
        {party("Quillmoor Freight, LLC", "client", "company", "(305) 555-0100"),
         party("Brackwater Pallet Co.", "opposing business", "company"),
         party("Wendell Crane", "other", "person", std::nullopt, "Quillmoor operations manager")},
-       "Serve the second set of interrogatories on Brackwater Pallet Co.", "2026-09-25"},
-      {"OV-2026-0019", "Quiroga — slip and fall, Doral", "personal-injury",
-       "2026-06-12T13:05:00.000Z", "engaged",
+       "Serve the second set of interrogatories on Brackwater Pallet Co.",
+       "2026-09-25"},
+      {"OV-2026-0019",
+       "Quiroga — slip and fall, Doral",
+       "personal-injury",
+       "2026-06-12T13:05:00.000Z",
+       "engaged",
        "Rosalind Quiroga slipped on a wet floor at a Doral grocery store and fractured her wrist.",
        // example.com is reserved as non-deliverable, so the address can never reach anyone.
        {party("Rosalind Quiroga", "client", "person", "(786) 555-0112", std::nullopt,
@@ -52,26 +59,39 @@ const std::vector<SampleRow>& sampleRows() {
         party("Pemberlane Grocers, Inc.", "opposing business", "company"),
         party("Orrindale Casualty Insurance", "insurer (opposing)", "company"),
         party("Greg Lund", "witness", "person", "(954) 555-0133", "Shopper who called for help")},
-       "Request the store's incident report and camera footage.", "2026-09-23"},
-      {"OV-2026-0024", "Ellison — dissolution of marriage", "family", "2026-07-20T14:40:00.000Z",
+       "Request the store's incident report and camera footage.",
+       "2026-09-23"},
+      {"OV-2026-0024",
+       "Ellison — dissolution of marriage",
+       "family",
+       "2026-07-20T14:40:00.000Z",
        "engaged",
        "Nora Ellison is petitioning for dissolution of marriage and a timesharing plan for two "
        "children.",
        {party("Nora Ellison", "client", "person", "(305) 555-0147"),
         party("Simon Ellison", "spouse", "person", std::nullopt, "Respondent")},
-       "File the proposed parenting plan.", "2026-09-28"},
-      {"OV-2026-0027", "Moreau — removal proceedings", "immigration", "2026-08-03T16:10:00.000Z",
+       "File the proposed parenting plan.",
+       "2026-09-28"},
+      {"OV-2026-0027",
+       "Moreau — removal proceedings",
+       "immigration",
+       "2026-08-03T16:10:00.000Z",
        "consult-scheduled",
        "Luc-Andre Moreau received a notice to appear and needs representation at his master "
        "calendar hearing.",
        {party("Luc-Andre Moreau", "client", "person", "(786) 555-0158")},
-       "Consultation Tuesday, 10:00 AM — bring the notice to appear.", "2026-09-22"},
-      {"OV-2026-0030", "Kessler — DUI arrest", "criminal", "2026-09-02T12:30:00.000Z",
+       "Consultation Tuesday, 10:00 AM — bring the notice to appear.",
+       "2026-09-22"},
+      {"OV-2026-0030",
+       "Kessler — DUI arrest",
+       "criminal",
+       "2026-09-02T12:30:00.000Z",
        "intake-complete",
        "Evan Kessler was arrested for DUI in Coral Gables; first appearance held, released on "
        "bond.",
        {party("Evan Kessler", "client", "person", "(305) 555-0171")},
-       "Request the breath-test maintenance records.", "2026-09-24"},
+       "Request the breath-test maintenance records.",
+       "2026-09-24"},
   };
   return rows;
 }
@@ -122,7 +142,8 @@ Matter sampleMatter(const std::string& no, const std::string& title, const std::
   }
   m.qualification = Qualification{"in", area, "Opened by the firm.", std::nullopt};
   m.conflictCheckedAt = createdAt;
-  m.nextAction = NextAction{nextAction.first, nextAction.second, "Set by the responsible attorney."};
+  m.nextAction =
+      NextAction{nextAction.first, nextAction.second, "Set by the responsible attorney."};
   TimelineEntry opened;
   opened.id = m.id + "-t1";
   opened.at = createdAt;

@@ -62,7 +62,8 @@ std::optional<Key> readKeyFile(const std::filesystem::path& file) {
 
 class SealedFileVault final : public SecretVault {
  public:
-  explicit SealedFileVault(std::filesystem::path dir) : dir_(std::move(dir)), file_(dir_ / kSealingKeyFileName) {}
+  explicit SealedFileVault(std::filesystem::path dir)
+      : dir_(std::move(dir)), file_(dir_ / kSealingKeyFileName) {}
 
   std::string seal(std::string_view scope, std::string_view secret) override {
     const Key key = keyForSealing();
@@ -79,12 +80,15 @@ class SealedFileVault final : public SecretVault {
     const bool ok =
         c.p != nullptr &&
         EVP_EncryptInit_ex(c.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) ==
+            1 &&
         EVP_EncryptInit_ex(c.p, nullptr, nullptr, key.data(), nonce.data()) == 1 &&
         EVP_EncryptUpdate(c.p, nullptr, &len, bytes(scope), static_cast<int>(scope.size())) == 1 &&
-        EVP_EncryptUpdate(c.p, o + kNonceBytes, &len, bytes(secret), static_cast<int>(secret.size())) == 1 &&
+        EVP_EncryptUpdate(c.p, o + kNonceBytes, &len, bytes(secret),
+                          static_cast<int>(secret.size())) == 1 &&
         EVP_EncryptFinal_ex(c.p, o + kNonceBytes + len, &len) == 1 &&
-        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes), tag.data()) == 1;
+        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes), tag.data()) ==
+            1;
     if (!ok) throw std::runtime_error("Cannot seal the secret");
     std::memcpy(o + kNonceBytes + secret.size(), tag.data(), kTagBytes);
     return std::string(kPrefix) + base64Encode(out);
@@ -107,11 +111,13 @@ class SealedFileVault final : public SecretVault {
     const bool ok =
         c.p != nullptr &&
         EVP_DecryptInit_ex(c.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) ==
+            1 &&
         EVP_DecryptInit_ex(c.p, nullptr, nullptr, key->data(), in) == 1 &&
         EVP_DecryptUpdate(c.p, nullptr, &len, bytes(scope), static_cast<int>(scope.size())) == 1 &&
         EVP_DecryptUpdate(c.p, p, &len, in + kNonceBytes, static_cast<int>(n)) == 1 &&
-        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagBytes), tag.data()) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagBytes), tag.data()) ==
+            1 &&
         EVP_DecryptFinal_ex(c.p, p + len, &len) == 1;
     if (!ok) return std::nullopt;
     return plain;
@@ -135,8 +141,9 @@ class SealedFileVault final : public SecretVault {
     std::string tmpl = (dir_ / "secret.key.XXXXXX").string();
     const int fd = ::mkstemp(tmpl.data());  // mode 0600
     if (fd < 0) throw std::runtime_error("Cannot write the key file in " + dir_.string());
-    const bool written = ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
+        ::fsync(fd) == 0;
     ::close(fd);
     const int linked = written ? ::link(tmpl.c_str(), file_.c_str()) : -1;
     const int linkErr = errno;

@@ -44,7 +44,9 @@ std::string withPhoneKey(const std::string& number) {
 // The number as written, without the digits withPhoneKey added for searching.
 std::string withoutPhoneKey(std::string body) {
   const auto space = body.rfind(' ');
-  if (space != std::string::npos && analysis::phoneKey(body.substr(0, space)) == body.substr(space + 1)) body.resize(space);
+  if (space != std::string::npos &&
+      analysis::phoneKey(body.substr(0, space)) == body.substr(space + 1))
+    body.resize(space);
   return body;
 }
 
@@ -62,7 +64,8 @@ std::vector<Piece> piecesOf(const Matter& m) {
   }
   for (const Intake& in : m.intakes) {
     if (in.callerNumber) out.push_back({"phone", "Caller number", withPhoneKey(*in.callerNumber)});
-    for (const TranscriptLine& line : in.lines) out.push_back({"transcript", "Line " + std::to_string(line.n), line.text});
+    for (const TranscriptLine& line : in.lines)
+      out.push_back({"transcript", "Line " + std::to_string(line.n), line.text});
   }
   for (const TimelineEntry& e : m.timeline) {
     if (e.kind != "note") continue;
@@ -72,13 +75,16 @@ std::vector<Piece> piecesOf(const Matter& m) {
   return out;
 }
 
-bool isWordByte(unsigned char c) { return c >= 0x80 || std::isalnum(c) != 0; }
+bool isWordByte(unsigned char c) {
+  return c >= 0x80 || std::isalnum(c) != 0;
+}
 
 }  // namespace
 
 std::string matchExpression(const std::string& textIn) {
   if (textIn.size() > kLongestSearch)
-    throw SearchError("That search is too long: " + std::to_string(kLongestSearch) + " characters at most.");
+    throw SearchError("That search is too long: " + std::to_string(kLongestSearch) +
+                      " characters at most.");
   const std::string text = text::isValidUtf8(textIn) ? textIn : text::repairUtf8(textIn);
   // Words are runs of letters and digits (and any non-ASCII character); everything else, quotes
   // and operators included, only separates them. FTS5's own tokenizer then reads each quoted word.
@@ -94,7 +100,8 @@ std::string matchExpression(const std::string& textIn) {
   }
   if (!word.empty()) words.push_back(std::move(word));
   if (words.size() > kMostWords)
-    throw SearchError("That search has too many words: " + std::to_string(kMostWords) + " at most.");
+    throw SearchError("That search has too many words: " + std::to_string(kMostWords) +
+                      " at most.");
   std::string out;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i) out += " AND ";
@@ -118,7 +125,8 @@ void writeMatter(sql::Connection* db, const Matter& m) {
     gone.bind(1, first).bind(2, first + kRowsPerMatter);
     gone.step();
   }
-  sql::Statement st(db, "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
+  sql::Statement st(db,
+                    "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
   std::array<std::int64_t, kFieldOrder.size()> written{};  // rows of each field so far
   // A text the matter already holds in the same field (the same agent question on every call, a
   // caller number that is a party's phone) adds no way to find it: it is kept once, as its first.
@@ -138,7 +146,8 @@ void writeMatter(sql::Connection* db, const Matter& m) {
 
 std::size_t fieldRank(std::string_view field) {
   const auto at = std::find(kFieldOrder.begin(), kFieldOrder.end(), field);
-  return at == kFieldOrder.end() ? kFieldOrder.size() - 1 : static_cast<std::size_t>(at - kFieldOrder.begin());
+  return at == kFieldOrder.end() ? kFieldOrder.size() - 1
+                                 : static_cast<std::size_t>(at - kFieldOrder.begin());
 }
 
 void fill(sql::Connection* db) {
@@ -182,9 +191,12 @@ SearchHit excerpt(std::string field, std::string label, const std::string& marke
   std::string plain;
   std::vector<std::pair<std::size_t, std::size_t>> byteMarks;
   for (const char c : marked) {
-    if (c == '\x01') byteMarks.push_back({plain.size(), plain.size()});
-    else if (c == '\x02' && !byteMarks.empty()) byteMarks.back().second = plain.size();
-    else plain.push_back(c);
+    if (c == '\x01')
+      byteMarks.push_back({plain.size(), plain.size()});
+    else if (c == '\x02' && !byteMarks.empty())
+      byteMarks.back().second = plain.size();
+    else
+      plain.push_back(c);
   }
   // Cut to a window around the first mark, at character boundaries.
   std::vector<std::size_t> starts;  // byte offset of each character
@@ -194,8 +206,8 @@ SearchHit excerpt(std::string field, std::string label, const std::string& marke
   }
   std::size_t fromChar = 0;
   if (!byteMarks.empty()) {
-    const std::size_t markChar =
-        static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), byteMarks.front().first) - starts.begin());
+    const std::size_t markChar = static_cast<std::size_t>(
+        std::lower_bound(starts.begin(), starts.end(), byteMarks.front().first) - starts.begin());
     fromChar = markChar > kExcerptBefore ? markChar - kExcerptBefore : 0;
   }
   const std::size_t toChar = std::min(starts.size(), fromChar + kExcerptLength);
@@ -206,7 +218,8 @@ SearchHit excerpt(std::string field, std::string label, const std::string& marke
   hit.text = lead + plain.substr(from, to - from) + (to < plain.size() ? "\xE2\x80\xA6" : "");
   for (const auto& [b, e] : byteMarks) {
     if (b < from || e > to) continue;
-    const std::size_t start = utf16Units(lead) + utf16Units(std::string_view(plain).substr(from, b - from));
+    const std::size_t start =
+        utf16Units(lead) + utf16Units(std::string_view(plain).substr(from, b - from));
     hit.marks.push_back({start, start + utf16Units(std::string_view(plain).substr(b, e - b))});
   }
   return hit;
@@ -215,17 +228,20 @@ SearchHit excerpt(std::string field, std::string label, const std::string& marke
 // A word as the tokenizer compares it: case folded, accents removed.
 std::string fold(std::string_view word) {
   // Plain ASCII folds to its lower case; utf8proc is needed (and paid for) only beyond it.
-  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (std::all_of(word.begin(), word.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     std::string lower(word);
     for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return lower;
   }
   utf8proc_uint8_t* out = nullptr;
-  const auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD |
-                                                      UTF8PROC_STRIPMARK);
+  const auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT |
+                                                      UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);
   const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(word.data()),
                               static_cast<utf8proc_ssize_t>(word.size()), &out, options);
-  std::string folded = n >= 0 ? std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n)) : std::string(word);
+  std::string folded =
+      n >= 0 ? std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n))
+             : std::string(word);
   std::free(out);
   return folded;
 }
@@ -233,9 +249,18 @@ std::string fold(std::string_view word) {
 bool isTokenChar(char32_t c) {
   if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT: case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO: case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+    case UTF8PROC_CATEGORY_CO:
       return true;
     default:
       return false;
@@ -267,7 +292,9 @@ struct QueryWords {
 QueryWords queryWords(const std::string& textIn) {
   const std::string text = text::isValidUtf8(textIn) ? textIn : text::repairUtf8(textIn);
   std::vector<std::string> all;
-  forEachToken(text, [&](std::size_t b, std::size_t e) { all.push_back(fold(std::string_view(text).substr(b, e - b))); });
+  forEachToken(text, [&](std::size_t b, std::size_t e) {
+    all.push_back(fold(std::string_view(text).substr(b, e - b)));
+  });
   QueryWords words;
   if (!all.empty()) {
     words.prefix = all.back();
@@ -359,7 +386,8 @@ struct Found {
 };
 
 std::size_t rankOf(const Found& f) {
-  return static_cast<std::size_t>((f.best[0] >> search::kFieldShift) & ((1 << (search::kRowShift - search::kFieldShift)) - 1));
+  return static_cast<std::size_t>((f.best[0] >> search::kFieldShift) &
+                                  ((1 << (search::kRowShift - search::kFieldShift)) - 1));
 }
 
 }  // namespace
@@ -380,7 +408,8 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   }
   if (expression.empty()) {
     // Filters alone: every matter that passes them, newest first.
-    sql::Statement st(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE 1" + filterClause(q) +
+    sql::Statement st(db, std::string("SELECT ") + std::string(kSummaryColumns) +
+                              " FROM matters AS m WHERE 1" + filterClause(q) +
                               " ORDER BY m.created_at DESC, m.id");
     bindFilters(st, q);
     while (st.step()) {
@@ -397,10 +426,11 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   Filters filters(db, q);
   std::array<std::deque<Found>, search::kFieldOrder.size()> newest;
   {
-    sql::Statement each(db, "SELECT rowid FROM matter_search WHERE matter_search MATCH ?1 ORDER BY rowid");
+    sql::Statement each(
+        db, "SELECT rowid FROM matter_search WHERE matter_search MATCH ?1 ORDER BY rowid");
     each.bind(1, std::string_view(expression));
     Found current;
-    bool open = false;  // `current` holds a matter that passed the filters
+    bool open = false;       // `current` holds a matter that passed the filters
     std::int64_t seen = -1;  // the matter of the last row
     auto keep = [&] {
       if (!open) return;
@@ -427,8 +457,10 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   // The page: matters by their best field, the one added last first within a field.
   std::vector<Found> page;
   for (const auto& field : newest)
-    for (auto it = field.rbegin(); it != field.rend() && page.size() < q.limit; ++it) page.push_back(*it);
-  sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) + " FROM matters AS m WHERE m.rowid = ?1");
+    for (auto it = field.rbegin(); it != field.rend() && page.size() < q.limit; ++it)
+      page.push_back(*it);
+  sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) +
+                                 " FROM matters AS m WHERE m.rowid = ?1");
   sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");
   const QueryWords words = queryWords(q.text);
   out.matches.reserve(page.size());
@@ -446,7 +478,8 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
         std::string field = piece.text(0);
         std::string body = piece.text(2);
         if (field == "phone") body = withoutPhoneKey(std::move(body));
-        match.hits.push_back(excerpt(std::move(field), piece.text(1), marked(std::move(body), words)));
+        match.hits.push_back(
+            excerpt(std::move(field), piece.text(1), marked(std::move(body), words)));
       }
       piece.reset();
     }

@@ -54,8 +54,8 @@ struct SearchMatch {
 // Best first means: by the best field a matter matched in (search::kFieldOrder), then the matter
 // added to the workspace last; a matter's hits by field, then in the order the matter holds them.
 struct SearchResult {
-  std::int64_t total = 0;    // matters in the workspace
-  std::int64_t count = 0;    // matters that match
+  std::int64_t total = 0;            // matters in the workspace
+  std::int64_t count = 0;            // matters that match
   std::vector<SearchMatch> matches;  // best first (or newest first without text)
 };
 
@@ -67,8 +67,8 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query
 namespace search {
 
 // The fields a search can match in, best first: what names a matter before what mentions it.
-inline constexpr std::array<std::string_view, 8> kFieldOrder = {"number", "title",    "party", "phone",
-                                                                "email",  "document", "notes", "transcript"};
+inline constexpr std::array<std::string_view, 8> kFieldOrder = {
+    "number", "title", "party", "phone", "email", "document", "notes", "transcript"};
 // A field's place in kFieldOrder (an unknown field counts as the last).
 std::size_t fieldRank(std::string_view field);
 

@@ -41,9 +41,10 @@ std::unique_ptr<SecretVault> keepingUnopened(std::unique_ptr<SecretVault> inner)
 // use). Tokens start with "sealed:v1:".
 std::unique_ptr<SecretVault> makeSealedFileVault(const std::filesystem::path& keyDir);
 
-// The platform's vault (kept unopened secrets included, as above): the Secret Service through libsecret when a D-Bus session is there and
-// a Secret Service answers within a short wait; otherwise the sealed-file vault of `keyDir`.
-// Tokens of either kind are opened whichever way they were made.
+// The platform's vault (kept unopened secrets included, as above): the Secret Service through
+// libsecret when a D-Bus session is there and a Secret Service answers within a short wait;
+// otherwise the sealed-file vault of `keyDir`. Tokens of either kind are opened whichever way they
+// were made.
 std::unique_ptr<SecretVault> makePlatformVault(const std::filesystem::path& keyDir);
 
 }  // namespace ordovan::workspace

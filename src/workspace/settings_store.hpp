@@ -4,11 +4,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace ordovan::workspace {
 
@@ -19,7 +18,8 @@ class SettingsStore {
  public:
   // The file is `configDir`/settings.json (or another file of that folder); nothing is touched
   // until a value is written. The file is made readable by its owner only.
-  explicit SettingsStore(std::filesystem::path configDir, std::string_view fileName = "settings.json");
+  explicit SettingsStore(std::filesystem::path configDir,
+                         std::string_view fileName = "settings.json");
 
   // The text under `key`; nothing when the file is missing, unreadable or malformed, or holds no
   // text under the key.

@@ -105,7 +105,9 @@ class Statement {
   std::unique_ptr<Cursor> cursor_;
 };
 
-inline void exec(Connection* db, std::string_view sql) { db->exec(sql); }
+inline void exec(Connection* db, std::string_view sql) {
+  db->exec(sql);
+}
 
 // SQLite's "INDEXED BY <index>" where it helps SQLite's planner; nothing elsewhere.
 inline std::string indexedBy(const Connection* db, std::string_view index) {
@@ -119,7 +121,7 @@ std::unique_ptr<Connection> openSqlite(const std::filesystem::path& file, int bu
 
 // Connects to a PostgreSQL database given as libpq keywords and values (see postgres_address.hpp
 // for how an address becomes them). Throws StoreError with the server's or libpq's message.
-std::unique_ptr<Connection> openPostgres(const std::vector<std::pair<std::string, std::string>>& params,
-                                         std::string shownAddress);
+std::unique_ptr<Connection> openPostgres(
+    const std::vector<std::pair<std::string, std::string>>& params, std::string shownAddress);
 
 }  // namespace ordovan::workspace::sql

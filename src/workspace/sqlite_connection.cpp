@@ -15,16 +15,20 @@ namespace {
 constexpr auto kLockPatience = std::chrono::seconds(60);
 constexpr auto kLockPause = std::chrono::milliseconds(25);
 
-bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+bool busy(int rc) {
+  return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
-  throw StoreError(std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+  throw StoreError(std::string(what) + ": " +
+                   (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
 }
 
 class SqliteCursor final : public Cursor {
  public:
   SqliteCursor(sqlite3* db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+        SQLITE_OK) {
       fail(db, "Cannot prepare a store statement");
     }
   }
@@ -41,8 +45,9 @@ class SqliteCursor final : public Cursor {
   void bindNull(int i) override { check(sqlite3_bind_null(stmt_, i)); }
   void bindBlob(int i, std::string_view bytes) override {
     // An empty object is still a value, not NULL: zeroblob(0) keeps it a BLOB.
-    check(bytes.empty() ? sqlite3_bind_zeroblob(stmt_, i, 0)
-                        : sqlite3_bind_blob64(stmt_, i, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    check(bytes.empty()
+              ? sqlite3_bind_zeroblob(stmt_, i, 0)
+              : sqlite3_bind_blob64(stmt_, i, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
   }
   bool step() override {
     const int rc = sqlite3_step(stmt_);
@@ -75,8 +80,10 @@ class SqliteCursor final : public Cursor {
 
 class SqliteConnection final : public Connection {
  public:
-  SqliteConnection(const std::filesystem::path& file, int busyTimeoutMs, std::string_view what) : file_(file) {
-    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  SqliteConnection(const std::filesystem::path& file, int busyTimeoutMs, std::string_view what)
+      : file_(file) {
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       const std::string msg = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
@@ -91,7 +98,9 @@ class SqliteConnection final : public Connection {
 
   Dialect dialect() const override { return Dialect::sqlite; }
   std::string describe() const override { return file_.string(); }
-  std::unique_ptr<Cursor> prepare(std::string_view sql) override { return std::make_unique<SqliteCursor>(db_, sql); }
+  std::unique_ptr<Cursor> prepare(std::string_view sql) override {
+    return std::make_unique<SqliteCursor>(db_, sql);
+  }
   void exec(std::string_view sql) override {
     const std::string text(sql);
     char* err = nullptr;
@@ -114,7 +123,8 @@ class SqliteConnection final : public Connection {
     while (true) {
       const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
       if (rc == SQLITE_OK) return;
-      if (!busy(rc) || std::chrono::steady_clock::now() >= giveUp) fail(db_, "Store operation failed");
+      if (!busy(rc) || std::chrono::steady_clock::now() >= giveUp)
+        fail(db_, "Store operation failed");
       std::this_thread::sleep_for(kLockPause);
     }
   }
@@ -126,7 +136,8 @@ class SqliteConnection final : public Connection {
 
 }  // namespace
 
-std::unique_ptr<Connection> openSqlite(const std::filesystem::path& file, int busyTimeoutMs, std::string_view what) {
+std::unique_ptr<Connection> openSqlite(const std::filesystem::path& file, int busyTimeoutMs,
+                                       std::string_view what) {
   return std::make_unique<SqliteConnection>(file, busyTimeoutMs, what);
 }
 

@@ -27,11 +27,15 @@ constexpr int kBusyTimeoutMs = 10000;
 using rows::compact;
 using rows::readMatter;
 
-std::string vaultScope(Workspace ws) { return "ordovan-" + std::string(workspaceName(ws)); }
+std::string vaultScope(Workspace ws) {
+  return "ordovan-" + std::string(workspaceName(ws));
+}
 
 }  // namespace
 
-std::string_view workspaceName(Workspace ws) { return ws == Workspace::sample ? "sample" : "firm"; }
+std::string_view workspaceName(Workspace ws) {
+  return ws == Workspace::sample ? "sample" : "firm";
+}
 
 std::optional<Workspace> parseWorkspace(std::string_view name) {
   if (name == "firm") return Workspace::firm;
@@ -39,7 +43,9 @@ std::optional<Workspace> parseWorkspace(std::string_view name) {
   return std::nullopt;
 }
 
-std::string databaseFileName(Workspace ws) { return vaultScope(ws) + ".sqlite3"; }
+std::string databaseFileName(Workspace ws) {
+  return vaultScope(ws) + ".sqlite3";
+}
 
 MatterSummary summaryOf(const Matter& m) {
   MatterSummary s;
@@ -50,8 +56,8 @@ MatterSummary summaryOf(const Matter& m) {
   s.area = m.area;
   s.createdAt = m.createdAt;
   s.updatedAt = m.updatedAt;
-  s.openFlags = static_cast<int>(std::count_if(m.conflicts.begin(), m.conflicts.end(),
-                                               [](const ConflictFlag& f) { return !f.resolution; }));
+  s.openFlags = static_cast<int>(std::count_if(
+      m.conflicts.begin(), m.conflicts.end(), [](const ConflictFlag& f) { return !f.resolution; }));
   s.urgent = std::any_of(m.escalations.begin(), m.escalations.end(),
                          [](const Escalation& e) { return e.level == "urgent"; });
   if (!m.intakes.empty()) s.firstCallStart = m.intakes.front().startedAt;
@@ -60,8 +66,9 @@ MatterSummary summaryOf(const Matter& m) {
 }
 
 void sortNewestFirst(std::vector<MatterSummary>& list) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const MatterSummary& a, const MatterSummary& b) { return a.createdAt > b.createdAt; });
+  std::stable_sort(list.begin(), list.end(), [](const MatterSummary& a, const MatterSummary& b) {
+    return a.createdAt > b.createdAt;
+  });
 }
 
 void sortNewestFirst(std::vector<Matter>& list) {
@@ -78,12 +85,14 @@ bool isKnownTimeZone(std::string_view name) {
   }
 }
 
-WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::shared_ptr<SecretVault> vault)
+WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws,
+                               std::shared_ptr<SecretVault> vault)
     : ws_(ws), vault_(std::move(vault)), db_(sql::openSqlite(dbFile, kBusyTimeoutMs)) {
   prepare();
 }
 
-WorkspaceStore::WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws, std::shared_ptr<SecretVault> vault)
+WorkspaceStore::WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws,
+                               std::shared_ptr<SecretVault> vault)
     : ws_(ws), vault_(std::move(vault)), db_(std::move(db)) {
   prepare();
 }
@@ -112,9 +121,13 @@ void WorkspaceStore::prepare() {
   if (!current) transact([&] { schema::bringUpToDate(db_.get()); });
 }
 
-std::string WorkspaceStore::location() const { return db_->describe(); }
+std::string WorkspaceStore::location() const {
+  return db_->describe();
+}
 
-bool WorkspaceStore::shared() const { return db_->dialect() == sql::Dialect::postgresql; }
+bool WorkspaceStore::shared() const {
+  return db_->dialect() == sql::Dialect::postgresql;
+}
 
 std::int64_t WorkspaceStore::changeMark() const {
   if (db_->dialect() == sql::Dialect::postgresql) {
@@ -180,14 +193,16 @@ std::vector<Matter> WorkspaceStore::matters() const {
 }
 
 std::vector<MatterSummary> WorkspaceStore::summaries() const {
-  sql::Statement st(db_.get(), "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m ORDER BY m.id");
+  sql::Statement st(db_.get(), "SELECT " + std::string(rows::kSummaryColumns) +
+                                   " FROM matters AS m ORDER BY m.id");
   std::vector<MatterSummary> out;
   while (st.step()) out.push_back(rows::readSummary(st));
   return out;
 }
 
 std::optional<MatterSummary> WorkspaceStore::summary(std::string_view id) const {
-  sql::Statement st(db_.get(), "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m WHERE m.id = ?1");
+  sql::Statement st(db_.get(), "SELECT " + std::string(rows::kSummaryColumns) +
+                                   " FROM matters AS m WHERE m.id = ?1");
   st.bind(1, id);
   if (st.step()) return rows::readSummary(st);
   return std::nullopt;
@@ -205,7 +220,8 @@ std::optional<Matter> WorkspaceStore::findMatter(std::string_view idOrNo) const 
   return std::nullopt;
 }
 
-std::vector<std::string> WorkspaceStore::matterIdsAfter(const std::string& after, std::size_t limit) const {
+std::vector<std::string> WorkspaceStore::matterIdsAfter(const std::string& after,
+                                                        std::size_t limit) const {
   sql::Statement st(db_.get(), "SELECT id FROM matters WHERE id > ?1 ORDER BY id LIMIT ?2");
   st.bind(1, std::string_view(after)).bind(2, static_cast<std::int64_t>(limit));
   std::vector<std::string> out;
@@ -236,7 +252,9 @@ void WorkspaceStore::insertMatter(const Matter& m) {
   transact([&] { rows::writeMatter(db_.get(), m, true); });
 }
 
-void WorkspaceStore::putMatter(const Matter& m) { putMatters({m}); }
+void WorkspaceStore::putMatter(const Matter& m) {
+  putMatters({m});
+}
 
 void WorkspaceStore::putMatters(const std::vector<Matter>& list) {
   transact([&] {
@@ -287,7 +305,8 @@ std::optional<Blob> WorkspaceStore::getBlob(std::string_view key) const {
     if (meta) {
       out.emplace();
       out->bytes.reserve(static_cast<std::size_t>(meta->length));
-      chunks::read(db_.get(), key, 0, std::nullopt, [&](std::string_view piece) { out->bytes.append(piece); });
+      chunks::read(db_.get(), key, 0, std::nullopt,
+                   [&](std::string_view piece) { out->bytes.append(piece); });
     }
   } catch (...) {
     if (depth_ == 0)
@@ -307,10 +326,12 @@ std::optional<Blob> WorkspaceStore::getBlob(std::string_view key) const {
   return out;
 }
 
-std::optional<BlobInfo> WorkspaceStore::blobInfo(std::string_view key) const { return chunks::info(db_.get(), key); }
+std::optional<BlobInfo> WorkspaceStore::blobInfo(std::string_view key) const {
+  return chunks::info(db_.get(), key);
+}
 
-bool WorkspaceStore::readBlob(std::string_view key, std::int64_t from, std::optional<std::int64_t> count,
-                              const BlobSink& sink) const {
+bool WorkspaceStore::readBlob(std::string_view key, std::int64_t from,
+                              std::optional<std::int64_t> count, const BlobSink& sink) const {
   return chunks::read(db_.get(), key, from, count, sink);
 }
 
@@ -327,7 +348,8 @@ void WorkspaceStore::putBlob(std::string_view key, const BlobInfo& info, std::st
   });
 }
 
-std::int64_t WorkspaceStore::putBlob(std::string_view key, const BlobInfo& info, const BlobPieces& pieces) {
+std::int64_t WorkspaceStore::putBlob(std::string_view key, const BlobInfo& info,
+                                     const BlobPieces& pieces) {
   return transact([&] { return chunks::write(db_.get(), key, info, pieces); });
 }
 
@@ -379,7 +401,8 @@ Firm WorkspaceStore::loadOrSaveFirmProfile(const Firm& fallback) {
   });
 }
 
-Firm WorkspaceStore::updateFirmProfile(const Firm& fallback, const std::function<Firm(Firm)>& change) {
+Firm WorkspaceStore::updateFirmProfile(const Firm& fallback,
+                                       const std::function<Firm(Firm)>& change) {
   return transact([&] {
     Firm next = change(loadFirmProfile().value_or(fallback));
     saveFirmProfile(next);
@@ -425,7 +448,9 @@ Firm prepareWorkspace(WorkspaceStore& store) {
   // Read first: an opened workspace is not written again, and the write below, when needed,
   // decides again inside its transaction.
   std::optional<Firm> firm = store.loadFirmProfile();
-  if (!firm) firm = store.loadOrSaveFirmProfile(store.workspace() == Workspace::sample ? sampleFirm() : defaultFirmProfile());
+  if (!firm)
+    firm = store.loadOrSaveFirmProfile(
+        store.workspace() == Workspace::sample ? sampleFirm() : defaultFirmProfile());
   if (store.workspace() == Workspace::sample) store.putMattersOnce("seeded", sampleMatters());
   return *firm;
 }

@@ -29,7 +29,6 @@
 #include "workspace/data_dir.hpp"
 #include "workspace/secret_vault.hpp"
 
-
 namespace ordovan::workspace {
 
 namespace sql {
@@ -38,7 +37,7 @@ class Connection;
 
 enum class Workspace { firm, sample };
 
-std::string_view workspaceName(Workspace ws);                   // "firm" or "sample"
+std::string_view workspaceName(Workspace ws);                    // "firm" or "sample"
 std::optional<Workspace> parseWorkspace(std::string_view name);  // exact names only
 // "ordovan-firm.sqlite3" or "ordovan-sample.sqlite3".
 std::string databaseFileName(Workspace ws);
@@ -54,7 +53,8 @@ struct ForeignStoreError : StoreError {
   using StoreError::StoreError;
 };
 
-inline constexpr const char* kNewerWorkspace = "This workspace was saved by a newer version of Ordovan.";
+inline constexpr const char* kNewerWorkspace =
+    "This workspace was saved by a newer version of Ordovan.";
 inline constexpr const char* kNotAWorkspace = "This file is not an Ordovan workspace: ";
 
 // A profile the store refuses to save ("Unknown time zone: <name>").
@@ -100,8 +100,8 @@ struct MatterSummary {
   std::string area;
   std::string createdAt;
   std::string updatedAt;
-  int openFlags = 0;  // conflict flags without a resolution
-  bool urgent = false;  // any escalation at level "urgent"
+  int openFlags = 0;                          // conflict flags without a resolution
+  bool urgent = false;                        // any escalation at level "urgent"
   std::optional<std::string> firstCallStart;  // the first intake's startedAt
   bool synthetic = false;
   bool operator==(const MatterSummary&) const = default;
@@ -128,7 +128,8 @@ class WorkspaceStore {
   // Throws StoreError.
   WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::shared_ptr<SecretVault> vault);
   // The same over an open connection (a PostgreSQL database, see postgres_address.hpp).
-  WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws, std::shared_ptr<SecretVault> vault);
+  WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws,
+                 std::shared_ptr<SecretVault> vault);
   ~WorkspaceStore();
   WorkspaceStore(WorkspaceStore&&) noexcept;
   WorkspaceStore& operator=(WorkspaceStore&&) noexcept;
@@ -167,7 +168,8 @@ class WorkspaceStore {
   std::int64_t countSummaries(const ListFilter& filter) const;
   std::vector<std::pair<std::string, std::string>> newestKeys(
       const std::optional<std::pair<std::string, std::string>>& after, std::int64_t limit) const;
-  std::vector<MatterSummary> summaryPage(const ListFilter& filter, std::int64_t offset, std::int64_t limit) const;
+  std::vector<MatterSummary> summaryPage(const ListFilter& filter, std::int64_t offset,
+                                         std::int64_t limit) const;
   std::int64_t summariesBefore(const ListFilter& filter, const MatterSummary& s) const;
   std::vector<MatterSummary> summariesOf(const std::vector<std::string>& ids) const;
   std::vector<std::string> idsCreatedAfter(std::string_view instant) const;
@@ -210,15 +212,18 @@ class WorkspaceStore {
   // forEachIndexedMatter, but only the matters that may hold a party matching one of `fresh` by
   // the conflict check's rules (analysis/conflict_lookup.hpp), looked up through the parties'
   // key indexes: the cost follows the matches, not the size of the workspace.
-  void forEachCandidateMatter(PartyOrder order, const std::vector<std::string>& newMarks,
-                              const std::vector<analysis::IndexedParty>& fresh,
-                              const std::function<void(const analysis::IndexedMatter&)>& visit) const;
+  void forEachCandidateMatter(
+      PartyOrder order, const std::vector<std::string>& newMarks,
+      const std::vector<analysis::IndexedParty>& fresh,
+      const std::function<void(const analysis::IndexedMatter&)>& visit) const;
   // The two halves of forEachCandidateMatter: the ids of the matters it visits, in its order, and
   // the visit of the stored matters among `ids` that have parties, in the order given.
-  std::vector<std::string> candidateMatterIds(PartyOrder order, const std::vector<std::string>& newMarks,
-                                              const std::vector<analysis::IndexedParty>& fresh) const;
-  void forEachIndexedMatterOf(const std::vector<std::string>& ids,
-                              const std::function<void(const analysis::IndexedMatter&)>& visit) const;
+  std::vector<std::string> candidateMatterIds(
+      PartyOrder order, const std::vector<std::string>& newMarks,
+      const std::vector<analysis::IndexedParty>& fresh) const;
+  void forEachIndexedMatterOf(
+      const std::vector<std::string>& ids,
+      const std::function<void(const analysis::IndexedMatter&)>& visit) const;
   // Whether an intake with this id is held by a stored matter.
   bool holdsIntake(std::string_view intakeId) const;
   // Whether a matter with this id is stored.
@@ -237,7 +242,8 @@ class WorkspaceStore {
   // Reads the stored matter, applies `change` and writes the result, all in one write
   // transaction, so that a change never overwrites another made in between. Returns the written
   // matter, or nothing (and writes nothing) when no matter has that id.
-  std::optional<Matter> updateMatter(std::string_view id, const std::function<Matter(Matter)>& change);
+  std::optional<Matter> updateMatter(std::string_view id,
+                                     const std::function<Matter(Matter)>& change);
 
   // A blob whole: for small ones (and tests). Large ones are read with readBlob.
   std::optional<Blob> getBlob(std::string_view key) const;
@@ -293,8 +299,9 @@ class WorkspaceStore {
 
   friend SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query);
   friend struct CopyReport describeContents(const WorkspaceStore& store);
-  friend struct CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
-                                         const std::function<void(std::int64_t, std::int64_t)>& progress);
+  friend struct CopyReport copyWorkspace(
+      const WorkspaceStore& from, WorkspaceStore& to,
+      const std::function<void(std::int64_t, std::int64_t)>& progress);
 
   std::optional<Json> readMeta(std::string_view key) const;
   void writeFirmProfile(const Firm& firm);
@@ -321,8 +328,9 @@ class StoredConflictSource : public analysis::ConflictSource {
   void forEach(const std::function<void(const analysis::IndexedMatter&)>& visit) const override {
     store_.forEachIndexedMatter(order_, newMarks_, visit);
   }
-  void forEachCandidate(const std::vector<analysis::IndexedParty>& fresh,
-                        const std::function<void(const analysis::IndexedMatter&)>& visit) const override;
+  void forEachCandidate(
+      const std::vector<analysis::IndexedParty>& fresh,
+      const std::function<void(const analysis::IndexedMatter&)>& visit) const override;
   // A matter stored since (the pull's own, marked to come last in PartyOrder::byIdThenMarks).
   void mark(std::string id);
 
@@ -331,9 +339,9 @@ class StoredConflictSource : public analysis::ConflictSource {
   std::vector<std::string> newMarks_;
   std::unordered_set<std::string> marked_;
   WorkspaceStore::PartyOrder order_;
-  mutable std::unordered_map<std::string, analysis::IndexedMatter> kept_;  // marked matters read so far
+  mutable std::unordered_map<std::string, analysis::IndexedMatter>
+      kept_;  // marked matters read so far
 };
-
 
 struct OpenedWorkspace {
   Firm firm;

@@ -49,7 +49,9 @@ WorkspaceStore openEmptyFirmStore(std::string_view address, const Locations& whe
   std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
   std::unique_ptr<sql::Connection> db = connectFirmStore(address, where.configDir, *vault);
   {
-    sql::Statement st(db.get(), "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()");
+    sql::Statement st(
+        db.get(),
+        "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()");
     if (st.step() && st.integer(0) != 0)
       throw StoreError("The database " + db->describe() +
                        " is not empty: a workspace is copied only into an empty database.");
@@ -160,10 +162,11 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
     }
     // Checked before the copy is committed, so a copy that does not match leaves nothing.
     const CopyReport copied = describeContents(to);
-    if (copied.matters != before.matters || copied.blobs != before.blobs || copied.meta != before.meta ||
-        copied.digest != before.digest)
-      throw StoreError("The copy does not match the workspace (" + std::to_string(copied.matters) + " of " +
-                       std::to_string(before.matters) + " matters); nothing was kept in " + to.location() + ".");
+    if (copied.matters != before.matters || copied.blobs != before.blobs ||
+        copied.meta != before.meta || copied.digest != before.digest)
+      throw StoreError("The copy does not match the workspace (" + std::to_string(copied.matters) +
+                       " of " + std::to_string(before.matters) + " matters); nothing was kept in " +
+                       to.location() + ".");
   });
   return before;
 }

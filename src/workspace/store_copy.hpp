@@ -30,7 +30,8 @@ CopyReport describeContents(const WorkspaceStore& store);
 // Copies `from` into the empty `to` and checks that both now describe the same contents; throws
 // StoreError when they differ (nothing is then kept in `to`) or when a write fails. `progress`
 // hears how many matters of how many are copied.
-CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
-                         const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
+CopyReport copyWorkspace(
+    const WorkspaceStore& from, WorkspaceStore& to,
+    const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
 
 }  // namespace ordovan::workspace

@@ -21,7 +21,9 @@ struct Where {
 
 Where whereOf(const ListFilter& f) {
   Where w;
-  auto add = [&](std::string_view condition) { w.sql += (w.sql.empty() ? " WHERE " : " AND ") + std::string(condition); };
+  auto add = [&](std::string_view condition) {
+    w.sql += (w.sql.empty() ? " WHERE " : " AND ") + std::string(condition);
+  };
   if (f.status) {
     add("status = ?");
     w.values.push_back(*f.status);
@@ -41,13 +43,15 @@ int bindAll(sql::Statement& st, const Where& w) {
   return at;
 }
 
-std::string summarySelect() { return "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m"; }
+std::string summarySelect() {
+  return "SELECT " + std::string(rows::kSummaryColumns) + " FROM matters AS m";
+}
 
 }  // namespace
 
 bool ListFilter::admits(const MatterSummary& s) const {
-  return (!status || s.status == *status) && (!area || s.area == *area) && (!flagged || s.openFlags > 0) &&
-         (!urgent || s.urgent);
+  return (!status || s.status == *status) && (!area || s.area == *area) &&
+         (!flagged || s.openFlags > 0) && (!urgent || s.urgent);
 }
 
 bool newerFirst(const MatterSummary& a, const MatterSummary& b) {
@@ -62,15 +66,18 @@ std::int64_t WorkspaceStore::countSummaries(const ListFilter& filter) const {
   return st.step() ? st.integer(0) : 0;
 }
 
-std::vector<MatterSummary> WorkspaceStore::summaryPage(const ListFilter& filter, std::int64_t offset,
+std::vector<MatterSummary> WorkspaceStore::summaryPage(const ListFilter& filter,
+                                                       std::int64_t offset,
                                                        std::int64_t limit) const {
   std::vector<MatterSummary> out;
   if (limit <= 0 || offset < 0) return out;
   // The ids are picked from the index alone (the skipped rows are never read), then only the
   // page's own rows are.
   const Where w = whereOf(filter);
-  sql::Statement st(db_.get(), summarySelect() + " WHERE m.id IN (SELECT id FROM matters" + w.sql +
-                             " ORDER BY created_at DESC, id LIMIT ? OFFSET ?) ORDER BY m.created_at DESC, m.id");
+  sql::Statement st(
+      db_.get(),
+      summarySelect() + " WHERE m.id IN (SELECT id FROM matters" + w.sql +
+          " ORDER BY created_at DESC, id LIMIT ? OFFSET ?) ORDER BY m.created_at DESC, m.id");
   int at = bindAll(st, w);
   st.bind(++at, limit);
   st.bind(++at, offset);
@@ -79,7 +86,8 @@ std::vector<MatterSummary> WorkspaceStore::summaryPage(const ListFilter& filter,
   return out;
 }
 
-std::int64_t WorkspaceStore::summariesBefore(const ListFilter& filter, const MatterSummary& s) const {
+std::int64_t WorkspaceStore::summariesBefore(const ListFilter& filter,
+                                             const MatterSummary& s) const {
   Where w = whereOf(filter);
   w.sql += (w.sql.empty() ? " WHERE " : " AND ");
   w.sql += "(created_at > ? OR (created_at = ? AND id < ?))";
@@ -113,7 +121,8 @@ std::vector<std::string> WorkspaceStore::idsCreatedAfter(std::string_view instan
 
 std::vector<std::string> WorkspaceStore::newestIds() const {
   sql::Statement st(db_.get(),
-                    "SELECT id FROM matters WHERE created_at = (SELECT MAX(created_at) FROM matters) ORDER BY id");
+                    "SELECT id FROM matters WHERE created_at = (SELECT MAX(created_at) FROM "
+                    "matters) ORDER BY id");
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
   return out;
@@ -123,9 +132,11 @@ std::vector<std::pair<std::string, std::string>> WorkspaceStore::newestKeys(
     const std::optional<std::pair<std::string, std::string>>& after, std::int64_t limit) const {
   // A key set, not an offset: walking the whole list in steps costs each row once.
   // The bound on created_at alone lets the index start at the key; the OR alone would not.
-  sql::Statement st(db_.get(), after ? "SELECT id, created_at FROM matters WHERE created_at <= ? AND (created_at < ? OR id > ?) "
-                                 "ORDER BY created_at DESC, id LIMIT ?"
-                               : "SELECT id, created_at FROM matters ORDER BY created_at DESC, id LIMIT ?");
+  sql::Statement st(
+      db_.get(), after ? "SELECT id, created_at FROM matters WHERE created_at <= ? AND (created_at "
+                         "< ? OR id > ?) "
+                         "ORDER BY created_at DESC, id LIMIT ?"
+                       : "SELECT id, created_at FROM matters ORDER BY created_at DESC, id LIMIT ?");
   int at = 0;
   if (after) {
     st.bind(++at, std::string_view(after->second));

@@ -66,7 +66,8 @@ void visitRows(sql::Statement& st, const std::unordered_set<std::string>* skip,
 
 // Each lookup names its partial index's condition, so that SQLite may use the index.
 constexpr std::string_view kByLastToken =
-    "SELECT matter_id, canonical_first FROM matter_parties WHERE last_token = ?1 AND last_token <> ''";
+    "SELECT matter_id, canonical_first FROM matter_parties WHERE last_token = ?1 AND last_token <> "
+    "''";
 constexpr std::string_view kByCompanyKey =
     "SELECT matter_id FROM matter_parties WHERE company_key = ?1 AND company_key <> ''";
 constexpr std::string_view kByPhoneKey =
@@ -91,14 +92,16 @@ void collect(sql::Statement& st, std::string_view key, std::unordered_set<std::s
 // The ids of the stored matters that hold a party one of `fresh` may match. The similarity rules
 // are run over the distinct last tokens and company keys, a far shorter list than the parties;
 // every other rule is an exact lookup.
-std::unordered_set<std::string> candidateIds(sql::Connection* db, const std::vector<analysis::IndexedParty>& fresh) {
+std::unordered_set<std::string> candidateIds(sql::Connection* db,
+                                             const std::vector<analysis::IndexedParty>& fresh) {
   std::vector<const analysis::IndexedParty*> people, companies;
   for (const analysis::IndexedParty& p : fresh) {
     if (analysis::comparesAsPerson(p) && !p.personName.tokens.empty()) people.push_back(&p);
     if (analysis::comparesAsCompany(p) && !p.companyName.key.empty()) companies.push_back(&p);
   }
   // The distinct keys of one kind that pass `test` for one of the probes.
-  const auto keysPassing = [&](std::int64_t kind, const std::vector<const analysis::IndexedParty*>& probes,
+  const auto keysPassing = [&](std::int64_t kind,
+                               const std::vector<const analysis::IndexedParty*>& probes,
                                bool (*test)(const analysis::IndexedParty&, std::string_view)) {
     std::vector<std::string> out;
     if (probes.empty()) return out;
@@ -106,13 +109,16 @@ std::unordered_set<std::string> candidateIds(sql::Connection* db, const std::vec
     st.bind(1, kind);
     while (st.step()) {
       std::string key = st.text(0);
-      if (std::any_of(probes.begin(), probes.end(), [&](const analysis::IndexedParty* p) { return test(*p, key); }))
+      if (std::any_of(probes.begin(), probes.end(),
+                      [&](const analysis::IndexedParty* p) { return test(*p, key); }))
         out.push_back(std::move(key));
     }
     return out;
   };
-  const std::vector<std::string> lastTokens = keysPassing(rows::kLastTokenKey, people, analysis::mayMatchLastToken);
-  const std::vector<std::string> companyKeys = keysPassing(rows::kCompanyKey, companies, analysis::mayMatchCompanyKey);
+  const std::vector<std::string> lastTokens =
+      keysPassing(rows::kLastTokenKey, people, analysis::mayMatchLastToken);
+  const std::vector<std::string> companyKeys =
+      keysPassing(rows::kCompanyKey, companies, analysis::mayMatchCompanyKey);
   std::unordered_set<std::string> ids;
   {
     // A common surname is held by many parties; only those whose given name may match too are
@@ -203,8 +209,9 @@ std::vector<std::string> WorkspaceStore::matterNumbersOfYear(int year) const {
   return out;
 }
 
-void WorkspaceStore::forEachIndexedMatter(PartyOrder order, const std::vector<std::string>& newMarks,
-                                          const std::function<void(const analysis::IndexedMatter&)>& visit) const {
+void WorkspaceStore::forEachIndexedMatter(
+    PartyOrder order, const std::vector<std::string>& newMarks,
+    const std::function<void(const analysis::IndexedMatter&)>& visit) const {
   if (order == PartyOrder::byId) {
     sql::Statement st(db_.get(), kPartiesById);
     visitRows(st, nullptr, visit);
@@ -224,14 +231,16 @@ void WorkspaceStore::forEachIndexedMatter(PartyOrder order, const std::vector<st
   visitRows(st, &marked, visit);
 }
 
-void WorkspaceStore::forEachCandidateMatter(PartyOrder order, const std::vector<std::string>& newMarks,
-                                            const std::vector<analysis::IndexedParty>& fresh,
-                                            const std::function<void(const analysis::IndexedMatter&)>& visit) const {
+void WorkspaceStore::forEachCandidateMatter(
+    PartyOrder order, const std::vector<std::string>& newMarks,
+    const std::vector<analysis::IndexedParty>& fresh,
+    const std::function<void(const analysis::IndexedMatter&)>& visit) const {
   forEachIndexedMatterOf(candidateMatterIds(order, newMarks, fresh), visit);
 }
 
-std::vector<std::string> WorkspaceStore::candidateMatterIds(PartyOrder order, const std::vector<std::string>& newMarks,
-                                                            const std::vector<analysis::IndexedParty>& fresh) const {
+std::vector<std::string> WorkspaceStore::candidateMatterIds(
+    PartyOrder order, const std::vector<std::string>& newMarks,
+    const std::vector<analysis::IndexedParty>& fresh) const {
   const std::unordered_set<std::string> found = candidateIds(db_.get(), fresh);
   std::vector<std::string> ordered;
   if (found.empty()) return ordered;
@@ -249,22 +258,28 @@ std::vector<std::string> WorkspaceStore::candidateMatterIds(PartyOrder order, co
   return ordered;
 }
 
-void WorkspaceStore::forEachIndexedMatterOf(const std::vector<std::string>& ids,
-                                            const std::function<void(const analysis::IndexedMatter&)>& visit) const {
+void WorkspaceStore::forEachIndexedMatterOf(
+    const std::vector<std::string>& ids,
+    const std::function<void(const analysis::IndexedMatter&)>& visit) const {
   if (!ids.empty()) visitEach(db_.get(), ids, visit);
 }
 
-StoredConflictSource::StoredConflictSource(const WorkspaceStore& store, std::vector<std::string> newMarks,
+StoredConflictSource::StoredConflictSource(const WorkspaceStore& store,
+                                           std::vector<std::string> newMarks,
                                            WorkspaceStore::PartyOrder order)
-    : store_(store), newMarks_(std::move(newMarks)), marked_(newMarks_.begin(), newMarks_.end()), order_(order) {}
+    : store_(store),
+      newMarks_(std::move(newMarks)),
+      marked_(newMarks_.begin(), newMarks_.end()),
+      order_(order) {}
 
 void StoredConflictSource::mark(std::string id) {
   marked_.insert(id);
   newMarks_.push_back(std::move(id));
 }
 
-void StoredConflictSource::forEachCandidate(const std::vector<analysis::IndexedParty>& fresh,
-                                            const std::function<void(const analysis::IndexedMatter&)>& visit) const {
+void StoredConflictSource::forEachCandidate(
+    const std::vector<analysis::IndexedParty>& fresh,
+    const std::function<void(const analysis::IndexedMatter&)>& visit) const {
   // Runs of matters not kept are read in one pass each, so the order of the visits is the ids'.
   std::vector<std::string> unread;
   const auto readUnread = [&] {

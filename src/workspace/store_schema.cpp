@@ -107,13 +107,15 @@ void fillLookups(sql::Connection* db) {
   };
   std::vector<Row> found;
   {
-    sql::Statement st(db, "SELECT matter_id, seq, person_tokens FROM matter_parties WHERE person_tokens <> ''");
+    sql::Statement st(
+        db, "SELECT matter_id, seq, person_tokens FROM matter_parties WHERE person_tokens <> ''");
     while (st.step()) {
       const std::string tokens = st.text(2);
       found.push_back({st.text(0), st.integer(1), tokens.substr(tokens.rfind(' ') + 1)});
     }
   }
-  sql::Statement set(db, "UPDATE matter_parties SET last_token = ?3 WHERE matter_id = ?1 AND seq = ?2");
+  sql::Statement set(db,
+                     "UPDATE matter_parties SET last_token = ?3 WHERE matter_id = ?1 AND seq = ?2");
   for (const Row& r : found) {
     set.bind(1, std::string_view(r.matter)).bind(2, r.seq).bind(3, std::string_view(r.last));
     set.step();
@@ -142,7 +144,8 @@ int yearOf(const Matter& m) {
     if (year.find_first_not_of("0123456789") == std::string::npos) return std::stoi(year);
   }
   const std::string created = m.createdAt.substr(0, 4);
-  if (created.size() == 4 && created.find_first_not_of("0123456789") == std::string::npos) return std::stoi(created);
+  if (created.size() == 4 && created.find_first_not_of("0123456789") == std::string::npos)
+    return std::stoi(created);
   return 1970;
 }
 
@@ -310,7 +313,9 @@ Identity identityOnPostgres(sql::Connection* db) {
   Identity id;
   std::set<std::string> tables;
   {
-    sql::Statement st(db, "SELECT table_name::text FROM information_schema.tables WHERE table_schema = current_schema()");
+    sql::Statement st(db,
+                      "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
+                      "current_schema()");
     while (st.step()) tables.insert(st.text(0));
   }
   id.empty = tables.empty();
@@ -344,13 +349,15 @@ bool isCurrent(sql::Connection* db) {
   const std::int64_t version = pragmaInteger(db, "PRAGMA user_version");
   std::set<std::string> tables;
   {
-    sql::Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    sql::Statement st(db,
+                      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                      "'sqlite\\_%' ESCAPE '\\'");
     while (st.step()) tables.insert(st.text(0));
   }
   // Workspaces written before the application id was set are known by their tables.
-  const bool ours = app == kApplicationId ||
-                    (app == 0 && tables.count("matters") != 0 && tables.count("blobs") != 0 &&
-                     tables.count("meta") != 0);
+  const bool ours =
+      app == kApplicationId || (app == 0 && tables.count("matters") != 0 &&
+                                tables.count("blobs") != 0 && tables.count("meta") != 0);
   const bool empty = app == 0 && version == 0 && tables.empty();
   if (empty) return false;
   if (!ours) throw ForeignStoreError(kNotAWorkspace + db->describe());
@@ -364,7 +371,8 @@ void bringUpToDate(sql::Connection* db) {
     std::int64_t version = identityOnPostgres(db).version;
     if (version == 0) {
       sql::exec(db, kPostgresTables);
-      sql::Statement st(db, "INSERT INTO ordovan_store(one, application, version) VALUES(1, ?1, ?2)");
+      sql::Statement st(db,
+                        "INSERT INTO ordovan_store(one, application, version) VALUES(1, ?1, ?2)");
       st.bind(1, std::int64_t{kApplicationId}).bind(2, kPostgresBase);
       st.step();
       version = kPostgresBase;

@@ -31,7 +31,9 @@ class KeepUnopened final : public SecretVault {
 
 }  // namespace
 
-bool isUnopenedSecret(std::string_view secret) { return secret.substr(0, kMarker.size()) == kMarker; }
+bool isUnopenedSecret(std::string_view secret) {
+  return secret.substr(0, kMarker.size()) == kMarker;
+}
 
 std::unique_ptr<SecretVault> keepingUnopened(std::unique_ptr<SecretVault> inner) {
   return std::make_unique<KeepUnopened>(std::move(inner));

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto split = input.find('\n');
   if (split == std::string::npos) return 0;
   ordovan::shell::SchemeRequest request;
-  ordovan::shell::readFormParts("multipart/form-data; boundary=" + input.substr(0, split), input.substr(split + 1),
-                                request);
+  ordovan::shell::readFormParts("multipart/form-data; boundary=" + input.substr(0, split),
+                                input.substr(split + 1), request);
   return 0;
 }

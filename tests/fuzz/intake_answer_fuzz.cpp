@@ -31,8 +31,10 @@ ordovan::Firm fuzzFirm() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const ordovan::Firm firm = fuzzFirm();
   try {
-    const ordovan::Json answer = ordovan::parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!answer.is_object() || !answer.contains("intakes") || !answer["intakes"].is_array()) return 0;
+    const ordovan::Json answer =
+        ordovan::parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!answer.is_object() || !answer.contains("intakes") || !answer["intakes"].is_array())
+      return 0;
     std::vector<ordovan::Matter> matters;
     int number = 0;
     for (const ordovan::Json& element : answer["intakes"]) {
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       intake.firmId = firm.id;
       if (!ordovan::workspace::localYearOf(intake.startedAt)) return 0;
       const std::string no = "OV-2026-" + std::to_string(1000 + ++number);
-      matters.push_back(ordovan::analysis::buildMatter(intake, firm, matters, no, "2026-03-03T15:00:00.000Z"));
+      matters.push_back(
+          ordovan::analysis::buildMatter(intake, firm, matters, no, "2026-03-03T15:00:00.000Z"));
     }
   } catch (const std::exception&) {
     // the pull's failure message

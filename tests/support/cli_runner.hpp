@@ -22,8 +22,10 @@ struct CliResult {
 inline std::string shellQuoted(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
   }
   q += '\'';
   return q;
@@ -44,7 +46,8 @@ inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesys
     cmd += prefix;
     cmd += shellQuoted(w);
   };
-  for (const std::string& part : {std::string(ORDOVAN_BINARY), std::string("--data-dir"), dataDir.string()})
+  for (const std::string& part :
+       {std::string(ORDOVAN_BINARY), std::string("--data-dir"), dataDir.string()})
     word(" ", part);
   for (const auto& a : args) word(" ", a);
   word(" <", (scratch / "stdin").string());

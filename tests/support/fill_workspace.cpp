@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const auto where = workspace::resolveLocations(std::string(argv[1]), workspace::currentEnvironment());
+    const auto where =
+        workspace::resolveLocations(std::string(argv[1]), workspace::currentEnvironment());
     const std::size_t count = std::strtoul(argv[2], nullptr, 10);
     std::vector<Matter> list;
     list.reserve(count);

@@ -31,29 +31,20 @@ using CorpusList = const std::vector<std::string>& (*)();
 
 // One line per unit.
 inline constexpr PatternList kPatternLists[] = {
-    &analysis::transcriptPatterns,
-    &analysis::areaPatterns,
-    &analysis::factPatterns,
-    &analysis::spokenDatePatterns,
-    &analysis::qualifyPatterns,
-    &analysis::summaryPatterns,
-    &analysis::assemblyPatterns,
-    &analysis::answerPatterns,
-    &analysis::contactPatterns,
-    &analysis::namePatterns,
-    &analysis::nameMatchingPatterns,
-    &deliverables::bundleNamePatterns,
+    &analysis::transcriptPatterns,   &analysis::areaPatterns,
+    &analysis::factPatterns,         &analysis::spokenDatePatterns,
+    &analysis::qualifyPatterns,      &analysis::summaryPatterns,
+    &analysis::assemblyPatterns,     &analysis::answerPatterns,
+    &analysis::contactPatterns,      &analysis::namePatterns,
+    &analysis::nameMatchingPatterns, &deliverables::bundleNamePatterns,
     &workspace::numberingPatterns,
 };
 
 // One line per unit that brings inputs of its own.
 inline constexpr CorpusList kCorpusLists[] = {
-    &analysis::transcriptRegexCorpus,
-    &analysis::answerRegexCorpus,
-    &analysis::contactRegexCorpus,
-    &analysis::nameRegexCorpus,
-    &analysis::factRegexCorpus,
-    &workspace::numberingRegexCorpus,
+    &analysis::transcriptRegexCorpus, &analysis::answerRegexCorpus,
+    &analysis::contactRegexCorpus,    &analysis::nameRegexCorpus,
+    &analysis::factRegexCorpus,       &workspace::numberingRegexCorpus,
 };
 
 }  // namespace pattern_catalog

@@ -20,8 +20,9 @@
 
 namespace ordovan::testing {
 
-inline Json intakeJson(const std::string& id, const std::string& startedAt,
-                       const std::string& transcript = "Agent: Hello, what happened?\nCaller: A car hit me.") {
+inline Json intakeJson(
+    const std::string& id, const std::string& startedAt,
+    const std::string& transcript = "Agent: Hello, what happened?\nCaller: A car hit me.") {
   Intake in;
   in.id = id;
   in.firmId = "service-side";

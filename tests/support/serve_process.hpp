@@ -19,7 +19,8 @@ class ServeProcess {
  public:
   // `command`: what follows "ordovan --data-dir DIR"; no display is ever passed on.
   explicit ServeProcess(const std::filesystem::path& dataDir,
-                        std::vector<std::string> command = {"serve", "--port", "0", "--now", "2026-03-03T15:00:00Z"}) {
+                        std::vector<std::string> command = {"serve", "--port", "0", "--now",
+                                                            "2026-03-03T15:00:00Z"}) {
     std::vector<std::string> args = {ORDOVAN_BINARY, "--data-dir", dataDir.string()};
     args.insert(args.end(), command.begin(), command.end());
     std::vector<char*> argv;

@@ -24,15 +24,18 @@ class SlowClients {
       addr.sin_family = AF_INET;
       addr.sin_port = htons(static_cast<uint16_t>(port));
       addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) fds_.push_back(fd);
-      else if (fd >= 0) ::close(fd);
+      if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        fds_.push_back(fd);
+      else if (fd >= 0)
+        ::close(fd);
     }
     trickle_ = std::thread([this] {
       // A request line and headers that go on and on, well inside every length limit.
       const std::string endless = "GET /api/inbox?" + std::string(4000, 'a');
       for (std::size_t at = 0; !stop_ && at < endless.size(); ++at) {
         for (int fd : fds_) (void)::send(fd, &endless[at], 1, MSG_NOSIGNAL);
-        for (int i = 0; i < 5 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 5 && !stop_; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
   }

@@ -43,7 +43,8 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
 }
 
 // Every regular file under `root` whose bytes contain `needle`.
-inline std::vector<std::string> filesContaining(const std::filesystem::path& root, const std::string& needle) {
+inline std::vector<std::string> filesContaining(const std::filesystem::path& root,
+                                                const std::string& needle) {
   std::vector<std::string> hits;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     if (!e.is_regular_file()) continue;

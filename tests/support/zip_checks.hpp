@@ -10,18 +10,23 @@
 #include <string>
 #include <string_view>
 
-#include "deliverables/zip.hpp"
 #include "bundle_fixtures.hpp"
+#include "deliverables/zip.hpp"
 
 namespace ordovan::testing {
 
 inline const deliverables::LocalDateTime kZipStamp{2026, 3, 5, 21, 7, 59};
 
 inline std::uint64_t u16(std::string_view s, std::size_t at) {
-  return static_cast<unsigned char>(s[at]) | static_cast<std::uint64_t>(static_cast<unsigned char>(s[at + 1])) << 8;
+  return static_cast<unsigned char>(s[at]) |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(s[at + 1])) << 8;
 }
-inline std::uint64_t u32(std::string_view s, std::size_t at) { return u16(s, at) | u16(s, at + 2) << 16; }
-inline std::uint64_t u64(std::string_view s, std::size_t at) { return u32(s, at) | u32(s, at + 4) << 32; }
+inline std::uint64_t u32(std::string_view s, std::size_t at) {
+  return u16(s, at) | u16(s, at + 2) << 16;
+}
+inline std::uint64_t u64(std::string_view s, std::size_t at) {
+  return u32(s, at) | u32(s, at + 4) << 32;
+}
 inline std::string le(std::uint64_t v, int bytes) {
   std::string out;
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -41,7 +46,8 @@ inline void expectUnzipAccepts(const std::string& path) {
 
 // Runs `script` (Python, the archive's path as its argument, "python ok" printed at its end)
 // from `dir`.
-inline void expectPythonAccepts(const TempDir& dir, const std::string& path, const std::string& script) {
+inline void expectPythonAccepts(const TempDir& dir, const std::string& path,
+                                const std::string& script) {
   const std::string scriptPath = dir.write("check.py", script);
   const auto py = run("python3 " + quoted(scriptPath) + " " + quoted(path));
   EXPECT_EQ(py.status, 0) << py.output;

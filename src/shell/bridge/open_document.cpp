@@ -18,8 +18,8 @@ std::optional<std::string> embeddedDocumentPath(std::string_view address) {
   return std::string(asset->path);
 }
 
-PlatformStatus openEmbeddedDocument(const std::string& assetPath, const std::filesystem::path& cacheDir,
-                                    Platform& platform) {
+PlatformStatus openEmbeddedDocument(const std::string& assetPath,
+                                    const std::filesystem::path& cacheDir, Platform& platform) {
   const EmbeddedAsset* asset = findEmbeddedAsset(assetPath);
   if (!asset) return {false, "Nothing is embedded at " + assetPath};
   const auto bytes = decompressAsset(*asset);
@@ -28,7 +28,8 @@ PlatformStatus openEmbeddedDocument(const std::string& assetPath, const std::fil
   const std::filesystem::path dir = cacheDir / "ordovan";
   std::filesystem::create_directories(dir, ec);
   if (ec) return {false, ec.message()};
-  const std::filesystem::path target = dir / std::filesystem::path(std::string(asset->path)).filename();
+  const std::filesystem::path target =
+      dir / std::filesystem::path(std::string(asset->path)).filename();
   // Replaced whole, so a viewer still showing the older copy never reads half a file.
   try {
     text::removeStaleTemporaries(dir.string());

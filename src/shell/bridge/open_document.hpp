@@ -19,7 +19,7 @@ std::optional<std::string> embeddedDocumentPath(std::string_view address);
 
 // Writes the embedded file to `cacheDir`/ordovan/<its name> (replacing an older copy whole) and
 // asks `platform` to open it.
-PlatformStatus openEmbeddedDocument(const std::string& assetPath, const std::filesystem::path& cacheDir,
-                                    Platform& platform);
+PlatformStatus openEmbeddedDocument(const std::string& assetPath,
+                                    const std::filesystem::path& cacheDir, Platform& platform);
 
 }  // namespace ordovan::shell

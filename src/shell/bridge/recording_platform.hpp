@@ -14,10 +14,13 @@ namespace ordovan::shell {
 
 class RecordingPlatform final : public Platform {
  public:
-  RecordingPlatform(Platform& inner, std::filesystem::path log) : inner_(inner), log_(std::move(log)) {}
+  RecordingPlatform(Platform& inner, std::filesystem::path log)
+      : inner_(inner), log_(std::move(log)) {}
   std::string deliverablesDir() override { return inner_.deliverablesDir(); }
   PlatformStatus revealFile(const std::string& path) override { return record("revealFile", path); }
-  PlatformStatus openAddress(const std::string& address) override { return record("openAddress", address); }
+  PlatformStatus openAddress(const std::string& address) override {
+    return record("openAddress", address);
+  }
   PlatformStatus openFile(const std::string& path) override { return record("openFile", path); }
 
  private:

@@ -12,17 +12,22 @@ namespace {
 
 using nlohmann::json;
 
-ShellAnswer error(int status, const std::string& text) { return {status, json{{"error", text}}.dump()}; }
+ShellAnswer error(int status, const std::string& text) {
+  return {status, json{{"error", text}}.dump()};
+}
 
 ShellAnswer fromStatus(const PlatformStatus& s) {
   return s.ok ? ShellAnswer{200, R"({"value":null})"} : error(500, s.error);
 }
 
 std::string stringArg(std::string_view jsonArgs, const char* key) {
-  const json args = json::parse(jsonArgs.empty() ? std::string_view("{}") : jsonArgs, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) throw std::invalid_argument("The arguments are not a JSON object");
+  const json args =
+      json::parse(jsonArgs.empty() ? std::string_view("{}") : jsonArgs, nullptr, false);
+  if (args.is_discarded() || !args.is_object())
+    throw std::invalid_argument("The arguments are not a JSON object");
   const auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) throw std::invalid_argument(std::string("Missing text argument ") + key);
+  if (it == args.end() || !it->is_string())
+    throw std::invalid_argument(std::string("Missing text argument ") + key);
   return it->get<std::string>();
 }
 
@@ -44,16 +49,18 @@ const Operation kOperations[] = {
     {"open_address",
      [](std::string_view args, Platform& p) {
        const std::string address = stringArg(args, "address");
-       if (!isExternalAddress(address)) return error(403, "Only web, mailto and tel addresses can be opened");
+       if (!isExternalAddress(address))
+         return error(403, "Only web, mailto and tel addresses can be opened");
        return fromStatus(p.openAddress(address));
      }},
-    {"reveal_file",
-     [](std::string_view args, Platform& p) { return fromStatus(p.revealFile(stringArg(args, "path"))); }},
+    {"reveal_file", [](std::string_view args,
+                       Platform& p) { return fromStatus(p.revealFile(stringArg(args, "path"))); }},
 };
 
 }  // namespace
 
-ShellAnswer runShellOperation(std::string_view name, std::string_view jsonArgs, Platform& platform) {
+ShellAnswer runShellOperation(std::string_view name, std::string_view jsonArgs,
+                              Platform& platform) {
   for (const Operation& op : kOperations) {
     if (name != op.name) continue;
     try {
@@ -62,7 +69,8 @@ ShellAnswer runShellOperation(std::string_view name, std::string_view jsonArgs, 
       return error(400, e.what());
     }
   }
-  return error(403, "The window does not allow the operation '" + text::repairUtf8(std::string(name)) + "'");
+  return error(
+      403, "The window does not allow the operation '" + text::repairUtf8(std::string(name)) + "'");
 }
 
 bool isExternalAddress(std::string_view address) {
@@ -71,7 +79,8 @@ bool isExternalAddress(std::string_view address) {
   std::string scheme(address.substr(0, colon));
   for (char& c : scheme) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   if (scheme == "mailto" || scheme == "tel") return colon + 1 < address.size();
-  if (scheme == "http" || scheme == "https") return address.substr(colon + 1, 2) == "//" && colon + 3 < address.size();
+  if (scheme == "http" || scheme == "https")
+    return address.substr(colon + 1, 2) == "//" && colon + 3 < address.size();
   return false;
 }
 

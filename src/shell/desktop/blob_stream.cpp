@@ -28,9 +28,12 @@ struct BlobStreamClass {
 
 GType blobStreamType();
 
-Source& sourceOf(GInputStream* stream) { return *reinterpret_cast<BlobStream*>(stream)->source; }
+Source& sourceOf(GInputStream* stream) {
+  return *reinterpret_cast<BlobStream*>(stream)->source;
+}
 
-gssize readPiece(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
+gssize readPiece(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
+                 GError** error) {
   if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
   Source& s = sourceOf(stream);
   if (s.used == s.piece.size()) {
@@ -39,9 +42,11 @@ gssize readPiece(GInputStream* stream, void* buffer, gsize count, GCancellable* 
     s.piece.clear();
     s.used = 0;
     try {
-      s.body.read(s.offset, std::min(left, kBlobStreamPiece), [&](std::string_view bytes) { s.piece.append(bytes); });
+      s.body.read(s.offset, std::min(left, kBlobStreamPiece),
+                  [&](std::string_view bytes) { s.piece.append(bytes); });
     } catch (const std::exception& e) {
-      g_set_error(error, G_IO_ERROR, G_IO_ERROR_FAILED, "The stored file could not be read: %s", e.what());
+      g_set_error(error, G_IO_ERROR, G_IO_ERROR_FAILED, "The stored file could not be read: %s",
+                  e.what());
       return -1;
     }
     // A blob that ends early (changed since it was measured) ends the stream rather than looping.
@@ -54,7 +59,9 @@ gssize readPiece(GInputStream* stream, void* buffer, gsize count, GCancellable* 
   return static_cast<gssize>(n);
 }
 
-gboolean closeSource(GInputStream*, GCancellable*, GError**) { return TRUE; }
+gboolean closeSource(GInputStream*, GCancellable*, GError**) {
+  return TRUE;
+}
 
 void finalizeStream(GObject* object) {
   delete reinterpret_cast<BlobStream*>(object)->source;
@@ -69,8 +76,8 @@ void initClass(gpointer klass, gpointer) {
 
 GType blobStreamType() {
   static const GType type = g_type_register_static_simple(
-      G_TYPE_INPUT_STREAM, "OrdovanBlobStream", sizeof(BlobStreamClass), initClass, sizeof(BlobStream), nullptr,
-      static_cast<GTypeFlags>(0));
+      G_TYPE_INPUT_STREAM, "OrdovanBlobStream", sizeof(BlobStreamClass), initClass,
+      sizeof(BlobStream), nullptr, static_cast<GTypeFlags>(0));
   return type;
 }
 

@@ -44,7 +44,9 @@ void readFormParts(const std::string& contentType, const std::string& body, Sche
     } else if (name && std::string(name) == "file") {
       const char* filename = static_cast<const char*>(g_hash_table_lookup(params, "filename"));
       const char* type = soup_message_headers_get_content_type(partHeaders, nullptr);
-      r.formFile = app::FileUpload{filename ? filename : "", type ? type : "application/octet-stream", std::move(content), std::nullopt};
+      r.formFile =
+          app::FileUpload{filename ? filename : "", type ? type : "application/octet-stream",
+                          std::move(content), std::nullopt};
     }
     g_free(disposition);
     g_hash_table_destroy(params);

@@ -74,7 +74,8 @@ std::map<std::string, std::string> queryOf(const char* uri) {
       gpointer k = nullptr;
       gpointer v = nullptr;
       g_hash_table_iter_init(&it, params);
-      while (g_hash_table_iter_next(&it, &k, &v)) out[static_cast<const char*>(k)] = static_cast<const char*>(v);
+      while (g_hash_table_iter_next(&it, &k, &v))
+        out[static_cast<const char*>(k)] = static_cast<const char*>(v);
       g_hash_table_unref(params);
     }
   }
@@ -97,8 +98,8 @@ GInputStream* bodyStream(SchemeResponse& r, gint64& length) {
     return blobInputStream(std::move(*r.stream));
   }
   auto* owned = new std::string(std::move(r.body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   length = static_cast<gint64>(g_bytes_get_size(bytes));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
@@ -115,7 +116,8 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse& r) {
   // style sheet without it.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", r.contentType.c_str());
-  for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : r.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -188,25 +190,27 @@ LinkClick clickOf(WebKitNavigationAction* action, bool newWindow) {
 }
 
 bool staysInWindow(const char* uri) {
-  return g_str_has_prefix(uri, "ordovan:") || g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "blob:") ||
-         g_str_has_prefix(uri, "data:");
+  return g_str_has_prefix(uri, "ordovan:") || g_str_has_prefix(uri, "about:") ||
+         g_str_has_prefix(uri, "blob:") || g_str_has_prefix(uri, "data:");
 }
 
 // The link rule, and the window never leaving its own origin: a page from elsewhere would share
 // the interface's view of the command API. Web, mailto and tel addresses go to the system's
 // default handler; the window opens no second window.
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(
+            WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
       webkit_policy_decision_download(decision);
       return TRUE;
     }
     return FALSE;
   }
   const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!uri) uri = "";
   const LinkClick click = clickOf(action, newWindow);
@@ -217,7 +221,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
   }
   if (!newWindow && staysInWindow(uri)) return FALSE;
-  if (shell->host->opensExternally(uri, click) || (!newWindow && shell->host->isExternalAddress(uri)))
+  if (shell->host->opensExternally(uri, click) ||
+      (!newWindow && shell->host->isExternalAddress(uri)))
     shell->host->openAddress(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -227,12 +232,14 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 // (the window's own icon), the larger ones for task switchers that show more.
 GList* windowIcons(WindowHost& host) {
   GList* icons = nullptr;
-  for (const char* path : {"/icon-32.png", "/icon-16.png", "/icon-64.png", "/icon-128.png", "/icon-256.png"}) {
+  for (const char* path :
+       {"/icon-32.png", "/icon-16.png", "/icon-64.png", "/icon-128.png", "/icon-256.png"}) {
     const std::string png = host.asset(path);
     if (png.empty()) continue;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (!loader) continue;
-    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                              png.size(), nullptr) &&
                       gdk_pixbuf_loader_close(loader, nullptr);
     if (GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
       icons = g_list_append(icons, g_object_ref(pixbuf));
@@ -241,7 +248,9 @@ GList* windowIcons(WindowHost& host) {
   return icons;
 }
 
-WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
+WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer view) {
+  return WEBKIT_WEB_VIEW(view);
+}
 
 // WebKitWebDriver's session drives the one window there is.
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
@@ -258,8 +267,8 @@ WebKitWebContext* newContext(bool automation) {
   if (automation) return webkit_web_context_new_ephemeral();
   char* data = g_build_filename(g_get_user_data_dir(), "ordovan", "webview", nullptr);
   char* cache = g_build_filename(g_get_user_cache_dir(), "ordovan", "webview", nullptr);
-  WebKitWebsiteDataManager* manager =
-      webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data, "base-cache-directory", cache, nullptr);
   g_free(data);
   g_free(cache);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
@@ -291,8 +300,8 @@ int windowRun(const DesktopOptions& options, WindowHost& host) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kSchemeName);
 
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                     "is-controlled-by-automation", options.automation ? TRUE : FALSE,
-                                                     nullptr));
+                                                     "is-controlled-by-automation",
+                                                     options.automation ? TRUE : FALSE, nullptr));
   if (options.automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), view);
@@ -328,8 +337,10 @@ int windowRun(const DesktopOptions& options, WindowHost& host) {
 }  // namespace
 }  // namespace ordovan::shell
 
-extern "C" __attribute__((visibility("default"))) const ordovan::shell::WindowModule* ordovan_window_module() {
-  static const ordovan::shell::WindowModule module{ordovan::shell::kWindowModuleAbi, ordovan::shell::windowOpenDisplay,
+extern "C" __attribute__((visibility("default"))) const ordovan::shell::WindowModule*
+ordovan_window_module() {
+  static const ordovan::shell::WindowModule module{ordovan::shell::kWindowModuleAbi,
+                                                   ordovan::shell::windowOpenDisplay,
                                                    ordovan::shell::windowRun};
   return &module;
 }

@@ -35,9 +35,9 @@ bool showItemOverDbus(const char* uri) {
   if (!bus) return false;
   const char* uris[] = {uri, nullptr};
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kDbusTimeoutMs, nullptr,
-      nullptr);
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, kDbusTimeoutMs, nullptr, nullptr);
   g_object_unref(bus);
   if (!reply) return false;
   g_variant_unref(reply);
@@ -71,7 +71,8 @@ class LinuxPlatform final : public Platform {
   PlatformStatus openAddress(const std::string& address) override {
     // The same limit as the granted operation: a file: or custom-scheme address never reaches
     // the system's handlers, whoever asks.
-    if (!isExternalAddress(address)) return {false, "Only web, mailto and tel addresses can be opened"};
+    if (!isExternalAddress(address))
+      return {false, "Only web, mailto and tel addresses can be opened"};
     return launchDefault(address.c_str());
   }
 

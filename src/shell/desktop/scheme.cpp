@@ -13,7 +13,9 @@ namespace {
 constexpr std::string_view kApiPrefix = "/api/";
 constexpr std::string_view kShellPrefix = "/shell/";
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, std::string_view prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 SchemeResponse refused(int status, const std::string& message) {
   SchemeResponse r;
@@ -31,9 +33,14 @@ SchemeResponse route(SchemeRequest& r, app::Api& api, Platform& platform) {
     return refused(403, "Calls are accepted only from the interface's own page.");
 
   if (startsWith(r.path, kApiPrefix)) {
-    CommandRequest c{r.method,        r.path.substr(kApiPrefix.size()), std::move(r.query),
-                     r.contentType,   std::move(r.body),                std::move(r.formJson),
-                     std::move(r.formFile), std::move(r.range)};
+    CommandRequest c{r.method,
+                     r.path.substr(kApiPrefix.size()),
+                     std::move(r.query),
+                     r.contentType,
+                     std::move(r.body),
+                     std::move(r.formJson),
+                     std::move(r.formFile),
+                     std::move(r.range)};
     app::ApiResponse a = answerCommand(api, std::move(c));
     SchemeResponse out;
     out.status = a.status;

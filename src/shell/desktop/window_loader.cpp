@@ -1,8 +1,8 @@
 // Finds and loads the window module at the moment a window is wanted, and answers its calls back
 // into the application. The module is looked for beside the executable (a build tree) and then in
-// the installed tree's private library folder, both found from /proc/self/exe so that neither the working
-// folder nor the environment decides which code runs in the window. ORDOVAN_MODULE_DIR is the
-// installed folder relative to the prefix (lib/<multiarch>/ordovan).
+// the installed tree's private library folder, both found from /proc/self/exe so that neither the
+// working folder nor the environment decides which code runs in the window. ORDOVAN_MODULE_DIR is
+// the installed folder relative to the prefix (lib/<multiarch>/ordovan).
 #include <dlfcn.h>
 #include <glib.h>
 
@@ -45,7 +45,8 @@ const WindowModule* loadModule(std::string& reason) {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char* error = ::dlerror();
-      reason = "the window module " + path.string() + " could not be loaded (" + (error ? error : "unknown error") + ")";
+      reason = "the window module " + path.string() + " could not be loaded (" +
+               (error ? error : "unknown error") + ")";
       return nullptr;
     }
     auto entry = reinterpret_cast<WindowModuleEntry>(::dlsym(handle, kWindowModuleEntry));
@@ -57,13 +58,16 @@ const WindowModule* loadModule(std::string& reason) {
     return module;
   }
   reason = "the window module " + std::string(kWindowModuleFile) + " is not installed";
-  if (!candidates.empty()) reason += " (looked in " + candidates.front().parent_path().string() + " and " +
-                                     candidates.back().parent_path().string() + ")";
+  if (!candidates.empty())
+    reason += " (looked in " + candidates.front().parent_path().string() + " and " +
+              candidates.back().parent_path().string() + ")";
   return nullptr;
 }
 
 // The user's cache folder, as GLib names it ($XDG_CACHE_HOME, else ~/.cache).
-std::filesystem::path cacheDir() { return g_get_user_cache_dir(); }
+std::filesystem::path cacheDir() {
+  return g_get_user_cache_dir();
+}
 
 class ApplicationHost final : public WindowHost {
  public:
@@ -73,7 +77,9 @@ class ApplicationHost final : public WindowHost {
     return answerSchemeRequest(std::move(request), api_, platform_);
   }
   bool carriesBody(const std::string& path) override { return schemeCarriesBody(path); }
-  bool isExternalAddress(const std::string& address) override { return shell::isExternalAddress(address); }
+  bool isExternalAddress(const std::string& address) override {
+    return shell::isExternalAddress(address);
+  }
   bool opensExternally(const std::string& address, const LinkClick& click) override {
     return shell::opensExternally(address, click);
   }
@@ -120,7 +126,8 @@ int runDesktop(const DesktopOptions& options, app::Api& api, std::ostream& err) 
   }
   // Under automation nothing is launched on the machine; the requests are recorded instead.
   RecordingPlatform recorder(systemPlatform(), automationLog(cacheDir()));
-  ApplicationHost host(api, options.automation ? static_cast<Platform&>(recorder) : systemPlatform());
+  ApplicationHost host(api,
+                       options.automation ? static_cast<Platform&>(recorder) : systemPlatform());
   return gModule->run(options, host);
 }
 
