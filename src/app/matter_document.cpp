@@ -10,6 +10,7 @@
 #include "app/view_text.hpp"
 #include "records/tables.hpp"
 #include "text/join.hpp"
+#include "text/number_text.hpp"
 
 namespace ordovan::app {
 
@@ -207,12 +208,11 @@ Json timelineBlock(const Matter& m, const Zones& zones) {
 Json documentItems(const Matter& m) {
   Json items = Json::array();
   for (const MatterDocument& d : m.documents) {
-    const auto kb = static_cast<long long>(std::floor(d.size / 1024.0 + 0.5));
     items.push_back(Json{{"id", d.id},
                          {"name", d.name},
                          {"kind", d.kind},
                          {"blobKey", d.blobKey},
-                         {"meta", "· " + d.kind + kSep + std::to_string(kb) + " KB"}});
+                         {"meta", "· " + d.kind + kSep + text::kilobytesText(d.size) + " KB"}});
   }
   return items;
 }

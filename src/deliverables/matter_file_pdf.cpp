@@ -13,6 +13,7 @@
 #include "deliverables/pdf_text.hpp"
 #include "records/tables.hpp"
 #include "text/calendar.hpp"
+#include "text/number_text.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -161,11 +162,8 @@ void documentsBlock(pdf::Composer& c, const Matter& m) {
     pdf::paragraph(c, "Transcript attached to this file.");
   }
   for (const MatterDocument& d : m.documents) {
-    // Kilobytes rounded half up; a size that is not a finite number counts as nothing.
-    const double kb = std::isfinite(d.size) ? std::floor(d.size / 1024 + 0.5) : 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", kb == 0 ? 0.0 : kb);
-    pdf::paragraph(c, d.name + " — " + d.kind + ", " + buf + " KB", kListItem);
+    pdf::paragraph(c, d.name + " — " + d.kind + ", " + text::kilobytesText(d.size) + " KB",
+                   kListItem);
   }
   for (const Intake& i : m.intakes) {
     if (i.recordingUrl) {
