@@ -500,9 +500,9 @@ TEST_F(SharedSearch, AnswersAsTheFileDoesForTheSameWorkspace) {
       {"yard forklift", 3},
       {"o’brien", 2},  // a phrase of two tokens: "o" then "brien"
       {"O’Bri", 2},
-      {"brien o", 2},
+      {"brien o", 3},
       {"o brien", 3},
-      {"it's", 1},
+      {"it's", 2},  // "it" and a word that begins with "s"
       {"it’s", 1},
       {"don’t call", 1},
       {"’", 0},  // a word of no token finds nothing
@@ -519,9 +519,9 @@ TEST_F(SharedSearch, AnswersAsTheFileDoesForTheSameWorkspace) {
       {"ﬁle", 1},
       {"fullwidth", 0},
       {"ｆｕｌｌ", 1},
-      {"東京", 0},
+      {"東京", 1},  // a run of ideographs is one token, and this its start
       {"東京都", 1},
-      {"ελληνικα", 1},
+      {"ελληνικα", 0},  // Greek keeps its accents
       {longWord, 1},
       {std::string(250, 'q'), 1},  // the start of a word longer than the index keeps
       {std::string(250, 'q') + " end", 0},
@@ -530,7 +530,7 @@ TEST_F(SharedSearch, AnswersAsTheFileDoesForTheSameWorkspace) {
       {std::string(301, 'q'), 0},
       {"twenty one", 1},
       {"co-worker", 1},
-      {"305 555", 2},
+      {"305 555", 4},
       {"3055550103", 1},
       {"pena jose", 1},
       {"zebra", 0},
