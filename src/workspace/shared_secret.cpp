@@ -6,8 +6,8 @@
 
 #include <array>
 #include <charconv>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "text/hex.hpp"
@@ -25,7 +25,8 @@ constexpr std::size_t kDigestBytes = 32;
 std::array<unsigned char, kDigestBytes> stretch(std::string_view secret, std::string_view salt,
                                                 int rounds) {
   std::array<unsigned char, kDigestBytes> digest{};
-  if (PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+  if (PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()),
                         static_cast<int>(salt.size()), rounds, EVP_sha256(),
                         static_cast<int>(digest.size()), digest.data()) != 1)
     throw std::runtime_error("Cannot fingerprint the secret");
