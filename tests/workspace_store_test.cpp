@@ -22,6 +22,7 @@
 #include "workspace/sample.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store.hpp"
+#include "workspace/store_schema.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -330,7 +331,8 @@ TEST_P(SqliteStoreTest, OpeningRefusesWhatItMustNotWriteAndLeavesItsBytesAsTheyW
          sqliteFile(
              "CREATE TABLE matters(id TEXT); CREATE TABLE blobs(key TEXT); CREATE TABLE meta(key "
              "TEXT);"
-             "PRAGMA user_version = 8;");
+             "PRAGMA user_version = " +
+             std::to_string(schema::kVersion + 1) + ";");
        },
        kNewerWorkspace},
       {"another application's database",

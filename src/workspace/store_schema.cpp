@@ -223,6 +223,11 @@ const std::vector<Step>& steps() {
       {6, [](sql::Connection* db, std::int64_t) { chunks::addPieces(db); }},
       // Search rows whose rowids say their field, with the typed word's prefixes indexed.
       {7, [](sql::Connection* db, std::int64_t) { search::rebuild(db); }},
+      // A shared store searches a table of each search row's words (a file has FTS5's index).
+      {8,
+       [](sql::Connection* db, std::int64_t) {
+         if (db->dialect() == sql::Dialect::postgresql) search::rebuild(db);
+       }},
   };
   return list;
 }
@@ -230,7 +235,8 @@ const std::vector<Step>& steps() {
 // A shared database starts at version 6 in one piece: the tables above in their latest form,
 // with PostgreSQL's types. Texts compare byte by byte ("C"), as SQLite's do, so that every
 // order and range the store asks for comes out the same on both. `rowid` stands for SQLite's
-// implicit row number. The search table is a plain one: full-text search is SQLite's.
+// implicit row number. The search table is a plain one (full-text search is SQLite's): its words
+// are kept in a table of their own, made by step 8.
 constexpr const char* kPostgresTables = R"SQL(
 CREATE TABLE matters(
   id TEXT COLLATE "C" PRIMARY KEY NOT NULL,
