@@ -93,6 +93,17 @@ CREATE INDEX IF NOT EXISTS matter_parties_by_phone ON matter_parties(phone_key) 
 CREATE INDEX IF NOT EXISTS matter_parties_by_email ON matter_parties(email_key) WHERE email IS NOT NULL;
 )SQL";
 
+// The rail's filters, each in newest-first order, so that a filtered page and its count step
+// through the admitted matters alone; the area index also lists the areas in use. The partial
+// indexes carry their condition's column too: without it SQLite reads every row to test it.
+constexpr const char* kFilterIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS matters_by_status ON matters(status, created_at DESC, id);
+CREATE INDEX IF NOT EXISTS matters_by_area ON matters(area, created_at DESC, id);
+CREATE INDEX IF NOT EXISTS matters_flagged ON matters(created_at DESC, id, open_flags)
+  WHERE open_flags > 0;
+CREATE INDEX IF NOT EXISTS matters_urgent ON matters(created_at DESC, id, urgent) WHERE urgent <> 0;
+)SQL";
+
 void fillParties(sql::Connection* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY id");
   while (st.step()) rows::writeParties(db, rows::readMatter(st.text(0)));
@@ -228,6 +239,7 @@ const std::vector<Step>& steps() {
        [](sql::Connection* db, std::int64_t) {
          if (db->dialect() == sql::Dialect::postgresql) search::rebuild(db);
        }},
+      {9, [](sql::Connection* db, std::int64_t) { sql::exec(db, kFilterIndexes); }},
   };
   return list;
 }
