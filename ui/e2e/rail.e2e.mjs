@@ -136,7 +136,8 @@ const cases = [
     const asked = [];
     page.on('request', (r) => {
       const path = new URL(r.url()).pathname;
-      if (path.startsWith('/api/')) asked.push(path);
+      // The poll for other processes' changes runs on its own clock, whatever the page does.
+      if (path.startsWith('/api/') && path !== '/api/changes') asked.push(path);
     });
     await select.selectOption('closed');
     await page.locator('aside.inspector .small-timeline li', { hasText: 'Status: closed' }).waitFor();
