@@ -11,6 +11,7 @@
 #include "workspace/postgres_address.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/sql.hpp"
+#include "workspace/store_choice.hpp"
 #include "workspace/store_schema.hpp"
 
 namespace ordovan::workspace {
@@ -172,10 +173,16 @@ WorkspaceStore::WorkspaceStore(WorkspaceStore&&) noexcept = default;
 WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&&) noexcept = default;
 
 WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws) {
-  if (ws == Workspace::firm && where.firmStore) {
-    std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
-    return WorkspaceStore(connectFirmStore(*where.firmStore, where.configDir, *vault), ws, vault);
+  if (ws == Workspace::firm) {
+    if (const StoreChoice chosen = chosenFirmStore(where); chosen.address) {
+      std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
+      return WorkspaceStore(connectFirmStore(*chosen.address, where.configDir, *vault), ws, vault);
+    }
   }
+  return openLocal(where, ws);
+}
+
+WorkspaceStore WorkspaceStore::openLocal(const Locations& where, Workspace ws) {
   try {
     ensurePrivateDir(where.dataDir);
   } catch (const std::runtime_error& e) {
