@@ -241,16 +241,16 @@ TEST_F(StoreSettingsOnServerTest, ASavedChoiceTakesEffectAtTheNextOpeningOfTheFi
   // The sample stays on this computer.
   const Json sample = call("open", Json{{"workspace", "sample"}});
   EXPECT_EQ(count(sample), static_cast<std::int64_t>(workspace::sampleMatters().size()));
-  EXPECT_TRUE(std::filesystem::exists(where().dataDir / workspace::databaseFileName(
-                                                             workspace::Workspace::sample)));
+  EXPECT_TRUE(std::filesystem::exists(where().dataDir /
+                                      workspace::databaseFileName(workspace::Workspace::sample)));
 
   call("saveStore", Json{{"address", ""}});
   EXPECT_EQ(count(call("open", Json{{"workspace", "firm"}})), 0);
 }
 
 TEST_F(StoreSettingsOnServerTest, APasswordServerIsReachedWithTheSealedPasswordOnly) {
-  const std::filesystem::path state = std::filesystem::path(std::getenv("ORDOVAN_TEST_PG"))
-                                          .parent_path();
+  const std::filesystem::path state =
+      std::filesystem::path(std::getenv("ORDOVAN_TEST_PG")).parent_path();
   const std::string address = testing::readFile(state / "password_address");
   const std::string password = testing::readFile(state / "password");
   if (address.empty() || password.empty())

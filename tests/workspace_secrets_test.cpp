@@ -7,6 +7,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/clock.hpp"
 #include "app/settings_view.hpp"
@@ -18,6 +22,7 @@
 #include "workspace/secret_vault.hpp"
 #include "workspace/settings_store.hpp"
 #include "workspace/store.hpp"
+#include "workspace/workstation_id.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -223,6 +228,27 @@ TEST_F(SecretTest, ADamagedKeyFileIsNeitherUsedNorReplaced) {
   writeFile(dir.path() / "keys" / "secret.key", "short");
   EXPECT_THROW(vault->seal("ordovan-firm", kSecret), std::runtime_error);
   EXPECT_EQ(readFile(dir.path() / "keys" / "secret.key"), "short");
+}
+
+// Processes and threads that start together on a new configuration folder agree on one name,
+// and a damaged name is an error rather than a new name that would orphan the old tokens.
+TEST(WorkstationId, OneNameForEveryoneAtOnceAndADamagedOneIsRefused) {
+  TempDir dir;
+  const std::filesystem::path config = dir.path() / "config";
+  std::vector<std::string> seen(8);
+  {
+    std::vector<std::thread> starting;
+    for (std::string& name : seen) starting.emplace_back([&] { name = workstationId(config); });
+    for (std::thread& t : starting) t.join();
+  }
+  for (const std::string& name : seen) EXPECT_EQ(name, seen.front());
+  EXPECT_EQ(seen.front().size(), 32u);
+  EXPECT_EQ(workstationId(config), seen.front());
+  EXPECT_EQ(modeOf(config / "workstation-id"), 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config), {}), 1) << "drafts left";
+  EXPECT_NE(workstationId(dir.path() / "elsewhere"), seen.front());
+  writeFile(config / "workstation-id", "not a name\n");
+  EXPECT_THROW(workstationId(config), std::runtime_error);
 }
 
 TEST(SettingsStore, ValuesRoundTripAndEveryReadFailureIsNoValue) {

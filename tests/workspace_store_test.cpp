@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "app/list_order.hpp"
@@ -438,6 +439,70 @@ TEST_P(PostgresStoreTest, ADatabaseOfAnotherApplicationOrANewerVersionIsRefusedU
       "SELECT count(*) FROM information_schema.tables WHERE table_name = 'ordovan_store'");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.integer(0), 0);
+}
+
+// Each workstation seals the intake-line secret in its own vault: a second workstation opens the
+// shared profile, is told it cannot open the secret, joins by entering the same one, and a new
+// secret set on either leaves the other asking for it again. No stored byte holds a secret.
+TEST_P(PostgresStoreTest, EachWorkstationKeepsTheSharedSecretInItsOwnVault) {
+  // The sealed-file vault of each configuration folder, as on two computers without a keyring.
+  std::optional<std::string> bus;
+  if (const char* b = std::getenv("DBUS_SESSION_BUS_ADDRESS")) bus = b;
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const auto atDesk = [&](const char* name) {
+    Locations at = where();
+    at.configDir = dir.path() / name;
+    return at;
+  };
+  const auto withLine = [](std::string secret, std::string name = "Harbor Law") {
+    Firm f = defaultFirmProfile();
+    f.name = std::move(name);
+    f.intakeLine = IntakeLine{"https://line.example.test", "harbor-key", std::move(secret)};
+    return f;
+  };
+  const auto secretAt = [&](const char* desk) {
+    WorkspaceStore store = WorkspaceStore::open(atDesk(desk), Workspace::firm);
+    return store.loadFirmProfile().value().intakeLine.value().secret;
+  };
+  const auto saveAt = [&](const char* desk, const Firm& firm) {
+    WorkspaceStore::open(atDesk(desk), Workspace::firm).saveFirmProfile(firm);
+  };
+
+  saveAt("a", withLine("first-secret-1"));
+  EXPECT_EQ(secretAt("a"), "first-secret-1");
+  EXPECT_TRUE(isUnopenedSecret(secretAt("b")));
+  // The second desk saves other fields without the secret: the first keeps it.
+  {
+    WorkspaceStore b = WorkspaceStore::open(atDesk("b"), Workspace::firm);
+    Firm seen = b.loadFirmProfile().value();
+    seen.name = "Harbor Law LLP";
+    b.saveFirmProfile(seen);
+  }
+  EXPECT_EQ(secretAt("a"), "first-secret-1");
+  saveAt("b", withLine("first-secret-1", "Harbor Law LLP"));
+  EXPECT_EQ(secretAt("a"), "first-secret-1");
+  EXPECT_EQ(secretAt("b"), "first-secret-1");
+  saveAt("a", withLine("second-secret-2", "Harbor Law LLP"));
+  EXPECT_EQ(secretAt("a"), "second-secret-2");
+  EXPECT_TRUE(isUnopenedSecret(secretAt("b"))) << "kept the replaced secret";
+  saveAt("b", withLine("second-secret-2", "Harbor Law LLP"));
+  EXPECT_EQ(secretAt("a"), "second-secret-2");
+  EXPECT_EQ(secretAt("b"), "second-secret-2");
+
+  const auto address = parseStoreAddress(*firmStore_);
+  auto db = sql::openPostgres(address.params, address.shown);
+  sql::Statement st(db.get(), "SELECT string_agg(json, ' ') FROM meta");
+  ASSERT_TRUE(st.step());
+  const std::string stored = st.text(0);
+  EXPECT_EQ(stored.find("first-secret"), std::string::npos);
+  EXPECT_EQ(stored.find("second-secret"), std::string::npos);
+
+  // Taking the secret away takes every desk's token with it.
+  saveAt("b", withLine("", "Harbor Law LLP"));
+  EXPECT_EQ(secretAt("a"), "");
+  saveAt("a", withLine("second-secret-2", "Harbor Law LLP"));
+  EXPECT_TRUE(isUnopenedSecret(secretAt("b")));
+  if (bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->c_str(), 1);
 }
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {

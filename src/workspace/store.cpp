@@ -10,9 +10,11 @@
 #include "workspace/matter_rows.hpp"
 #include "workspace/postgres_address.hpp"
 #include "workspace/sample.hpp"
+#include "workspace/shared_secret.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store_choice.hpp"
 #include "workspace/store_schema.hpp"
+#include "workspace/workstation_id.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -30,6 +32,14 @@ using rows::readMatter;
 
 std::string vaultScope(Workspace ws) {
   return "ordovan-" + std::string(workspaceName(ws));
+}
+
+std::string sealSecret(SecretVault& vault, Workspace ws, const std::string& secret) {
+  try {
+    return vault.seal(vaultScope(ws), secret);
+  } catch (const std::runtime_error& e) {
+    throw StoreError(std::string("Cannot protect the signing secret: ") + e.what());
+  }
 }
 
 }  // namespace
@@ -176,7 +186,15 @@ WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws) {
   if (ws == Workspace::firm) {
     if (const StoreChoice chosen = chosenFirmStore(where); chosen.address) {
       std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
-      return WorkspaceStore(connectFirmStore(*chosen.address, where.configDir, *vault), ws, vault);
+      std::string workstation;
+      try {
+        workstation = workstationId(where.configDir);
+      } catch (const std::runtime_error& e) {
+        throw StoreError(e.what());
+      }
+      WorkspaceStore store(connectFirmStore(*chosen.address, where.configDir, *vault), ws, vault);
+      store.workstation_ = std::move(workstation);
+      return store;
     }
   }
   return openLocal(where, ws);
@@ -395,7 +413,11 @@ std::optional<Firm> WorkspaceStore::loadFirmProfile() const {
   if (!stored) return std::nullopt;
   Firm firm = fromJson<Firm>(*stored);
   if (firm.intakeLine && !firm.intakeLine->secret.empty()) {
-    firm.intakeLine->secret = vault_->unseal(vaultScope(ws_), firm.intakeLine->secret).value_or("");
+    std::optional<std::string> mine = sharedSecret();
+    // Otherwise the profile's own token: the one of the workstation that set the secret last,
+    // which any other opens only as a stand-in.
+    firm.intakeLine->secret =
+        mine ? *mine : vault_->unseal(vaultScope(ws_), firm.intakeLine->secret).value_or("");
   }
   return firm;
 }
@@ -427,28 +449,71 @@ void WorkspaceStore::writeFirmProfile(const Firm& firm) {
   Firm stored = firm;
   if (stored.intakeLine && !stored.intakeLine->secret.empty()) {
     const std::string& secret = firm.intakeLine->secret;
-    // An unchanged secret keeps its token, so saving the other fields adds nothing to a keyring.
-    std::optional<std::string> token;
-    if (const auto before = readMeta(kFirmKey); before && before->is_object()) {
-      const auto line = before->find("intakeLine");
-      if (line != before->end() && line->is_object()) {
-        const auto old = line->find("secret");
-        if (old != line->end() && old->is_string() && !old->get<std::string>().empty() &&
-            vault_->unseal(vaultScope(ws_), old->get<std::string>()) == secret) {
-          token = old->get<std::string>();
-        }
+    std::optional<std::string> before;
+    if (const auto old = readMeta(kFirmKey); old && old->is_object()) {
+      const auto line = old->find("intakeLine");
+      if (line != old->end() && line->is_object()) {
+        const auto token = line->find("secret");
+        if (token != line->end() && token->is_string() && !token->get<std::string>().empty())
+          before = token->get<std::string>();
       }
     }
-    if (!token) {
-      try {
-        token = vault_->seal(vaultScope(ws_), secret);
-      } catch (const std::runtime_error& e) {
-        throw StoreError(std::string("Cannot protect the signing secret: ") + e.what());
-      }
+    if (!workstation_.empty()) {
+      stored.intakeLine->secret = keepSharedSecret(secret, before);
+    } else if (before && vault_->unseal(vaultScope(ws_), *before) == secret) {
+      // An unchanged secret keeps its token, so saving the other fields adds nothing to a keyring.
+      stored.intakeLine->secret = *before;
+    } else {
+      stored.intakeLine->secret = sealSecret(*vault_, ws_, secret);
     }
-    stored.intakeLine->secret = *token;
+  } else if (!workstation_.empty()) {
+    writeMeta(kSharedSecretKey, sharedSecretJson({}));
   }
   writeMeta(kFirmKey, toJson(stored));
+}
+
+std::optional<std::string> WorkspaceStore::sharedSecret() const {
+  if (workstation_.empty()) return std::nullopt;
+  const SharedSecretTokens kept = readSharedSecretTokens(readMeta(kSharedSecretKey));
+  const auto token = kept.tokens.find(workstation_);
+  if (token == kept.tokens.end()) return std::nullopt;
+  std::optional<std::string> secret = vault_->unseal(vaultScope(ws_), token->second);
+  // A token of a secret replaced since on another workstation no longer counts.
+  if (!secret || isUnopenedSecret(*secret) || !fingerprintMatches(kept.fingerprint, *secret))
+    return std::nullopt;
+  return secret;
+}
+
+std::string WorkspaceStore::keepSharedSecret(const std::string& secret,
+                                             const std::optional<std::string>& before) {
+  // A secret this workstation cannot open goes back as the token it came from, untouched.
+  if (isUnopenedSecret(secret)) return sealSecret(*vault_, ws_, secret);
+  SharedSecretTokens kept = readSharedSecretTokens(readMeta(kSharedSecretKey));
+  const bool sameSecret = !kept.fingerprint.empty() && fingerprintMatches(kept.fingerprint, secret);
+  std::string mine;
+  if (const auto own = kept.tokens.find(workstation_);
+      own != kept.tokens.end() && vault_->unseal(vaultScope(ws_), own->second) == secret) {
+    mine = own->second;
+  } else if (before && vault_->unseal(vaultScope(ws_), *before) == secret) {
+    mine = *before;
+  } else {
+    mine = sealSecret(*vault_, ws_, secret);
+  }
+  if (sameSecret) {
+    // Entered again here, or saved with the other fields: this workstation joins the others.
+    kept.tokens[workstation_] = mine;
+    writeMeta(kSharedSecretKey, sharedSecretJson(kept));
+    return before.value_or(mine);
+  }
+  // A new secret: every other workstation's token holds the old one.
+  try {
+    kept.fingerprint = fingerprintSecret(secret);
+  } catch (const std::runtime_error& e) {
+    throw StoreError(std::string("Cannot protect the signing secret: ") + e.what());
+  }
+  kept.tokens = {{workstation_, mine}};
+  writeMeta(kSharedSecretKey, sharedSecretJson(kept));
+  return mine;
 }
 
 Firm prepareWorkspace(WorkspaceStore& store) {

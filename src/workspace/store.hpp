@@ -308,12 +308,20 @@ class WorkspaceStore {
 
   std::optional<Json> readMeta(std::string_view key) const;
   void writeFirmProfile(const Firm& firm);
+  // The token to store in the profile for `secret` on a shared store, keeping this
+  // workstation's own token beside the others' (shared_secret.hpp).
+  std::string keepSharedSecret(const std::string& secret, const std::optional<std::string>& before);
+  // This workstation's opened secret on a shared store, when it keeps the current one.
+  std::optional<std::string> sharedSecret() const;
   void writeMeta(std::string_view key, const Json& value);
 
   void prepare();
 
   Workspace ws_ = Workspace::firm;
   std::shared_ptr<SecretVault> vault_;
+  // On a shared store, the workstation whose vault made the tokens this handle reads and writes;
+  // empty where one workstation holds the store alone.
+  std::string workstation_;
   std::unique_ptr<sql::Connection> db_;
   int depth_ = 0;  // open transactions of `transact`, the outermost holding the database's
   std::int64_t ownWrites_ = 0;  // write transactions this handle committed

@@ -21,8 +21,7 @@ StoreChoice chosenFirmStore(const Locations& where) {
 
 StoreFound probeFirmStore(std::string_view address, const std::filesystem::path& configDir,
                           SecretVault& vault, const std::optional<std::string>& password) {
-  const std::unique_ptr<sql::Connection> db =
-      connectFirmStore(address, configDir, vault, password);
+  const std::unique_ptr<sql::Connection> db = connectFirmStore(address, configDir, vault, password);
   StoreFound found;
   found.location = db->describe();
   try {

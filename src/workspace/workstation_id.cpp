@@ -1,0 +1,67 @@
+#include "workspace/workstation_id.hpp"
+
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "text/hex.hpp"
+#include "text/read_file.hpp"
+#include "text/replace_file.hpp"
+#include "workspace/data_dir.hpp"
+
+namespace ordovan::workspace {
+namespace {
+
+constexpr const char* kFileName = "workstation-id";
+constexpr std::size_t kIdDigits = 32;
+
+bool wellFormed(const std::string& id) {
+  return id.size() == kIdDigits && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string readId(const std::filesystem::path& file) {
+  text::FileRead read = text::readFileCapped(file.string(), 256, "a workstation name");
+  if (!read.bytes) throw std::runtime_error(read.error);
+  std::string id = std::move(*read.bytes);
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+  return id;
+}
+
+}  // namespace
+
+std::string workstationId(const std::filesystem::path& configDir) {
+  ensurePrivateDir(configDir);
+  const std::filesystem::path file = configDir / kFileName;
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    std::string id = readId(file);
+    if (wellFormed(id)) return id;
+    throw std::runtime_error("The workstation name in " + file.string() + " is damaged");
+  }
+  std::array<unsigned char, kIdDigits / 2> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    throw std::runtime_error("No random bytes for the workstation name");
+  const std::string id = text::hexEncode(bytes);
+  // Written whole under a private name, then linked into place: link() never replaces, so of
+  // two processes making a name at once exactly one publishes it.
+  const std::filesystem::path draft = configDir / (std::string(kFileName) + "." + id + ".new");
+  text::replaceFile(draft.string(), id + "\n");
+  const int linked = ::link(draft.c_str(), file.c_str());
+  const int linkError = errno;
+  std::filesystem::remove(draft, ec);
+  if (linked != 0 && linkError != EEXIST)
+    throw std::runtime_error("Cannot keep the workstation name in " + file.string() + ": " +
+                             std::strerror(linkError));
+  if (linked == 0) return id;
+  std::string winner = readId(file);
+  if (!wellFormed(winner))
+    throw std::runtime_error("The workstation name in " + file.string() + " is damaged");
+  return winner;
+}
+
+}  // namespace ordovan::workspace
