@@ -218,8 +218,7 @@ TEST_F(StoreSettingsOnServerTest, ATestSaysWhatTheDatabaseHoldsAndOnlyAnOrdovanS
     EXPECT_NE(tested["message"].get<std::string>().find(c.message), std::string::npos) << tested;
     const ApiResponse saved = send("saveStore", Json{{"address", c.address}});
     EXPECT_EQ(saved.status, c.accepted ? 200 : 400) << saved.body;
-    if (c.accepted) EXPECT_EQ(savedAddress(), c.address);
-    if (!c.accepted) EXPECT_NE(savedAddress(), c.address);
+    EXPECT_EQ(savedAddress() == c.address, c.accepted);
   }
   // Neither the test nor the save made anything in the empty database.
   EXPECT_EQ(tablesIn(empty), 0);
@@ -287,9 +286,11 @@ TEST_F(StoreSettingsOnServerTest, APasswordServerIsReachedWithTheSealedPasswordO
   EXPECT_EQ(cli({"store", "check"}).status, 0);
 
   // Nowhere in what Ordovan wrote or answered (the input the test handed it aside).
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
-    if (e.is_regular_file() && e.path().filename() != "stdin")
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (e.is_regular_file() && e.path().filename() != "stdin") {
       EXPECT_EQ(testing::readFile(e.path()).find(password), std::string::npos) << e.path();
+    }
+  }
   for (const Json& answer : {untested, wrong, saved, call("storeChoice")})
     EXPECT_EQ(answer.dump().find(password), std::string::npos);
   EXPECT_NE(testing::readFile(where().settings() / "settings.json").find(target),

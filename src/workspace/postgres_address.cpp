@@ -153,11 +153,11 @@ std::unique_ptr<sql::Connection> connectFirmStore(std::string_view address,
   if (password && !password->empty()) {
     parsed.params.emplace_back("password", *password);
   } else if (const auto token = file.get(parsed.key)) {
-    const auto password = vault.unseal(scopeOf(parsed), *token);
-    if (!password || isUnopenedSecret(*password))
+    const auto saved = vault.unseal(scopeOf(parsed), *token);
+    if (!saved || isUnopenedSecret(*saved))
       throw StoreError("The saved password of the firm store " + parsed.shown +
                        " can't be opened; save it again with `ordovan store password`.");
-    parsed.params.emplace_back("password", *password);
+    parsed.params.emplace_back("password", *saved);
   }
   try {
     return sql::openPostgres(parsed.params, parsed.shown);
