@@ -50,7 +50,8 @@ void BM_OpenAndRail10k(benchmark::State& state) {
     app::Controller c(where);
     const auto opened = c.open(workspace::Workspace::firm, std::nullopt);
     const app::Zones zones{opened->firm.timezone, "UTC"};
-    const Json rail = app::railView(opened->firstRows, opened->newMarks, "2026-03-03", zones);
+    const Json rail = app::railView(opened->firstRows, opened->newMarks.among(opened->firstRows),
+                                    "2026-03-03", zones);
     benchmark::DoNotOptimize(rail.size());
   }
 }

@@ -6,6 +6,9 @@
 // /tmp/ordovan-scale there) instead of generating them again; the writes then go to a copy, and so
 // does the whole workspace when it is of an older schema (opening it would migrate it in place;
 // point DIR at workspaces migrated once to spare the copy and the migration on every run).
+// ORDOVAN_BENCH_PG=postgresql://... names a PostgreSQL database holding the 10,000-matter workspace
+// (copied there once with `ordovan store migrate --to`): the same searches are then timed on it as
+// well, in the same run. Compare the wall times ("Time"): the shared store's work is the server's.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -126,6 +129,17 @@ void BM_Search(benchmark::State& state) {
   state.SetLabel(kQueries[state.range(1)]);
 }
 
+// The same searches on the shared store named by ORDOVAN_BENCH_PG (the 10,000-matter workspace).
+void BM_SearchShared(benchmark::State& state) {
+  const char* address = std::getenv("ORDOVAN_BENCH_PG");
+  Locations where = workspaceOf(10000).where();
+  where.firmStore = address;
+  const WorkspaceStore store = WorkspaceStore::open(where, Workspace::firm);
+  const SearchQuery q{kQueries[state.range(0)], {}, {}, false, false, 500};
+  for (auto _ : state) benchmark::DoNotOptimize(searchMatters(store, q).count);
+  state.SetLabel(kQueries[state.range(0)]);
+}
+
 void BM_CheckName(benchmark::State& state) {
   WorkspaceStore store = WorkspaceStore::open(
       workspaceOf(static_cast<std::size_t>(state.range(0))).where(), Workspace::firm);
@@ -176,6 +190,15 @@ void sizeArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Search)->Apply(searchArgs)->Unit(benchmark::kMillisecond);
+const bool kSharedRegistered = [] {
+  const char* address = std::getenv("ORDOVAN_BENCH_PG");
+  if (address != nullptr && *address != '\0')
+    benchmark::RegisterBenchmark("BM_SearchShared", BM_SearchShared)
+        ->DenseRange(0, static_cast<int>(std::size(kQueries)) - 1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  return true;
+}();
 BENCHMARK(BM_CheckName)->Apply(sizeArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListSummaries)->Apply(sizeArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutMatter)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,8 @@
 #   open      `POST /api/open` against `ordovan serve` (the rail's opening answer; median of 3)
 #   list      `ordovan list` (median of 3)
 #   show      `ordovan show` of one matter (median of 3)
+#   search    `ordovan search` of a surname one matter in twenty has, and of a phrase on a line of
+#             every transcript (median of 3)
 # Usage: bench/store_backends.sh [BUILD_DIR=build] [N=10000]
 # Figures: wall seconds and peak resident MB of the ordovan process (open: seconds of the request).
 set -euo pipefail
@@ -76,4 +78,6 @@ run_both add-call "$ordovan" --data-dir "$root/data" add-call "$root/call.txt" -
 run_both list "$ordovan" --data-dir "$root/data" list --workspace firm
 number="$("$ordovan" --data-dir "$root/data" list --json --workspace firm | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["no"])')"
 run_both show "$ordovan" --data-dir "$root/data" show "$number" --workspace firm
+run_both search "$ordovan" --data-dir "$root/data" search quiroga --workspace firm
+run_both search "$ordovan" --data-dir "$root/data" search "urgent care" --workspace firm
 row open "$(median_of_3_printed open_once)" "$(median_of_3_printed open_once --store "$pg")"

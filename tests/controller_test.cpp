@@ -154,11 +154,19 @@ TEST_F(ControllerTest, MarksMattersCreatedAfterLastOpenedAndPutsThemFirst) {
   Controller c(where_);
   const auto opened = c.open(Workspace::firm, "gone");
   ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->newMarks, (std::vector<std::string>{"a", "d"}));
+  EXPECT_EQ(opened->newMarks.ids(), (std::vector<std::string>{"a", "d"}));
   std::vector<std::string> order;
   for (const auto& s : opened->firstRows) order.push_back(s.id);
   EXPECT_EQ(order, (std::vector<std::string>{"d", "a", "b", "c"}));
   EXPECT_EQ(opened->selected, "d") << "an unknown selection gives way to the newest matter";
+  // Another process stores a matter created after the last opening, the newest of all: the
+  // marks stay those the opening found, so it is listed after them, unmarked.
+  store().putMatters({newMatter("e", "2026-01-07T08:00:00.000Z")});
+  std::vector<std::string> paged;
+  for (const auto& s : c.listPage({}, 0, 10).page.rows) paged.push_back(s.id);
+  EXPECT_EQ(paged, (std::vector<std::string>{"d", "a", "e", "b", "c"}));
+  EXPECT_FALSE(c.markedNew("e"));
+  EXPECT_TRUE(c.markedNew("a"));
   // The stamp moved on: opening again marks nothing.
   EXPECT_TRUE(c.open(Workspace::firm, std::nullopt)->newMarks.empty());
 }
@@ -423,7 +431,7 @@ TEST_F(ControllerTest, BuiltCallsWithTheSameStartAndLengthNeverReplaceEachOther)
   EXPECT_NE(a.matter.id, b.matter.id);
   EXPECT_NE(a.matter.no, b.matter.no);
   EXPECT_EQ(c.current().count, 2);
-  EXPECT_EQ(c.current().newMarks, (std::vector<std::string>{a.matter.id, b.matter.id}));
+  EXPECT_EQ(c.current().newMarks.ids(), (std::vector<std::string>{a.matter.id, b.matter.id}));
   ASSERT_EQ(b.steps.size(), 6u);
   EXPECT_EQ(b.steps[0], "Read 6 transcript lines and kept the recording (3.2 MB)");
   EXPECT_EQ(b.steps[5], "Next action set");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -105,7 +106,7 @@ TEST_F(IntakeLineApiTest, APullAfterOpeningStoresMarksSelectsAndAnnounces) {
   const Json& item = pulled["rail"]["items"][0];
   EXPECT_TRUE(item["isNew"].get<bool>());
   EXPECT_EQ(pulled["selected"], item["id"]);
-  EXPECT_EQ(pulled["newMarks"], Json::array({item["id"]}));
+  EXPECT_EQ(pulled["newCount"], 1);
   EXPECT_EQ(call("list")["since"], pulled["since"]);
   const Json stored = call("matter", Json{{"id", item["id"]}});
   EXPECT_EQ(stored["document"]["no"], item["no"]);
@@ -117,7 +118,8 @@ TEST_F(IntakeLineApiTest, APullAfterOpeningStoresMarksSelectsAndAnnounces) {
   EXPECT_EQ(again["rail"]["count"], 1);
   EXPECT_TRUE(again["selected"].is_null());
   EXPECT_EQ(again["since"], pulled["since"]);
-  EXPECT_EQ(again["newMarks"], pulled["newMarks"]);
+  EXPECT_EQ(again["newCount"], 1);
+  EXPECT_TRUE(again["rail"]["items"][0]["isNew"].get<bool>());
 
   // The next opening clears the message.
   EXPECT_TRUE(call("open", Json{{"workspace", "firm"}})["since"].is_null());
@@ -133,15 +135,16 @@ TEST_F(IntakeLineApiTest, SeveralCallsAreNumberedInOrderAndTheLastIsSelected) {
   const Json pulled = call("pull");
   EXPECT_EQ(pulled["since"], "Since you last looked: 2 new matters, 2:14 AM, 11:05 AM");
   ASSERT_EQ(pulled["rail"]["count"], 2);
-  std::vector<std::string> numbers;
-  std::string lastId;
-  for (const Json& id : pulled["newMarks"]) {
-    const Json m = call("matter", Json{{"id", id}});
-    numbers.push_back(m["document"]["no"]);
-    lastId = id;
+  EXPECT_EQ(pulled["newCount"], 2);
+  // Both marked, numbered in the order they arrived; the last to arrive is selected.
+  std::map<std::string, std::string> byNumber;
+  for (const Json& item : pulled["rail"]["items"]) {
+    EXPECT_TRUE(item["isNew"].get<bool>());
+    byNumber[call("matter", Json{{"id", item["id"]}})["document"]["no"]] = item["id"];
   }
-  EXPECT_EQ(numbers, (std::vector<std::string>{"OV-2026-0001", "OV-2026-0002"}));
-  EXPECT_EQ(pulled["selected"], lastId);
+  ASSERT_EQ(byNumber.size(), 2U);
+  EXPECT_EQ(byNumber.begin()->first, "OV-2026-0001");
+  EXPECT_EQ(pulled["selected"], byNumber["OV-2026-0002"]);
 }
 
 TEST_F(IntakeLineApiTest, AFailedPullShowsItsToastClearsBusyAndKeepsTheCursor) {
@@ -256,7 +259,7 @@ TEST_F(IntakeLineApiTest, WorkGoesOnWhileAPullWaitsAndNothingIsLost) {
   EXPECT_TRUE(pulled["busy"].is_null());
   ASSERT_EQ(pulled["rail"]["count"], 2);
   EXPECT_EQ(call("matter", Json{{"id", pulled["selected"]}})["document"]["no"], "OV-2026-0002");
-  EXPECT_EQ(pulled["newMarks"].size(), 2U);
+  EXPECT_EQ(pulled["newCount"], 2);
 }
 
 // A pull that answers after a switch to the sample workspace stores its matters in the firm's
@@ -277,7 +280,7 @@ TEST_F(IntakeLineApiTest, APullOvertakenByASwitchKeepsItsMattersInTheirWorkspace
   EXPECT_EQ(pulled["workspace"], "sample");
   EXPECT_TRUE(pulled["selected"].is_null());
   EXPECT_TRUE(pulled["since"].is_null());
-  EXPECT_EQ(pulled["newMarks"], sample["newMarks"]);
+  EXPECT_EQ(pulled["newCount"], sample["newCount"]);
   EXPECT_EQ(pulled["rail"]["count"], 5);
   EXPECT_EQ(call("open", Json{{"workspace", "firm"}})["rail"]["count"], 1);
 }

@@ -1,5 +1,8 @@
 // Search through the command API: each field a matter is found by, accents and phone forms,
-// filters, where each hit matched, and texts that must stay words (never query syntax).
+// filters, where each hit matched, and texts that must stay words (never query syntax), with the
+// firm workspace in a file and in a shared PostgreSQL database. Then the shared store's own cases:
+// the same answers as the file for the same workspace, writes through one connection found
+// through another, and a shared store of the version before brought up to date.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -12,7 +15,10 @@
 #include "app/controller.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/postgres_db.hpp"
+#include "support/search_answer.hpp"
 #include "support/temp_dir.hpp"
+#include "workspace/postgres_address.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/search_index.hpp"
 
@@ -21,12 +27,22 @@ namespace {
 
 using workspace::Workspace;
 
-class SearchTest : public ::testing::Test {
+enum class Backend { sqlite, postgresql };
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
+}
+
+class SearchTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     fixClock(*parseInstantMs("2026-03-03T15:00:00.000Z"));
-    controller_ = std::make_unique<Controller>(
-        workspace::Locations{dir_.path() / "data", dir_.path() / "config"});
+    if (GetParam() == Backend::postgresql) {
+      const auto cluster = testing::postgresCluster();
+      if (!cluster) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
+      where_.firmStore = testing::freshPostgresDatabase(*cluster);
+    }
+    controller_ = std::make_unique<Controller>(where_);
     ASSERT_TRUE(controller_->open(Workspace::firm, std::nullopt));
     Party client;
     client.name = "José Peña";
@@ -78,10 +94,14 @@ class SearchTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
+  workspace::Locations where_{dir_.path() / "data", dir_.path() / "config"};
   std::unique_ptr<Controller> controller_;
 };
 
-TEST_F(SearchTest, EachFieldAccentsAndPhoneForms) {
+// What only a workspace file has: its FTS5 table, read here from outside the store.
+using FileSearchTest = SearchTest;
+
+TEST_P(SearchTest, EachFieldAccentsAndPhoneForms) {
   struct Case {
     const char* text;
     const char* no;     // the one matter found, or nullptr for none
@@ -125,7 +145,7 @@ TEST_F(SearchTest, EachFieldAccentsAndPhoneForms) {
   }
 }
 
-TEST_F(SearchTest, HitsMarkTheTermInAnExcerpt) {
+TEST_P(SearchTest, HitsMarkTheTermInAnExcerpt) {
   const Json body = parseJson(search(Json{{"text", "305-555-0199"}}).body);
   const Json& hits = body["items"][0]["hits"];
   bool line = false;
@@ -141,7 +161,7 @@ TEST_F(SearchTest, HitsMarkTheTermInAnExcerpt) {
   EXPECT_TRUE(line) << body.dump();
 }
 
-TEST_F(SearchTest, FiltersCombineWithTheText) {
+TEST_P(SearchTest, FiltersCombineWithTheText) {
   auto count = [&](const Json& q) { return parseJson(search(q).body)["count"].get<int>(); };
   EXPECT_EQ(count(Json::object()), 2);
   EXPECT_EQ(count(Json{{"status", "engaged"}}), 1);
@@ -153,7 +173,7 @@ TEST_F(SearchTest, FiltersCombineWithTheText) {
 
 // Matters whose number, title or a party's name matched come before those that only mention the
 // words; among matters whose best hit is in the same field, the one added last comes first.
-TEST_F(SearchTest, BestFieldFirstThenTheNewest) {
+TEST_P(SearchTest, BestFieldFirstThenTheNewest) {
   auto add = [&](const char* no, const char* title, std::vector<std::string> lines) {
     Matter m = workspace::sampleMatter(no, title, "personal-injury", "2026-03-02T11:00:00.000Z",
                                        "new", "Summary.", {}, {"Call back.", "2026-03-03"});
@@ -201,7 +221,7 @@ TEST_F(SearchTest, BestFieldFirstThenTheNewest) {
 // stands in the title, a party's name, a note, a document or transcript lines of different
 // matters, several times in some, so matters tie and interleave by field and have more matching
 // rows than hits shown.
-TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
+TEST_P(FileSearchTest, APageIsTheHeadOfTheWholeRanking) {
   for (int i = 0; i < 40; ++i) {
     char no[32];
     std::snprintf(no, sizeof no, "OV-2025-%04d", i + 1);
@@ -243,7 +263,7 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
     }
     controller_->onBuilt(m, std::nullopt);
   }
-  const workspace::Locations where{dir_.path() / "data", dir_.path() / "config"};
+  const workspace::Locations& where = where_;
   sqlite3* db = nullptr;
   ASSERT_EQ(
       sqlite3_open((where.dataDir / workspace::databaseFileName(Workspace::firm)).c_str(), &db),
@@ -343,7 +363,7 @@ TEST_F(SearchTest, APageIsTheHeadOfTheWholeRanking) {
   sqlite3_close(db);
 }
 
-TEST_F(SearchTest, QuerySyntaxIsOnlyWords) {
+TEST_P(SearchTest, QuerySyntaxIsOnlyWords) {
   // Each is either a plain search (200, whatever it finds) or a clear refusal (400), never a
   // failed query.
   const std::string texts[] = {"\"",
@@ -378,6 +398,191 @@ TEST_F(SearchTest, QuerySyntaxIsOnlyWords) {
                              "a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g"}})
                 .status,
             400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SearchTest,
+                         ::testing::Values(Backend::sqlite, Backend::postgresql), backendName);
+INSTANTIATE_TEST_SUITE_P(File, FileSearchTest, ::testing::Values(Backend::sqlite), backendName);
+
+// A file and a shared database holding the same matters, opened as the store opens them.
+class SharedSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto cluster = testing::postgresCluster();
+    if (!cluster) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
+    address_ = testing::freshPostgresDatabase(*cluster);
+  }
+  workspace::Locations local() const { return {dir_.path() / "data", dir_.path() / "config"}; }
+  workspace::Locations shared() const {
+    workspace::Locations at = local();
+    at.firmStore = address_;
+    return at;
+  }
+  void rawExec(const std::string& sqlText) const {
+    const auto address = workspace::parseStoreAddress(address_);
+    workspace::sql::openPostgres(address.params, address.shown)->exec(sqlText);
+  }
+
+  testing::TempDir dir_;
+  std::string address_;
+};
+
+Matter matterOf(const std::string& no, const std::string& title, const std::string& createdAt,
+                const std::vector<std::string>& partyNames, const std::vector<std::string>& lines,
+                const std::string& status = "new") {
+  std::vector<Party> parties;
+  for (const std::string& name : partyNames) {
+    Party p;
+    p.name = name;
+    p.role = parties.empty() ? "client" : "opposing party";
+    p.kind = "person";
+    if (parties.empty()) p.phone = "(305) 555-01" + no.substr(no.size() - 2);
+    parties.push_back(p);
+  }
+  Matter m =
+      workspace::sampleMatter(no, title, status == "new" ? "personal-injury" : "employment",
+                              createdAt, status, "Summary.", parties, {"Call back.", "2026-03-02"});
+  Intake in;
+  in.id = "vl-" + no;
+  in.startedAt = createdAt;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    in.lines.push_back({static_cast<int>(i + 1), "caller", lines[i], 0.0});
+  m.intakes = {in};
+  return m;
+}
+
+// Words that FTS5 cuts and folds in ways of its own (apostrophes and dashes inside a word,
+// ligatures, full-width letters, dotted capitals, scripts without spaces, words longer than the
+// shared store's word index keeps), asked every way: the shared store answers byte for byte as
+// the file does, so a difference in how either cuts a word or reads a phrase shows here.
+TEST_F(SharedSearch, AnswersAsTheFileDoesForTheSameWorkspace) {
+  const std::string longWord(300, 'q');
+  std::string longAccented;
+  for (int i = 0; i < 150; ++i) longAccented += "é";
+  const std::vector<Matter> list = {
+      matterOf("OV-2026-0101", "O’Brien — forklift at the yard", "2026-01-01T10:00:00.000Z",
+               {"Siobhán O’Brien", "Brackwater Pallet Co."},
+               {"The forklift tipped at the Quillmoor yard.", "It's my foot, the left one.",
+                "Call me at 305-555-0101 after five."}),
+      matterOf(
+          "OV-2026-0102", "Straße accident in İstanbul", "2026-01-02T10:00:00.000Z",
+          {"Jürgen Weiß", "Zoë Ångström"},
+          {"The ﬁle was lost at the Ｆｕｌｌｗｉｄｔｈ desk.", "東京都 office, Ελληνικά forms.",
+           "A word " + longWord + " and " + longAccented + " end."}),
+      matterOf("OV-2026-0103", "Peña — dog bite", "2026-01-03T10:00:00.000Z",
+               {"José Peña", "Ana O'Brien"},
+               {"A dog bit me at the yard, the forklift yard.", "Don't call before five.",
+                "twenty-one stitches, co-worker saw it"},
+               "engaged"),
+      matterOf(
+          "OV-2026-0104", "Lindqvist — forklift fall", "2026-01-04T10:00:00.000Z",
+          {"Erik Lindqvist"},
+          {"forklift forklift forklift", "brien o", "The yard forklift and the forklift yard."}),
+  };
+  {
+    workspace::WorkspaceStore file = workspace::WorkspaceStore::open(local(), Workspace::firm);
+    workspace::WorkspaceStore pg = workspace::WorkspaceStore::open(shared(), Workspace::firm);
+    ASSERT_TRUE(pg.shared());
+    file.putMatters(list);
+    pg.putMatters(list);
+  }
+  workspace::WorkspaceStore file = workspace::WorkspaceStore::open(local(), Workspace::firm);
+  workspace::WorkspaceStore pg = workspace::WorkspaceStore::open(shared(), Workspace::firm);
+  struct Case {
+    std::string text;
+    std::int64_t found;  // on both
+  };
+  const Case cases[] = {
+      {"forklift", 3},
+      {"fork", 3},
+      {"f", 4},
+      {"forklift yard", 3},
+      {"yard forklift", 3},
+      {"o’brien", 2},  // a phrase of two tokens: "o" then "brien"
+      {"O’Bri", 2},
+      {"brien o", 3},
+      {"o brien", 3},
+      {"it's", 2},  // "it" and a word that begins with "s"
+      {"it’s", 1},
+      {"don’t call", 1},
+      {"’", 0},  // a word of no token finds nothing
+      {"forklift —", 0},
+      {"“forklift”", 3},
+      {"straße", 1},
+      {"strasse", 0},
+      {"weiss", 0},
+      {"weiß", 1},
+      {"istanbul", 1},
+      {"İSTANBUL", 1},
+      {"zoe angstrom", 1},
+      {"file", 0},
+      {"ﬁle", 1},
+      {"fullwidth", 0},
+      {"ｆｕｌｌ", 1},
+      {"東京", 1},  // a run of ideographs is one token, and this its start
+      {"東京都", 1},
+      {"ελληνικα", 0},  // Greek keeps its accents
+      {longWord, 1},
+      {std::string(250, 'q'), 1},  // the start of a word longer than the index keeps
+      {std::string(250, 'q') + " end", 0},
+      {"end " + std::string(250, 'q'), 1},
+      {longAccented.substr(0, 200), 1},
+      {std::string(301, 'q'), 0},
+      {"twenty one", 1},
+      {"co-worker", 1},
+      {"305 555", 4},
+      {"3055550103", 1},
+      {"pena jose", 1},
+      {"zebra", 0},
+      {"", 4},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{500}}) {
+      workspace::SearchQuery q{c.text, {}, {}, false, false, limit};
+      const std::string expected = testing::searchAnswer(workspace::searchMatters(file, q));
+      EXPECT_EQ(testing::searchAnswer(workspace::searchMatters(pg, q)), expected)
+          << "\"" << c.text << "\" limit " << limit;
+      EXPECT_EQ(workspace::searchMatters(pg, q).count, c.found) << c.text;
+      q.status = "engaged";
+      EXPECT_EQ(testing::searchAnswer(workspace::searchMatters(pg, q)),
+                testing::searchAnswer(workspace::searchMatters(file, q)))
+          << "\"" << c.text << "\", engaged";
+    }
+  }
+}
+
+// Two workstations on one database: what one writes, the other's search finds at once, and a
+// change replaces the words the matter had (the words are written in the matter's transaction).
+// Then the store as the version before left it, without a table of words: opening brings it up
+// to date and the search answers the same.
+TEST_F(SharedSearch, AWriteThroughOneConnectionIsFoundThroughAnother) {
+  workspace::WorkspaceStore one = workspace::WorkspaceStore::open(shared(), Workspace::firm);
+  workspace::WorkspaceStore other = workspace::WorkspaceStore::open(shared(), Workspace::firm);
+  auto found = [](const workspace::WorkspaceStore& store, const std::string& text) {
+    const auto r = workspace::searchMatters(store, {text, {}, {}, false, false, 500});
+    std::vector<std::string> numbers;
+    for (const auto& m : r.matches) numbers.push_back(m.summary.no);
+    return numbers;
+  };
+  Matter m = matterOf("OV-2026-0201", "Quillmoor forklift", "2026-02-01T10:00:00.000Z",
+                      {"Rosalind Quiroga"}, {"The pallet fell."});
+  one.putMatter(m);
+  EXPECT_EQ(found(other, "quiroga"), std::vector<std::string>{"OV-2026-0201"});
+  EXPECT_EQ(found(other, "quillm"), std::vector<std::string>{"OV-2026-0201"});
+  m.title = "Brackwater dog bite";
+  one.putMatter(m);
+  EXPECT_TRUE(found(other, "quillmoor").empty());
+  EXPECT_EQ(found(other, "brackwater"), std::vector<std::string>{"OV-2026-0201"});
+  other.putMatter(matterOf("OV-2026-0202", "Quiroga — second matter", "2026-02-02T10:00:00.000Z",
+                           {"Ana Quiroga"}, {"Again."}));
+  const std::vector<std::string> both = {"OV-2026-0202", "OV-2026-0201"};
+  EXPECT_EQ(found(one, "quiroga"), both);
+
+  rawExec("DROP TABLE matter_search_terms; UPDATE ordovan_store SET version = 7");
+  const workspace::WorkspaceStore reopened =
+      workspace::WorkspaceStore::open(shared(), Workspace::firm);
+  EXPECT_EQ(found(reopened, "quiroga"), both);
+  EXPECT_EQ(found(reopened, "brackwater"), std::vector<std::string>{"OV-2026-0201"});
 }
 
 }  // namespace

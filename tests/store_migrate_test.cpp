@@ -1,7 +1,8 @@
 // `ordovan store migrate`: a firm workspace file copied into an empty PostgreSQL database, read
-// back the same (matters, recordings in pieces, the cursor, the profile with its secret), the
-// file left as it was, and a database that holds anything refused. Then the shared store in use:
-// the conflict lookup, numbering and ordering give on PostgreSQL what they give on SQLite.
+// back the same (matters, their search, recordings in pieces, the cursor, the profile with its
+// secret), the file left as it was, and a database that holds anything refused. Then the shared
+// store in use: search, the conflict lookup, numbering and ordering give on PostgreSQL what they
+// give on SQLite.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "records/tables.hpp"
 #include "support/cli_runner.hpp"
 #include "support/postgres_db.hpp"
+#include "support/search_answer.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/store.hpp"
@@ -110,6 +112,14 @@ TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
       }
     }
     EXPECT_EQ(pg.matterNumbersOfYear(2024).size(), count);
+    // Search comes along: the copy answers as the file does.
+    EXPECT_GT(searchMatters(pg, {"quiroga", {}, {}, false, false, 20}).count, 0);
+    for (const std::string text : {"quiroga", "quill", "305 555", "the"}) {
+      const SearchQuery q{text, {}, {}, false, false, 20};
+      EXPECT_EQ(testing::searchAnswer(searchMatters(pg, q)),
+                testing::searchAnswer(searchMatters(file, q)))
+          << text;
+    }
 
     // A database that holds anything is refused, and keeps what it held.
     const testing::CliResult again = cli({"store", "migrate", "--to", address});

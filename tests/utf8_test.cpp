@@ -115,4 +115,20 @@ TEST(NumberText, WritesNumbersAsJavaScriptDoes) {
   for (const Case& c : cases) EXPECT_EQ(numberToText(c.v), c.text) << c.text;
 }
 
+// A stored document's size on the screen and in the PDF: a size far past any integer type is
+// written out, not cast (that was undefined), and what is not a number reads as nothing.
+TEST(NumberText, KilobytesRoundHalfUpAndTakeAnySize) {
+  struct Case {
+    double bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, "0"},         {511, "0"},       {512, "1"},
+      {1536, "2"},      {-5, "0"},        {-1024, "-1"},
+      {1.0 / 0.0, "0"}, {0.0 / 0.0, "0"}, {1024.0 * 1e20, "100000000000000000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kilobytesText(c.bytes), c.text) << c.bytes;
+  EXPECT_EQ(kilobytesText(1e300).size(), 297u);
+}
+
 }  // namespace

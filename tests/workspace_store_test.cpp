@@ -14,6 +14,7 @@
 
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
+#include "records/instant.hpp"
 #include "records/tables.hpp"
 #include "support/postgres_db.hpp"
 #include "support/temp_dir.hpp"
@@ -22,6 +23,7 @@
 #include "workspace/sample.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store.hpp"
+#include "workspace/store_schema.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -330,7 +332,8 @@ TEST_P(SqliteStoreTest, OpeningRefusesWhatItMustNotWriteAndLeavesItsBytesAsTheyW
          sqliteFile(
              "CREATE TABLE matters(id TEXT); CREATE TABLE blobs(key TEXT); CREATE TABLE meta(key "
              "TEXT);"
-             "PRAGMA user_version = 8;");
+             "PRAGMA user_version = " +
+             std::to_string(schema::kVersion + 1) + ";");
        },
        kNewerWorkspace},
       {"another application's database",
@@ -439,6 +442,70 @@ TEST_P(PostgresStoreTest, ADatabaseOfAnotherApplicationOrANewerVersionIsRefusedU
       "SELECT count(*) FROM information_schema.tables WHERE table_name = 'ordovan_store'");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.integer(0), 0);
+}
+
+// A workspace of the version before the filter indexes gains them when opened, keeps its
+// matters, and a filtered page is read through them (no pass over the table).
+TEST_P(StoreTest, AWorkspaceBeforeTheFilterIndexesGainsThem) {
+  std::vector<Matter> batch;
+  for (int i = 0; i < 12; ++i) {
+    char no[16];
+    std::snprintf(no, sizeof no, "OV-2026-%04d", i + 1);
+    Matter m = matterNo(no, formatInstant(*parseInstantMs("2026-01-01T00:00:00.000Z") + i * 60000));
+    m.status = i % 3 == 0 ? "closed" : "new";
+    batch.push_back(std::move(m));
+  }
+  {
+    WorkspaceStore store = open(Workspace::firm);
+    store.putMatters(batch);
+  }
+  const std::string drop =
+      "DROP INDEX matters_by_status; DROP INDEX matters_by_area; DROP INDEX matters_flagged; "
+      "DROP INDEX matters_urgent;";
+  rawExec(Workspace::firm, drop + "PRAGMA user_version = 7;",
+          drop + "UPDATE ordovan_store SET version = 7;");
+  const auto address = firmStore_ ? std::optional(parseStoreAddress(*firmStore_)) : std::nullopt;
+  auto raw = [&] {
+    return address ? sql::openPostgres(address->params, address->shown)
+                   : sql::openSqlite(where().dataDir / databaseFileName(Workspace::firm), 1000);
+  };
+  auto count = [&](const std::string& sqliteText, const std::string& postgresText) {
+    auto db = raw();
+    sql::Statement st(db.get(), address ? postgresText : sqliteText);
+    return st.step() ? st.integer(0) : -1;
+  };
+  const std::string indexes =
+      "name IN ('matters_by_status', 'matters_by_area', 'matters_flagged', 'matters_urgent')";
+  ASSERT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND " + indexes,
+                  "SELECT count(*) FROM pg_indexes WHERE indexname IN ('matters_by_status', "
+                  "'matters_by_area', 'matters_flagged', 'matters_urgent')"),
+            0);
+
+  WorkspaceStore store = open(Workspace::firm);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND " + indexes,
+                  "SELECT count(*) FROM pg_indexes WHERE indexname IN ('matters_by_status', "
+                  "'matters_by_area', 'matters_flagged', 'matters_urgent')"),
+            4);
+  EXPECT_EQ(count("PRAGMA user_version", "SELECT version FROM ordovan_store"), schema::kVersion);
+  EXPECT_EQ(store.summaries().size(), batch.size());
+  ListFilter closed;
+  closed.status = "closed";
+  EXPECT_EQ(store.countSummaries(closed), 4);
+  const auto page = store.summaryPage(closed, 1, 2);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(page[0].no, "OV-2026-0007");
+  EXPECT_EQ(page[1].no, "OV-2026-0004");
+  if (!address) {
+    // The plan of a filtered page's ids: a search of the status index, never a scan of matters.
+    auto db = raw();
+    sql::Statement st(db.get(),
+                      "EXPLAIN QUERY PLAN SELECT id FROM matters WHERE status = ? ORDER BY "
+                      "created_at DESC, id LIMIT 10 OFFSET 0");
+    std::string plan;
+    while (st.step()) plan += st.text(3) + "\n";
+    EXPECT_NE(plan.find("USING COVERING INDEX matters_by_status"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
 }
 
 // Each workstation seals the intake-line secret in its own vault: a second workstation opens the
@@ -578,7 +645,8 @@ using workspace::MatterSummary;
 // A list read a page at a time, for every filter, page size and set of New marks, is the full
 // list order page after page: ties in createdAt by id, marked matters first however old they
 // are (a run of the newest as well as marks further down), and each matter's place where
-// listIndex says.
+// listIndex says. An opening's marks stay those it found: a matter stored later, even one created
+// after the last opening, is not marked, whether it lands among the marks or after them.
 class ListPagesTest : public workspace::StoreTest {};
 
 TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
@@ -602,12 +670,30 @@ TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
     batch.push_back(std::move(m));
   }
   store.putMatters(batch);
-  const std::vector<MatterSummary> all = store.summaries();
-  ASSERT_EQ(all.size(), 30u);
+  std::vector<MatterSummary> byAge = store.summaries();
+  ASSERT_EQ(byAge.size(), 30u);
   // The oldest matter by id order among the oldest time, one in the middle of a tie, one of the
   // newest time, an unknown id and a repeated one.
-  std::vector<MatterSummary> byAge = all;
   std::stable_sort(byAge.begin(), byAge.end(), workspace::newerFirst);
+  // Openings after the 3rd and on the 4th of January (the newest 12 matters, all of the 5th),
+  // each with matters stored after it: one of the 4th (after the first opening's marks, before
+  // the second's oldest), then one at noon on the 4th (after the first's, among the second's).
+  auto later = [&](const char* id, const char* at) {
+    Matter m = workspace::sampleMatter(std::string("OV-2026-09") + id, "Later", "family", at, "new",
+                                       "Summary.", {}, {"Call back.", "2026-01-02"});
+    m.id = std::string("later-") + id;
+    store.putMatters({m});
+  };
+  NewMarks opening = NewMarks::atOpening(store, "2026-01-03T12:00:00.000Z");
+  later("1", "2026-01-04T18:00:00.000Z");
+  NewMarks crowded = NewMarks::atOpening(store, "2026-01-04T00:00:00.000Z");
+  later("2", "2026-01-04T20:00:00.000Z");
+  ASSERT_EQ(opening.size(), 12u);
+  ASSERT_EQ(crowded.size(), 13u);
+  NewMarks openingAndAdded = opening;
+  openingAndAdded.add(byAge[20].id);  // a pulled call received before the opening
+  openingAndAdded.add("later-2");     // a call the session added
+  const std::vector<MatterSummary> all = store.summaries();
   const std::vector<std::string> marks = {byAge.back().id, byAge[13].id, byAge[1].id, "no-such-id",
                                           byAge[13].id};
   // The newest matters (a run at the head, as an opening marks them) and one further down.
@@ -627,28 +713,36 @@ TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
   urgent.urgent = true;
   ListFilter nothing;
   nothing.status = "no-such-status";
+  ListFilter newOnes;
+  newOnes.status = "new";
   const struct {
     const char* what;
     ListFilter filter;
-    std::vector<std::string> marks;
+    NewMarks marks;
   } cases[] = {
       {"everything, no marks", {}, {}},
-      {"everything, marked", {}, marks},
-      {"one area, marked", family, marks},
-      {"everything, a run of the newest marked", {}, run},
-      {"one area, a run of the newest marked", family, run},
-      {"everything marked", {}, every},
-      {"open flags, everything marked", flagged, every},
-      {"status and area", closedCriminal, marks},
-      {"open flags", flagged, marks},
+      {"everything, marked", {}, NewMarks(marks)},
+      {"one area, marked", family, NewMarks(marks)},
+      {"everything, a run of the newest marked", {}, NewMarks(run)},
+      {"one area, a run of the newest marked", family, NewMarks(run)},
+      {"everything marked", {}, NewMarks(every)},
+      {"open flags, everything marked", flagged, NewMarks(every)},
+      {"status and area", closedCriminal, NewMarks(marks)},
+      {"open flags", flagged, NewMarks(marks)},
       {"urgent", urgent, {}},
-      {"none admitted", nothing, marks},
+      {"none admitted", nothing, NewMarks(marks)},
+      {"an opening", {}, opening},
+      {"one status, an opening", newOnes, opening},
+      {"an opening and the session's marks", {}, openingAndAdded},
+      {"one area, an opening and the session's marks", family, openingAndAdded},
+      {"an opening with a matter stored among its marks", {}, crowded},
+      {"one status, an opening with a matter stored among its marks", newOnes, crowded},
   };
   for (const auto& c : cases) {
     std::vector<MatterSummary> admitted;
     for (const MatterSummary& s : all)
       if (c.filter.admits(s)) admitted.push_back(s);
-    const std::vector<MatterSummary> expected = listOrder(admitted, c.marks);
+    const std::vector<MatterSummary> expected = listOrder(admitted, c.marks.ids());
     for (const std::int64_t size : {1, 4, 7, 30, 100}) {
       std::vector<MatterSummary> joined;
       for (std::int64_t offset = 0;; offset += size) {
@@ -668,8 +762,8 @@ TEST_P(ListPagesTest, PagesJoinIntoTheFullListOrder) {
         EXPECT_EQ(listIndex(store, c.filter, c.marks, s), std::nullopt) << c.what;
       }
   }
-  EXPECT_TRUE(listPage(store, {}, marks, 30, 10).rows.empty()) << "past the end";
-  EXPECT_TRUE(listPage(store, {}, marks, -1, 10).rows.empty()) << "before the start";
+  EXPECT_TRUE(listPage(store, {}, NewMarks(marks), 32, 10).rows.empty()) << "past the end";
+  EXPECT_TRUE(listPage(store, {}, NewMarks(marks), -1, 10).rows.empty()) << "before the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ListPagesTest,

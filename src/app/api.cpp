@@ -88,22 +88,17 @@ std::string today(const Firm& firm) {
   return todayIn(nowInstant(), firm.timezone);
 }
 
-bool marked(const std::vector<std::string>& newMarks, const std::string& id) {
-  return std::find(newMarks.begin(), newMarks.end(), id) != newMarks.end();
-}
-
 // The rail as an opening or a list hands it over: the count, the first rows and, when it lies
 // further down, the selected matter's row with its place; the page asks for the rest (railPage).
 Json railStart(const WorkspaceState& s, const Zones& zones) {
   const std::string day = today(s.firm);
-  Json rail = railView(s.firstRows, s.newMarks, day, zones);
+  Json rail = railView(s.firstRows, s.newMarks.among(s.firstRows), day, zones);
   rail["count"] = s.count;
   rail["offset"] = 0;
   if (s.selectedRow)
-    rail["selected"] =
-        Json{{"index", s.selectedRow->index},
-             {"item",
-              railItem(s.selectedRow->row, marked(s.newMarks, s.selectedRow->row.id), day, zones)}};
+    rail["selected"] = Json{
+        {"index", s.selectedRow->index},
+        {"item", railItem(s.selectedRow->row, s.newMarks.has(s.selectedRow->row.id), day, zones)}};
   return rail;
 }
 
@@ -115,7 +110,8 @@ Json stateView(const WorkspaceState& s) {
          {"rail", railStart(s, zones)},
          {"card", workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count))},
          {"filters", railFilters(s.areas, s.firm)},
-         {"newMarks", s.newMarks},
+         // How many are marked: each row says whether it is, and a long list's marks stay here.
+         {"newCount", s.newMarks.size()},
          {"busy", s.busy == Busy::none ? Json(nullptr) : Json(std::string(busyName(s.busy)))},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
          {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)}};
@@ -247,10 +243,9 @@ ApiResponse cmdSearch(Context& x) {
   }
   const Zones zones = zonesOf(view.firm);
   const std::string day = today(view.firm);
-  const std::unordered_set<std::string> marked(view.newMarks.begin(), view.newMarks.end());
   Json items = Json::array();
   for (const workspace::SearchMatch& m : view.result.matches) {
-    Json item = railItem(m.summary, marked.count(m.summary.id) != 0, day, zones);
+    Json item = railItem(m.summary, view.newMarks.has(m.summary.id), day, zones);
     item["hits"] = hitsJson(m.hits);
     items.push_back(std::move(item));
   }
@@ -281,7 +276,8 @@ ApiResponse cmdRailPage(Context& x) {
   const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
   const Controller::PageView view = x.c.listPage(filter, offset, limit);
   const Zones zones = zonesOf(view.firm);
-  Json rail = railView(view.page.rows, view.newMarks, today(view.firm), zones);
+  Json rail =
+      railView(view.page.rows, view.newMarks.among(view.page.rows), today(view.firm), zones);
   rail["count"] = view.page.count;
   rail["offset"] = view.page.offset;
   return json(rail);

@@ -126,8 +126,10 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   state.ws = ws;
   withStore(ws, [&](WorkspaceStore& store) {
     state.firm = workspace::prepareWorkspace(store);
+    std::optional<std::string> lastOpened;
     if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
-      state.newMarks = store.idsCreatedAfter(meta->get<std::string>());
+      lastOpened = meta->get<std::string>();
+    state.newMarks = NewMarks::atOpening(store, lastOpened);
     const MarkLayout marks = markLayout(store, {}, state.newMarks);
     ListPage first = app::listPage(store, {}, marks, 0, kFirstRows);
     state.count = first.count;
@@ -139,8 +141,9 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
       // The newest by createdAt, whether or not it is marked New; among equal times the first
       // in list order.
       const std::vector<std::string> newest = store.newestIds();
-      const auto marked = std::find_first_of(newest.begin(), newest.end(), state.newMarks.begin(),
-                                             state.newMarks.end());
+      const auto marked = std::find_if(newest.begin(), newest.end(), [&](const std::string& id) {
+        return state.newMarks.has(id);
+      });
       if (marked != newest.end())
         chosen = store.summary(*marked);
       else if (!newest.empty())
@@ -201,7 +204,7 @@ Busy Controller::busy() const {
 
 bool Controller::markedNew(const std::string& id) const {
   std::lock_guard<std::mutex> g(mu_);
-  return std::find(newMarks_.begin(), newMarks_.end(), id) != newMarks_.end();
+  return newMarks_.has(id);
 }
 
 WorkspaceState Controller::current() const {
@@ -312,13 +315,13 @@ BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> uplo
   {
     std::lock_guard<std::mutex> g(mu_);
     firm = firm_;
-    marks = newMarks_;
+    marks = newMarks_.ids();
   }
   // The call is read before the workspace is taken: requests for other matters do not wait
   // behind the analysis, only behind the few decisions that need the stored matters.
   BuiltCall built = service::addCall(accessTo(ws), std::move(call), firm, marks, recording);
   std::lock_guard<std::mutex> g(mu_);
-  if (open_ == ws) newMarks_.push_back(built.matter.id);
+  if (open_ == ws) newMarks_.add(built.matter.id);
   return built;
 }
 
@@ -329,7 +332,7 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
     return storeBuiltMatter(store, std::move(m), recording, nowInstant());
   });
   std::lock_guard<std::mutex> g(mu_);
-  if (open_ == ws) newMarks_.push_back(stored.id);
+  if (open_ == ws) newMarks_.add(stored.id);
   return stored;
 }
 
@@ -542,7 +545,7 @@ PullOutcome Controller::pull() {
     // A pull that finishes after a switch to the other workspace leaves its matters stored there
     // and the marks and message of the workspace now open alone.
     if (!result.added.empty() && open_ == ws) {
-      for (const Matter& m : result.added) newMarks_.push_back(m.id);
+      for (const Matter& m : result.added) newMarks_.add(m.id);
       since_ = result.sinceMessage;
       out.selected = result.added.back().id;
     }

@@ -20,6 +20,7 @@
 #include "app/hand_added_call.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
+#include "app/new_marks.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/save.hpp"
 #include "records/records.hpp"
@@ -57,7 +58,7 @@ struct WorkspaceState {
   std::vector<workspace::MatterSummary> firstRows;  // the start of list order (kFirstRows)
   std::optional<PlacedRow> selectedRow;             // the selected matter's, when past firstRows
   std::vector<std::string> areas;                   // the practice areas the matters carry
-  std::vector<std::string> newMarks;
+  NewMarks newMarks;
   std::optional<std::string> selected;  // set by an opening sequence only
   Busy busy = Busy::none;
   std::optional<std::string> since;  // "Since you last looked: …" after a pull built matters
@@ -125,7 +126,7 @@ class Controller {
   // The current workspace searched, with the marks and firm its rail rows are drawn with.
   struct SearchView {
     workspace::SearchResult result;
-    std::vector<std::string> newMarks;
+    NewMarks newMarks;
     Firm firm;
   };
   SearchView search(const workspace::SearchQuery& query) const;
@@ -133,7 +134,7 @@ class Controller {
   // and firm they are drawn with.
   struct PageView {
     ListPage page;
-    std::vector<std::string> newMarks;
+    NewMarks newMarks;
     Firm firm;
   };
   PageView listPage(const workspace::ListFilter& filter, std::int64_t offset,
@@ -204,7 +205,7 @@ class Controller {
   bool ready_ = false;
   std::optional<workspace::Workspace> open_;
   Firm firm_;
-  std::vector<std::string> newMarks_;
+  NewMarks newMarks_;
   Busy busy_ = Busy::none;
   std::optional<std::string> since_;
   bool pulling_ = false;

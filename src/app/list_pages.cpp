@@ -53,32 +53,46 @@ std::vector<MatterSummary> unmovedRows(const WorkspaceStore& store, const ListFi
 }  // namespace
 
 MarkLayout markLayout(const WorkspaceStore& store, const ListFilter& filter,
-                      const std::vector<std::string>& newMarks) {
+                      const NewMarks& newMarks) {
   MarkLayout layout;
   if (newMarks.empty()) return layout;
-  const std::unordered_set<std::string_view> marked(newMarks.begin(), newMarks.end());
-  // The run of marked matters at the head of the whole list, walked from the index.
-  std::unordered_set<std::string_view> inRun;
+  // The run of marked matters at the head of the whole list, walked from the index. An opening's
+  // marks were the head when it was made; while as many matters as it marked still come at or
+  // before the oldest of them, no other matter came in among them and the walk starts after it.
+  std::unordered_set<std::string> inRun;
   std::optional<std::pair<std::string, std::string>> last;
   std::int64_t run = 0;
+  bool openingInRun = false;
+  if (const auto& head = newMarks.openingHead();
+      head && store.summariesBefore({}, head->last) + 1 == head->count) {
+    run = head->count;
+    last.emplace(head->last.id, head->last.createdAt);
+    openingInRun = true;
+  }
   for (bool going = true; going;) {
     const auto keys = store.newestKeys(last, kWalkStep);
     going = static_cast<std::int64_t>(keys.size()) == kWalkStep;
     for (const auto& key : keys) {
-      const auto mark = marked.find(key.first);
-      if (mark == marked.end()) {
+      if (!newMarks.has(key.first)) {
         going = false;
         break;
       }
-      inRun.insert(*mark);
+      inRun.insert(key.first);
       last = key;
       ++run;
     }
   }
   std::vector<std::string> others;
-  if (run < static_cast<std::int64_t>(marked.size()))
-    for (const std::string_view id : marked)
-      if (inRun.count(id) == 0) others.emplace_back(id);
+  std::unordered_set<std::string> seen;
+  const auto other = [&](const std::string& id) {
+    if (inRun.count(id) == 0 && seen.insert(id).second) others.push_back(id);
+  };
+  if (openingInRun) {
+    for (const std::string& id : newMarks.added())
+      if (!newMarks.markedAtOpening(id)) other(id);
+  } else if (run < static_cast<std::int64_t>(newMarks.size())) {
+    for (const std::string& id : newMarks.ids()) other(id);
+  }
   layout.moved = store.summariesOf(others);
   std::erase_if(layout.moved, [&](const MatterSummary& s) { return !filter.admits(s); });
   std::sort(layout.moved.begin(), layout.moved.end(), workspace::newerFirst);
@@ -118,9 +132,8 @@ ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const M
   return page;
 }
 
-ListPage listPage(const WorkspaceStore& store, const ListFilter& filter,
-                  const std::vector<std::string>& newMarks, std::int64_t offset,
-                  std::int64_t limit) {
+ListPage listPage(const WorkspaceStore& store, const ListFilter& filter, const NewMarks& newMarks,
+                  std::int64_t offset, std::int64_t limit) {
   return listPage(store, filter, markLayout(store, filter, newMarks), offset, limit);
 }
 
@@ -142,8 +155,7 @@ std::optional<std::int64_t> listIndex(const WorkspaceStore& store, const ListFil
 }
 
 std::optional<std::int64_t> listIndex(const WorkspaceStore& store, const ListFilter& filter,
-                                      const std::vector<std::string>& newMarks,
-                                      const MatterSummary& s) {
+                                      const NewMarks& newMarks, const MatterSummary& s) {
   return listIndex(store, filter, markLayout(store, filter, newMarks), s);
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/new_marks.hpp"
 #include "workspace/store.hpp"
 #include "workspace/store_pages.hpp"
 
@@ -36,23 +37,23 @@ struct MarkLayout {
   std::unordered_set<std::string> movedIds;
 };
 
+// Found from the index alone while nothing was stored among an opening's marks since it, without
+// a walk over them.
 MarkLayout markLayout(const workspace::WorkspaceStore& store, const workspace::ListFilter& filter,
-                      const std::vector<std::string>& newMarks);
+                      const NewMarks& newMarks);
 
 // Rows [offset, offset + limit) of the list order among the matters `filter` admits.
 ListPage listPage(const workspace::WorkspaceStore& store, const workspace::ListFilter& filter,
                   const MarkLayout& marks, std::int64_t offset, std::int64_t limit);
 ListPage listPage(const workspace::WorkspaceStore& store, const workspace::ListFilter& filter,
-                  const std::vector<std::string>& newMarks, std::int64_t offset,
-                  std::int64_t limit);
+                  const NewMarks& newMarks, std::int64_t offset, std::int64_t limit);
 
 // The place of `s` in that list; nothing when the filter does not admit it.
 std::optional<std::int64_t> listIndex(const workspace::WorkspaceStore& store,
                                       const workspace::ListFilter& filter, const MarkLayout& marks,
                                       const workspace::MatterSummary& s);
 std::optional<std::int64_t> listIndex(const workspace::WorkspaceStore& store,
-                                      const workspace::ListFilter& filter,
-                                      const std::vector<std::string>& newMarks,
+                                      const workspace::ListFilter& filter, const NewMarks& newMarks,
                                       const workspace::MatterSummary& s);
 
 }  // namespace ordovan::app

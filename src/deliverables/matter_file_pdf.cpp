@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/notes.hpp"
 #include "analysis/summary.hpp"
 #include "analysis/transcript.hpp"
 #include "deliverables/pdf_composer.hpp"
@@ -12,6 +13,7 @@
 #include "deliverables/pdf_text.hpp"
 #include "records/tables.hpp"
 #include "text/calendar.hpp"
+#include "text/number_text.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -20,33 +22,19 @@ using pdf::Font;
 using pdf::ParagraphOptions;
 namespace color = pdf::color;
 
-// Cited transcript lines in order of first citation; a mark names their positions (from 1).
-class Notes {
- public:
-  std::string mark(const Citation& cite) {
-    std::vector<std::size_t> positions;
-    for (int n : cite) {
-      auto it = std::find(lines_.begin(), lines_.end(), n);
-      if (it == lines_.end()) it = lines_.insert(lines_.end(), n);
-      const auto position = static_cast<std::size_t>(it - lines_.begin()) + 1;
-      if (std::find(positions.begin(), positions.end(), position) == positions.end()) {
-        positions.push_back(position);
-      }
-    }
-    if (positions.empty()) return "";
-    std::string out = " [";
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-      if (i) out += ',';
-      out += std::to_string(positions[i]);
-    }
-    return out + "]";
-  }
-  std::string mark(const std::optional<Citation>& cite) { return cite ? mark(*cite) : ""; }
-  const std::vector<int>& lines() const { return lines_; }
+using analysis::Notes;
 
- private:
-  std::vector<int> lines_;
-};
+// " [1,3]": the notes a citation points to, as the text reads them; nothing for no citation.
+std::string mark(Notes& notes, const Citation& cite) {
+  std::string out;
+  for (const analysis::NoteRef& ref : notes.cite(cite))
+    out += (out.empty() ? " [" : ",") + std::to_string(ref.number);
+  return out.empty() ? out : out + "]";
+}
+
+std::string mark(Notes& notes, const std::optional<Citation>& cite) {
+  return cite ? mark(notes, *cite) : "";
+}
 
 // The first ten characters of an instant are its UTC calendar date.
 std::string longDateOfInstant(const std::string& instant) {
@@ -68,7 +56,7 @@ void summaryBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
   std::string text;
   for (const SummaryPart& part : analysis::summaryPartsOf(m)) {
     if (!text.empty()) text += ' ';
-    text += part.text + notes.mark(part.cite);
+    text += part.text + mark(notes, part.cite);
   }
   pdf::paragraph(c, text);
 }
@@ -83,12 +71,12 @@ void nextActionBlock(pdf::Composer& c, const Matter& m) {
 void qualificationBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
   pdf::heading(c, "Qualification");
   const Qualification& q = m.qualification;
-  pdf::paragraph(c, decisionWording(q.decision) + " — " + q.reason + notes.mark(q.cite));
+  pdf::paragraph(c, decisionWording(q.decision) + " — " + q.reason + mark(notes, q.cite));
   for (const Escalation& e : m.escalations) {
-    pdf::paragraph(
-        c,
-        std::string(e.level == "urgent" ? "Urgent" : "Soon") + ": " + e.reason + notes.mark(e.cite),
-        kIndentedItem);
+    pdf::paragraph(c,
+                   std::string(e.level == "urgent" ? "Urgent" : "Soon") + ": " + e.reason +
+                       mark(notes, e.cite),
+                   kIndentedItem);
   }
 }
 
@@ -99,7 +87,7 @@ void partiesBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
     for (const auto* extra : {&p.phone, &p.email, &p.note}) {
       if (*extra) text += " · " + **extra;
     }
-    pdf::paragraph(c, text + notes.mark(p.cite), kListItem);
+    pdf::paragraph(c, text + mark(notes, p.cite), kListItem);
   }
 }
 
@@ -135,7 +123,7 @@ void datesBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
   for (const DateMention& d : m.dates) {
     pdf::paragraph(c,
                    d.label + ": " + text::longDateWithWeekday(d.date) + " — caller said \"" +
-                       d.spoken + "\"" + notes.mark(d.cite),
+                       d.spoken + "\"" + mark(notes, d.cite),
                    kListItem);
   }
   c.y -= 4;
@@ -143,7 +131,7 @@ void datesBlock(pdf::Composer& c, Notes& notes, const Matter& m) {
     pdf::paragraph(c, text::longDateWithWeekday(d.due) + " — " + d.title + ". Verify this date.",
                    {.font = Font::SerifBold, .gap = 1});
     pdf::paragraph(
-        c, d.basis + ". Rule: " + d.rule + ". Trigger date from" + notes.mark(d.sourceLine) + ".",
+        c, d.basis + ". Rule: " + d.rule + ". Trigger date from" + mark(notes, d.sourceLine) + ".",
         {.size = 10.5, .indent = 12});
   }
   pdf::paragraph(c,
@@ -174,11 +162,8 @@ void documentsBlock(pdf::Composer& c, const Matter& m) {
     pdf::paragraph(c, "Transcript attached to this file.");
   }
   for (const MatterDocument& d : m.documents) {
-    // Kilobytes rounded half up; a size that is not a finite number counts as nothing.
-    const double kb = std::isfinite(d.size) ? std::floor(d.size / 1024 + 0.5) : 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", kb == 0 ? 0.0 : kb);
-    pdf::paragraph(c, d.name + " — " + d.kind + ", " + buf + " KB", kListItem);
+    pdf::paragraph(c, d.name + " — " + d.kind + ", " + text::kilobytesText(d.size) + " KB",
+                   kListItem);
   }
   for (const Intake& i : m.intakes) {
     if (i.recordingUrl) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace ordovan::text {
@@ -51,6 +52,14 @@ std::string groupedCount(std::int64_t n) {
   for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
     digits.insert(static_cast<std::size_t>(at), 1, ',');
   return n < 0 ? "-" + digits : digits;
+}
+
+std::string kilobytesText(double bytes) {
+  const double kb = std::isfinite(bytes) ? std::floor(bytes / 1024 + 0.5) : 0;
+  // The largest double has 309 digits.
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.0f", kb == 0 ? 0.0 : kb);
+  return buf;
 }
 
 }  // namespace ordovan::text

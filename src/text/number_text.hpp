@@ -10,6 +10,10 @@ namespace ordovan::text {
 
 std::string numberToText(double v);
 
+// A size in bytes as whole kilobytes, rounded half up ("12"); a size that is not a finite number
+// counts as nothing, and any finite one, however large, is written out in full.
+std::string kilobytesText(double bytes);
+
 // A count with a comma between each group of three digits: "1,204".
 std::string groupedCount(std::int64_t n);
 

@@ -98,13 +98,12 @@ class FileSink {
   throw ReplaceError("cannot write " + path + ": " + std::system_category().message(error), error);
 }
 
-}  // namespace
-
-void replaceFile(const std::string& path, const FileWriter& write) {
+// Writes what `write` gives into a fresh temporary beside `path` (its path put in `temp`) and
+// brings it to the disk. 0, or the errno of the failed step, the temporary then removed.
+int writeTemporary(const std::string& path, const FileWriter& write, std::string& temp) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  std::string temp;
   const int fd = createTemporary(folder.empty() ? "." : folder, temp);
-  if (fd < 0) fail(path, errno);
+  if (fd < 0) return errno;
   int error = 0;
   try {
     FileSink file(fd);
@@ -119,16 +118,41 @@ void replaceFile(const std::string& path, const FileWriter& write) {
   }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlink(temp.c_str());
+  return error;
+}
+
+FileWriter giving(std::string_view bytes) {
+  return [bytes](const std::function<void(std::string_view)>& sink) { sink(bytes); };
+}
+
+}  // namespace
+
+void replaceFile(const std::string& path, const FileWriter& write) {
+  std::string temp;
+  if (const int error = writeTemporary(path, write, temp); error != 0) fail(path, error);
   // The rename is the only step that touches the target: until it, an earlier file is intact.
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
     fail(path, error);
   }
 }
 
+bool createFile(const std::string& path, std::string_view bytes) {
+  std::string temp;
+  if (const int error = writeTemporary(path, giving(bytes), temp); error != 0) fail(path, error);
+  // Unlike a rename, a link never replaces: of two writers, one makes the file and one is told.
+  const int linked = ::link(temp.c_str(), path.c_str());
+  const int error = errno;
+  ::unlink(temp.c_str());
+  if (linked == 0) return true;
+  if (error == EEXIST) return false;
+  fail(path, error);
+}
+
 void replaceFile(const std::string& path, std::string_view bytes) {
-  replaceFile(path, [bytes](const std::function<void(std::string_view)>& sink) { sink(bytes); });
+  replaceFile(path, giving(bytes));
 }
 
 void removeStaleTemporaries(const std::string& folder) {

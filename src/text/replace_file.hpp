@@ -25,6 +25,10 @@ using FileWriter = std::function<void(const std::function<void(std::string_view)
 void replaceFile(const std::string& path, const FileWriter& write);
 void replaceFile(const std::string& path, std::string_view bytes);
 
+// Makes `path` with `bytes` the same way unless it exists: false, and nothing changed, when it
+// does (another writer made it first, even at the same moment). Throws ReplaceError otherwise.
+bool createFile(const std::string& path, std::string_view bytes);
+
 // A replacement killed half way leaves its temporary behind: those in `folder` whose writer is
 // gone, or that are a day old (its process number may have been reused), are removed.
 void removeStaleTemporaries(const std::string& folder);

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "text/replace_file.hpp"
+
 namespace ordovan::workspace {
 namespace {
 
@@ -125,22 +127,13 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   if (::renameat2(AT_FDCWD, former.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
     return std::nullopt;
   if (errno == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
-  std::string tmpl = (keyDir / (std::string(kSealingKeyFileName) + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0)
-    return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(errno);
-  ::fchmod(fd, 0600);
-  const bool written =
-      ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-      ::fsync(fd) == 0;
-  ::close(fd);
-  const bool linked = written && ::link(tmpl.c_str(), target.c_str()) == 0;
-  const int linkErr = errno;
-  ::unlink(tmpl.c_str());
-  if (!linked) {
-    if (written && linkErr == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
-    return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(linkErr);
+  bool created = false;
+  try {
+    created = text::createFile(target.string(), bytes);
+  } catch (const text::ReplaceError& e) {
+    return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(e.error);
   }
+  if (!created) return moveFormerSealingKey(formerDir, keyDir);
   std::filesystem::remove(former, ec);
   return std::nullopt;
 }

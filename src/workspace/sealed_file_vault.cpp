@@ -2,19 +2,16 @@
 // is bound in as additional authenticated data, so a token copied into another workspace's
 // profile does not open there.
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "text/replace_file.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/secret_vault.hpp"
 #include "workspace/vault_encoding.hpp"
@@ -124,8 +121,8 @@ class SealedFileVault final : public SecretVault {
   }
 
  private:
-  // The key of this user, made on first use. Two processes making it at once agree on one: each
-  // writes a private temporary file and links it into place, and the loser reads the winner's.
+  // The key of this user, made on first use. Two processes making it at once agree on one: the
+  // file is only ever created, never replaced, and the loser reads the winner's.
   Key keyForSealing() {
     if (auto k = readKeyFile(file_)) return *k;
     ensurePrivateDir(dir_);
@@ -138,17 +135,9 @@ class SealedFileVault final : public SecretVault {
     if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
       throw std::runtime_error("No random bytes for the sealing key");
     }
-    std::string tmpl = (dir_ / "secret.key.XXXXXX").string();
-    const int fd = ::mkstemp(tmpl.data());  // mode 0600
-    if (fd < 0) throw std::runtime_error("Cannot write the key file in " + dir_.string());
-    const bool written =
-        ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
-        ::fsync(fd) == 0;
-    ::close(fd);
-    const int linked = written ? ::link(tmpl.c_str(), file_.c_str()) : -1;
-    const int linkErr = errno;
-    ::unlink(tmpl.c_str());
-    if (linked != 0 && !(written && linkErr == EEXIST)) {
+    try {
+      text::createFile(file_.string(), {reinterpret_cast<const char*>(fresh.data()), fresh.size()});
+    } catch (const text::ReplaceError&) {
       throw std::runtime_error("Cannot write the key file " + file_.string());
     }
     if (auto k = readKeyFile(file_)) return *k;

@@ -9,10 +9,13 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "analysis/name_matching.hpp"
 #include "text/utf8.hpp"
 #include "workspace/matter_rows.hpp"
+#include "workspace/search_terms.hpp"
 
 namespace ordovan::workspace {
 namespace search {
@@ -81,13 +84,13 @@ bool isWordByte(unsigned char c) {
 
 }  // namespace
 
-std::string matchExpression(const std::string& textIn) {
+std::vector<std::string> typedWords(const std::string& textIn) {
   if (textIn.size() > kLongestSearch)
     throw SearchError("That search is too long: " + std::to_string(kLongestSearch) +
                       " characters at most.");
   const std::string text = text::isValidUtf8(textIn) ? textIn : text::repairUtf8(textIn);
   // Words are runs of letters and digits (and any non-ASCII character); everything else, quotes
-  // and operators included, only separates them. FTS5's own tokenizer then reads each quoted word.
+  // and operators included, only separates them. The index's tokenizer then reads each word.
   std::vector<std::string> words;
   std::string word;
   for (const char ch : text) {
@@ -102,6 +105,11 @@ std::string matchExpression(const std::string& textIn) {
   if (words.size() > kMostWords)
     throw SearchError("That search has too many words: " + std::to_string(kMostWords) +
                       " at most.");
+  return words;
+}
+
+std::string matchExpression(const std::string& text) {
+  const std::vector<std::string> words = typedWords(text);
   std::string out;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i) out += " AND ";
@@ -132,16 +140,23 @@ void writeMatter(sql::Connection* db, const Matter& m) {
   // caller number that is a party's phone) adds no way to find it: it is kept once, as its first.
   std::set<std::pair<std::size_t, std::string_view>> held;
   const std::vector<Piece> pieces = piecesOf(m);
+  const bool shared = db->dialect() != sql::Dialect::sqlite;
+  std::vector<std::pair<std::int64_t, std::string>> bodies;  // each row written, for its words
   for (const Piece& p : pieces) {
     if (p.body.empty()) continue;
     const std::size_t rank = fieldRank(p.field);
     if (written[rank] == kRowsPerField || !held.insert({rank, p.body}).second) continue;
-    st.bind(1, first + static_cast<std::int64_t>(rank) * kRowsPerField + written[rank]++);
+    const std::int64_t row =
+        first + static_cast<std::int64_t>(rank) * kRowsPerField + written[rank]++;
+    std::string body = text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body);
+    st.bind(1, row);
     st.bind(2, std::string_view(p.field)).bind(3, std::string_view(p.label));
-    st.bind(4, std::string_view(text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)));
+    st.bind(4, std::string_view(body));
     st.step();
     st.reset();
+    if (shared) bodies.emplace_back(row, std::move(body));
   }
+  if (shared) writeTerms(db, first, first + kRowsPerMatter, bodies);
 }
 
 std::size_t fieldRank(std::string_view field) {
@@ -156,13 +171,14 @@ void fill(sql::Connection* db) {
 }
 
 void rebuild(sql::Connection* db) {
-  // A shared store keeps the rows in a plain table (it has no FTS5): only their rowids change.
+  // A shared store keeps the rows in a plain table (it has no FTS5) and their words in another.
   const bool fts = db->dialect() == sql::Dialect::sqlite;
   if (fts) {
     sql::exec(db, "DROP TABLE IF EXISTS matter_search");
     sql::exec(db, kPrefixedTable);
   } else {
-    sql::exec(db, "DELETE FROM matter_search");
+    sql::exec(db, kTermTable);
+    sql::exec(db, "DELETE FROM matter_search; DELETE FROM matter_search_terms");
   }
   fill(db);
   // A fill leaves many segments, each of which every query would walk beside the others.
@@ -324,18 +340,22 @@ std::string marked(std::string body, const QueryWords& words) {
   return out;
 }
 
-std::string filterClause(const SearchQuery& q) {
+// The filters as SQL, their parameters numbered from `first` on, with no number left unused (a
+// shared store cannot prepare a statement with a parameter it does not use).
+std::string filterClause(const SearchQuery& q, int first) {
   std::string where;
-  if (q.status) where += " AND m.status = ?2";
-  if (q.area) where += " AND m.area = ?3";
+  int next = first;
+  if (q.status) where += " AND m.status = ?" + std::to_string(next++);
+  if (q.area) where += " AND m.area = ?" + std::to_string(next++);
   if (q.flagged) where += " AND m.open_flags > 0";
   if (q.urgent) where += " AND m.urgent <> 0";
   return where;
 }
 
-void bindFilters(sql::Statement& st, const SearchQuery& q) {
-  if (q.status) st.bind(2, std::string_view(*q.status));
-  if (q.area) st.bind(3, std::string_view(*q.area));
+void bindFilters(sql::Statement& st, const SearchQuery& q, int first) {
+  int next = first;
+  if (q.status) st.bind(next++, std::string_view(*q.status));
+  if (q.area) st.bind(next++, std::string_view(*q.area));
 }
 
 // One read transaction around a search, unless the caller is inside one already: the count, the
@@ -356,17 +376,26 @@ class ReadSnapshot {
   sql::Connection* db_;
 };
 
-// Whether a matter passes the filters: asked once per matching matter, not per matching row.
+// Whether a matter passes the filters: asked once per matching matter, not per matching row. A
+// shared store is asked once for every matter that passes, instead of a round trip per matter.
 class Filters {
  public:
   Filters(sql::Connection* db, const SearchQuery& q) : q_(q) {
-    if (q.status || q.area || q.flagged || q.urgent)
-      check_.emplace(db, "SELECT 1 FROM matters AS m WHERE m.rowid = ?1" + filterClause(q));
+    if (!(q.status || q.area || q.flagged || q.urgent)) return;
+    if (db->dialect() == sql::Dialect::sqlite) {
+      check_.emplace(db, "SELECT 1 FROM matters AS m WHERE m.rowid = ?1" + filterClause(q, 2));
+      return;
+    }
+    sql::Statement all(db, "SELECT m.rowid FROM matters AS m WHERE TRUE" + filterClause(q, 1));
+    bindFilters(all, q, 1);
+    passing_.emplace();
+    while (all.step()) passing_->insert(all.integer(0));
   }
   bool pass(std::int64_t matterRow) {
+    if (passing_) return passing_->count(matterRow) != 0;
     if (!check_) return true;
     check_->bind(1, matterRow);
-    bindFilters(*check_, q_);
+    bindFilters(*check_, q_, 2);
     const bool found = check_->step();
     check_->reset();
     return found;
@@ -375,6 +404,7 @@ class Filters {
  private:
   const SearchQuery& q_;
   std::optional<sql::Statement> check_;
+  std::optional<std::unordered_set<std::int64_t>> passing_;
 };
 
 // A matching matter as the pass over the matching rows leaves it: its rowid, how many of its rows
@@ -390,17 +420,82 @@ std::size_t rankOf(const Found& f) {
                                   ((1 << (search::kRowShift - search::kFieldShift)) - 1));
 }
 
+// The page's matters and search rows. SQLite reads each in the process; a shared store is a round
+// trip away, so it is asked once for all of the page's matters and once for all of their rows.
+class PageRows {
+ public:
+  struct Piece {
+    std::string field, label, body;
+  };
+
+  PageRows(sql::Connection* db, const std::vector<Found>& page)
+      : summary_(db, std::string("SELECT ") + std::string(kSummaryColumns) +
+                         ", m.rowid FROM matters AS m WHERE m.rowid" + oneOf(db)),
+        piece_(db, "SELECT field, label, body, rowid FROM matter_search WHERE rowid" + oneOf(db)),
+        batched_(db->dialect() != sql::Dialect::sqlite) {
+    if (!batched_) return;
+    std::string matters, pieces;
+    for (const Found& f : page) {
+      matters += (matters.empty() ? "" : ",") + std::to_string(f.matterRow);
+      for (std::size_t k = 0; k < std::min(f.rows, kMostHitsPerMatter); ++k)
+        pieces += (pieces.empty() ? "" : ",") + std::to_string(f.best[k]);
+    }
+    summary_.bind(1, std::string_view(matters));
+    while (summary_.step()) summaries_.emplace(summary_.integer(11), readSummary(summary_));
+    piece_.bind(1, std::string_view(pieces));
+    while (piece_.step())
+      pieces_.emplace(piece_.integer(3), Piece{piece_.text(0), piece_.text(1), piece_.text(2)});
+  }
+
+  std::optional<MatterSummary> summary(std::int64_t matterRow) {
+    if (batched_) {
+      const auto it = summaries_.find(matterRow);
+      if (it == summaries_.end()) return std::nullopt;
+      return it->second;
+    }
+    summary_.bind(1, matterRow);
+    std::optional<MatterSummary> out;
+    if (summary_.step()) out = readSummary(summary_);
+    summary_.reset();
+    return out;
+  }
+
+  std::optional<Piece> piece(std::int64_t row) {
+    if (batched_) {
+      const auto it = pieces_.find(row);
+      if (it == pieces_.end()) return std::nullopt;
+      return it->second;
+    }
+    piece_.bind(1, row);
+    std::optional<Piece> out;
+    if (piece_.step()) out = Piece{piece_.text(0), piece_.text(1), piece_.text(2)};
+    piece_.reset();
+    return out;
+  }
+
+ private:
+  static std::string oneOf(const sql::Connection* db) {
+    return db->dialect() == sql::Dialect::sqlite ? " = ?1"
+                                                 : " = ANY(string_to_array(?1, ',')::bigint[])";
+  }
+
+  sql::Statement summary_;
+  sql::Statement piece_;
+  bool batched_;
+  std::unordered_map<std::int64_t, MatterSummary> summaries_;
+  std::unordered_map<std::int64_t, Piece> pieces_;
+};
+
 }  // namespace
 
 SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   SearchResult out;
   const std::string expression = search::matchExpression(q.text);
   sql::Connection* db = store.db_.get();
-  // The ranking is FTS5's; a shared store keeps the rows but has no such index yet.
-  if (db->dialect() != sql::Dialect::sqlite) throw SearchError(kSearchNotShared);
+  const bool shared = db->dialect() != sql::Dialect::sqlite;
   // The word lists a common word walks and the page's rows run to megabytes: with SQLite's
   // default 2 MB cache every search would read them from the file again.
-  sql::exec(db, "PRAGMA cache_size = -65536");
+  if (!shared) sql::exec(db, "PRAGMA cache_size = -65536");
   const ReadSnapshot snapshot(db);
   {
     sql::Statement st(db, "SELECT count(*) FROM matters");
@@ -409,9 +504,9 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   if (expression.empty()) {
     // Filters alone: every matter that passes them, newest first.
     sql::Statement st(db, std::string("SELECT ") + std::string(kSummaryColumns) +
-                              " FROM matters AS m WHERE 1" + filterClause(q) +
+                              " FROM matters AS m WHERE TRUE" + filterClause(q, 1) +
                               " ORDER BY m.created_at DESC, m.id");
-    bindFilters(st, q);
+    bindFilters(st, q, 1);
     while (st.step()) {
       ++out.count;
       if (out.matches.size() < q.limit) out.matches.push_back(SearchMatch{readSummary(st), {}});
@@ -426,9 +521,6 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   Filters filters(db, q);
   std::array<std::deque<Found>, search::kFieldOrder.size()> newest;
   {
-    sql::Statement each(
-        db, "SELECT rowid FROM matter_search WHERE matter_search MATCH ?1 ORDER BY rowid");
-    each.bind(1, std::string_view(expression));
     Found current;
     bool open = false;       // `current` holds a matter that passed the filters
     std::int64_t seen = -1;  // the matter of the last row
@@ -439,8 +531,7 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
       field.push_back(current);
       if (field.size() > q.limit) field.pop_front();
     };
-    while (each.step()) {
-      const std::int64_t row = each.integer(0);
+    auto take = [&](std::int64_t row) {
       const std::int64_t matterRow = row >> search::kRowShift;
       if (matterRow != seen) {
         keep();
@@ -448,9 +539,17 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
         open = filters.pass(matterRow);
         current = Found{matterRow, 0, {}};
       }
-      if (!open) continue;
+      if (!open) return;
       if (current.rows < kMostHitsPerMatter) current.best[current.rows] = row;
       ++current.rows;
+    };
+    if (shared) {
+      search::forEachMatchingRow(db, search::typedWords(q.text), take);
+    } else {
+      sql::Statement each(
+          db, "SELECT rowid FROM matter_search WHERE matter_search MATCH ?1 ORDER BY rowid");
+      each.bind(1, std::string_view(expression));
+      while (each.step()) take(each.integer(0));
     }
     keep();
   }
@@ -459,29 +558,19 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
   for (const auto& field : newest)
     for (auto it = field.rbegin(); it != field.rend() && page.size() < q.limit; ++it)
       page.push_back(*it);
-  sql::Statement summary(db, std::string("SELECT ") + std::string(kSummaryColumns) +
-                                 " FROM matters AS m WHERE m.rowid = ?1");
-  sql::Statement piece(db, "SELECT field, label, body FROM matter_search WHERE rowid = ?1");
+  PageRows rows(db, page);
   const QueryWords words = queryWords(q.text);
   out.matches.reserve(page.size());
   for (const Found& f : page) {
-    summary.bind(1, f.matterRow);
-    if (!summary.step()) {
-      summary.reset();
-      continue;
-    }
-    SearchMatch match{readSummary(summary), {}};
-    summary.reset();
+    std::optional<MatterSummary> summary = rows.summary(f.matterRow);
+    if (!summary) continue;
+    SearchMatch match{std::move(*summary), {}};
     for (std::size_t k = 0; k < std::min(f.rows, kMostHitsPerMatter); ++k) {
-      piece.bind(1, f.best[k]);
-      if (piece.step()) {
-        std::string field = piece.text(0);
-        std::string body = piece.text(2);
-        if (field == "phone") body = withoutPhoneKey(std::move(body));
-        match.hits.push_back(
-            excerpt(std::move(field), piece.text(1), marked(std::move(body), words)));
-      }
-      piece.reset();
+      std::optional<PageRows::Piece> piece = rows.piece(f.best[k]);
+      if (!piece) continue;
+      if (piece->field == "phone") piece->body = withoutPhoneKey(std::move(piece->body));
+      match.hits.push_back(excerpt(std::move(piece->field), std::move(piece->label),
+                                   marked(std::move(piece->body), words)));
     }
     out.matches.push_back(std::move(match));
   }

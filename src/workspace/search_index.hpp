@@ -1,7 +1,8 @@
 // Full-text search over a workspace: each matter's number, title, parties, phone numbers, e-mail
 // addresses, transcript lines, notes and document names, kept in an SQLite FTS5 table written in
-// the same transaction as the matter. What the user types is only ever data: it is split into
-// words and each word is quoted, so no FTS or SQL syntax can come from it.
+// the same transaction as the matter (on a shared PostgreSQL store, a plain table of the same rows
+// and a table of their words, search_terms.hpp). What the user types is only ever data: it is
+// split into words and each word is quoted, so no FTS or SQL syntax can come from it.
 #pragma once
 
 #include <array>
@@ -18,9 +19,6 @@
 #include "workspace/store.hpp"
 
 namespace ordovan::workspace {
-
-inline constexpr const char* kSearchNotShared =
-    "Search is not available yet when the firm workspace is kept in a shared PostgreSQL database.";
 
 // A search the store refuses, with the message to show.
 struct SearchError : std::runtime_error {
@@ -78,6 +76,11 @@ std::size_t fieldRank(std::string_view field);
 inline constexpr int kRowShift = 20;
 inline constexpr int kFieldShift = 17;
 
+// The words of what the user typed: runs of letters and digits (and any non-ASCII character),
+// everything else only separating them. Throws SearchError for text that is too long or holds
+// too many words.
+std::vector<std::string> typedWords(const std::string& text);
+
 // The FTS5 query for what the user typed: every word quoted, all of them required, the last one
 // also as a prefix; empty when there is no word. Throws SearchError for text that is too long.
 std::string matchExpression(const std::string& text);
@@ -88,8 +91,8 @@ void writeMatter(sql::Connection* db, const Matter& m);
 std::string withoutPhoneKey(std::string body);
 // Fills the table from every record (schema step).
 void fill(sql::Connection* db);
-// Makes the table again in its current form and fills it from every record, as one segment
-// (schema step).
+// Makes the table (and on a shared store its word table) again in its current form and fills it
+// from every record, as one segment (schema step).
 void rebuild(sql::Connection* db);
 
 // The search table as version 4 of the workspace made it.

@@ -1,14 +1,11 @@
 #include "workspace/settings_store.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
+#include "text/replace_file.hpp"
 #include "workspace/data_dir.hpp"
 
 namespace ordovan::workspace {
@@ -23,16 +20,6 @@ nlohmann::json readObject(const std::filesystem::path& file) {
   nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
   if (!j.is_object()) return nlohmann::json::object();
   return j;
-}
-
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -61,18 +48,9 @@ bool SettingsStore::rewrite(const std::function<void(nlohmann::json&)>& change) 
     ensurePrivateDir(dir_);
     nlohmann::json j = readObject(file_);
     change(j);
-    const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-
     // A reader sees the old file or the new one, never half of either.
-    std::string tmpl = file_.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(tmpl.c_str(), file_.c_str()) != 0) {
-      ::unlink(tmpl.c_str());
-      return false;
-    }
+    text::replaceFile(file_.string(),
+                      j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     return true;
   } catch (const std::exception&) {
     return false;

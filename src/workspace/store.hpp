@@ -167,7 +167,8 @@ class WorkspaceStore {
   // admits: how many, rows [offset, offset + limit), how many come before `s`; the summaries of
   // the ids given that are stored; the ids created after an instant and those of the newest
   // time, ascending; the practice areas the matters carry; up to `limit` (id, createdAt) pairs of
-  // every matter from the index alone, newest first, after the one given (from the newest).
+  // every matter from the index alone, newest first, after the one given (from the newest); the
+  // (id, createdAt) of the oldest matter created after an instant.
   std::int64_t countSummaries(const ListFilter& filter) const;
   std::vector<std::pair<std::string, std::string>> newestKeys(
       const std::optional<std::pair<std::string, std::string>>& after, std::int64_t limit) const;
@@ -176,6 +177,7 @@ class WorkspaceStore {
   std::int64_t summariesBefore(const ListFilter& filter, const MatterSummary& s) const;
   std::vector<MatterSummary> summariesOf(const std::vector<std::string>& ids) const;
   std::vector<std::string> idsCreatedAfter(std::string_view instant) const;
+  std::optional<std::pair<std::string, std::string>> oldestKeyAfter(std::string_view instant) const;
   std::vector<std::string> newestIds() const;
   std::vector<std::string> areasInUse() const;
 

@@ -119,6 +119,16 @@ std::vector<std::string> WorkspaceStore::idsCreatedAfter(std::string_view instan
   return out;
 }
 
+std::optional<std::pair<std::string, std::string>> WorkspaceStore::oldestKeyAfter(
+    std::string_view instant) const {
+  sql::Statement st(db_.get(),
+                    "SELECT id, created_at FROM matters WHERE created_at > ? ORDER BY created_at, "
+                    "id DESC LIMIT 1");
+  st.bind(1, instant);
+  if (!st.step()) return std::nullopt;
+  return std::make_pair(st.text(0), st.text(1));
+}
+
 std::vector<std::string> WorkspaceStore::newestIds() const {
   sql::Statement st(db_.get(),
                     "SELECT id FROM matters WHERE created_at = (SELECT MAX(created_at) FROM "
@@ -150,7 +160,15 @@ std::vector<std::pair<std::string, std::string>> WorkspaceStore::newestKeys(
 }
 
 std::vector<std::string> WorkspaceStore::areasInUse() const {
-  sql::Statement st(db_.get(), "SELECT DISTINCT area FROM matters");
+  // One lookup in the area index per distinct area, instead of a pass over every matter: the
+  // next area is the least one after the last found.
+  sql::Statement st(db_.get(), R"SQL(
+WITH RECURSIVE found(area) AS (
+  SELECT MIN(area) FROM matters
+  UNION ALL
+  SELECT (SELECT MIN(area) FROM matters WHERE area > found.area) FROM found
+  WHERE found.area IS NOT NULL)
+SELECT area FROM found WHERE area IS NOT NULL)SQL");
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
   return out;

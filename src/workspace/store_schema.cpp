@@ -93,6 +93,17 @@ CREATE INDEX IF NOT EXISTS matter_parties_by_phone ON matter_parties(phone_key) 
 CREATE INDEX IF NOT EXISTS matter_parties_by_email ON matter_parties(email_key) WHERE email IS NOT NULL;
 )SQL";
 
+// The rail's filters, each in newest-first order, so that a filtered page and its count step
+// through the admitted matters alone; the area index also lists the areas in use. The partial
+// indexes carry their condition's column too: without it SQLite reads every row to test it.
+constexpr const char* kFilterIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS matters_by_status ON matters(status, created_at DESC, id);
+CREATE INDEX IF NOT EXISTS matters_by_area ON matters(area, created_at DESC, id);
+CREATE INDEX IF NOT EXISTS matters_flagged ON matters(created_at DESC, id, open_flags)
+  WHERE open_flags > 0;
+CREATE INDEX IF NOT EXISTS matters_urgent ON matters(created_at DESC, id, urgent) WHERE urgent <> 0;
+)SQL";
+
 void fillParties(sql::Connection* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY id");
   while (st.step()) rows::writeParties(db, rows::readMatter(st.text(0)));
@@ -223,6 +234,12 @@ const std::vector<Step>& steps() {
       {6, [](sql::Connection* db, std::int64_t) { chunks::addPieces(db); }},
       // Search rows whose rowids say their field, with the typed word's prefixes indexed.
       {7, [](sql::Connection* db, std::int64_t) { search::rebuild(db); }},
+      // A shared store searches a table of each search row's words (a file has FTS5's index).
+      {8,
+       [](sql::Connection* db, std::int64_t) {
+         if (db->dialect() == sql::Dialect::postgresql) search::rebuild(db);
+       }},
+      {9, [](sql::Connection* db, std::int64_t) { sql::exec(db, kFilterIndexes); }},
   };
   return list;
 }
@@ -230,7 +247,8 @@ const std::vector<Step>& steps() {
 // A shared database starts at version 6 in one piece: the tables above in their latest form,
 // with PostgreSQL's types. Texts compare byte by byte ("C"), as SQLite's do, so that every
 // order and range the store asks for comes out the same on both. `rowid` stands for SQLite's
-// implicit row number. The search table is a plain one: full-text search is SQLite's.
+// implicit row number. The search table is a plain one (full-text search is SQLite's): its words
+// are kept in a table of their own, made by step 8.
 constexpr const char* kPostgresTables = R"SQL(
 CREATE TABLE matters(
   id TEXT COLLATE "C" PRIMARY KEY NOT NULL,

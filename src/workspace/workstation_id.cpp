@@ -1,10 +1,8 @@
 #include "workspace/workstation_id.hpp"
 
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -47,17 +45,13 @@ std::string workstationId(const std::filesystem::path& configDir) {
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
     throw std::runtime_error("No random bytes for the workstation name");
   const std::string id = text::hexEncode(bytes);
-  // Written whole under a private name, then linked into place: link() never replaces, so of
-  // two processes making a name at once exactly one publishes it.
-  const std::filesystem::path draft = configDir / (std::string(kFileName) + "." + id + ".new");
-  text::replaceFile(draft.string(), id + "\n");
-  const int linked = ::link(draft.c_str(), file.c_str());
-  const int linkError = errno;
-  std::filesystem::remove(draft, ec);
-  if (linked != 0 && linkError != EEXIST)
+  // Created, never replaced: of two processes making a name at once exactly one publishes it.
+  try {
+    if (text::createFile(file.string(), id + "\n")) return id;
+  } catch (const text::ReplaceError& e) {
     throw std::runtime_error("Cannot keep the workstation name in " + file.string() + ": " +
-                             std::strerror(linkError));
-  if (linked == 0) return id;
+                             std::strerror(e.error));
+  }
   std::string winner = readId(file);
   if (!wellFormed(winner))
     throw std::runtime_error("The workstation name in " + file.string() + " is damaged");

@@ -97,11 +97,6 @@ export async function upload<T>(command: string, args: Record<string, unknown>, 
   return answerOf<T>(command, response);
 }
 
-// The commands other parts of the service add later answer 404 until they are there.
-export function isMissingCommand(e: unknown): boolean {
-  return e instanceof ApiError && e.status === 404 && e.message.startsWith('Unknown command');
-}
-
 // A stored file (a recording, a document) as an in-memory blob: address. An element's own request
 // for /api/blob could not carry the token, and the window's media stack plays no custom-scheme
 // address, while both play and show blob: addresses. The caller revokes the address.

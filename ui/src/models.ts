@@ -103,7 +103,7 @@ export interface WorkspaceView {
   rail: { count: number; offset?: number; items: RailItem[]; selected?: { index: number; item: RailItem } };
   card: { heading: string; line: string };
   filters?: { statuses: Choice[]; areas: Choice[] };
-  newMarks: string[];
+  newCount: number; // matters marked New; each row carries its own mark
   busy: string | null;
   since?: string | null;
   settings?: SettingsBlock;

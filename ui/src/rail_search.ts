@@ -3,8 +3,8 @@
 // list narrowed by the service, paged the same way. Text: the service's search, best first, each
 // row with where it matched; only the newest question's answer is shown. A row changed since its
 // list arrived shows as changed, wherever it stands.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { call, isMissingCommand } from './api';
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import { call } from './api';
 import { PAGE, RailRows, type RailAnswer } from './rail_rows';
 import type { RailItem, SearchAnswer, SearchHit, SearchRequest, WorkspaceView } from './models';
 
@@ -72,29 +72,6 @@ export function passesFilters(item: RailItem, q: Query): boolean {
   );
 }
 
-// Case and accents set aside, as the service's own search does.
-const fold = (s: string) => s.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
-
-// Used only while the service has no search command: number and title of the rows the page
-// holds, matched here.
-function localSearch(items: RailItem[], q: Query): { item: RailItem; hit: SearchHit }[] {
-  const needle = fold(q.text.trim());
-  const out: { item: RailItem; hit: SearchHit }[] = [];
-  for (const item of items) {
-    if (!passesFilters(item, q)) continue;
-    for (const [field, label, text] of [['number', 'Number', item.no], ['title', 'Title', item.title]] as const) {
-      // Folding can change lengths (a decomposed letter), so the mark is placed only when it does not.
-      const folded = fold(text);
-      const at = folded.indexOf(needle);
-      if (at < 0) continue;
-      const marks: [number, number][] = folded.length === text.length ? [[at, at + needle.length]] : [];
-      out.push({ item, hit: { field, label, text, marks } });
-      break;
-    }
-  }
-  return out;
-}
-
 export function searchRequest(q: Query): SearchRequest {
   const r: SearchRequest = { text: q.text.trim() };
   if (q.status) r.status = q.status;
@@ -134,7 +111,6 @@ export function useRailContent(ws: WorkspaceView | null, q: Query, patches: Patc
   const [version, setVersion] = useState(0);
   const bump = () => setVersion((v) => v + 1);
   const [answer, setAnswer] = useState<Found | null>(null);
-  const missing = useRef(false);
   const requestKey = JSON.stringify(searchRequest(q));
   const filterKey = JSON.stringify(filterRequest(q));
 
@@ -177,29 +153,10 @@ export function useRailContent(ws: WorkspaceView | null, q: Query, patches: Patc
       return;
     }
     let current = true;
-    const fallback = () => {
-      const local = localSearch(base.loaded(), q);
-      setAnswer(found(requestKey, local.map((f) => f.item), local.map((f) => f.hit)));
-    };
     const timer = window.setTimeout(() => {
-      if (missing.current) {
-        fallback();
-        return;
-      }
       call<SearchAnswer>('search', searchRequest(q)).then(
-        (a) => {
-          if (!current) return;
-          setAnswer(found(requestKey, a.items, a.items.map((i) => i.hits?.[0])));
-        },
-        (e) => {
-          if (!current) return;
-          if (isMissingCommand(e)) {
-            missing.current = true;
-            fallback();
-          } else {
-            setAnswer(found(requestKey, [], []));
-          }
-        },
+        (a) => current && setAnswer(found(requestKey, a.items, a.items.map((i) => i.hits?.[0]))),
+        () => current && setAnswer(found(requestKey, [], [])),
       );
     }, DEBOUNCE_MS);
     return () => {

@@ -1,0 +1,44 @@
+// Search on a shared PostgreSQL store, which has no full-text index of SQLite's kind: every search
+// row's words are kept in a table of their own beside it (one row per word and search row, in a
+// btree), so a word or the start of one is a range of that index. The words are cut and folded by
+// the very tokenizer the SQLite index uses (its unicode61, accents removed), run here in the
+// process, so both stores hold the same words and answer a search alike.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ordovan::workspace::sql {
+class Connection;
+}
+
+namespace ordovan::workspace::search {
+
+// A text's words as the search index cuts and folds them, in the order the text holds them.
+std::vector<std::string> tokens(std::string_view text);
+
+// The word table of a shared store (rows: a word and the rowid of the search row that holds it).
+inline constexpr const char* kTermTable = R"SQL(
+CREATE TABLE IF NOT EXISTS matter_search_terms(
+  term TEXT COLLATE "C" NOT NULL,
+  search_row BIGINT NOT NULL,
+  PRIMARY KEY(term, search_row));
+CREATE INDEX IF NOT EXISTS matter_search_terms_by_row ON matter_search_terms(search_row);
+)SQL";
+
+// Replaces the words of the search rows in [first, end) with those of `rows` (rowid, body).
+void writeTerms(sql::Connection* db, std::int64_t first, std::int64_t end,
+                const std::vector<std::pair<std::int64_t, std::string>>& rows);
+
+// Calls `each` with the rowid of every search row that matches the typed words, in rowid order,
+// as FTS5 answers the expression search::matchExpression makes of them: every word's tokens
+// stand next to each other in the row, the last token of the last word as a prefix, and a word
+// that has no token matches nothing.
+void forEachMatchingRow(sql::Connection* db, const std::vector<std::string>& words,
+                        const std::function<void(std::int64_t)>& each);
+
+}  // namespace ordovan::workspace::search
