@@ -13,6 +13,7 @@
 #include "app/identity.hpp"
 #include "app/mime_types.hpp"
 #include "app/settings_view.hpp"
+#include "app/store_settings.hpp"
 #include "app/view_models.hpp"
 #include "deliverables/error.hpp"
 #include "records/instant.hpp"
@@ -355,6 +356,29 @@ ApiResponse cmdSaveFirm(Context& x) {
                    {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
 }
 
+ApiResponse cmdStoreChoice(Context& x) {
+  return json(storeChoiceView(x.c.locations()));
+}
+
+// The password travels in the request only: it is never part of an answer.
+ApiResponse cmdTestStore(Context& x) {
+  try {
+    return json(
+        testStore(x.c.locations(), field(x.args, "address"), optionalField(x.args, "password")));
+  } catch (const StoreChoiceError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+}
+
+ApiResponse cmdSaveStore(Context& x) {
+  try {
+    return json(saveStoreChoice(x.c.locations(), field(x.args, "address"),
+                                optionalField(x.args, "password")));
+  } catch (const StoreChoiceError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+}
+
 ApiResponse cmdExport(Context& x) {
   const ExportOutcome e = x.c.onExport(field(x.args, "matterId"));
   Json j = outcomeView(x, Outcome{*e.matter, e.toast});
@@ -468,6 +492,13 @@ const std::vector<Row>& table() {
       {{"complete", Upload::none, "mark intake complete"}, cmdComplete},
       {{"status", Upload::none, "change a matter's status"}, cmdStatus},
       {{"saveFirm", Upload::none, "save the firm profile"}, cmdSaveFirm},
+      {{"storeChoice", Upload::none, "which store this workstation opens the firm workspace from"},
+       cmdStoreChoice},
+      {{"testStore", Upload::none, "connect to a firm store address and say what it holds"},
+       cmdTestStore},
+      {{"saveStore", Upload::none,
+        "choose the firm store for the next opening, its password sealed apart"},
+       cmdSaveStore},
       {{"pull", Upload::none, "check the intake line for new calls"}, cmdPull},
       {{"export", Upload::none, "save a matter bundle into the deliverables folder"}, cmdExport},
       {{"exportAll", Upload::none, "save every matter of the workspace in one bundle"},

@@ -17,6 +17,7 @@
 #include "workspace/numbering.hpp"
 #include "workspace/pull.hpp"
 #include "workspace/settings_store.hpp"
+#include "workspace/store_choice.hpp"
 
 namespace ordovan::app {
 
@@ -52,6 +53,9 @@ struct Controller::Handle {
   // (see its declaration), never while holding it.
   std::mutex lock;
   std::optional<WorkspaceStore> store;
+  // The firm store chosen when `store` was opened: an opening after Settings chose another one
+  // opens that one instead.
+  std::optional<std::string> address;
 };
 
 std::string statusEntryTitle(const std::string& status) {
@@ -76,7 +80,10 @@ template <typename F>
 auto Controller::withStore(Workspace ws, F&& fn) const {
   const std::shared_ptr<Handle> h = handle(ws);
   std::lock_guard<std::mutex> g(h->lock);
-  if (!h->store) h->store.emplace(WorkspaceStore::open(where_, ws));
+  if (!h->store) {
+    h->address = ws == Workspace::firm ? workspace::chosenFirmStore(where_).address : std::nullopt;
+    h->store.emplace(WorkspaceStore::open(where_, ws));
+  }
   return fn(*h->store);
 }
 
@@ -104,6 +111,14 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   const std::string_view name = workspace::workspaceName(ws);
   if (settings.get(workspace::kWorkspaceSettingKey) != name)
     settings.set(workspace::kWorkspaceSettingKey, name);
+
+  // A firm store chosen in Settings since the last opening takes effect now, at an opening the
+  // user asked for, never under a screen that is in use.
+  if (ws == Workspace::firm) {
+    const std::shared_ptr<Handle> h = handle(ws);
+    std::lock_guard<std::mutex> g(h->lock);
+    if (h->store && h->address != workspace::chosenFirmStore(where_).address) h->store.reset();
+  }
 
   // Only the first rows, the selected one and the counts are read: the rail asks for the rest
   // of the list as it scrolls.

@@ -1,7 +1,7 @@
-// `ordovan store`: the firm's shared PostgreSQL store. `check` connects (to --store, or
-// $ORDOVAN_STORE, or the address given) and says what it found; `password ADDRESS` keeps the
-// password read from standard input sealed on this computer; `migrate --to ADDRESS` copies this
-// computer's firm workspace into an empty database and checks the copy.
+// `ordovan store`: the firm's shared PostgreSQL store. `check` connects (to the address given,
+// else --store, $ORDOVAN_STORE or the one chosen in Settings) and says what it found; `password
+// ADDRESS` keeps the password read from standard input sealed on this computer; `migrate --to
+// ADDRESS` copies this computer's firm workspace into an empty database and checks the copy.
 #include <unistd.h>
 
 #include <iostream>
@@ -11,6 +11,7 @@
 #include "cli/workspace_access.hpp"
 #include "workspace/postgres_address.hpp"
 #include "workspace/secret_vault.hpp"
+#include "workspace/store_choice.hpp"
 #include "workspace/store_copy.hpp"
 
 namespace ordovan::cli {
@@ -18,9 +19,9 @@ namespace {
 
 std::string addressFrom(const Args& args, const workspace::Locations& where, const char* verb) {
   if (!args.positional.empty()) return args.positional.front();
-  if (where.firmStore) return *where.firmStore;
+  if (auto chosen = workspace::chosenFirmStore(where).address) return *chosen;
   throw UsageError(std::string("store ") + verb +
-                   " needs an address (or --store, or $ORDOVAN_STORE)");
+                   " needs an address (or --store, $ORDOVAN_STORE, or one chosen in Settings)");
 }
 
 int check(const Args& args, const GlobalOptions& global) {
@@ -60,12 +61,11 @@ int password(const Args& args, const GlobalOptions& global) {
 int migrate(const Args& args, const GlobalOptions& global) {
   const auto target = args.value("to");
   if (!target || target->empty()) throw UsageError("store migrate needs --to ADDRESS");
-  workspace::Locations local = locationsFor(global);
-  local.firmStore.reset();
+  const workspace::Locations local = locationsFor(global);
   const bool tty = ::isatty(STDERR_FILENO) != 0;
   try {
     const workspace::WorkspaceStore from =
-        workspace::WorkspaceStore::open(local, workspace::Workspace::firm);
+        workspace::WorkspaceStore::openLocal(local, workspace::Workspace::firm);
     workspace::WorkspaceStore to = workspace::openEmptyFirmStore(*target, local);
     const workspace::CopyReport copied =
         workspace::copyWorkspace(from, to, [&](std::int64_t done, std::int64_t total) {
@@ -75,8 +75,9 @@ int migrate(const Args& args, const GlobalOptions& global) {
     std::cout << "Copied " << copied.matters << " matters, " << copied.blobs << " files and "
               << copied.meta << " settings from " << from.location() << " to " << to.location()
               << "; every count and the SHA-256 digest " << copied.digest << " match.\n"
-              << "Point each workstation at it with --store or ORDOVAN_STORE; " << from.location()
-              << " is left as it was.\n";
+              << "Point each workstation at it in Settings (Firm store), or with --store or "
+                 "ORDOVAN_STORE; "
+              << from.location() << " is left as it was.\n";
   } catch (const workspace::StoreError& e) {
     if (tty) std::cerr << "\n";
     throw CommandError(e.what());

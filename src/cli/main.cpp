@@ -79,7 +79,8 @@ void printHelp(std::ostream& out) {
          "$ORDOVAN_DATA_DIR, else $XDG_DATA_HOME/ordovan)\n"
       << "  --store ADDRESS                       the firm workspace in a shared PostgreSQL "
          "database "
-         "(postgresql://user@host/db; default: $ORDOVAN_STORE, else this computer)\n";
+         "(postgresql://user@host/db; default: $ORDOVAN_STORE, else the one saved in Settings, "
+         "else this computer; --store '' this computer)\n";
 }
 
 int run(int argc, char** argv) {

@@ -9,7 +9,8 @@ namespace ordovan::cli {
 workspace::Locations locationsFor(const GlobalOptions& global) {
   workspace::Locations where =
       workspace::resolveLocations(global.dataDir, workspace::currentEnvironment());
-  if (global.store) where.firmStore = global.store->empty() ? std::nullopt : global.store;
+  // An empty --store names this computer's file, before any store saved in Settings.
+  if (global.store) where.firmStore = global.store;
   if (!where.settingsDir.empty()) {
     if (auto problem = workspace::moveFormerSealingKey(where.settingsDir, where.configDir))
       std::cerr << "ordovan: " << *problem << "\n";

@@ -27,8 +27,9 @@ struct Locations {
   std::filesystem::path dataDir;    // the workspace databases
   std::filesystem::path configDir;  // the secret-sealing key, and the settings file by default
   std::filesystem::path settingsDir = {};  // the settings file when apart from configDir
-  // The shared database that holds the firm workspace (a postgresql:// address), when the firm
-  // keeps it on a server rather than on this computer.
+  // The shared database that holds the firm workspace (a postgresql:// address) as --store or
+  // $ORDOVAN_STORE name it, before any store saved in Settings (see store_choice.hpp). Empty:
+  // this computer's file, named on the command line.
   std::optional<std::string> firmStore = {};
 
   const std::filesystem::path& settings() const {

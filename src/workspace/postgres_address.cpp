@@ -44,6 +44,20 @@ std::string scopeOf(const StoreAddress& a) {
   return "ordovan-store " + a.key;
 }
 
+// libpq's words for a password problem, and what the user does about it.
+struct PasswordAdvice {
+  std::string_view libpqSays;
+  std::string_view advice;
+};
+constexpr PasswordAdvice kPasswordAdvice[] = {
+    {"no password supplied",
+     "The server asks for a password and none is saved on this computer: type it in Settings "
+     "(Firm store) or save it with `ordovan store password`."},
+    {"password authentication failed",
+     "The server refused the password: type the right one in Settings (Firm store) or save it "
+     "with `ordovan store password`."},
+};
+
 }  // namespace
 
 bool isPostgresAddress(std::string_view text) {
@@ -122,19 +136,38 @@ void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vaul
   if (!ok) throw StoreError("Cannot write " + file.file().string());
 }
 
+bool hasStorePassword(const std::filesystem::path& configDir, std::string_view address) {
+  try {
+    return SettingsStore(configDir, kPasswordFile).get(parseStoreAddress(address).key).has_value();
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
 std::unique_ptr<sql::Connection> connectFirmStore(std::string_view address,
                                                   const std::filesystem::path& configDir,
-                                                  SecretVault& vault) {
+                                                  SecretVault& vault,
+                                                  const std::optional<std::string>& password) {
   StoreAddress parsed = parseStoreAddress(address);
   const SettingsStore file(configDir, kPasswordFile);
-  if (const auto token = file.get(parsed.key)) {
-    const auto password = vault.unseal(scopeOf(parsed), *token);
-    if (!password || isUnopenedSecret(*password))
+  if (password && !password->empty()) {
+    parsed.params.emplace_back("password", *password);
+  } else if (const auto token = file.get(parsed.key)) {
+    const auto saved = vault.unseal(scopeOf(parsed), *token);
+    if (!saved || isUnopenedSecret(*saved))
       throw StoreError("The saved password of the firm store " + parsed.shown +
                        " can't be opened; save it again with `ordovan store password`.");
-    parsed.params.emplace_back("password", *password);
+    parsed.params.emplace_back("password", *saved);
   }
-  return sql::openPostgres(parsed.params, parsed.shown);
+  try {
+    return sql::openPostgres(parsed.params, parsed.shown);
+  } catch (const StoreError& e) {
+    const std::string_view said = e.what();
+    for (const PasswordAdvice& a : kPasswordAdvice)
+      if (said.find(a.libpqSays) != std::string_view::npos)
+        throw StoreError(std::string(said) + "\n" + std::string(a.advice));
+    throw;
+  }
 }
 
 }  // namespace ordovan::workspace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,9 +35,14 @@ StoreAddress parseStoreAddress(std::string_view address);
 void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vault,
                        std::string_view address, std::string_view password);
 
-// Connects to the firm store at `address`, with its saved password when one is kept.
-std::unique_ptr<sql::Connection> connectFirmStore(std::string_view address,
-                                                  const std::filesystem::path& configDir,
-                                                  SecretVault& vault);
+// Whether a password of `address` is kept in `configDir` (false for an unreadable address).
+bool hasStorePassword(const std::filesystem::path& configDir, std::string_view address);
+
+// Connects to the firm store at `address`, with `password` when given (one typed in Settings
+// and not saved yet), else with its saved password when one is kept. A server that wants a
+// password it did not get, or refuses the one given, is reported with what to do about it.
+std::unique_ptr<sql::Connection> connectFirmStore(
+    std::string_view address, const std::filesystem::path& configDir, SecretVault& vault,
+    const std::optional<std::string>& password = std::nullopt);
 
 }  // namespace ordovan::workspace

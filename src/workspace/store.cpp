@@ -12,6 +12,7 @@
 #include "workspace/sample.hpp"
 #include "workspace/shared_secret.hpp"
 #include "workspace/sql.hpp"
+#include "workspace/store_choice.hpp"
 #include "workspace/store_schema.hpp"
 #include "workspace/workstation_id.hpp"
 
@@ -182,18 +183,24 @@ WorkspaceStore::WorkspaceStore(WorkspaceStore&&) noexcept = default;
 WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&&) noexcept = default;
 
 WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws) {
-  if (ws == Workspace::firm && where.firmStore) {
-    std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
-    std::string workstation;
-    try {
-      workstation = workstationId(where.configDir);
-    } catch (const std::runtime_error& e) {
-      throw StoreError(e.what());
+  if (ws == Workspace::firm) {
+    if (const StoreChoice chosen = chosenFirmStore(where); chosen.address) {
+      std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
+      std::string workstation;
+      try {
+        workstation = workstationId(where.configDir);
+      } catch (const std::runtime_error& e) {
+        throw StoreError(e.what());
+      }
+      WorkspaceStore store(connectFirmStore(*chosen.address, where.configDir, *vault), ws, vault);
+      store.workstation_ = std::move(workstation);
+      return store;
     }
-    WorkspaceStore store(connectFirmStore(*where.firmStore, where.configDir, *vault), ws, vault);
-    store.workstation_ = std::move(workstation);
-    return store;
   }
+  return openLocal(where, ws);
+}
+
+WorkspaceStore WorkspaceStore::openLocal(const Locations& where, Workspace ws) {
   try {
     ensurePrivateDir(where.dataDir);
   } catch (const std::runtime_error& e) {

@@ -138,8 +138,11 @@ class WorkspaceStore {
 
   // The store of `ws` under the data directory (made private on the way), with the platform's
   // vault keyed in the configuration directory; the firm workspace in the shared database of
-  // `where.firmStore` when one is set.
+  // the firm store chosen for `where` (chosenFirmStore: --store, $ORDOVAN_STORE, Settings) when
+  // there is one.
   static WorkspaceStore open(const Locations& where, Workspace ws);
+  // The file of `ws` on this computer, whichever firm store is chosen.
+  static WorkspaceStore openLocal(const Locations& where, Workspace ws);
 
   Workspace workspace() const { return ws_; }
   // The database file, or the shared database's address (without its password).

@@ -383,6 +383,11 @@ bool isCurrent(sql::Connection* db) {
   return version == kVersion;
 }
 
+std::int64_t storedVersion(sql::Connection* db) {
+  if (db->dialect() == sql::Dialect::postgresql) return identityOnPostgres(db).version;
+  return pragmaInteger(db, "PRAGMA user_version");
+}
+
 void bringUpToDate(sql::Connection* db) {
   if (isCurrent(db)) return;
   if (db->dialect() == sql::Dialect::postgresql) {

@@ -21,6 +21,9 @@ inline constexpr std::int32_t kApplicationId = 0x4F524456;
 // a file SQLite cannot read.
 bool isCurrent(sql::Connection* db);
 
+// The version the database's store is at, by reading alone: 0 for an empty database.
+std::int64_t storedVersion(sql::Connection* db);
+
 // Creates the tables of an empty database or migrates an older workspace, step by step. Runs
 // inside the caller's write transaction and reads the version again there, since another
 // process may have done it in between.

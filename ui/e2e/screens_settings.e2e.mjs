@@ -1,6 +1,7 @@
 // End-to-end: the settings screen in real Chromium against browser mode on a fixed clock.
 // Usage: node screens_settings.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
 import { api, checkAccessibility, gotoReady, withServer } from './screens_support.mjs';
 
@@ -21,13 +22,13 @@ const cases = [
   ['the firm profile round trip', withServer(ordovan, NOW, async (page, server) => {
     await openSettings(page, server.url);
     const s = screen(page);
-    assertEqual(await s.locator('h2').allTextContents(), ['The firm', 'Intake line', 'Export'], 'sections');
+    assertEqual(await s.locator('h2').allTextContents(), ['The firm', 'Intake line', 'Firm store', 'Export'], 'sections');
     assertEqual(
       await s.locator('.areas label').allTextContents(),
       ['Personal injury', 'Family law', 'Criminal defense', 'Immigration', 'Employment', 'Estates & probate', 'Bankruptcy', 'Real estate'],
       'area boxes',
     );
-    assertEqual(await s.locator('legend').textContent(), 'Practice areas — calls outside these are marked Refer', 'caption');
+    assertEqual(await s.locator('.areas legend').textContent(), 'Practice areas — calls outside these are marked Refer', 'caption');
 
     await s.getByLabel('Firm name').fill('Reyes & Park');
     assertEqual(await s.locator('> p.meta').textContent(), 'Reyes & Park', 'the meta line follows the name');
@@ -86,6 +87,56 @@ const cases = [
     assertEqual(await s.locator('.save-note').count(), 0, 'no "Saved."');
     const after = (await api(page, 'list')).firm;
     assertEqual([after.name, after.timezone], [before.name, before.timezone], 'nothing saved');
+  })],
+
+  // The run's throwaway cluster (ORDOVAN_TEST_PG) is tested, never saved: opening the firm
+  // workspace there would write into its maintenance database.
+  ['the firm store: this computer, an address refused, a server out of reach, the run\'s cluster', withServer(ordovan, NOW, async (page, server, root) => {
+    await openSettings(page, server.url);
+    const s = screen(page).locator('section.firm-store');
+    const report = s.locator('.store-report');
+    assert(await s.getByLabel('This computer').isChecked(), 'this computer by default');
+    assertEqual(await s.getByLabel('Address').count(), 0, 'no address field for this computer');
+    assert((await s.textContent()).includes('ordovan store migrate --to ADDRESS'), 'the help names the migration command');
+
+    await s.getByLabel('A PostgreSQL database').check();
+    const test = s.getByRole('button', { name: 'Test connection' });
+    assert(await test.isDisabled(), 'nothing to test yet');
+    const password = s.getByLabel('Password');
+    assertEqual([await password.getAttribute('type'), await password.getAttribute('autocomplete')], ['password', 'off'], 'a password field');
+
+    await s.getByLabel('Address').fill('postgresql://ordovan:hunter2@localhost/firm');
+    await test.click();
+    await report.filter({ hasText: 'must not hold the password' }).waitFor();
+    assertEqual(await report.getAttribute('role'), 'alert', 'a refusal is an alert');
+
+    const away = 'postgresql://ordovan@127.0.0.1:1/firm';
+    await s.getByLabel('Address').fill(away);
+    await password.fill('e2e-secret-word');
+    await test.click();
+    await report.filter({ hasText: `Cannot reach the firm store ${away}` }).waitFor();
+    await s.getByRole('button', { name: 'Save firm store' }).click();
+    await report.filter({ hasText: 'Nothing was saved.' }).waitFor();
+    assertEqual((await api(page, 'storeChoice')).source, 'computer', 'still this computer');
+
+    const clusterFile = process.env.ORDOVAN_TEST_PG;
+    if (clusterFile && existsSync(clusterFile)) {
+      await s.getByLabel('Address').fill(readFileSync(clusterFile, 'utf8').trim());
+      await password.fill('');
+      await test.click();
+      await report.filter({ hasText: 'Connected to postgresql://' }).waitFor();
+      assertEqual(await report.getAttribute('role'), 'status', 'a success is a status');
+    } else {
+      console.log('  (no PostgreSQL cluster for this run: the connection test against a server is not run)');
+    }
+    await checkAccessibility(page, 'settings with the firm store');
+
+    await s.getByLabel('This computer').check();
+    await s.getByRole('button', { name: 'Save firm store' }).click();
+    await report.filter({ hasText: 'Saved: the firm workspace opens from this computer the next time it is opened.' }).waitFor();
+    const config = join(root.root, 'data', 'config');
+    for (const name of existsSync(config) ? readdirSync(config) : [])
+      assert(!readFileSync(join(config, name), 'utf8').includes('e2e-secret-word'), `the password is not in ${name}`);
   })],
 
   ['the sample workspace has no intake-line fields and exports every matter', withServer(ordovan, NOW, async (page, server, root) => {

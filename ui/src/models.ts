@@ -276,3 +276,21 @@ export interface AddCallAnswer {
   title: string;
   steps: string[];
 }
+
+// Settings › Firm store: the workstation's choice (storeChoice), a test (testStore), a save.
+export interface StoreChoiceView {
+  address: string; // the saved PostgreSQL address, '' for this computer
+  passwordSaved: boolean;
+  inEffect: string | null; // the address the next opening of the firm workspace uses
+  source: 'option' | 'settings' | 'computer';
+  note?: string;
+}
+
+export type StoreTestAnswer =
+  | { ok: true; empty: boolean; matters: number; version: number; location: string; message: string }
+  | { ok: false; message: string };
+
+export interface StoreSaveAnswer {
+  store: StoreChoiceView;
+  message: string;
+}

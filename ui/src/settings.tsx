@@ -1,7 +1,8 @@
 // The settings screen: edits a copy of the open workspace's firm profile, shows the post-call
-// address, starts a check for new calls and exports every matter. Nothing is stored here; the
-// edited profile goes to the service on "Save".
+// address, starts a check for new calls, chooses the firm store (firm_store.tsx) and exports
+// every matter. Nothing is stored here; the edited profile goes to the service on "Save".
 import { useEffect, useMemo, useState } from 'preact/hooks';
+import { FirmStore } from './firm_store';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
 
 // The practice areas a firm can take, in the order of the area table ("other" is never offered).
@@ -160,6 +161,8 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
           </>
         )}
       </section>
+
+      <FirmStore />
 
       <section class="doc-section">
         <h2>Export</h2>
