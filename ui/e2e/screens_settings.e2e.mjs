@@ -64,7 +64,8 @@ const cases = [
     assertEqual([firm.intakeLine.firmKey, firm.intakeLine.secret, firm.secretSet], ['harbor&vale', '', true], 'key kept, secret never shown back');
     await page.locator('.workspace-card h2', { hasText: 'Reyes & Park' }).waitFor();
     assert((await page.locator('.workspace-card .meta').textContent()).endsWith(' · intake line connected'), 'the card sees the secret');
-    assertEqual(await page.getByRole('combobox', { name: 'Workspace' }).locator('option').first().textContent(), 'Reyes & Park', 'the selector names the firm');
+    // The selector's names come with the list the save asks for again, a moment after the card.
+    await page.getByRole('combobox', { name: 'Workspace' }).locator('option').first().filter({ hasText: 'Reyes & Park' }).waitFor({ state: 'attached' });
 
     // Back again: a fresh copy, the password field empty, the check still possible with the kept secret.
     await page.getByRole('button', { name: 'Settings' }).click();
