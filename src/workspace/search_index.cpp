@@ -436,9 +436,12 @@ class PageRows {
     if (!batched_) return;
     std::string matters, pieces;
     for (const Found& f : page) {
-      matters += (matters.empty() ? "" : ",") + std::to_string(f.matterRow);
-      for (std::size_t k = 0; k < std::min(f.rows, kMostHitsPerMatter); ++k)
-        pieces += (pieces.empty() ? "" : ",") + std::to_string(f.best[k]);
+      if (!matters.empty()) matters += ',';
+      matters += std::to_string(f.matterRow);
+      for (std::size_t k = 0; k < std::min(f.rows, kMostHitsPerMatter); ++k) {
+        if (!pieces.empty()) pieces += ',';
+        pieces += std::to_string(f.best[k]);
+      }
     }
     summary_.bind(1, std::string_view(matters));
     while (summary_.step()) summaries_.emplace(summary_.integer(11), readSummary(summary_));
