@@ -14,7 +14,12 @@ inline std::string searchAnswer(const workspace::SearchResult& r) {
     out += m.summary.id + " " + m.summary.no + " " + m.summary.title + "\n";
     for (const workspace::SearchHit& h : m.hits) {
       out += "  " + h.field + " | " + h.label + " | " + h.text + " |";
-      for (const auto& [b, e] : h.marks) out += " " + std::to_string(b) + "-" + std::to_string(e);
+      for (const auto& [b, e] : h.marks) {
+        out += ' ';
+        out += std::to_string(b);
+        out += '-';
+        out += std::to_string(e);
+      }
       out += "\n";
     }
   }
