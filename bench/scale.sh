@@ -52,6 +52,10 @@ generated() {
     row "$n" generate "$(printf '%.1f' "$made")" - >&2
     touch "$dir/done"
   fi
+  # A workspace cached by an older build is brought to this build's schema here, once, so that no
+  # measured run pays for the migration.
+  HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" \
+    "$ordovan" --data-dir "$dir/data" list --workspace firm >/dev/null
   echo "$dir"
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "records/tables.hpp"
 #include "support/cli_runner.hpp"
@@ -14,6 +15,7 @@
 #include "support/search_answer.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/sample.hpp"
+#include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 #include "workspace/store_copy.hpp"
 
@@ -224,6 +226,82 @@ TEST_F(StoreMigrateTest, TheSharedStoreAnswersLikeTheFileForConflictsNumbersAndO
   EXPECT_EQ(pg.matterNumbersOfYear(2024), file.matterNumbersOfYear(2024));
   EXPECT_EQ(pg.matterIdsAfter("m-100010", 7), file.matterIdsAfter("m-100010", 7));
   EXPECT_EQ(pg.findMatter(list[5].no), file.findMatter(list[5].no));
+}
+
+// Every row of a query as texts, a NULL read as "<null>"; `numbers` are the integer columns (the
+// server sends them as binary numbers, SQLite as texts).
+std::vector<std::vector<std::string>> rowsOf(sql::Connection* db, const std::string& query,
+                                             const std::set<int>& numbers) {
+  std::vector<std::vector<std::string>> out;
+  sql::Statement st(db, query);
+  const auto columns = std::count(query.begin(), query.begin() + query.find(" FROM "), ',') + 1;
+  while (st.step()) {
+    std::vector<std::string>& row = out.emplace_back();
+    for (int c = 0; c < columns; ++c)
+      row.push_back(st.isNull(c)       ? std::string("<null>")
+                    : numbers.count(c) ? std::to_string(st.integer(c))
+                                       : st.text(c));
+  }
+  return out;
+}
+
+// The rows a matter is found and checked by (its parties with their keys, the distinct name keys,
+// its search rows) are written on the server in a few statements and in the file row by row: they
+// must hold the same, whatever the texts hold, first written and rewritten.
+TEST_F(StoreMigrateTest, TheRowsDerivedFromAMatterAreTheSameOnTheServerAsInTheFile) {
+  std::vector<Matter> list = mattersLikeTheSample(6);
+  Party awkward;
+  awkward.name = "Zo\u00eb \"Quote\" O'Brien\\Back\nslash\tTab \xF0\x9F\x98\x80";
+  awkward.role = "Caller";
+  awkward.kind = "person";
+  awkward.phone = "(305) 555-0142";
+  awkward.email = "zoe@example.com";
+  Party bare;
+  bare.name = "Acme Hauling, L.L.C.";
+  bare.role = "Opposing party";
+  bare.kind = "company";
+  Party broken;
+  broken.name =
+      "Jos\xE9 Pe\xF1"
+      "a";
+  broken.role = "Witness";
+  broken.kind = "person";
+  broken.phone = "305 555 0199";
+  list[0].parties = {awkward, bare, broken};
+  list[1].parties.clear();
+  list[2].title = "Line one\nline \"two\" \\ three";
+
+  const std::string address = testing::freshPostgresDatabase(*cluster_);
+  WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+  WorkspaceStore pg = WorkspaceStore::open(shared(address), Workspace::firm);
+  const auto fileDb = sql::openSqlite(local().dataDir / databaseFileName(Workspace::firm), 5000);
+  const auto server = parseStoreAddress(address);
+  const auto pgDb = sql::openPostgres(server.params, server.shown);
+  const auto expectSameRows = [&] {
+    const std::vector<std::pair<std::string, std::set<int>>> queries = {
+        {"SELECT matter_id, seq, name, role, kind, phone, email, person_tokens, canonical_first, "
+         "company_key, phone_key, email_key, last_token FROM matter_parties ORDER BY matter_id, "
+         "seq",
+         {1}},
+        {"SELECT kind, key FROM party_name_keys ORDER BY kind, key", {0}},
+        {"SELECT rowid, field, label, body FROM matter_search ORDER BY rowid", {0}},
+    };
+    for (const auto& [query, numbers] : queries) {
+      SCOPED_TRACE(query);
+      const auto expected = rowsOf(fileDb.get(), query, numbers);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(rowsOf(pgDb.get(), query, numbers), expected);
+    }
+  };
+  file.putMatters(list);
+  pg.putMatters(list);
+  expectSameRows();
+  // Rewritten: a party fewer, another name; the rows follow.
+  list[0].parties.erase(list[0].parties.begin());
+  list[0].parties.back().name = "Josefina Pe\u00f1a";
+  file.putMatter(list[0]);
+  pg.putMatter(list[0]);
+  expectSameRows();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "workspace/matter_rows.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "analysis/conflicts.hpp"
 #include "text/utf8.hpp"
 #include "workspace/search_index.hpp"
@@ -41,6 +44,90 @@ VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
 
 constexpr std::string_view kInsertNameKey =
     "INSERT INTO party_name_keys(kind, key) VALUES(?1, ?2) ON CONFLICT(kind, key) DO NOTHING";
+
+constexpr std::string_view kInsertPartiesFromJson = R"SQL(
+INSERT INTO matter_parties(matter_id, seq, name, role, kind, phone, email, person_tokens,
+                           canonical_first, company_key, phone_key, email_key, last_token)
+SELECT ?1, (r->>0)::bigint, r->>1, r->>2, r->>3, r->>4, r->>5, r->>6, r->>7, r->>8, r->>9, r->>10,
+       r->>11
+FROM json_array_elements(?2::json) AS r
+)SQL";
+
+constexpr std::string_view kInsertNameKeysFromJson =
+    "INSERT INTO party_name_keys(kind, key) SELECT (r->>0)::bigint, r->>1 FROM "
+    "json_array_elements(?1::json) AS r ON CONFLICT(kind, key) DO NOTHING";
+
+// A party as its row holds it: the record's party, the keys the check compares and the last
+// token of a person's name.
+struct PartyRow {
+  Party party;
+  analysis::PartyKeys keys;
+  std::string last;
+};
+
+std::vector<std::pair<std::int64_t, std::string_view>> nameKeysOf(const PartyRow& row) {
+  std::vector<std::pair<std::int64_t, std::string_view>> out;
+  if (!row.last.empty()) out.emplace_back(kLastTokenKey, row.last);
+  if (!row.keys.companyKey.empty()) out.emplace_back(kCompanyKey, row.keys.companyKey);
+  return out;
+}
+
+void writePartyRowsOneByOne(sql::Connection* db, const std::string& matterId,
+                            const std::vector<PartyRow>& made) {
+  sql::Statement st(db, kInsertParty);
+  sql::Statement nameKey(db, kInsertNameKey);
+  std::int64_t seq = 0;
+  for (const PartyRow& row : made) {
+    const Party& p = row.party;
+    st.bind(1, std::string_view(matterId))
+        .bind(2, seq++)
+        .bind(3, std::string_view(p.name))
+        .bind(4, std::string_view(p.role))
+        .bind(5, std::string_view(p.kind))
+        .bind(6, p.phone)
+        .bind(7, p.email)
+        .bind(8, std::string_view(row.keys.personTokens))
+        .bind(9, std::string_view(row.keys.canonicalFirst))
+        .bind(10, std::string_view(row.keys.companyKey))
+        .bind(11, std::string_view(row.keys.phoneKey))
+        .bind(12, std::string_view(row.keys.emailKey))
+        .bind(13, std::string_view(row.last));
+    st.step();
+    st.reset();
+    for (const auto& [kind, key] : nameKeysOf(row)) {
+      nameKey.bind(1, kind).bind(2, key);
+      nameKey.step();
+      nameKey.reset();
+    }
+  }
+}
+
+// Every statement is a round trip to a server: the rows and their name keys go in one statement
+// each, as JSON arrays.
+void writePartyRowsAtOnce(sql::Connection* db, const std::string& matterId,
+                          const std::vector<PartyRow>& made) {
+  if (made.empty()) return;
+  Json parties = Json::array();
+  Json keys = Json::array();
+  std::int64_t seq = 0;
+  for (const PartyRow& row : made) {
+    const Party& p = row.party;
+    parties.push_back(Json::array({seq++, p.name, p.role, p.kind, p.phone ? Json(*p.phone) : Json(),
+                                   p.email ? Json(*p.email) : Json(), row.keys.personTokens,
+                                   row.keys.canonicalFirst, row.keys.companyKey, row.keys.phoneKey,
+                                   row.keys.emailKey, row.last}));
+    for (const auto& [kind, key] : nameKeysOf(row)) keys.push_back(Json::array({kind, key}));
+  }
+  {
+    sql::Statement st(db, kInsertPartiesFromJson);
+    st.bind(1, std::string_view(matterId)).bind(2, std::string_view(compact(parties)));
+    st.step();
+  }
+  if (keys.empty()) return;
+  sql::Statement st(db, kInsertNameKeysFromJson);
+  st.bind(1, std::string_view(compact(keys)));
+  st.step();
+}
 
 void bindMatter(sql::Statement& st, const Matter& m) {
   const MatterSummary s = summaryOf(m);
@@ -90,9 +177,7 @@ void writeParties(sql::Connection* db, const Matter& m) {
     gone.bind(1, std::string_view(m.id));
     gone.step();
   }
-  sql::Statement st(db, kInsertParty);
-  sql::Statement nameKey(db, kInsertNameKey);
-  std::int64_t seq = 0;
+  std::vector<PartyRow> made;
   for (const Party& given : m.parties) {
     // Read back, the record's texts carry U+FFFD where they were not UTF-8: the row must say
     // what the record says.
@@ -100,35 +185,17 @@ void writeParties(sql::Connection* db, const Matter& m) {
                        text::isValidUtf8(given.kind) &&
                        text::isValidUtf8(given.phone.value_or("")) &&
                        text::isValidUtf8(given.email.value_or(""));
-    const Party p = plain ? given : fromJson<Party>(parseJson(compact(toJson(given))));
-    const analysis::IndexedParty indexed = analysis::indexParty(p);
-    const analysis::PartyKeys keys = analysis::keysOf(indexed);
-    const std::string_view last = indexed.personName.tokens.empty()
-                                      ? std::string_view()
-                                      : std::string_view(indexed.personName.tokens.back());
-    st.bind(1, std::string_view(m.id))
-        .bind(2, seq++)
-        .bind(3, std::string_view(p.name))
-        .bind(4, std::string_view(p.role))
-        .bind(5, std::string_view(p.kind))
-        .bind(6, p.phone)
-        .bind(7, p.email)
-        .bind(8, std::string_view(keys.personTokens))
-        .bind(9, std::string_view(keys.canonicalFirst))
-        .bind(10, std::string_view(keys.companyKey))
-        .bind(11, std::string_view(keys.phoneKey))
-        .bind(12, std::string_view(keys.emailKey))
-        .bind(13, last);
-    st.step();
-    st.reset();
-    for (const auto& [kind, key] : {std::pair{kLastTokenKey, last},
-                                    std::pair{kCompanyKey, std::string_view(keys.companyKey)}}) {
-      if (key.empty()) continue;
-      nameKey.bind(1, kind).bind(2, key);
-      nameKey.step();
-      nameKey.reset();
-    }
+    PartyRow row;
+    row.party = plain ? given : fromJson<Party>(parseJson(compact(toJson(given))));
+    const analysis::IndexedParty indexed = analysis::indexParty(row.party);
+    row.keys = analysis::keysOf(indexed);
+    if (!indexed.personName.tokens.empty()) row.last = indexed.personName.tokens.back();
+    made.push_back(std::move(row));
   }
+  if (db->dialect() == sql::Dialect::sqlite)
+    writePartyRowsOneByOne(db, m.id, made);
+  else
+    writePartyRowsAtOnce(db, m.id, made);
 }
 
 void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {

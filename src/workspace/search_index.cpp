@@ -35,6 +35,13 @@ struct Piece {
   std::string body;
 };
 
+struct Row {
+  std::int64_t rowid;
+  const char* field;
+  std::string label;
+  std::string body;
+};
+
 // A phone number's digits are kept as one more word, so "3055550199" finds "(305) 555-0199"
 // as well as "305 555 0199" does.
 std::string withPhoneKey(const std::string& number) {
@@ -133,30 +140,49 @@ void writeMatter(sql::Connection* db, const Matter& m) {
     gone.bind(1, first).bind(2, first + kRowsPerMatter);
     gone.step();
   }
-  sql::Statement st(db,
-                    "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
   std::array<std::int64_t, kFieldOrder.size()> written{};  // rows of each field so far
   // A text the matter already holds in the same field (the same agent question on every call, a
   // caller number that is a party's phone) adds no way to find it: it is kept once, as its first.
   std::set<std::pair<std::size_t, std::string_view>> held;
   const std::vector<Piece> pieces = piecesOf(m);
-  const bool shared = db->dialect() != sql::Dialect::sqlite;
-  std::vector<std::pair<std::int64_t, std::string>> bodies;  // each row written, for its words
+  std::vector<Row> made;
   for (const Piece& p : pieces) {
     if (p.body.empty()) continue;
     const std::size_t rank = fieldRank(p.field);
     if (written[rank] == kRowsPerField || !held.insert({rank, p.body}).second) continue;
     const std::int64_t row =
         first + static_cast<std::int64_t>(rank) * kRowsPerField + written[rank]++;
-    std::string body = text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body);
-    st.bind(1, row);
-    st.bind(2, std::string_view(p.field)).bind(3, std::string_view(p.label));
-    st.bind(4, std::string_view(body));
-    st.step();
-    st.reset();
-    if (shared) bodies.emplace_back(row, std::move(body));
+    // A label holds a party's name as the record has it: both texts are stored as UTF-8.
+    made.push_back({row, p.field, text::isValidUtf8(p.label) ? p.label : text::repairUtf8(p.label),
+                    text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)});
   }
-  if (shared) writeTerms(db, first, first + kRowsPerMatter, bodies);
+  if (db->dialect() == sql::Dialect::sqlite) {
+    sql::Statement st(
+        db, "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
+    for (const Row& r : made) {
+      st.bind(1, r.rowid).bind(2, std::string_view(r.field));
+      st.bind(3, std::string_view(r.label)).bind(4, std::string_view(r.body));
+      st.step();
+      st.reset();
+    }
+    return;
+  }
+  // Every statement is a round trip to the server: the rows go in one, as a JSON array.
+  Json list = Json::array();
+  std::vector<std::pair<std::int64_t, std::string>> bodies;  // each row written, for its words
+  for (Row& r : made) {
+    list.push_back(Json::array({r.rowid, r.field, r.label, r.body}));
+    bodies.emplace_back(r.rowid, std::move(r.body));
+  }
+  if (!made.empty()) {
+    sql::Statement st(
+        db,
+        "INSERT INTO matter_search(rowid, field, label, body) SELECT (r->>0)::bigint, "
+        "r->>1, r->>2, r->>3 FROM json_array_elements(?1::json) AS r");
+    st.bind(1, std::string_view(rows::compact(list)));
+    st.step();
+  }
+  writeTerms(db, first, first + kRowsPerMatter, bodies);
 }
 
 std::size_t fieldRank(std::string_view field) {
@@ -171,18 +197,19 @@ void fill(sql::Connection* db) {
 }
 
 void rebuild(sql::Connection* db) {
-  // A shared store keeps the rows in a plain table (it has no FTS5) and their words in another.
-  const bool fts = db->dialect() == sql::Dialect::sqlite;
-  if (fts) {
+  if (db->dialect() == sql::Dialect::sqlite) {
     sql::exec(db, "DROP TABLE IF EXISTS matter_search");
     sql::exec(db, kPrefixedTable);
-  } else {
-    sql::exec(db, kTermTable);
-    sql::exec(db, "DELETE FROM matter_search; DELETE FROM matter_search_terms");
+    fill(db);
+    // A fill leaves many segments, each of which every query would walk beside the others.
+    sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
+    return;
   }
+  // A shared store keeps the rows in a plain table (it has no FTS5) and their words in another.
+  sql::exec(db, "DELETE FROM matter_search; DROP TABLE IF EXISTS matter_search_terms");
+  sql::exec(db, kTermTable);
   fill(db);
-  // A fill leaves many segments, each of which every query would walk beside the others.
-  if (fts) sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
+  sql::exec(db, kTermKey);
 }
 
 }  // namespace search

@@ -147,6 +147,13 @@ void writeTerms(sql::Connection* db, std::int64_t first, std::int64_t end,
   add.step();
 }
 
+void loadTermsWithoutKey(sql::Connection* db, const std::function<void()>& load) {
+  sql::exec(db,
+            "ALTER TABLE matter_search_terms DROP CONSTRAINT IF EXISTS matter_search_terms_pkey");
+  load();
+  sql::exec(db, kTermKey);
+}
+
 void forEachMatchingRow(sql::Connection* db, const std::vector<std::string>& words,
                         const std::function<void(std::int64_t)>& each) {
   Phrases phrases;

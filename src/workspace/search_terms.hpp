@@ -21,14 +21,23 @@ namespace ordovan::workspace::search {
 // A text's words as the search index cuts and folds them, in the order the text holds them.
 std::vector<std::string> tokens(std::string_view text);
 
-// The word table of a shared store (rows: a word and the rowid of the search row that holds it).
+// The word table of a shared store (rows: a word and the rowid of the search row that holds it),
+// made without its key, kTermKey, which is added after the words are loaded: a btree built once
+// from sorted words is many times quicker than one grown a word at a time in the order of the
+// matters. The index by row grows at its end as matters are added.
 inline constexpr const char* kTermTable = R"SQL(
-CREATE TABLE IF NOT EXISTS matter_search_terms(
+CREATE TABLE matter_search_terms(
   term TEXT COLLATE "C" NOT NULL,
-  search_row BIGINT NOT NULL,
-  PRIMARY KEY(term, search_row));
-CREATE INDEX IF NOT EXISTS matter_search_terms_by_row ON matter_search_terms(search_row);
+  search_row BIGINT NOT NULL);
+CREATE INDEX matter_search_terms_by_row ON matter_search_terms(search_row);
 )SQL";
+inline constexpr const char* kTermKey =
+    "ALTER TABLE matter_search_terms ADD PRIMARY KEY(term, search_row)";
+
+// Runs `load`, which writes the words of many matters, with the word table's key dropped, and
+// adds the key again after it. In a write transaction: no other connection reads or writes the
+// table until it ends (dropping the key locks it).
+void loadTermsWithoutKey(sql::Connection* db, const std::function<void()>& load);
 
 // Replaces the words of the search rows in [first, end) with those of `rows` (rowid, body).
 void writeTerms(sql::Connection* db, std::int64_t first, std::int64_t end,

@@ -10,6 +10,7 @@
 #include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/postgres_address.hpp"
+#include "workspace/search_terms.hpp"
 #include "workspace/sql.hpp"
 
 namespace ordovan::workspace {
@@ -112,20 +113,26 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
   sql::Connection* dst = to.db_.get();
   const CopyReport before = describeContents(from);
   to.transact([&] {
-    std::int64_t done = 0;
-    std::string after;
-    while (true) {
-      const std::vector<std::string> ids = from.matterIdsAfter(after, kBatch);
-      if (ids.empty()) break;
-      for (const std::string& id : ids) {
-        sql::Statement st(src, "SELECT json FROM matters WHERE id = ?1");
-        st.bind(1, std::string_view(id));
-        if (st.step()) rows::writeMatter(dst, rows::readMatter(st.text(0)), true);
-        ++done;
+    const auto copyMatters = [&] {
+      std::int64_t done = 0;
+      std::string after;
+      while (true) {
+        const std::vector<std::string> ids = from.matterIdsAfter(after, kBatch);
+        if (ids.empty()) break;
+        for (const std::string& id : ids) {
+          sql::Statement st(src, "SELECT json FROM matters WHERE id = ?1");
+          st.bind(1, std::string_view(id));
+          if (st.step()) rows::writeMatter(dst, rows::readMatter(st.text(0)), true);
+          ++done;
+        }
+        after = ids.back();
+        if (progress) progress(done, before.matters);
       }
-      after = ids.back();
-      if (progress) progress(done, before.matters);
-    }
+    };
+    if (dst->dialect() == sql::Dialect::postgresql)
+      search::loadTermsWithoutKey(dst, copyMatters);
+    else
+      copyMatters();
     std::vector<std::string> keys;
     {
       sql::Statement st(src, "SELECT key FROM blobs ORDER BY key");
