@@ -151,6 +151,24 @@ std::string compact(const Json& j) {
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+void forEachMatterJson(
+    sql::Connection* db,
+    const std::function<void(const std::string& id, const std::string& json)>& each) {
+  constexpr std::int64_t kBatch = 500;
+  std::vector<std::pair<std::string, std::string>> batch;
+  std::string after;
+  do {
+    batch.clear();
+    {
+      sql::Statement st(db, "SELECT id, json FROM matters WHERE id > ?1 ORDER BY id LIMIT ?2");
+      st.bind(1, std::string_view(after)).bind(2, kBatch);
+      while (st.step()) batch.emplace_back(st.text(0), st.text(1));
+    }
+    for (const auto& [id, json] : batch) each(id, json);
+    if (!batch.empty()) after = batch.back().first;
+  } while (batch.size() == static_cast<std::size_t>(kBatch));
+}
+
 Matter readMatter(const std::string& json) {
   return fromJson<Matter>(parseJson(json));
 }

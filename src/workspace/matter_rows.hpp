@@ -2,6 +2,7 @@
 // compact JSON of the whole record, and the intake ids and parties it holds in tables of their own.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,13 @@ namespace ordovan::workspace::rows {
 std::string compact(const Json& j);
 
 Matter readMatter(const std::string& json);
+
+// Calls `each` with every matter's id and JSON, in id order, read a few hundred at a time: a
+// server sends a statement's whole answer at once, and the records of a large workspace do not
+// fit in memory together. `each` may write to the database.
+void forEachMatterJson(
+    sql::Connection* db,
+    const std::function<void(const std::string& id, const std::string& json)>& each);
 
 // The listing columns of `matters AS m`, in the order readSummary reads them from a row.
 inline constexpr std::string_view kSummaryColumns =

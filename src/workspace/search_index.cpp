@@ -192,8 +192,9 @@ std::size_t fieldRank(std::string_view field) {
 }
 
 void fill(sql::Connection* db) {
-  sql::Statement st(db, "SELECT json FROM matters ORDER BY rowid");
-  while (st.step()) writeMatter(db, rows::readMatter(st.text(0)));
+  rows::forEachMatterJson(db, [&](const std::string&, const std::string& json) {
+    writeMatter(db, rows::readMatter(json));
+  });
 }
 
 void rebuild(sql::Connection* db) {

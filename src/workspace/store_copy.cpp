@@ -42,7 +42,7 @@ class Digest {
   std::unique_ptr<EVP_MD_CTX, Free> ctx_;
 };
 
-constexpr std::size_t kBatch = 500;
+constexpr std::int64_t kProgressEvery = 500;  // matters
 
 }  // namespace
 
@@ -67,14 +67,11 @@ CopyReport describeContents(const WorkspaceStore& store) {
   CopyReport r;
   Digest digest;
   try {
-    {
-      sql::Statement st(db, "SELECT id, json FROM matters ORDER BY id");
-      while (st.step()) {
-        ++r.matters;
-        digest.add(st.blobView(0));
-        digest.add(st.blobView(1));
-      }
-    }
+    rows::forEachMatterJson(db, [&](const std::string& id, const std::string& json) {
+      ++r.matters;
+      digest.add(id);
+      digest.add(json);
+    });
     std::vector<std::string> keys;
     {
       sql::Statement st(db, "SELECT key FROM blobs ORDER BY key");
@@ -115,19 +112,11 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
   to.transact([&] {
     const auto copyMatters = [&] {
       std::int64_t done = 0;
-      std::string after;
-      while (true) {
-        const std::vector<std::string> ids = from.matterIdsAfter(after, kBatch);
-        if (ids.empty()) break;
-        for (const std::string& id : ids) {
-          sql::Statement st(src, "SELECT json FROM matters WHERE id = ?1");
-          st.bind(1, std::string_view(id));
-          if (st.step()) rows::writeMatter(dst, rows::readMatter(st.text(0)), true);
-          ++done;
-        }
-        after = ids.back();
-        if (progress) progress(done, before.matters);
-      }
+      rows::forEachMatterJson(src, [&](const std::string&, const std::string& json) {
+        rows::writeMatter(dst, rows::readMatter(json), true);
+        if (progress && (++done % kProgressEvery == 0 || done == before.matters))
+          progress(done, before.matters);
+      });
     };
     if (dst->dialect() == sql::Dialect::postgresql)
       search::loadTermsWithoutKey(dst, copyMatters);
