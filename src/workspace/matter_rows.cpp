@@ -1,5 +1,6 @@
 #include "workspace/matter_rows.hpp"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -156,12 +157,15 @@ void forEachMatterJson(
     const std::function<void(const std::string& id, const std::string& json)>& each) {
   constexpr std::int64_t kBatch = 500;
   std::vector<std::pair<std::string, std::string>> batch;
-  std::string after;
+  std::optional<std::string> after;  // none before the first page (an id may be empty)
   do {
     batch.clear();
     {
-      sql::Statement st(db, "SELECT id, json FROM matters WHERE id > ?1 ORDER BY id LIMIT ?2");
-      st.bind(1, std::string_view(after)).bind(2, kBatch);
+      sql::Statement st(db, after
+                                ? "SELECT id, json FROM matters WHERE id > ?2 ORDER BY id LIMIT ?1"
+                                : "SELECT id, json FROM matters ORDER BY id LIMIT ?1");
+      st.bind(1, kBatch);
+      if (after) st.bind(2, std::string_view(*after));
       while (st.step()) batch.emplace_back(st.text(0), st.text(1));
     }
     for (const auto& [id, json] : batch) each(id, json);
