@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,11 +28,10 @@ std::string readAll(const fs::path& p) {
   return ss.str();
 }
 
+// One folder for the whole run, removed with the program.
 fs::path scratch() {
-  const fs::path dir =
-      fs::temp_directory_path() / ("ordovan-cli-parse-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  return dir;
+  static const ordovan::testing::TempDir dir;
+  return dir.path();
 }
 
 // Runs the binary with a shell-quoted argument string (and optional standard input file).
