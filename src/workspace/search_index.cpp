@@ -35,6 +35,7 @@ struct Piece {
   std::string body;
 };
 
+// A search row as it is written.
 struct Row {
   std::int64_t rowid;
   const char* field;
@@ -152,7 +153,7 @@ void writeMatter(sql::Connection* db, const Matter& m) {
     if (written[rank] == kRowsPerField || !held.insert({rank, p.body}).second) continue;
     const std::int64_t row =
         first + static_cast<std::int64_t>(rank) * kRowsPerField + written[rank]++;
-    // A label holds a party's name as the record has it: both texts are stored as UTF-8.
+    // Labels carry parties' names: like the bodies, they are stored as valid UTF-8.
     made.push_back({row, p.field, text::isValidUtf8(p.label) ? p.label : text::repairUtf8(p.label),
                     text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)});
   }
