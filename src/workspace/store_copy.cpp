@@ -118,10 +118,15 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
           progress(done, before.matters);
       });
     };
-    if (dst->dialect() == sql::Dialect::postgresql)
+    if (dst->dialect() == sql::Dialect::postgresql) {
       search::loadTermsWithoutKey(dst, copyMatters);
-    else
+      // The server plans from statistics it gathers in the background, long after a copy this
+      // size (until then replacing a matter's words took 80 ms instead of a tenth of one): they
+      // are gathered here, from the rows this transaction wrote.
+      sql::exec(dst, "ANALYZE");
+    } else {
       copyMatters();
+    }
     std::vector<std::string> keys;
     {
       sql::Statement st(src, "SELECT key FROM blobs ORDER BY key");
