@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "workspace/matter_rows.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 
@@ -126,24 +127,20 @@ void writeTerms(sql::Connection* db, std::int64_t first, std::int64_t end,
     gone.bind(1, first).bind(2, end);
     gone.step();
   }
-  // All of a matter's words go in one statement, a line "rowid word" each (a word holds neither a
-  // space nor a line break): one round trip to the server instead of one per word.
-  std::string lines;
+  // All of a matter's words go in one statement, as the matter's other rows do (a JSON array of
+  // [rowid, word]): one round trip to the server instead of one per word.
+  Json list = Json::array();
   for (const auto& [row, body] : rows) {
     std::set<std::string> words;
     for (std::string& t : tokens(body)) words.insert(stored(std::move(t)));
-    for (const std::string& w : words) {
-      if (!lines.empty()) lines += '\n';
-      lines += std::to_string(row) + ' ' + w;
-    }
+    for (const std::string& w : words) list.push_back(Json::array({row, w}));
   }
-  if (lines.empty()) return;
+  if (list.empty()) return;
   sql::Statement add(
       db,
-      "INSERT INTO matter_search_terms(term, search_row) SELECT split_part(x, ' ', 2), "
-      "split_part(x, ' ', 1)::bigint FROM unnest(string_to_array(?1, chr(10))) AS x "
-      "ON CONFLICT DO NOTHING");
-  add.bind(1, std::string_view(lines));
+      "INSERT INTO matter_search_terms(term, search_row) SELECT r->>1, "
+      "(r->>0)::bigint FROM json_array_elements(?1::json) AS r ON CONFLICT DO NOTHING");
+  add.bind(1, std::string_view(workspace::rows::compact(list)));
   add.step();
 }
 
