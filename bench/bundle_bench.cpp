@@ -237,10 +237,10 @@ void exportOnce(const GeneratedWorkspace& w, ExportForm form, const fs::path& ou
   if (form == ExportForm::streamed) {
     const app::MatterFeed feed = app::storeMatterFeed(
         [&](const std::function<void(workspace::WorkspaceStore&)>& body) { body(store); });
-    app::saveAllMattersBundle(feed, firm, readBlob, services, ms);
+    app::saveAllMattersBundle(feed, firm, readBlob, services, ms, "UTC");
   } else {
     const auto time = deliverables::bundleTimeAt(
-        std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)), "UTC");
     const std::string zip =
         deliverables::buildAllMattersBundle(store.matters(), firm, readBlob, time);
     deliverables::saveDeliverable(deliverables::allMattersBundleFileName(firm), zip,

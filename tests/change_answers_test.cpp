@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/api.hpp"
-#include "app/clock.hpp"
 #include "app/controller.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/fixed_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ordovan::app {
@@ -22,8 +22,6 @@ constexpr const char* kQuiroga = "seed_OV20260019";
 
 class ChangeAnswersTest : public ::testing::Test {
  protected:
-  void SetUp() override { fixClock(*parseInstantMs(kNow)); }
-
   ApiResponse send(const std::string& command, const Json& args,
                    std::optional<FileUpload> file = std::nullopt) {
     ApiRequest r;
@@ -46,7 +44,8 @@ class ChangeAnswersTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  Controller controller{workspace::Locations{dir / "data", dir / "config"}};
+  Controller controller{workspace::Locations{dir / "data", dir / "config"},
+                        testing::fixedEnvironment(kNow)};
   Api api{controller};
 };
 

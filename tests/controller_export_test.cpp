@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "app/api.hpp"
-#include "app/clock.hpp"
 #include "app/controller.hpp"
 #include "deliverables/verify.hpp"
 #include "deliverables/zip.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/fixed_environment.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/sample.hpp"
 
@@ -27,9 +27,9 @@ constexpr const char* kNow = "2026-03-03T15:00:00.000Z";
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixClock(*parseInstantMs(kNow));
     controller_ = std::make_unique<Controller>(
-        workspace::Locations{dir_.path() / "data", dir_.path() / "config"});
+        workspace::Locations{dir_.path() / "data", dir_.path() / "config"},
+        testing::fixedEnvironment(kNow));
     controller_->setSaveServices({[this] {
                                     if (duringSave_) duringSave_();
                                     return folder().string();

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "analysis/transcript.hpp"
-#include "app/clock.hpp"
 #include "app/view_models.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
+#include "support/fixed_environment.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/settings_store.hpp"
@@ -60,7 +60,6 @@ ConflictFlag flag(const std::string& id, const std::string& matched) {
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixClock(*parseInstantMs(kNow));
     where_ = workspace::Locations{dir_.path() / "data", dir_.path() / "config"};
   }
   WorkspaceStore store(Workspace ws = Workspace::firm) { return WorkspaceStore::open(where_, ws); }
@@ -71,7 +70,7 @@ class ControllerTest : public ::testing::Test {
       workspace::prepareWorkspace(s);
       s.putMatters(matters);
     }
-    controller_ = std::make_unique<Controller>(where_);
+    controller_ = std::make_unique<Controller>(where_, testing::fixedEnvironment(kNow));
     EXPECT_TRUE(controller_->open(Workspace::firm, std::nullopt));
     return *controller_;
   }
@@ -82,7 +81,7 @@ class ControllerTest : public ::testing::Test {
 };
 
 TEST_F(ControllerTest, FirstStartOpensAnEmptyFirmWorkspaceAndStampsLastOpened) {
-  Controller c(where_);
+  Controller c(where_, testing::fixedEnvironment(kNow));
   const Workspace ws = c.chooseAtStart(false);
   ASSERT_EQ(ws, Workspace::firm);
   const auto opened = c.open(ws, std::nullopt);
@@ -101,7 +100,7 @@ TEST_F(ControllerTest, FirstStartOpensAnEmptyFirmWorkspaceAndStampsLastOpened) {
 }
 
 TEST_F(ControllerTest, SampleWorkspaceIsSeededOnceAndItsNewestMatterSelected) {
-  Controller c(where_);
+  Controller c(where_, testing::fixedEnvironment(kNow));
   const auto first = c.open(Workspace::sample, std::nullopt);
   ASSERT_TRUE(first);
   ASSERT_EQ(first->count, 5);
@@ -137,7 +136,8 @@ TEST_F(ControllerTest, ChoosesTheWorkspaceFromFragmentThenMemoryThenFirm) {
     testing::TempDir d;
     const workspace::Locations where{d.path() / "data", d.path() / "config"};
     if (k.remembered) workspace::SettingsStore(where.configDir).set("ordovan.ws", *k.remembered);
-    EXPECT_EQ(Controller(where).chooseAtStart(k.fragment), k.expected)
+    EXPECT_EQ(Controller(where, testing::fixedEnvironment(kNow)).chooseAtStart(k.fragment),
+              k.expected)
         << k.remembered.value_or("(none)") << " fragment=" << k.fragment;
   }
 }
@@ -151,7 +151,7 @@ TEST_F(ControllerTest, MarksMattersCreatedAfterLastOpenedAndPutsThemFirst) {
          newMatter("c", "2026-01-04T09:00:00.000Z"), newMatter("d", "2026-01-06T08:00:00.000Z")});
     s.setMeta("lastOpened", Json("2026-01-05T10:00:00.000Z"));
   }
-  Controller c(where_);
+  Controller c(where_, testing::fixedEnvironment(kNow));
   const auto opened = c.open(Workspace::firm, "gone");
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->newMarks.ids(), (std::vector<std::string>{"a", "d"}));
@@ -188,7 +188,7 @@ TEST_F(ControllerTest, AnOpeningOfALongListCarriesItsFirstRowsAndTheSelectedRows
     }
     s.putMatters(batch);
   }
-  Controller c(where_);
+  Controller c(where_, testing::fixedEnvironment(kNow));
   const auto opened = c.open(Workspace::firm, "m0001");
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->count, count);
@@ -208,7 +208,7 @@ TEST_F(ControllerTest, AnOpeningOfALongListCarriesItsFirstRowsAndTheSelectedRows
 }
 
 TEST_F(ControllerTest, AnOpeningOvertakenByAnotherSwitchIsDroppedAndWritesNothing) {
-  Controller c(where_);
+  Controller c(where_, testing::fixedEnvironment(kNow));
   bool switched = false;
   c.setAfterLoadHook([&](Workspace ws) {
     if (ws == Workspace::firm && !switched) {
@@ -381,7 +381,7 @@ TEST_F(ControllerTest, CompletionDetailNamesTheWorkspace) {
       workspace::prepareWorkspace(s);
       s.putMatter(newMatter("m1", "2026-03-01T10:00:00.000Z"));
     }
-    Controller c(where_);
+    Controller c(where_, testing::fixedEnvironment(kNow));
     ASSERT_TRUE(c.open(ws, std::nullopt));
     const Outcome o = c.onComplete("m1");
     EXPECT_EQ(o.toast, "Intake complete");

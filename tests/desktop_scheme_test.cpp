@@ -19,6 +19,7 @@
 #include "shell/bridge/recording_platform.hpp"
 #include "shell/content_policy.hpp"
 #include "shell/desktop/scheme.hpp"
+#include "support/fixed_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ordovan::shell {
@@ -57,7 +58,8 @@ class SchemeTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  app::Controller controller_{workspace::Locations{dir_.path() / "data", dir_.path() / "config"}};
+  app::Controller controller_{workspace::Locations{dir_.path() / "data", dir_.path() / "config"},
+                              testing::fixedEnvironment("2026-03-03T15:00:00.000Z")};
   app::Api api_{controller_};
   FakePlatform platform_;
 };

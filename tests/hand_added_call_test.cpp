@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/clock.hpp"
+#include "app/environment.hpp"
 #include "records/tables.hpp"
 
 using namespace ordovan;
@@ -70,8 +70,10 @@ TEST(HandAddedCall, RecordingDocument) {
 }
 
 TEST(Clock, LocalDateTimeForms) {
-  EXPECT_FALSE(localDateTimeToInstant("2026-02-30T10:00"));
-  EXPECT_FALSE(localDateTimeToInstant("2026-06-09 21:07"));
-  EXPECT_FALSE(localDateTimeToInstant(""));
-  EXPECT_TRUE(localDateTimeToInstant("2026-06-09T21:07"));
+  Environment env = systemEnvironment();
+  env.localZone = "UTC";
+  EXPECT_FALSE(env.localDateTimeToInstant("2026-02-30T10:00"));
+  EXPECT_FALSE(env.localDateTimeToInstant("2026-06-09 21:07"));
+  EXPECT_FALSE(env.localDateTimeToInstant(""));
+  EXPECT_EQ(env.localDateTimeToInstant("2026-06-09T21:07"), "2026-06-09T21:07:00.000Z");
 }

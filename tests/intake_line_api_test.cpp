@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "app/api.hpp"
-#include "app/clock.hpp"
 #include "app/controller.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/fixed_environment.hpp"
 #include "support/scripted_line.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/pull.hpp"
@@ -42,11 +42,7 @@ const auto* const kUtc = ::testing::AddGlobalTestEnvironment(new UtcZone);
 
 class IntakeLineApiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Hand-added calls take this year's numbers.
-    fixClock(*parseInstantMs("2026-03-03T15:00:00.000Z"));
-    setenv("ORDOVAN_APP_URL", line.url().c_str(), 1);
-  }
+  void SetUp() override { setenv("ORDOVAN_APP_URL", line.url().c_str(), 1); }
   void TearDown() override { unsetenv("ORDOVAN_APP_URL"); }
 
   // Sends a command; every answer is kept so that a test can look for the secret in all of them.
@@ -82,7 +78,9 @@ class IntakeLineApiTest : public ::testing::Test {
 
   ordovan::testing::TempDir dir;
   ScriptedLine line;
-  Controller controller{workspace::Locations{dir / "data", dir / "config"}};
+  // Hand-added calls take this year's numbers.
+  Controller controller{workspace::Locations{dir / "data", dir / "config"},
+                        testing::fixedEnvironment("2026-03-03T15:00:00.000Z")};
   Api api{controller};
   std::mutex answersMutex;
   std::vector<std::string> answers;

@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "analysis/transcript.hpp"
-#include "app/clock.hpp"
 #include "line/line_config.hpp"
 #include "line/post_call.hpp"
+#include "records/instant.hpp"
 #include "records/json.hpp"
 #include "records/tables.hpp"
 #include "support/scripted_line.hpp"
@@ -44,6 +44,9 @@ namespace {
 
 constexpr const char* kSecret = "s3cret-value-9f2c";
 constexpr const char* kKey = "smith law";
+// The instant every pull of these tests is signed and built at, and the computer's zone.
+constexpr const char* kNow = "2026-06-12T12:00:00.000Z";
+constexpr const char* kLocalZone = "UTC";
 
 // The matter numbers' year is read in the computer's zone; the tests pin it.
 struct UtcZone : ::testing::Environment {
@@ -78,7 +81,7 @@ class PullTest : public ::testing::Test {
     PullOptions o;
     o.baseUrl = line.url();
     o.limits = limits;
-    return pullInbox(store, firm, o, app::nowMs());
+    return pullInbox(store, firm, o, *parseInstantMs(kNow), kLocalZone);
   }
   std::optional<Json> cursor() const { return store.getMeta(kInboxCursorKey); }
 };
@@ -270,7 +273,8 @@ TEST_F(PullTest, AnAnswerReadBeforehandAnalysesOnlyWhatItBuilds) {
                                             intakeJson("vl-a", "2026-06-10T01:07:00.000Z", call),
                                             intakeJson("vl-b", "2026-06-10T02:07:00.000Z", call)},
                                            "2026-06-10T03:00:00.000Z"));
-  InboxAnswer read = readInbox(firm, body, [](const std::string& id) { return id == "vl-held"; });
+  InboxAnswer read =
+      readInbox(firm, body, kLocalZone, [](const std::string& id) { return id == "vl-held"; });
   ASSERT_FALSE(read.failure);
   ASSERT_EQ(read.calls.size(), 4u);
   EXPECT_FALSE(read.calls[0].reading) << "held already";
@@ -278,7 +282,7 @@ TEST_F(PullTest, AnAnswerReadBeforehandAnalysesOnlyWhatItBuilds) {
   EXPECT_FALSE(read.calls[2].reading) << "listed before";
   EXPECT_TRUE(read.calls[3].reading);
 
-  const PullResult r = applyInbox(store, firm, std::move(read), app::nowInstant());
+  const PullResult r = applyInbox(store, firm, std::move(read), kNow);
   ASSERT_EQ(r.added.size(), 2u) << r.detail;
   EXPECT_EQ(r.added[0].intakes.front().id, "vl-a");
   ASSERT_FALSE(r.added[1].conflicts.empty());
@@ -292,7 +296,7 @@ TEST_F(PullTest, AnAnswerReadBeforehandAnalysesOnlyWhatItBuilds) {
       readInbox(broken,
                 dumpJson(answer({intakeJson("vl-c", "2026-06-11T01:07:00.000Z", call)},
                                 "2026-06-12T00:00:00.000Z")),
-                [](const std::string&) { return false; });
+                kLocalZone, [](const std::string&) { return false; });
   ASSERT_TRUE(unreadable.failure);
   EXPECT_EQ(unreadable.failure->toast, std::optional<std::string>(kPullUnreachable));
 }
@@ -398,7 +402,7 @@ TEST_F(PullTest, NothingIsRequestedWithoutAKeyAndASecretOrInTheSampleWorkspace) 
                         std::shared_ptr<SecretVault>(makeSealedFileVault(dir / "keys")));
   PullOptions o;
   o.baseUrl = line.url();
-  EXPECT_EQ(pullInbox(sample, connectedFirm(), o, app::nowMs()).outcome,
+  EXPECT_EQ(pullInbox(sample, connectedFirm(), o, *parseInstantMs(kNow), kLocalZone).outcome,
             PullResult::Outcome::notConnected);
   EXPECT_TRUE(line.targets().empty());
 }

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "app/clock.hpp"
+#include "app/environment.hpp"
 #include "support/cli_runner.hpp"
 #include "workspace/pull.hpp"
 
@@ -69,8 +69,8 @@ TEST(LocalZone, EveryFormOfTzGivesTheSameLocalTimes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
     ZoneVariable tz(c.tz);
-    EXPECT_EQ(app::localDateTimeToInstant(c.typed), c.instant);
-    EXPECT_EQ(workspace::localYearOf(c.turnOfYear), c.year);
+    EXPECT_EQ(app::systemEnvironment().localDateTimeToInstant(c.typed), c.instant);
+    EXPECT_EQ(workspace::localYearOf(c.turnOfYear, text::localZoneName()), c.year);
   }
 }
 

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "app/api.hpp"
-#include "app/clock.hpp"
 #include "app/controller.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/fixed_environment.hpp"
 #include "support/postgres_db.hpp"
 #include "support/search_answer.hpp"
 #include "support/temp_dir.hpp"
@@ -36,13 +36,13 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
 class SearchTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    fixClock(*parseInstantMs("2026-03-03T15:00:00.000Z"));
     if (GetParam() == Backend::postgresql) {
       const auto cluster = testing::postgresCluster();
       if (!cluster) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
       where_.firmStore = testing::freshPostgresDatabase(*cluster);
     }
-    controller_ = std::make_unique<Controller>(where_);
+    controller_ =
+        std::make_unique<Controller>(where_, testing::fixedEnvironment("2026-03-03T15:00:00.000Z"));
     ASSERT_TRUE(controller_->open(Workspace::firm, std::nullopt));
     Party client;
     client.name = "José Peña";

@@ -11,6 +11,7 @@
 #include "app/controller.hpp"
 #include "records/json.hpp"
 #include "support/cli_runner.hpp"
+#include "support/fixed_environment.hpp"
 #include "support/postgres_db.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/sample.hpp"
@@ -51,7 +52,7 @@ class StoreSettingsTest : public ::testing::Test {
   }
 
   TempDir dir;
-  Controller controller{where()};
+  Controller controller{where(), testing::fixedEnvironment("2026-03-03T15:00:00.000Z")};
   Api api{controller};
 };
 
@@ -136,7 +137,7 @@ TEST_F(StoreSettingsTest, TheOptionAndTheEnvironmentComeBeforeTheSavedChoice) {
     const workspace::StoreChoice chosen = workspace::chosenFirmStore(at);
     EXPECT_EQ(chosen.source, c.source);
     EXPECT_EQ(chosen.address, c.address);
-    Controller other(at);
+    Controller other(at, testing::fixedEnvironment("2026-03-03T15:00:00.000Z"));
     Api otherApi(other);
     ApiRequest r;
     r.command = "storeChoice";

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/clock.hpp"
 #include "app/settings_view.hpp"
 #include "app/view_models.hpp"
+#include "records/instant.hpp"
 #include "records/tables.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/data_dir.hpp"
@@ -152,7 +152,8 @@ TEST_F(SecretTest, ASecretThatCannotBeOpenedIsReportedAndKeptUntilItsKeyIsBack) 
 
     PullOptions unreachable;
     unreachable.baseUrl = "http://127.0.0.1:1";
-    const PullResult pulled = pullInbox(store, loaded, unreachable, app::nowMs());
+    const PullResult pulled =
+        pullInbox(store, loaded, unreachable, *parseInstantMs("2026-03-03T15:00:00.000Z"), "UTC");
     EXPECT_EQ(pulled.outcome, PullResult::Outcome::failed) << c.what;
     EXPECT_EQ(pulled.toast, kSecretUnreadable) << c.what;
 

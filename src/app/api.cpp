@@ -9,7 +9,7 @@
 #include "analysis/transcript.hpp"
 #include "app/byte_range.hpp"
 #include "app/check_name.hpp"
-#include "app/clock.hpp"
+#include "app/environment.hpp"
 #include "app/identity.hpp"
 #include "app/mime_types.hpp"
 #include "app/settings_view.hpp"
@@ -34,6 +34,7 @@ struct ApiError {
 
 struct Context {
   Controller& c;
+  const Environment env;  // the controller's, read once per request
   const std::optional<workspace::Workspace>& defaultWorkspace;
   ApiRequest& request;  // a command that keeps the upload moves it out
   const Json& args;
@@ -80,18 +81,18 @@ bool flag(const Json& args, const char* name) {
   throw ApiError{400, std::string("The field ") + name + " must be true or false."};
 }
 
-Zones zonesOf(const Firm& firm) {
-  return Zones{firm.timezone, localZoneName()};
+Zones zonesOf(const Environment& env, const Firm& firm) {
+  return Zones{firm.timezone, env.localZone};
 }
 
-std::string today(const Firm& firm) {
-  return todayIn(nowInstant(), firm.timezone);
+std::string today(const Environment& env, const Firm& firm) {
+  return todayIn(env.nowInstant(), firm.timezone);
 }
 
 // The rail as an opening or a list hands it over: the count, the first rows and, when it lies
 // further down, the selected matter's row with its place; the page asks for the rest (railPage).
-Json railStart(const WorkspaceState& s, const Zones& zones) {
-  const std::string day = today(s.firm);
+Json railStart(const Environment& env, const WorkspaceState& s, const Zones& zones) {
+  const std::string day = today(env, s.firm);
   Json rail = railView(s.firstRows, s.newMarks.among(s.firstRows), day, zones);
   rail["count"] = s.count;
   rail["offset"] = 0;
@@ -102,12 +103,12 @@ Json railStart(const WorkspaceState& s, const Zones& zones) {
   return rail;
 }
 
-Json stateView(const WorkspaceState& s) {
-  const Zones zones = zonesOf(s.firm);
+Json stateView(const Environment& env, const WorkspaceState& s) {
+  const Zones zones = zonesOf(env, s.firm);
   Json j{{"workspace", std::string(workspace::workspaceName(s.ws))},
          {"firm", publicFirm(s.firm)},
          {"header", workspaceHeader(s.ws, s.firm)},
-         {"rail", railStart(s, zones)},
+         {"rail", railStart(env, s, zones)},
          {"card", workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count))},
          {"filters", railFilters(s.areas, s.firm)},
          // How many are marked: each row says whether it is, and a long list's marks stay here.
@@ -127,14 +128,6 @@ std::optional<workspace::Workspace> workspaceArg(const Json& args) {
   return ws;
 }
 
-// "YYYY-MM-DDTHH:MM" of an instant in the computer's own zone.
-std::string localMinute(const std::string& instant) {
-  const auto p = text::zonedParts(instant, localZoneName());
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", p.hour, p.minute);
-  return p.date + "T" + buf;
-}
-
 // ---- the commands ----
 
 ApiResponse cmdOpen(Context& x) {
@@ -146,7 +139,7 @@ ApiResponse cmdOpen(Context& x) {
   const auto state = x.c.open(*ws, optionalText(x.args, "selected"));
   if (!state)
     throw ApiError{409, "Another workspace was opened meanwhile; this opening was dropped."};
-  Json j = stateView(*state);
+  Json j = stateView(x.env, *state);
   j["selected"] = state->selected ? Json(*state->selected) : Json(nullptr);
   j["tourSeen"] = x.c.tourSeen();
   j["pullDue"] = state->pullDue;
@@ -155,14 +148,14 @@ ApiResponse cmdOpen(Context& x) {
 
 ApiResponse cmdPull(Context& x) {
   const PullOutcome pulled = x.c.pull();
-  Json j = stateView(pulled.state);
+  Json j = stateView(x.env, pulled.state);
   j["selected"] = pulled.selected ? Json(*pulled.selected) : Json(nullptr);
   j["toast"] = pulled.toast ? Json(*pulled.toast) : Json(nullptr);
   return json(j);
 }
 
 ApiResponse cmdList(Context& x) {
-  return json(stateView(x.c.current()));
+  return json(stateView(x.env, x.c.current()));
 }
 
 Matter needMatter(Context& x, const std::string& id) {
@@ -174,11 +167,11 @@ Matter needMatter(Context& x, const std::string& id) {
 // One matter's screen: its document and inspector as of today in the firm's zone.
 Json matterAnswer(Context& x, const Matter& m) {
   const Firm firm = x.c.firm();
-  const Zones zones = zonesOf(firm);
+  const Zones zones = zonesOf(x.env, firm);
   std::optional<std::string> audio;
   if (auto key = x.c.recordingSource(m))
     audio = "/api/blob?key=" + text::percentEncode(*key, text::kUnreservedKept);
-  const std::string day = today(firm);
+  const std::string day = today(x.env, firm);
   return Json{{"today", day},
               {"document", matterDocument(m, zones, audio)},
               {"inspector", inspectorView(m, day, x.c.busy(), zones)}};
@@ -197,7 +190,7 @@ Json outcomeView(Context& x, const Outcome& o) {
               {"status", o.matter.status},
               {"toast", o.toast ? Json(*o.toast) : Json(nullptr)},
               {"railItem", railItem(workspace::summaryOf(o.matter), x.c.markedNew(o.matter.id),
-                                    today(firm), zonesOf(firm))},
+                                    today(x.env, firm), zonesOf(x.env, firm))},
               {"matter", matterAnswer(x, o.matter)}};
 }
 
@@ -241,8 +234,8 @@ ApiResponse cmdSearch(Context& x) {
   } catch (const workspace::SearchError& e) {
     throw ApiError{400, e.what(), true};
   }
-  const Zones zones = zonesOf(view.firm);
-  const std::string day = today(view.firm);
+  const Zones zones = zonesOf(x.env, view.firm);
+  const std::string day = today(x.env, view.firm);
   Json items = Json::array();
   for (const workspace::SearchMatch& m : view.result.matches) {
     Json item = railItem(m.summary, view.newMarks.has(m.summary.id), day, zones);
@@ -275,16 +268,17 @@ ApiResponse cmdRailPage(Context& x) {
       wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
   const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
   const Controller::PageView view = x.c.listPage(filter, offset, limit);
-  const Zones zones = zonesOf(view.firm);
+  const Zones zones = zonesOf(x.env, view.firm);
   Json rail =
-      railView(view.page.rows, view.newMarks.among(view.page.rows), today(view.firm), zones);
+      railView(view.page.rows, view.newMarks.among(view.page.rows), today(x.env, view.firm), zones);
   rail["count"] = view.page.count;
   rail["offset"] = view.page.offset;
   return json(rail);
 }
 
 ApiResponse cmdDialog(Context& x) {
-  return json(Json{{"matterNo", x.c.nextMatterNumber()}, {"when", localMinute(nowInstant())}});
+  return json(
+      Json{{"matterNo", x.c.nextMatterNumber()}, {"when", x.env.localMinute(x.env.nowInstant())}});
 }
 
 ApiResponse cmdReadTranscriptFile(Context& x) {
@@ -294,7 +288,7 @@ ApiResponse cmdReadTranscriptFile(Context& x) {
   if (parsed.is_object()) {
     if (auto it = parsed.find("started_at"); it != parsed.end() && it->is_string()) {
       if (auto ms = parseInstantMs(it->get<std::string>()))
-        out["when"] = localMinute(formatInstant(*ms));
+        out["when"] = x.env.localMinute(formatInstant(*ms));
     }
     if (auto it = parsed.find("caller_number"); it != parsed.end() && it->is_string())
       out["callerNumber"] = it->get<std::string>();
@@ -307,7 +301,7 @@ ApiResponse cmdAddCall(Context& x) {
   call.lines = analysis::parseTranscript(field(x.args, "transcript"));
   if (call.lines.size() < 2) throw ApiError{400, kNoTranscriptError, true};
   const std::string when = field(x.args, "when");
-  auto instant = localDateTimeToInstant(when);
+  auto instant = x.env.localDateTimeToInstant(when);
   if (!instant) {
     // An instant with its offset is taken as it stands.
     const bool zoned = when.find('Z') != std::string::npos || when.find('+') != std::string::npos;
@@ -569,7 +563,7 @@ ApiResponse Api::handle(ApiRequest request) {
       return error(400, "The command " + request.command + " needs the file as the request body.");
     if (req.file && static_cast<std::uint64_t>(req.file->size()) > kMaxUploadBytes)
       return error(413, "The file is larger than 512 MiB.");
-    Context x{controller_, defaultWorkspace_, req, args};
+    Context x{controller_, controller_.environment(), defaultWorkspace_, req, args};
     return row->run(x);
   } catch (const ApiError& e) {
     return error(e.status, e.message, e.form);

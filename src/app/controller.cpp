@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "analysis/summary.hpp"
-#include "app/clock.hpp"
 #include "app/export.hpp"
 #include "app/identity.hpp"
 #include "records/instant.hpp"
@@ -64,8 +63,13 @@ std::string statusEntryTitle(const std::string& status) {
   return "Status: " + spaced;
 }
 
-Controller::Controller(workspace::Locations where)
-    : where_(std::move(where)), firm_(defaultFirmProfile()) {}
+Controller::Controller(workspace::Locations where, Environment env)
+    : where_(std::move(where)), firm_(defaultFirmProfile()), env_(std::move(env)) {}
+
+Environment Controller::environment() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return env_;
+}
 
 Controller::~Controller() = default;
 
@@ -164,7 +168,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
       std::lock_guard<std::mutex> g(mu_);
       if (generation != generation_) return false;
     }
-    store.setMeta(kLastOpenedKey, Json(nowInstant()));
+    store.setMeta(kLastOpenedKey, Json(env_.nowInstant()));
     std::lock_guard<std::mutex> g(mu_);
     if (generation != generation_) return false;
     open_ = ws;
@@ -263,7 +267,7 @@ std::optional<std::string> Controller::recordingSource(const Matter& m) const {
 }
 
 std::string Controller::nextMatterNumber() const {
-  const int year = currentLocalYear();
+  const int year = env_.localYear();
   auto numbers = withStore(currentWorkspace(),
                            [&](WorkspaceStore& store) { return store.matterNumbersOfYear(year); });
   return workspace::nextMatterNo(numbers, year);
@@ -319,7 +323,8 @@ BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> uplo
   }
   // The call is read before the workspace is taken: requests for other matters do not wait
   // behind the analysis, only behind the few decisions that need the stored matters.
-  BuiltCall built = service::addCall(accessTo(ws), std::move(call), firm, marks, recording);
+  BuiltCall built =
+      service::addCall(environment(), accessTo(ws), std::move(call), firm, marks, recording);
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.add(built.matter.id);
   return built;
@@ -329,7 +334,7 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
   const std::optional<FileUpload> recording = plainNamed(std::move(upload));
   const Workspace ws = currentWorkspace();
   Matter stored = withStore(ws, [&](WorkspaceStore& store) {
-    return storeBuiltMatter(store, std::move(m), recording, nowInstant());
+    return storeBuiltMatter(store, std::move(m), recording, env_.nowInstant());
   });
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.add(stored.id);
@@ -348,7 +353,7 @@ Outcome Controller::update(const std::string& matterId, const std::function<Matt
 Outcome Controller::onAttach(const std::string& matterId, FileUpload upload) {
   const FileUpload file = plainNamed(std::move(upload));
   const Workspace ws = currentWorkspace();
-  std::int64_t ms = nowMs();
+  std::int64_t ms = env_.nowMs();
   const std::string at = formatInstant(ms);
   std::string key;
   auto written = withStore(ws, [&](WorkspaceStore& store) {
@@ -403,7 +408,7 @@ Outcome Controller::onResolve(const std::string& matterId, const std::string& fl
   const std::string trimmed(text::trim(note));
   if (trimmed.empty())
     throw OperationError(OperationError::Kind::invalid, "A note is needed to resolve a flag.");
-  const std::string at = nowInstant();
+  const std::string at = env_.nowInstant();
   return update(
       matterId,
       [&](Matter m) {
@@ -441,7 +446,7 @@ Outcome Controller::onComplete(const std::string& matterId) {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = Busy::none;
   }};
-  const std::string at = nowInstant();
+  const std::string at = env_.nowInstant();
   return update(
       matterId,
       [&](Matter m) {
@@ -471,7 +476,7 @@ Outcome Controller::onComplete(const std::string& matterId) {
 Outcome Controller::onStatus(const std::string& matterId, const std::string& status) {
   if (statusLabel(status).empty())
     throw OperationError(OperationError::Kind::invalid, "Unknown status: " + status);
-  const std::int64_t ms = nowMs();
+  const std::int64_t ms = env_.nowMs();
   const std::string at = formatInstant(ms);
   return update(
       matterId,
@@ -536,7 +541,7 @@ PullOutcome Controller::pull() {
   // Nothing to ask (not connected), or a pull already out, whose marker the answer shows.
   if (!start) return PullOutcome{current(), std::nullopt, std::nullopt};
   // Waits for the service without holding the workspace (see service::pull).
-  const workspace::PullResult result = service::pull(accessTo(ws), ws, firm);
+  const workspace::PullResult result = service::pull(env_, accessTo(ws), ws, firm);
   PullOutcome out;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -557,25 +562,24 @@ PullOutcome Controller::pull() {
 
 void Controller::setSaveServices(deliverables::SaveServices services) {
   std::lock_guard<std::mutex> g(mu_);
-  save_ = std::move(services);
+  env_.save = std::move(services);
 }
 
 ExportOutcome Controller::onExport(const std::string& matterId) {
   const Workspace ws = currentWorkspace();
   Firm firm;
-  deliverables::SaveServices services;
+  Environment env;
   {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = Busy::exportBundle;
     firm = firm_;
-    services = save_;
+    env = env_;
   }
   const AtScopeEnd clearBusy{[this] {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = Busy::none;
   }};
-  auto saved = service::exportMatter(accessTo(ws), matterId, service::MatterName::id, firm,
-                                     services, nowMs());
+  auto saved = service::exportMatter(env, accessTo(ws), matterId, service::MatterName::id, firm);
   if (!saved || !saved->matter) noMatter(matterId);
   return ExportOutcome{std::move(saved->matter), saved->path, savedToast(saved->path)};
 }
@@ -583,17 +587,17 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
 ExportOutcome Controller::onExportAll() {
   const Workspace ws = currentWorkspace();
   Firm firm;
-  deliverables::SaveServices services;
+  Environment env;
   {
     std::lock_guard<std::mutex> g(mu_);
     firm = firm_;
-    services = save_;
+    env = env_;
   }
   // One matter is read at a time, each under the lock, as the bundle reaches it. The bundle
   // holds the firm's own matters; the toast counts what it holds, and a bundle that would hold
   // none of the workspace's matters is a failure, not an empty success.
   const AllMattersSaved saved = service::exportAllMatters(
-      accessTo(ws), firm, services, nowMs(), [&](const deliverables::AllMattersWritten& w) {
+      env, accessTo(ws), firm, [&](const deliverables::AllMattersWritten& w) {
         if (w.held == 0 && w.seen > 0)
           throw OperationError(
               OperationError::Kind::conflict,

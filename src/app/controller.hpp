@@ -17,6 +17,7 @@
 #include "app/add_call.hpp"
 #include "app/busy.hpp"
 #include "app/check_name.hpp"
+#include "app/environment.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
@@ -80,12 +81,15 @@ std::string statusEntryTitle(const std::string& status);
 
 class Controller {
  public:
-  explicit Controller(workspace::Locations where);
+  // Every clock reading, local time and saved file of the controller goes through `env`.
+  Controller(workspace::Locations where, Environment env);
   ~Controller();
   Controller(const Controller&) = delete;
   Controller& operator=(const Controller&) = delete;
 
   const workspace::Locations& locations() const { return where_; }
+  // The environment the controller runs in, with the save services set now.
+  Environment environment() const;
 
   // The workspace at start: "sample" when the page was opened at #sample, else the remembered
   // choice, else "firm".
@@ -118,7 +122,7 @@ class Controller {
   std::optional<BlobReading> readBlob(const std::string& key) const;
   // The blob key of the matter's first recording document when its blob is stored.
   std::optional<std::string> recordingSource(const Matter& m) const;
-  // The next matter number for the machine's present calendar year.
+  // The next matter number for the present calendar year in the computer's zone.
   std::string nextMatterNumber() const;
   // The open workspace's change mark (WorkspaceStore::changeMark: others' writes only), as text:
   // the interface asks for it now and then and reloads what it shows when it moves.
@@ -162,8 +166,8 @@ class Controller {
   // at once with busy pull and starts nothing.
   PullOutcome pull();
 
-  // Where exports are saved and how a saved file is shown. Until set: the user's deliverables
-  // folder, and no file manager (the desktop shell plugs its reveal in).
+  // Where exports are saved and how a saved file is shown, in place of the environment's (the
+  // desktop shell plugs its reveal in).
   void setSaveServices(deliverables::SaveServices services);
   // Saves the matter's bundle (built from the matter as stored when the export starts) into the
   // deliverables folder, then records the export on the matter as stored at that moment. A
@@ -210,7 +214,7 @@ class Controller {
   std::optional<std::string> since_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
-  deliverables::SaveServices save_;
+  Environment env_;  // its save services guarded by mu_
 };
 
 }  // namespace ordovan::app

@@ -10,9 +10,9 @@ namespace ordovan::app {
 
 namespace {
 
-deliverables::BundleTime timeOf(std::int64_t ms) {
+deliverables::BundleTime timeOf(std::int64_t ms, const std::string& localZone) {
   return deliverables::bundleTimeAt(
-      std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)), localZone);
 }
 
 constexpr std::string_view kZipType = "application/zip";
@@ -23,8 +23,9 @@ constexpr std::size_t kFeedPage = 256;
 
 std::string saveMatterBundle(const Matter& matter, const Firm& firm,
                              const deliverables::BlobReader& readBlob,
-                             const deliverables::SaveServices& services, std::int64_t nowMs) {
-  const deliverables::BundleTime time = timeOf(nowMs);
+                             const deliverables::SaveServices& services, std::int64_t nowMs,
+                             const std::string& localZone) {
+  const deliverables::BundleTime time = timeOf(nowMs, localZone);
   const deliverables::PdfMakers pdfs = deliverables::standardPdfMakers(time.generatedAt);
   return deliverables::saveDeliverableStreamed(
       deliverables::matterBundleFileName(matter),
@@ -71,9 +72,9 @@ deliverables::BlobReader storeBlobReader(const StoreAccess& access) {
 
 AllMattersSaved saveAllMattersBundle(
     const MatterFeed& feed, const Firm& firm, const deliverables::BlobReader& readBlob,
-    const deliverables::SaveServices& services, std::int64_t nowMs,
+    const deliverables::SaveServices& services, std::int64_t nowMs, const std::string& localZone,
     const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
-  const deliverables::BundleTime time = timeOf(nowMs);
+  const deliverables::BundleTime time = timeOf(nowMs, localZone);
   const deliverables::PdfMakers pdfs = deliverables::standardPdfMakers(time.generatedAt);
   std::vector<std::string> ids;
   std::size_t at = 0;

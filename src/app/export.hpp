@@ -21,13 +21,15 @@ namespace ordovan::app {
 // Bundles are written straight into the file being saved, entry by entry (see
 // deliverables::saveDeliverableStreamed): a failure leaves no file and an earlier one intact.
 
-// Builds the matter bundle of `matter` (PDFs dated `nowMs`) and saves it as
+// Builds the matter bundle of `matter` (PDFs dated `nowMs`, its entries at that moment's time in
+// `localZone`) and saves it as
 // "<no> <title head> — matter bundle.zip" in the subfolder <no>. Returns the saved path.
 // Throws (deliverables::DeliverableError and the builders' errors) when anything fails; then
 // nothing is saved.
 std::string saveMatterBundle(const Matter& matter, const Firm& firm,
                              const deliverables::BlobReader& readBlob,
-                             const deliverables::SaveServices& services, std::int64_t nowMs);
+                             const deliverables::SaveServices& services, std::int64_t nowMs,
+                             const std::string& localZone);
 
 // A workspace's matters one at a time: their ids in bundle order a page at a time (the ids
 // after `after`, from the first when it is empty; an empty page at the end), and a loader of one
@@ -57,7 +59,7 @@ struct AllMattersSaved {
 // in before the file is put in place; whatever it throws abandons the save.
 AllMattersSaved saveAllMattersBundle(
     const MatterFeed& feed, const Firm& firm, const deliverables::BlobReader& readBlob,
-    const deliverables::SaveServices& services, std::int64_t nowMs,
+    const deliverables::SaveServices& services, std::int64_t nowMs, const std::string& localZone,
     const std::function<void(const deliverables::AllMattersWritten&)>& accept = {});
 
 // The matter with the export recorded: a timeline entry "<id>-x<ms>" of kind "export" titled

@@ -44,10 +44,6 @@ class Placer {
 
 }  // namespace
 
-std::string localZoneName() {
-  return text::localZoneName();
-}
-
 std::string todayIn(std::string_view instant, std::string_view zone) {
   return zoned(instant, zone).date;
 }

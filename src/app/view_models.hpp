@@ -24,8 +24,6 @@ struct Zones {
   std::string local;
 };
 
-// The computer's own IANA zone name, "UTC" when it cannot be told.
-std::string localZoneName();
 // The calendar date of `instant` in `zone` (a zone that cannot be used reads as UTC).
 std::string todayIn(std::string_view instant, std::string_view zone);
 

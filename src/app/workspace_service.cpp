@@ -1,6 +1,5 @@
 #include "app/workspace_service.hpp"
 
-#include "app/clock.hpp"
 #include "app/identity.hpp"
 #include "records/instant.hpp"
 #include "text/utf8.hpp"
@@ -43,40 +42,39 @@ std::optional<FileUpload> plainNamed(std::optional<FileUpload> file) {
   return plainNamed(std::move(*file));
 }
 
-BuiltCall addCall(const StoreAccess& access, HandAddedCall call, const Firm& firm,
-                  const std::vector<std::string>& newMarks,
-                  const std::optional<FileUpload>& recording,
-                  const std::optional<std::string>& now) {
+BuiltCall addCall(const Environment& env, const StoreAccess& access, HandAddedCall call,
+                  const Firm& firm, const std::vector<std::string>& newMarks,
+                  const std::optional<FileUpload>& recording) {
   if (recording) {
     call.recording =
         RecordingFile{recording->name, recording->type, static_cast<double>(recording->size()), ""};
   }
   ReadCall read = readCall(std::move(call), firm);
   return inStore(access, [&](WorkspaceStore& store) {
-    const std::string at = now.value_or(nowInstant());
+    const std::string at = env.nowInstant();
     read.call.receivedAt = at;
-    return addCallToStore(store, std::move(read), firm, newMarks, recording, at,
-                          currentLocalYear());
+    return addCallToStore(store, std::move(read), firm, newMarks, recording, at, env.localYear());
   });
 }
 
-workspace::PullResult pull(const StoreAccess& access, Workspace ws, const Firm& firm) {
+workspace::PullResult pull(const Environment& env, const StoreAccess& access, Workspace ws,
+                           const Firm& firm) {
   if (!workspace::pullConfigured(ws, firm)) return workspace::PullResult{};
   try {
     const std::string cursor =
         inStore(access, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
     workspace::PullOptions options;
     options.baseUrl = appUrl();
-    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, nowMs());
+    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, env.nowMs());
     if (!fetch.body) return std::move(fetch.failure);
     // A call added or a matter changed while the request was out is neither lost nor given the
     // same number: the answer is built against the list as stored now, in one write.
     workspace::InboxAnswer answer =
-        workspace::readInbox(firm, *fetch.body, [&](const std::string& id) {
+        workspace::readInbox(firm, *fetch.body, env.localZone, [&](const std::string& id) {
           return inStore(access, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
         });
     return inStore(access, [&](WorkspaceStore& store) {
-      return workspace::applyInbox(store, firm, std::move(answer), nowInstant());
+      return workspace::applyInbox(store, firm, std::move(answer), env.nowInstant());
     });
   } catch (const std::exception&) {
     workspace::PullResult failed;
@@ -86,15 +84,17 @@ workspace::PullResult pull(const StoreAccess& access, Workspace ws, const Firm& 
   }
 }
 
-std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::string& wanted,
-                                         MatterName name, const Firm& firm,
-                                         deliverables::SaveServices services, std::int64_t nowMs) {
+std::optional<MatterExport> exportMatter(const Environment& env, const StoreAccess& access,
+                                         const std::string& wanted, MatterName name,
+                                         const Firm& firm) {
+  deliverables::SaveServices services = env.save;
   if (!services.folder) services = deliverables::defaultSaveServices();
+  const std::int64_t nowMs = env.nowMs();
   // The bundle is built outside any access, so other changes to the matter go on meanwhile.
   const auto m = inStore(access, [&](WorkspaceStore& store) { return store.findMatter(wanted); });
   if (!m || (name == MatterName::id && m->id != wanted)) return std::nullopt;
   MatterExport out;
-  out.path = saveMatterBundle(*m, firm, storeBlobReader(access), services, nowMs);
+  out.path = saveMatterBundle(*m, firm, storeBlobReader(access), services, nowMs, env.localZone);
   const std::string at = formatInstant(nowMs);
   out.matter = inStore(access, [&](WorkspaceStore& store) {
     return store.updateMatter(
@@ -104,11 +104,12 @@ std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::s
 }
 
 AllMattersSaved exportAllMatters(
-    const StoreAccess& access, const Firm& firm, deliverables::SaveServices services,
-    std::int64_t nowMs, const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
+    const Environment& env, const StoreAccess& access, const Firm& firm,
+    const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
+  deliverables::SaveServices services = env.save;
   if (!services.folder) services = deliverables::defaultSaveServices();
   return saveAllMattersBundle(storeMatterFeed(access), firm, storeBlobReader(access), services,
-                              nowMs, accept);
+                              env.nowMs(), env.localZone, accept);
 }
 
 Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,

@@ -1,7 +1,8 @@
 // The operations every front end runs on a workspace: choosing and opening it, adding a call,
 // pulling the intake line, exporting, editing the firm profile. They keep no state: each is
 // handed the store through a StoreAccess, so the controller runs them under its workspace lock
-// and the command line on the store it opened, and both get the same steps in the same order.
+// and the command line on the store it opened, and both get the same steps in the same order;
+// and each that reads the clock or the computer's zone is handed them in an Environment.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/add_call.hpp"
+#include "app/environment.hpp"
 #include "app/export.hpp"
 #include "app/file_upload.hpp"
 #include "deliverables/save.hpp"
@@ -65,18 +67,19 @@ std::optional<FileUpload> plainNamed(std::optional<FileUpload> file);
 
 // Adds a hand-added call: read (the long part) while nothing of the workspace is held, then
 // built and stored in one access. `newMarks` are the matters shown as New, which the conflict
-// check compares first. `now` is the instant the call is stored as received at; without it, the
-// present at the moment of storing.
-BuiltCall addCall(const StoreAccess& access, HandAddedCall call, const Firm& firm,
-                  const std::vector<std::string>& newMarks,
-                  const std::optional<FileUpload>& recording,
-                  const std::optional<std::string>& now = std::nullopt);
+// check compares first. The call is received at the environment's present at the moment of
+// storing, and numbered in the calendar year of that moment in the computer's zone.
+BuiltCall addCall(const Environment& env, const StoreAccess& access, HandAddedCall call,
+                  const Firm& firm, const std::vector<std::string>& newMarks,
+                  const std::optional<FileUpload>& recording);
 
 // The intake-line pull: the cursor read, the service asked while nothing of the workspace is
 // held, the answer analysed asking the store only whether it holds each intake, then built
 // against the matters as stored at that moment in one access. A store that fails any step fails
-// the pull like an unreachable service. Not connected: an empty result.
-workspace::PullResult pull(const StoreAccess& access, workspace::Workspace ws, const Firm& firm);
+// the pull like an unreachable service. Not connected: an empty result. Each pulled call is
+// numbered in the year its own call started, in the computer's zone.
+workspace::PullResult pull(const Environment& env, const StoreAccess& access,
+                           workspace::Workspace ws, const Firm& firm);
 
 // How an export names its matter: by id alone (the interface), or by id or number (the CLI).
 enum class MatterName { id, idOrNumber };
@@ -90,17 +93,17 @@ struct MatterExport {
 
 // Saves the bundle of the matter `wanted` names, built from the matter as read when the export
 // starts, each blob read under its own access; then records the export on the matter as stored
-// at that moment. Nothing when no matter has that name. Without a folder in `services`, the
-// user's deliverables folder. A failure to build or save throws and records nothing.
-std::optional<MatterExport> exportMatter(const StoreAccess& access, const std::string& wanted,
-                                         MatterName name, const Firm& firm,
-                                         deliverables::SaveServices services, std::int64_t nowMs);
+// at that moment. Nothing when no matter has that name. Saved with the environment's services
+// (without a folder, the user's deliverables folder), dated at its present. A failure to build
+// or save throws and records nothing.
+std::optional<MatterExport> exportMatter(const Environment& env, const StoreAccess& access,
+                                         const std::string& wanted, MatterName name,
+                                         const Firm& firm);
 
 // Saves the all-matters bundle, one matter and one blob piece per access. `accept` as for
 // saveAllMattersBundle.
 AllMattersSaved exportAllMatters(
-    const StoreAccess& access, const Firm& firm, deliverables::SaveServices services,
-    std::int64_t nowMs,
+    const Environment& env, const StoreAccess& access, const Firm& firm,
     const std::function<void(const deliverables::AllMattersWritten&)>& accept = {});
 
 // Writes the profile `change` makes of the profile as stored at the moment of writing (so that

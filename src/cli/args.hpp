@@ -45,6 +45,7 @@ Args parseArgs(const std::vector<std::string>& argv, const std::set<std::string>
 struct GlobalOptions {
   std::optional<std::string> dataDir;  // --data-dir
   std::optional<std::string> store;    // --store: the firm's shared database
+  std::optional<std::string> now;      // --now: the instant the command runs at
 };
 
 }  // namespace ordovan::cli

@@ -4,10 +4,10 @@
 
 #include "analysis/transcript.hpp"
 #include "app/add_call.hpp"
-#include "app/clock.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/mime_types.hpp"
 #include "app/workspace_service.hpp"
+#include "cli/command_environment.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/instant.hpp"
@@ -43,17 +43,18 @@ std::vector<Matter> listedMatters(const workspace::WorkspaceStore& store) {
 }  // namespace
 
 int cmdBuild(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a = parseArgs(argv,
-                           {"started-at", "caller-number", "source", "received-at", "intake-id",
-                            kWorkspaceOption, "no", "now"},
-                           {});
+  const Args a = parseArgs(
+      argv,
+      {"started-at", "caller-number", "source", "received-at", "intake-id", kWorkspaceOption, "no"},
+      {});
   if (a.positional.size() != 1) throw UsageError("expected one transcript file");
   if (!a.value("started-at")) throw UsageError("--started-at INSTANT is required");
   const std::string source = a.valueOr("source", "upload");
   if (source != "upload" && source != "voice-line")
     throw UsageError("--source must be upload or voice-line");
 
-  const std::string now = instantOption(a, "now", app::nowInstant());
+  const app::Environment env = commandEnvironment(global);
+  const std::string now = env.nowInstant();
   app::HandAddedCall call;
   call.lines = readTranscript(a.positional[0]);
   call.startedAt = instantOption(a, "started-at", "");
@@ -65,7 +66,7 @@ int cmdBuild(const CommandArgs& argv, const GlobalOptions& global) {
   OpenWorkspace ws = openForCommand(a, global);
   const std::vector<Matter> existing = listedMatters(ws.store);
   const std::string number =
-      a.value("no").value_or(workspace::nextMatterNo(existing, app::currentLocalYear()));
+      a.value("no").value_or(workspace::nextMatterNo(existing, env.localYear()));
   try {
     const Matter m = app::buildCallMatter(call, ws.firm, existing, number, now);
     std::cout << dumpJson(toJson(m)) << "\n";
@@ -79,17 +80,17 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(argv, {"at", "from", "recording", kWorkspaceOption}, {});
   if (a.positional.size() != 1) throw UsageError("expected one transcript file");
 
-  const std::string now = app::nowInstant();
+  const app::Environment env = commandEnvironment(global);
+  const std::string now = env.nowInstant();
   app::HandAddedCall call;
   call.lines = readTranscript(a.positional[0]);
   if (const auto at = a.value("at")) {
-    const auto instant = app::localDateTimeToInstant(*at);
+    const auto instant = env.localDateTimeToInstant(*at);
     if (!instant) throw CommandError("Enter when the call came in as YYYY-MM-DDTHH:MM: " + *at);
     call.startedAt = *instant;
   } else {
     call.startedAt = now;
   }
-  call.receivedAt = now;
   call.callerNumber = a.value("from");
 
   std::optional<app::FileUpload> recording;
@@ -109,8 +110,8 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
 
   OpenWorkspace ws = openForCommand(a, global);
   try {
-    const app::BuiltCall built = app::service::addCall(
-        app::service::directAccess(ws.store), std::move(call), ws.firm, {}, recording, now);
+    const app::BuiltCall built = app::service::addCall(env, app::service::directAccess(ws.store),
+                                                       std::move(call), ws.firm, {}, recording);
     std::cout << built.matter.no << " " << built.matter.title << "\n";
   } catch (const app::BuildError& e) {
     throw CommandError(e.what());

@@ -1,7 +1,7 @@
 #include <iostream>
 
-#include "app/clock.hpp"
 #include "app/workspace_service.hpp"
+#include "cli/command_environment.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 
@@ -9,6 +9,7 @@ namespace ordovan::cli {
 
 int cmdExport(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(argv, {kWorkspaceOption, "out"}, {"all"});
+  app::Environment env = commandEnvironment(global);
   const bool all = a.has("all");
   if (all && !a.positional.empty()) throw UsageError("--all takes no matter");
   if (!all && a.positional.size() != 1)
@@ -16,19 +17,17 @@ int cmdExport(const CommandArgs& argv, const GlobalOptions& global) {
   if (auto out = a.value("out"); out && out->empty()) throw UsageError("--out needs a folder");
 
   OpenWorkspace open = openForCommand(a, global);
-  deliverables::SaveServices services;
-  if (auto out = a.value("out")) services.folder = [dir = *out] { return dir; };
+  if (auto out = a.value("out")) env.save.folder = [dir = *out] { return dir; };
   const app::StoreAccess access = app::service::directAccess(open.store);
 
-  const std::int64_t ms = app::nowMs();
   std::string path;
   try {
     if (all) {
-      path = app::service::exportAllMatters(access, open.firm, services, ms).path;
+      path = app::service::exportAllMatters(env, access, open.firm).path;
     } else {
       const std::string& wanted = a.positional.front();
       const auto saved = app::service::exportMatter(
-          access, wanted, app::service::MatterName::idOrNumber, open.firm, services, ms);
+          env, access, wanted, app::service::MatterName::idOrNumber, open.firm);
       if (!saved) throw CommandError("No matter " + wanted + " in this workspace.");
       path = saved->path;
     }

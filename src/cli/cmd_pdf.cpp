@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/clock.hpp"
+#include "cli/command_environment.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "deliverables/pdf_documents.hpp"
@@ -16,6 +16,7 @@ int cmdPdf(const CommandArgs& argv, const GlobalOptions& global) {
   for (std::string& arg : spelled)
     if (arg == "-o") arg = "--output";
   const Args a = parseArgs(spelled, {kWorkspaceOption, "output"}, {"transcript"});
+  const app::Environment env = commandEnvironment(global);
   if (a.positional.size() != 1) throw UsageError("expected one matter number or id");
   const auto out = a.value("output");
   if (!out || out->empty())
@@ -26,7 +27,7 @@ int cmdPdf(const CommandArgs& argv, const GlobalOptions& global) {
   const auto m = open.store.findMatter(wanted);
   if (!m) throw CommandError("No matter " + wanted + " in this workspace.");
 
-  const std::string now = app::nowInstant();
+  const std::string now = env.nowInstant();
   std::string bytes;
   try {
     bytes = a.has("transcript") ? deliverables::buildTranscriptPdf(*m, open.firm, now)

@@ -2,6 +2,7 @@
 
 #include "app/settings_view.hpp"
 #include "app/workspace_service.hpp"
+#include "cli/command_environment.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "workspace/pull.hpp"
@@ -10,6 +11,7 @@ namespace ordovan::cli {
 
 int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(argv, {kWorkspaceOption}, {});
+  const app::Environment env = commandEnvironment(global);
   if (!a.positional.empty()) throw UsageError("pull takes no arguments");
   OpenWorkspace open = openForCommand(a, global);
   const workspace::Workspace ws = open.store.workspace();
@@ -20,7 +22,7 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
         "with `ordovan firm --firm-key KEY --secret-stdin`.");
   }
   const workspace::PullResult r =
-      app::service::pull(app::service::directAccess(open.store), ws, open.firm);
+      app::service::pull(env, app::service::directAccess(open.store), ws, open.firm);
 
   if (r.sinceMessage) std::cout << *r.sinceMessage << "\n";
   for (const Matter& m : r.added) std::cout << "  " << m.no << " · " << m.title << "\n";

@@ -9,8 +9,7 @@
 namespace ordovan::cli {
 
 int cmdServe(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a =
-      parseArgs(argv, {"port", kWorkspaceOption, kNowOption, kDeliverablesDirOption}, {});
+  const Args a = parseArgs(argv, {"port", kWorkspaceOption, kDeliverablesDirOption}, {});
   if (!a.positional.empty()) throw UsageError("serve takes no arguments");
   shell::ServeOptions options;
   if (auto port = a.value("port")) {

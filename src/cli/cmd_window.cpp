@@ -11,8 +11,7 @@
 namespace ordovan::cli {
 
 int cmdWindow(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a =
-      parseArgs(argv, {kWorkspaceOption, kNowOption, kDeliverablesDirOption}, {"automation"});
+  const Args a = parseArgs(argv, {kWorkspaceOption, kDeliverablesDirOption}, {"automation"});
   if (!a.positional.empty()) throw UsageError("window takes no arguments");
   if (std::string reason; !shell::openDisplay(reason)) {
     std::cerr << "ordovan: " << reason

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <utility>
 
-#include "app/clock.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/instant.hpp"
 
@@ -16,19 +15,15 @@ int withInterfaceApi(const char* command, const Args& args, const GlobalOptions&
     ws = workspace::parseWorkspace(*named);
     if (!ws) throw UsageError("--workspace takes firm or sample, not '" + *named + "'");
   }
-  if (auto now = args.value(kNowOption)) {
-    const auto ms = parseInstantMs(*now);
-    if (!ms)
-      throw UsageError("--now takes an instant such as 2026-03-03T14:00:00Z, not '" + *now + "'");
-    app::fixClock(*ms);
-    std::cerr << "ordovan " << command << ": the clock is fixed at " << formatInstant(*ms) << "\n";
-  }
+  app::Environment env = interfaceEnvironment(global);
+  if (global.now)
+    std::cerr << "ordovan " << command << ": the clock is fixed at " << env.nowInstant() << "\n";
   if (auto dir = args.value(kDeliverablesDirOption)) {
     if (dir->empty()) throw UsageError("--deliverables-dir needs a folder");
     save.folder = [folder = *dir] { return folder; };
   }
-  app::Controller controller(locationsFor(global));
-  controller.setSaveServices(std::move(save));
+  env.save = std::move(save);
+  app::Controller controller(locationsFor(global), std::move(env));
   app::Api api(controller);
   api.setDefaultWorkspace(ws);
   return shell(api);

@@ -7,12 +7,12 @@
 
 #include "app/api.hpp"
 #include "cli/args.hpp"
+#include "cli/command_environment.hpp"
 #include "deliverables/save.hpp"
 
 namespace ordovan::cli {
 
 // The option names withInterfaceApi reads, to add to a command's own.
-inline const char* const kNowOption = "now";
 inline const char* const kDeliverablesDirOption = "deliverables-dir";
 
 // Builds the controller (exports saved through `save`, whose folder --deliverables-dir replaces)

@@ -37,7 +37,7 @@ const Command kCommands[] = {
     {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},
     {"build",
      "FILE|- --started-at INSTANT [--caller-number N] [--source upload|voice-line] "
-     "[--received-at INSTANT] [--intake-id ID] [--workspace W] [--no NUMBER] [--now INSTANT]",
+     "[--received-at INSTANT] [--intake-id ID] [--workspace W] [--no NUMBER]",
      "build a call into a matter file against a workspace and print it (stores nothing)", cmdBuild},
     {"add-call",
      "FILE|- [--at YYYY-MM-DDTHH:MM] [--from NUMBER] [--recording AUDIO] [--workspace W]",
@@ -48,9 +48,9 @@ const Command kCommands[] = {
     {"export", "MATTER|--all [--out DIR] [--workspace firm|sample]",
      "save a matter bundle (or every matter's) into the deliverables folder and print its path",
      cmdExport},
-    {"serve", "[--port N] [--workspace firm|sample] [--now INSTANT] [--deliverables-dir DIR]",
+    {"serve", "[--port N] [--workspace firm|sample] [--deliverables-dir DIR]",
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
-    {"window", "[--automation] [--workspace firm|sample] [--now INSTANT] [--deliverables-dir DIR]",
+    {"window", "[--automation] [--workspace firm|sample] [--deliverables-dir DIR]",
      "open the desktop window (what ordovan alone does); browser mode when there is no display",
      cmdWindow},
     {"store", "check | password | migrate --to ADDRESS",
@@ -80,7 +80,10 @@ void printHelp(std::ostream& out) {
       << "  --store ADDRESS                       the firm workspace in a shared PostgreSQL "
          "database "
          "(postgresql://user@host/db; default: $ORDOVAN_STORE, else the one saved in Settings, "
-         "else this computer; --store '' this computer)\n";
+         "else this computer; --store '' this computer)\n"
+      << "  --now INSTANT                         run as if it were this instant, e.g. "
+         "2026-03-03T14:00:00Z (for tests and scripts; the window and browser mode keep it "
+         "fixed)\n";
 }
 
 int run(int argc, char** argv) {
@@ -88,7 +91,7 @@ int run(int argc, char** argv) {
   GlobalOptions global;
   // Global options may stand before the command name or anywhere after it.
   const std::pair<const char*, std::optional<std::string>*> globals[] = {
-      {"--data-dir", &global.dataDir}, {"--store", &global.store}};
+      {"--data-dir", &global.dataDir}, {"--store", &global.store}, {"--now", &global.now}};
   for (std::size_t i = 0; i < rest.size();) {
     bool taken = false;
     for (const auto& [option, into] : globals) {
@@ -109,7 +112,7 @@ int run(int argc, char** argv) {
   }
   // No command, or only the window's own options: the application itself.
   const auto windowOption = [](const std::string& a) {
-    return a == "--automation" || a.rfind("--workspace", 0) == 0 || a.rfind("--now", 0) == 0 ||
+    return a == "--automation" || a.rfind("--workspace", 0) == 0 ||
            a.rfind("--deliverables-dir", 0) == 0;
   };
   if (rest.empty() || windowOption(rest.front())) rest.insert(rest.begin(), "window");

@@ -14,7 +14,6 @@
 #include "records/instant.hpp"
 #include "records/json.hpp"
 #include "text/calendar.hpp"
-#include "text/local_zone.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -169,13 +168,13 @@ PdfMakers standardPdfMakers(std::string now) {
           [now](const Matter& m, const Firm& f) { return buildTranscriptPdf(m, f, now); }};
 }
 
-BundleTime bundleTimeAt(std::chrono::system_clock::time_point at) {
+BundleTime bundleTimeAt(std::chrono::system_clock::time_point at, const std::string& localZone) {
   using namespace std::chrono;
   const std::int64_t ms = floor<milliseconds>(at).time_since_epoch().count();
   const std::string instant = formatInstant(ms);
   text::ZonedParts local;
   try {
-    local = text::TimeZone(text::localZoneName()).place(instant);
+    local = text::TimeZone(localZone).place(instant);
   } catch (const text::ZoneError&) {
     throw DeliverableError("the local time of writing cannot be read");
   }

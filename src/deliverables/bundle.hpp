@@ -65,8 +65,8 @@ struct BundleTime {
   std::string generatedAt;  // ISO 8601 UTC with milliseconds and a trailing Z
   LocalDateTime local;
 };
-// Reads the local time of `at` from the computer's time zone.
-BundleTime bundleTimeAt(std::chrono::system_clock::time_point at);
+// Reads the local time of `at` in `localZone`, the computer's IANA zone.
+BundleTime bundleTimeAt(std::chrono::system_clock::time_point at, const std::string& localZone);
 
 // An ordered map from path to bytes: putting a path again replaces its bytes in its first place.
 class FileSet {

@@ -7,7 +7,6 @@
 #include "analysis/assemble.hpp"
 #include "records/instant.hpp"
 #include "text/calendar.hpp"
-#include "text/local_zone.hpp"
 #include "workspace/inbox_request.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/secret_vault.hpp"
@@ -31,10 +30,10 @@ PullResult failure(const char* message, std::string detail) {
 
 }  // namespace
 
-std::optional<int> localYearOf(const std::string& instant) {
+std::optional<int> localYearOf(const std::string& instant, const std::string& localZone) {
   if (!parseInstantMs(instant)) return std::nullopt;
   try {
-    const std::string date = text::TimeZone(text::localZoneName()).place(instant).date;
+    const std::string date = text::TimeZone(localZone).place(instant).date;
     return std::stoi(date.substr(0, date.size() - 6));
   } catch (const std::exception&) {
     return std::nullopt;
@@ -113,21 +112,22 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
 }
 
 PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options,
-                     std::int64_t nowMs) {
+                     std::int64_t nowMs, const std::string& localZone) {
   if (!pullConfigured(store.workspace(), firm)) return PullResult{};
   InboxFetch fetch = fetchInbox(firm, cursorOf(store), options, nowMs);
   if (!fetch.body) return fetch.failure;
-  return applyInbox(store, firm, *fetch.body, formatInstant(nowMs));
+  return applyInbox(store, firm, *fetch.body, formatInstant(nowMs), localZone);
 }
 
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body,
-                      const std::string& now) {
-  return applyInbox(
-      store, firm,
-      readInbox(firm, body, [&](const std::string& id) { return store.holdsIntake(id); }), now);
+                      const std::string& now, const std::string& localZone) {
+  return applyInbox(store, firm,
+                    readInbox(firm, body, localZone,
+                              [&](const std::string& id) { return store.holdsIntake(id); }),
+                    now);
 }
 
-InboxAnswer readInbox(const Firm& firm, const std::string& body,
+InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::string& localZone,
                       const std::function<bool(const std::string&)>& held) {
   // The answer is read whole and strictly before anything is decided: a malformed answer stores
   // nothing and keeps the cursor.
@@ -145,7 +145,7 @@ InboxAnswer readInbox(const Firm& firm, const std::string& body,
         throw JsonError("intakes[" + std::to_string(i) + "]: no intake");
       }
       Intake intake = readReceivedIntake(element["intake"]);
-      const std::optional<int> year = localYearOf(intake.startedAt);
+      const std::optional<int> year = localYearOf(intake.startedAt, localZone);
       if (!year)
         throw JsonError("intakes[" + std::to_string(i) + "].intake.startedAt: not an instant");
       intake.firmId = firm.id;

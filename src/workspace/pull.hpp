@@ -52,9 +52,9 @@ std::string sinceYouLastLooked(const std::vector<Matter>& added, const std::stri
 // id and start, lines numbered 1…n, no empty text. Throws JsonError.
 Intake readReceivedIntake(const Json& j);
 
-// The calendar year of an instant in the computer's own time zone; nothing for a text that is
-// not an instant.
-std::optional<int> localYearOf(const std::string& instant);
+// The calendar year of an instant in `localZone` (the computer's own zone); nothing for a text
+// that is not an instant or a zone the database lacks.
+std::optional<int> localYearOf(const std::string& instant, const std::string& localZone);
 
 // Whether a pull of this workspace asks the service at all: never in the sample workspace, and
 // only with an intake line that has both a firm key and a secret.
@@ -87,7 +87,7 @@ struct InboxAnswer {
   Json nextCursor;
   std::optional<PullResult> failure;
 };
-InboxAnswer readInbox(const Firm& firm, const std::string& body,
+InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::string& localZone,
                       const std::function<bool(const std::string&)>& held);
 
 // Takes a read answer into the store, in one write transaction: builds each intake that no
@@ -98,10 +98,11 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answe
                       const std::string& now);
 // readInbox, then applyInbox, for a caller that holds the store throughout.
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body,
-                      const std::string& now);
+                      const std::string& now, const std::string& localZone);
 
-// Pulls for the workspace with its profile: the steps above, both at `nowMs`.
+// Pulls for the workspace with its profile: the steps above, both at `nowMs`, the calls numbered
+// by their years in `localZone`.
 PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options,
-                     std::int64_t nowMs);
+                     std::int64_t nowMs, const std::string& localZone);
 
 }  // namespace ordovan::workspace

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!element.is_object() || !element.contains("intake")) return 0;
       ordovan::Intake intake = ordovan::workspace::readReceivedIntake(element["intake"]);
       intake.firmId = firm.id;
-      if (!ordovan::workspace::localYearOf(intake.startedAt)) return 0;
+      if (!ordovan::workspace::localYearOf(intake.startedAt, "UTC")) return 0;
       const std::string no = "OV-2026-" + std::to_string(1000 + ++number);
       matters.push_back(
           ordovan::analysis::buildMatter(intake, firm, matters, no, "2026-03-03T15:00:00.000Z"));

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,7 +34,11 @@ inline std::string shellQuoted(const std::string& s) {
 
 // `env` holds extra NAME=VALUE words put before the command; standard input is `input`.
 // The scratch directory receives the captured streams and, unless `env` names another, the
-// configuration folder (where the sealing key lives whatever the data directory).
+// configuration folder (where the sealing key lives whatever the data directory). The computer's
+// zone is UTC unless `env` sets TZ, and the command runs at kCliNow unless `args` give --now, so
+// that nothing expected depends on the machine's zone or the day the test runs.
+inline constexpr const char* kCliNow = "2026-06-12T12:00:00Z";
+
 inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesystem::path& scratch,
                         const std::vector<std::string>& args, const std::string& input = "",
                         const std::string& env = "") {
@@ -42,6 +47,7 @@ inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesys
   if (env.find("XDG_CONFIG_HOME") == std::string::npos)
     cmd += "XDG_CONFIG_HOME=" + shellQuoted((scratch / "xdg-config").string()) + " ";
   cmd += env;
+  if (env.rfind("TZ=", 0) != 0 && env.find(" TZ=") == std::string::npos) cmd += " TZ=UTC";
   auto word = [&cmd](const std::string& prefix, const std::string& w) {
     cmd += prefix;
     cmd += shellQuoted(w);
@@ -49,6 +55,13 @@ inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesys
   for (const std::string& part :
        {std::string(ORDOVAN_BINARY), std::string("--data-dir"), dataDir.string()})
     word(" ", part);
+  const bool timed = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return a == "--now" || a.rfind("--now=", 0) == 0;
+  });
+  if (!timed) {
+    word(" ", "--now");
+    word(" ", kCliNow);
+  }
   for (const auto& a : args) word(" ", a);
   word(" <", (scratch / "stdin").string());
   word(" >", (scratch / "out").string());

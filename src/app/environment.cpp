@@ -1,7 +1,7 @@
-#include "app/clock.hpp"
+#include "app/environment.hpp"
 
-#include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include "records/instant.hpp"
 #include "text/calendar.hpp"
@@ -10,32 +10,16 @@
 
 namespace ordovan::app {
 
-namespace {
-std::atomic<bool> fixed{false};
-std::atomic<std::int64_t> fixedMs{0};
-}  // namespace
-
-std::int64_t nowMs() {
-  if (fixed) return fixedMs;
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string nowInstant() {
+std::string Environment::nowInstant() const {
   return formatInstant(nowMs());
 }
 
-void fixClock(std::int64_t ms) {
-  fixedMs = ms;
-  fixed = true;
-}
-
-int currentLocalYear() {
-  const text::ZonedParts local = text::TimeZone(text::localZoneName()).place(nowInstant());
+int Environment::localYear() const {
+  const text::ZonedParts local = text::TimeZone(localZone).place(nowInstant());
   return std::stoi(local.date.substr(0, local.date.size() - 6));
 }
 
-std::optional<std::string> localDateTimeToInstant(std::string_view text) {
+std::optional<std::string> Environment::localDateTimeToInstant(std::string_view text) const {
   static const text::Regex form("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2})(?::(\\d{2}))?$");
   const auto m = form.exec(text);
   if (!m) return std::nullopt;
@@ -45,9 +29,31 @@ std::optional<std::string> localDateTimeToInstant(std::string_view text) {
   const int second = m->groups[5] ? std::stoi(m->group(6)) : 0;
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
   const auto ymd = text::parseDate(date);
-  const text::TimeZone local(text::localZoneName());
+  const text::TimeZone local(localZone);
   return formatInstant(
       local.toInstantMs(static_cast<int>(ymd.year), ymd.month, ymd.day, hour, minute, second));
+}
+
+std::string Environment::localMinute(const std::string& instant) const {
+  const auto p = text::zonedParts(instant, localZone);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", p.hour, p.minute);
+  return p.date + "T" + buf;
+}
+
+Environment systemEnvironment() {
+  Environment env;
+  env.clock = [] {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  };
+  env.localZone = text::localZoneName();
+  return env;
+}
+
+Environment fixedAt(std::int64_t ms, Environment base) {
+  base.clock = [ms] { return ms; };
+  return base;
 }
 
 }  // namespace ordovan::app

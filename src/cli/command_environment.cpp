@@ -1,0 +1,36 @@
+#include "cli/command_environment.hpp"
+
+#include <optional>
+
+#include "records/instant.hpp"
+
+namespace ordovan::cli {
+
+namespace {
+
+std::optional<std::int64_t> nowOption(const GlobalOptions& global) {
+  const auto& now = global.now;
+  if (!now) return std::nullopt;
+  const auto ms = parseInstantMs(*now);
+  if (!ms)
+    throw UsageError("--now takes an instant such as 2026-03-03T14:00:00Z, not '" + *now + "'");
+  return ms;
+}
+
+}  // namespace
+
+app::Environment commandEnvironment(const GlobalOptions& global) {
+  app::Environment env = app::systemEnvironment();
+  const std::optional<std::int64_t> fixed = nowOption(global);
+  const std::int64_t at = fixed ? *fixed : env.nowMs();
+  return app::fixedAt(at, std::move(env));
+}
+
+app::Environment interfaceEnvironment(const GlobalOptions& global) {
+  app::Environment env = app::systemEnvironment();
+  if (const std::optional<std::int64_t> fixed = nowOption(global))
+    return app::fixedAt(*fixed, std::move(env));
+  return env;
+}
+
+}  // namespace ordovan::cli
