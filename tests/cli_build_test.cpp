@@ -123,5 +123,35 @@ TEST_F(CliBuild, RefusalsAndUsage) {
   EXPECT_EQ(r.out, "");  // nothing was stored by the refused calls
 }
 
+// A hand-added call is numbered in the year of the moment it is added, read in the computer's
+// zone, whenever the call itself took place; one added at New Year's 00:00:30 is the year's first.
+TEST_F(CliBuild, AHandAddedCallTakesTheYearItIsAddedInWhereverTheComputerIs) {
+  const struct {
+    const char* tz;
+    const char* at;   // when the call came in, local
+    const char* now;  // when it is added
+    const char* number;
+  } cases[] = {
+      {"America/New_York", "2026-12-31T23:59", "2027-01-01T05:00:30Z", "OV-2027-0001"},
+      // UTC has turned the year, the computer's zone has not.
+      {"America/New_York", "2026-12-31T23:58", "2027-01-01T04:59:30Z", "OV-2026-0001"},
+      {"UTC", "2026-12-31T23:59", "2027-01-01T00:00:30Z", "OV-2027-0001"},
+      // The zone is ahead of UTC: the local year turns while UTC's is still the old one.
+      {"Pacific/Auckland", "2026-12-31T23:59", "2026-12-31T11:00:30Z", "OV-2027-0001"},
+      {"America/New_York", "2028-02-29T23:59", "2028-03-01T04:59:50Z", "OV-2028-0001"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tz) + " " + c.now);
+    const std::filesystem::path data = dir / ("year" + std::to_string(++run));
+    const CliResult r = testing::runCli(
+        data, dir.path(),
+        {"add-call", fixture("ana-reyes.txt"), "--at", c.at, "--workspace", "firm", "--now", c.now},
+        "", std::string("TZ=") + c.tz);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find(' ')), c.number);
+  }
+}
+
 }  // namespace
 }  // namespace ordovan

@@ -195,6 +195,31 @@ TEST_F(PullTest, NewIntakesBecomeNumberedMattersInOneMessage) {
   EXPECT_EQ(cursor(), Json("2027-01-02T08:00:00.000Z"));
 }
 
+// A pulled call is numbered in the year its own call started in the computer's zone, whenever
+// the pull runs.
+TEST_F(PullTest, APulledCallKeepsTheYearOfItsOwnStartInTheComputersZone) {
+  const struct {
+    const char* startedAt;
+    const char* zone;
+    int year;
+  } cases[] = {
+      {"2027-01-01T00:10:00.000Z", "UTC", 2027},
+      {"2027-01-01T00:10:00.000Z", "America/New_York", 2026},
+      {"2027-01-01T04:59:59.000Z", "America/New_York", 2026},
+      {"2027-01-01T05:00:00.000Z", "America/New_York", 2027},
+      {"2026-12-31T11:00:00.000Z", "Pacific/Auckland", 2027},
+      {"2028-02-29T23:59:59.000Z", "America/New_York", 2028},
+  };
+  for (const auto& c : cases) {
+    const InboxAnswer read =
+        readInbox(firm, dumpJson(answer({intakeJson("vl-y", c.startedAt)}, kNow)), c.zone,
+                  [](const std::string&) { return true; });
+    ASSERT_FALSE(read.failure) << c.startedAt;
+    ASSERT_EQ(read.calls.size(), 1u);
+    EXPECT_EQ(read.calls[0].year, c.year) << c.startedAt << " in " << c.zone;
+  }
+}
+
 TEST_F(PullTest, OneIntakeListedTwiceInOneAnswerMakesOneMatter) {
   line.reply(answer({intakeJson("vl-9", "2026-05-01T12:00:00.000Z"),
                      intakeJson("vl-9", "2026-05-01T12:00:00.000Z")},

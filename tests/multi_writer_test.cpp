@@ -127,7 +127,7 @@ class MultiWriter : public ::testing::TestWithParam<Backend> {
 
   std::filesystem::path data() const { return dir / "data"; }
   std::vector<std::string> withData(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--data-dir", data().string()});
+    args.insert(args.begin(), {"--data-dir", data().string(), "--now", testing::kCliNow});
     return args;
   }
   testing::CliResult cli(const std::vector<std::string>& args, const std::string& input = "",
