@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -59,6 +61,18 @@ const Command kCommands[] = {
      "input), or copy this computer's firm workspace into an empty database",
      cmdStore},
 };
+
+// A command's status once its output is out: a standard output that cannot be written (a full
+// disk, a closed pipe, /dev/full) fails the command, whatever it printed before.
+int afterOutput(const std::string& command, int status) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return status;
+  const int error = errno;
+  std::cerr << "ordovan " << command << ": cannot write to standard output"
+            << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+  return status == 0 ? 1 : status;
+}
 
 void printHelp(std::ostream& out) {
   out << "Ordovan " ORDOVAN_VERSION " — legal intake & matter records\n\n"
@@ -119,11 +133,11 @@ int run(int argc, char** argv) {
   const std::string& name = rest.front();
   if (name == "--version" || name == "-V") {
     std::cout << "Ordovan " ORDOVAN_VERSION "\n";
-    return 0;
+    return afterOutput(name, 0);
   }
   if (name == "--help" || name == "-h" || name == "help") {
     printHelp(std::cout);
-    return 0;
+    return afterOutput(name, 0);
   }
   for (const Command& c : kCommands) {
     if (name != c.name) continue;
@@ -131,11 +145,11 @@ int run(int argc, char** argv) {
     for (const std::string& a : args) {
       if (a == "--help" || a == "-h") {
         std::cout << "Usage: ordovan " << c.name << " " << c.usage << "\n" << c.summary << "\n";
-        return 0;
+        return afterOutput(c.name, 0);
       }
     }
     try {
-      return c.run(args, global);
+      return afterOutput(c.name, c.run(args, global));
     } catch (const UsageError& e) {
       std::cerr << "ordovan " << c.name << ": " << e.what() << "\n"
                 << "Usage: ordovan " << c.name << " " << c.usage << "\n";

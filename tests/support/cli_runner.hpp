@@ -39,9 +39,10 @@ inline std::string shellQuoted(const std::string& s) {
 // that nothing expected depends on the machine's zone or the day the test runs.
 inline constexpr const char* kCliNow = "2026-06-12T12:00:00Z";
 
+// Standard output goes to `out` when one is named (say /dev/full), else it is captured.
 inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesystem::path& scratch,
                         const std::vector<std::string>& args, const std::string& input = "",
-                        const std::string& env = "") {
+                        const std::string& env = "", const std::filesystem::path& out = {}) {
   writeFile(scratch / "stdin", input);
   std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS ";
   if (env.find("XDG_CONFIG_HOME") == std::string::npos)
@@ -64,7 +65,8 @@ inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesys
   }
   for (const auto& a : args) word(" ", a);
   word(" <", (scratch / "stdin").string());
-  word(" >", (scratch / "out").string());
+  writeFile(scratch / "out", "");
+  word(" >", (out.empty() ? scratch / "out" : out).string());
   word(" 2>", (scratch / "err").string());
   const int raw = std::system(cmd.c_str());
   CliResult r;
