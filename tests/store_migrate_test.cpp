@@ -131,6 +131,64 @@ TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
   }
 }
 
+// The copy is compared with the file before it is committed: whatever alters it on the way (a
+// row changed in flight, one too many, a recording's bytes) is refused, nothing of it is kept
+// and the file is left as it was.
+TEST_F(StoreMigrateTest, ACopyThatDiffersFromTheFileIsRefusedAndNothingOfItIsKept) {
+  {
+    WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+    prepareWorkspace(file);
+    file.putMatters(mattersLikeTheSample(12));
+    file.putBlob("m-100000/recording/call.wav",
+                 Blob{std::string(kBlobChunkBytes + 7, 'a'), "audio/wav", "call.wav", 9});
+  }
+  const auto dbFile = local().dataDir / databaseFileName(Workspace::firm);
+  const std::string fileBefore = testing::readFile(dbFile);
+  const struct {
+    const char* fault;
+    std::function<void(WorkspaceStore&)> alter;
+    const char* said;
+  } faults[] = {
+      {"a matter's record changed, the counts the same",
+       [](WorkspaceStore& copy) {
+         Matter m = *copy.findMatter("m-100003");
+         m.title += ".";
+         copy.putMatter(m);
+       },
+       "(12 of 12 matters)"},
+      {"a recording's bytes changed",
+       [](WorkspaceStore& copy) {
+         copy.putBlob("m-100000/recording/call.wav",
+                      Blob{std::string(kBlobChunkBytes + 7, 'b'), "audio/wav", "call.wav", 9});
+       },
+       "(12 of 12 matters)"},
+      {"a setting too many", [](WorkspaceStore& copy) { copy.setMeta("stray", Json(1)); },
+       "(12 of 12 matters)"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.fault);
+    const std::string address = testing::freshPostgresDatabase(*cluster_);
+    {
+      const WorkspaceStore file = WorkspaceStore::openLocal(local(), Workspace::firm);
+      WorkspaceStore target = openEmptyFirmStore(address, local());
+      try {
+        copyWorkspace(file, target, {}, f.alter);
+        ADD_FAILURE() << "the altered copy was accepted";
+      } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("The copy does not match the workspace " +
+                                             std::string(f.said) + "; nothing was kept in"),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+    WorkspaceStore pg = WorkspaceStore::open(shared(address), Workspace::firm);
+    const CopyReport kept = describeContents(pg);
+    EXPECT_EQ(kept.matters, 0);
+    EXPECT_EQ(kept.blobs, 0);
+    EXPECT_EQ(testing::readFile(dbFile), fileBefore);
+  }
+}
+
 TEST_F(StoreMigrateTest, AnAddressThatHoldsAPasswordOrSkipsCertificateChecksIsRefused) {
   struct Case {
     std::string address;

@@ -306,7 +306,8 @@ class WorkspaceStore {
   friend struct CopyReport describeContents(const WorkspaceStore& store);
   friend struct CopyReport copyWorkspace(
       const WorkspaceStore& from, WorkspaceStore& to,
-      const std::function<void(std::int64_t, std::int64_t)>& progress);
+      const std::function<void(std::int64_t, std::int64_t)>& progress,
+      const std::function<void(WorkspaceStore&)>& beforeCheck);
 
   std::optional<Json> readMeta(std::string_view key) const;
   void writeFirmProfile(const Firm& firm);

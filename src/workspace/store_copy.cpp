@@ -105,7 +105,8 @@ CopyReport describeContents(const WorkspaceStore& store) {
 }
 
 CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
-                         const std::function<void(std::int64_t, std::int64_t)>& progress) {
+                         const std::function<void(std::int64_t, std::int64_t)>& progress,
+                         const std::function<void(WorkspaceStore&)>& beforeCheck) {
   sql::Connection* src = from.db_.get();
   sql::Connection* dst = to.db_.get();
   const CopyReport before = describeContents(from);
@@ -161,6 +162,7 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
       put.step();
       put.reset();
     }
+    if (beforeCheck) beforeCheck(to);
     // Checked before the copy is committed, so a copy that does not match leaves nothing.
     const CopyReport copied = describeContents(to);
     if (copied.matters != before.matters || copied.blobs != before.blobs ||

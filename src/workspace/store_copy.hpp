@@ -29,9 +29,12 @@ CopyReport describeContents(const WorkspaceStore& store);
 
 // Copies `from` into the empty `to` and checks that both now describe the same contents; throws
 // StoreError when they differ (nothing is then kept in `to`) or when a write fails. `progress`
-// hears how many matters of how many are copied.
+// hears how many matters of how many are copied. `beforeCheck` runs inside the copy's
+// transaction once everything is written and before the comparison: it lets a test alter the
+// copy as a faulty disk, server or driver would.
 CopyReport copyWorkspace(
     const WorkspaceStore& from, WorkspaceStore& to,
-    const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
+    const std::function<void(std::int64_t done, std::int64_t total)>& progress = {},
+    const std::function<void(WorkspaceStore& copy)>& beforeCheck = {});
 
 }  // namespace ordovan::workspace
