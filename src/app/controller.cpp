@@ -1,18 +1,13 @@
 #include "app/controller.hpp"
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
-#include "analysis/summary.hpp"
 #include "app/export.hpp"
 #include "app/identity.hpp"
-#include "records/instant.hpp"
+#include "app/matter_changes.hpp"
 #include "records/tables.hpp"
-#include "text/join.hpp"
-#include "text/utf8.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/pull.hpp"
 #include "workspace/settings_store.hpp"
@@ -56,12 +51,6 @@ struct Controller::Handle {
   // opens that one instead.
   std::optional<std::string> address;
 };
-
-std::string statusEntryTitle(const std::string& status) {
-  std::string spaced = status;
-  std::replace(spaced.begin(), spaced.end(), '-', ' ');
-  return "Status: " + spaced;
-}
 
 Controller::Controller(workspace::Locations where, Environment env)
     : where_(std::move(where)), firm_(defaultFirmProfile()), env_(std::move(env)) {}
@@ -341,99 +330,17 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
   return stored;
 }
 
-Outcome Controller::update(const std::string& matterId, const std::function<Matter(Matter)>& change,
-                           std::optional<std::string> toast) {
-  const Workspace ws = currentWorkspace();
-  auto written =
-      withStore(ws, [&](WorkspaceStore& store) { return store.updateMatter(matterId, change); });
-  if (!written) noMatter(matterId);
-  return Outcome{std::move(*written), std::move(toast)};
-}
-
 Outcome Controller::onAttach(const std::string& matterId, FileUpload upload) {
   const FileUpload file = plainNamed(std::move(upload));
-  const Workspace ws = currentWorkspace();
-  std::int64_t ms = env_.nowMs();
-  const std::string at = formatInstant(ms);
-  std::string key;
-  auto written = withStore(ws, [&](WorkspaceStore& store) {
-    return store.transact([&]() -> std::optional<Matter> {
-      // The bytes go in only for a matter that is there, so an unknown id leaves no stray blob.
-      // The key is chosen from the documents as stored in this same write, so an attach from
-      // another process meanwhile cannot take it too.
-      const auto before = store.findMatter(matterId);
-      if (!before || before->id != matterId) return std::nullopt;
-      // The same file attached twice within one millisecond (or under a fixed clock) still gets a
-      // key of its own, so the second never overwrites the first one's bytes.
-      auto keyTaken = [&](const std::string& k) {
-        return std::any_of(before->documents.begin(), before->documents.end(),
-                           [&](const MatterDocument& d) { return d.blobKey == k || d.id == k; });
-      };
-      for (key = matterId + std::string("/doc/") + std::to_string(ms) + "-" + file.name;
-           keyTaken(key);
-           key = matterId + std::string("/doc/") + std::to_string(++ms) + "-" + file.name) {
-      }
-      const std::int64_t size = file.size();
-      store.putBlob(key, workspace::BlobInfo{file.type, file.name, size, 0}, uploadPieces(file));
-      return store.updateMatter(matterId, [&](Matter m) {
-        MatterDocument doc;
-        doc.id = key;
-        doc.name = file.name;
-        doc.type = file.type;
-        doc.size = static_cast<double>(size);
-        doc.blobKey = key;
-        doc.addedAt = at;
-        doc.kind = file.type.rfind("audio/", 0) == 0 ? "recording" : "document";
-        m.documents.push_back(doc);
-        TimelineEntry entry;
-        entry.id = key + "-t";
-        entry.at = at;
-        entry.kind = "note";
-        entry.title = "Document added: " + file.name;
-        m.timeline.push_back(entry);
-        m.updatedAt = at;
-        return m;
-      });
-    });
-  });
-  if (!written) noMatter(matterId);
-  return Outcome{std::move(*written), "Attached " + file.name};
+  Matter m = service::attachDocument(env_, accessTo(currentWorkspace()), matterId, file);
+  return Outcome{std::move(m), "Attached " + file.name};
 }
 
 Outcome Controller::onResolve(const std::string& matterId, const std::string& flagId,
                               const std::string& state, const std::string& note) {
-  if (state != "cleared" && state != "confirmed")
-    throw OperationError(OperationError::Kind::invalid,
-                         "The state must be \"cleared\" or \"confirmed\", not \"" + state + "\".");
-  const std::string trimmed(text::trim(note));
-  if (trimmed.empty())
-    throw OperationError(OperationError::Kind::invalid, "A note is needed to resolve a flag.");
-  const std::string at = env_.nowInstant();
-  return update(
-      matterId,
-      [&](Matter m) {
-        auto flag = std::find_if(m.conflicts.begin(), m.conflicts.end(),
-                                 [&](const ConflictFlag& f) { return f.id == flagId; });
-        if (flag == m.conflicts.end())
-          throw OperationError(OperationError::Kind::notFound,
-                               "No conflict flag with the id " + flagId + " on this matter.");
-        // A flag is resolved once; a second answer (another window) must not overwrite the first.
-        if (flag->resolution)
-          throw OperationError(OperationError::Kind::conflict,
-                               "This flag has already been resolved.");
-        flag->resolution = FlagResolution{state, trimmed, "Attorney", at};
-        TimelineEntry entry;
-        entry.id = flag->id + "-" + at;
-        entry.at = at;
-        entry.kind = "conflict";
-        entry.title =
-            "Conflict flag " + state + ": " + flag->matchedName + " (" + flag->matterNo + ")";
-        entry.detail = trimmed;
-        m.timeline.push_back(entry);
-        m.updatedAt = at;
-        return m;
-      },
-      state == "cleared" ? "Flag cleared" : "Conflict confirmed");
+  Matter m =
+      service::resolveFlag(env_, accessTo(currentWorkspace()), matterId, flagId, state, note);
+  return Outcome{std::move(m), state == "cleared" ? "Flag cleared" : "Conflict confirmed"};
 }
 
 Outcome Controller::onComplete(const std::string& matterId) {
@@ -446,62 +353,12 @@ Outcome Controller::onComplete(const std::string& matterId) {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = Busy::none;
   }};
-  const std::string at = env_.nowInstant();
-  return update(
-      matterId,
-      [&](Matter m) {
-        if (m.status != "new")
-          throw OperationError(OperationError::Kind::conflict,
-                               "Intake can be marked complete only while the matter is new.");
-        const auto missing = analysis::missingForCompletion(m);
-        if (!missing.empty()) {
-          throw OperationError(OperationError::Kind::conflict,
-                               "Before intake is complete: " + text::join(missing, "; ") + ".");
-        }
-        m.status = "intake-complete";
-        TimelineEntry entry;
-        entry.id = m.id + "-ic";
-        entry.at = at;
-        entry.kind = "status";
-        entry.title = "Intake complete";
-        entry.detail = ws == Workspace::sample ? "Sample workspace — Synthetic records"
-                                               : "Recorded with the firm's workspace";
-        m.timeline.push_back(entry);
-        m.updatedAt = at;
-        return m;
-      },
-      "Intake complete");
+  return Outcome{service::completeIntake(env_, accessTo(ws), ws, matterId), "Intake complete"};
 }
 
 Outcome Controller::onStatus(const std::string& matterId, const std::string& status) {
-  if (statusLabel(status).empty())
-    throw OperationError(OperationError::Kind::invalid, "Unknown status: " + status);
-  const std::int64_t ms = env_.nowMs();
-  const std::string at = formatInstant(ms);
-  return update(
-      matterId,
-      [&](Matter m) {
-        if (status == "intake-complete" && m.status != status)
-          throw OperationError(OperationError::Kind::conflict,
-                               "Intake complete is reached only by marking intake complete.");
-        m.status = status;
-        TimelineEntry entry;
-        // Two changes within one millisecond keep entries with distinct ids.
-        std::int64_t stamp = ms;
-        auto taken = [&](const std::string& id) {
-          return std::any_of(m.timeline.begin(), m.timeline.end(),
-                             [&](const TimelineEntry& e) { return e.id == id; });
-        };
-        while (taken(m.id + std::string("-s") + std::to_string(stamp))) ++stamp;
-        entry.id = m.id + std::string("-s") + std::to_string(stamp);
-        entry.at = at;
-        entry.kind = "status";
-        entry.title = statusEntryTitle(status);
-        m.timeline.push_back(entry);
-        m.updatedAt = at;
-        return m;
-      },
-      std::nullopt);
+  return Outcome{service::changeStatus(env_, accessTo(currentWorkspace()), matterId, status),
+                 std::nullopt};
 }
 
 Firm Controller::onSave(Firm firm, bool keepSecret) {

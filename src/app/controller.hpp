@@ -1,7 +1,8 @@
 // The application controller of one running service: which workspace is open, the opening
-// sequence (new marks, selection, "lastOpened"), the list order, and every operation that changes
-// a matter. Changes are applied to the matter as stored at that moment, one workspace write at a
-// time, so overlapping operations from several requests never lose one another's change.
+// sequence (new marks, selection, "lastOpened"), the list order, the busy marker and the toasts.
+// It routes every change to a matter to its app-service operation (matter_changes.hpp), run under
+// the workspace's write lock, so overlapping operations from several requests never lose one
+// another's change.
 #pragma once
 
 #include <cstdint>
@@ -75,9 +76,6 @@ struct PullOutcome {
   std::optional<std::string> selected;
   std::optional<std::string> toast;
 };
-
-// "Status: " and the key with every hyphen as a blank.
-std::string statusEntryTitle(const std::string& status);
 
 class Controller {
  public:
@@ -195,8 +193,6 @@ class Controller {
   auto withStore(workspace::Workspace ws, F&& fn) const;
   // withStore for the app service: each access takes the workspace's write lock on its own.
   StoreAccess accessTo(workspace::Workspace ws) const;
-  Outcome update(const std::string& matterId, const std::function<Matter(Matter)>& change,
-                 std::optional<std::string> toast);
 
   workspace::Locations where_;
   // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never

@@ -1,0 +1,36 @@
+// The changes an attorney makes to a matter (a document attached, a conflict flag resolved,
+// intake marked complete, the status set), each one operation of the app service that every
+// front end calls: applied to the matter as stored at that moment, inside one store access, dated
+// at the environment's present, and answered with the matter as stored afterwards. Refusals
+// throw OperationError with the text the user sees; a matter that is not there is notFound.
+#pragma once
+
+#include <string>
+
+#include "app/environment.hpp"
+#include "app/file_upload.hpp"
+#include "app/workspace_service.hpp"
+#include "records/records.hpp"
+#include "workspace/data_dir.hpp"
+
+namespace ordovan::app::service {
+
+// The file stored under "<id>/doc/<ms>-<name>" (a key of its own even for the same file twice in
+// one millisecond) and listed among the matter's documents, kind "recording" for audio, with a
+// timeline note. `file` has a plain name (plainNamed).
+Matter attachDocument(const Environment& env, const StoreAccess& access,
+                      const std::string& matterId, const FileUpload& file);
+
+// The flag answered once, "cleared" or "confirmed", with a note that is not blank.
+Matter resolveFlag(const Environment& env, const StoreAccess& access, const std::string& matterId,
+                   const std::string& flagId, const std::string& state, const std::string& note);
+
+// A new matter whose intake holds everything completion asks for becomes "intake-complete".
+Matter completeIntake(const Environment& env, const StoreAccess& access, workspace::Workspace ws,
+                      const std::string& matterId);
+
+// Any status of the table but "intake-complete", which only completeIntake reaches.
+Matter changeStatus(const Environment& env, const StoreAccess& access, const std::string& matterId,
+                    const std::string& status);
+
+}  // namespace ordovan::app::service
