@@ -131,6 +131,28 @@ TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
   }
 }
 
+// Testing the connection changes nothing: the empty database of the first step is still empty
+// for the copy that follows.
+TEST_F(StoreMigrateTest, StoreCheckOnTheEmptyDatabaseLeavesItForTheCopy) {
+  {
+    WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+    prepareWorkspace(file);
+    file.putMatters(mattersLikeTheSample(3));
+  }
+  const std::string address = testing::freshPostgresDatabase(*cluster_);
+  const testing::CliResult checked = cli({"--store", address, "store", "check"});
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  EXPECT_NE(checked.out.find(": an empty database."), std::string::npos) << checked.out;
+  const testing::CliResult copied = cli({"store", "migrate", "--to", address});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  EXPECT_NE(copied.out.find("Copied 3 matters"), std::string::npos) << copied.out;
+  const testing::CliResult again = cli({"--store", address, "store", "check"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find(": an Ordovan store of 3 matters at schema version "),
+            std::string::npos)
+      << again.out;
+}
+
 // The copy is compared with the file before it is committed: whatever alters it on the way (a
 // row changed in flight, one too many, a recording's bytes) is refused, nothing of it is kept
 // and the file is left as it was.

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/store_settings.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "workspace/postgres_address.hpp"
@@ -24,17 +25,20 @@ std::string addressFrom(const Args& args, const workspace::Locations& where, con
                    " needs an address (or --store, $ORDOVAN_STORE, or one chosen in Settings)");
 }
 
+// The test Settings' "Test connection" runs: it says what it found and changes nothing, so an
+// empty database stays empty for `store migrate` and an older store is not upgraded under the
+// desks that still use it.
 int check(const Args& args, const GlobalOptions& global) {
-  workspace::Locations where = locationsFor(global);
-  where.firmStore = addressFrom(args, where, "check");
+  const workspace::Locations where = locationsFor(global);
+  const std::string address = addressFrom(args, where, "check");
+  Json found;
   try {
-    workspace::WorkspaceStore store =
-        workspace::WorkspaceStore::open(where, workspace::Workspace::firm);
-    std::cout << "Connected to " << store.location() << ": " << store.matterCount()
-              << " matters.\n";
-  } catch (const workspace::StoreError& e) {
+    found = app::testStore(where, address, std::nullopt);
+  } catch (const app::StoreChoiceError& e) {
     throw CommandError(e.what());
   }
+  if (!found.at("ok").get<bool>()) throw CommandError(found.at("message").get<std::string>());
+  std::cout << found.at("message").get<std::string>() << "\n";
   return 0;
 }
 
