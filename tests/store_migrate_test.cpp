@@ -148,8 +148,7 @@ TEST_F(StoreMigrateTest, StoreCheckOnTheEmptyDatabaseLeavesItForTheCopy) {
   EXPECT_NE(copied.out.find("Copied 3 matters"), std::string::npos) << copied.out;
   const testing::CliResult again = cli({"--store", address, "store", "check"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.out.find(": an Ordovan store of 3 matters at schema version "),
-            std::string::npos)
+  EXPECT_NE(again.out.find(": an Ordovan store of 3 matters at schema version "), std::string::npos)
       << again.out;
 }
 

@@ -211,16 +211,6 @@ ApiResponse cmdCheckName(Context& x) {
   }
 }
 
-Json hitsJson(const std::vector<workspace::SearchHit>& hits) {
-  Json out = Json::array();
-  for (const workspace::SearchHit& h : hits) {
-    Json marks = Json::array();
-    for (const auto& [from, to] : h.marks) marks.push_back(Json::array({from, to}));
-    out.push_back(Json{{"field", h.field}, {"label", h.label}, {"text", h.text}, {"marks", marks}});
-  }
-  return out;
-}
-
 ApiResponse cmdSearch(Context& x) {
   workspace::SearchQuery q;
   q.text = optionalField(x.args, "text").value_or("");
@@ -239,7 +229,7 @@ ApiResponse cmdSearch(Context& x) {
   Json items = Json::array();
   for (const workspace::SearchMatch& m : view.result.matches) {
     Json item = railItem(m.summary, view.newMarks.has(m.summary.id), day, zones);
-    item["hits"] = hitsJson(m.hits);
+    item["hits"] = searchHitsJson(m.hits);
     items.push_back(std::move(item));
   }
   return json(Json{

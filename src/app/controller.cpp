@@ -221,11 +221,7 @@ WorkspaceState Controller::current() const {
 }
 
 std::optional<Matter> Controller::matter(const std::string& id) const {
-  return withStore(currentWorkspace(), [&](WorkspaceStore& store) -> std::optional<Matter> {
-    auto m = store.findMatter(id);
-    if (m && m->id != id) return std::nullopt;  // ids only: a number is not an id
-    return m;
-  });
+  return service::findMatter(accessTo(currentWorkspace()), id, service::MatterName::id);
 }
 
 std::optional<workspace::Blob> Controller::blob(const std::string& key) const {
@@ -269,9 +265,7 @@ std::string Controller::changeMark() const {
 
 Controller::SearchView Controller::search(const workspace::SearchQuery& query) const {
   SearchView view;
-  view.result = withStore(currentWorkspace(), [&](WorkspaceStore& store) {
-    return workspace::searchMatters(store, query);
-  });
+  view.result = service::search(accessTo(currentWorkspace()), query);
   std::lock_guard<std::mutex> g(mu_);
   view.newMarks = newMarks_;
   view.firm = firm_;

@@ -160,4 +160,14 @@ Json publicFirm(const Firm& firm) {
   return j;
 }
 
+Json searchHitsJson(const std::vector<workspace::SearchHit>& hits) {
+  Json out = Json::array();
+  for (const workspace::SearchHit& h : hits) {
+    Json marks = Json::array();
+    for (const auto& [from, to] : h.marks) marks.push_back(Json::array({from, to}));
+    out.push_back(Json{{"field", h.field}, {"label", h.label}, {"text", h.text}, {"marks", marks}});
+  }
+  return out;
+}
+
 }  // namespace ordovan::app

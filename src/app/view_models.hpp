@@ -13,6 +13,7 @@
 #include "app/busy.hpp"
 #include "records/json.hpp"
 #include "records/records.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::app {
@@ -30,6 +31,9 @@ std::string todayIn(std::string_view instant, std::string_view zone);
 // "OV-2026-0031 · 9:05 PM · 2 conflict flags · urgent".
 std::string railMetaLine(const workspace::MatterSummary& s, const std::string& today,
                          const Zones& zones);
+// A search match's hits: [{field, label, text, marks: [[from, to], …]}], as the rail and
+// `ordovan search --json` show them.
+Json searchHitsJson(const std::vector<workspace::SearchHit>& hits);
 Json railItem(const workspace::MatterSummary& s, bool isNew, const std::string& today,
               const Zones& zones);
 // Head count and items, in the order given.

@@ -1,6 +1,7 @@
 #include "app/workspace_service.hpp"
 
 #include "app/identity.hpp"
+#include "deliverables/pdf_documents.hpp"
 #include "records/instant.hpp"
 #include "text/utf8.hpp"
 #include "workspace/settings_store.hpp"
@@ -84,6 +85,36 @@ workspace::PullResult pull(const Environment& env, const StoreAccess& access, Wo
   }
 }
 
+std::optional<Matter> findMatter(const StoreAccess& access, const std::string& wanted,
+                                 MatterName name) {
+  auto m = inStore(access, [&](WorkspaceStore& store) { return store.findMatter(wanted); });
+  // The store also finds a matter by its number; only the matter of this very id will do.
+  if (m && name == MatterName::id && m->id != wanted) return std::nullopt;
+  return m;
+}
+
+workspace::SearchResult search(const StoreAccess& access, const workspace::SearchQuery& query) {
+  return inStore(access,
+                 [&](WorkspaceStore& store) { return workspace::searchMatters(store, query); });
+}
+
+std::vector<workspace::MatterSummary> newestFirst(const StoreAccess& access) {
+  std::vector<workspace::MatterSummary> rows =
+      inStore(access, [](WorkspaceStore& store) { return store.summaries(); });
+  workspace::sortNewestFirst(rows);
+  return rows;
+}
+
+std::optional<std::string> matterPdf(const Environment& env, const StoreAccess& access,
+                                     const std::string& wanted, MatterName name, const Firm& firm,
+                                     MatterPdf which) {
+  const auto m = findMatter(access, wanted, name);
+  if (!m) return std::nullopt;
+  const std::string now = env.nowInstant();
+  return which == MatterPdf::transcript ? deliverables::buildTranscriptPdf(*m, firm, now)
+                                        : deliverables::buildMatterFilePdf(*m, firm, now);
+}
+
 std::optional<MatterExport> exportMatter(const Environment& env, const StoreAccess& access,
                                          const std::string& wanted, MatterName name,
                                          const Firm& firm) {
@@ -91,8 +122,8 @@ std::optional<MatterExport> exportMatter(const Environment& env, const StoreAcce
   if (!services.folder) services = deliverables::defaultSaveServices();
   const std::int64_t nowMs = env.nowMs();
   // The bundle is built outside any access, so other changes to the matter go on meanwhile.
-  const auto m = inStore(access, [&](WorkspaceStore& store) { return store.findMatter(wanted); });
-  if (!m || (name == MatterName::id && m->id != wanted)) return std::nullopt;
+  const auto m = findMatter(access, wanted, name);
+  if (!m) return std::nullopt;
   MatterExport out;
   out.path = saveMatterBundle(*m, firm, storeBlobReader(access), services, nowMs, env.localZone);
   const std::string at = formatInstant(nowMs);

@@ -21,6 +21,7 @@
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/pull.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
 
 namespace ordovan::app {
@@ -83,6 +84,23 @@ workspace::PullResult pull(const Environment& env, const StoreAccess& access,
 
 // How an export names its matter: by id alone (the interface), or by id or number (the CLI).
 enum class MatterName { id, idOrNumber };
+
+// The matter `wanted` names; nothing when none does.
+std::optional<Matter> findMatter(const StoreAccess& access, const std::string& wanted,
+                                 MatterName name);
+
+// The workspace searched; a query the index refuses throws workspace::SearchError.
+workspace::SearchResult search(const StoreAccess& access, const workspace::SearchQuery& query);
+
+// Every matter's row, newest first (the list order of a workspace opened without new marks).
+std::vector<workspace::MatterSummary> newestFirst(const StoreAccess& access);
+
+// The matter-file PDF of the matter `wanted` names, or its transcript PDF, dated at the
+// environment's present; nothing when no matter has that name. The builders' errors are thrown.
+enum class MatterPdf { matterFile, transcript };
+std::optional<std::string> matterPdf(const Environment& env, const StoreAccess& access,
+                                     const std::string& wanted, MatterName name, const Firm& firm,
+                                     MatterPdf which);
 
 // A matter bundle saved: the file's path and the matter as stored with the export recorded
 // (nothing when the matter was removed while the bundle was written).

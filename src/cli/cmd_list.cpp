@@ -11,8 +11,8 @@ int cmdList(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(argv, {kWorkspaceOption}, {"json"});
   if (!a.positional.empty()) throw UsageError("list takes no arguments");
   OpenWorkspace open = openForCommand(a, global);
-  std::vector<workspace::MatterSummary> list = open.store.summaries();
-  workspace::sortNewestFirst(list);
+  const std::vector<workspace::MatterSummary> list =
+      app::service::newestFirst(app::service::directAccess(open.store));
 
   if (a.has("json")) {
     Json out = Json::array();

@@ -6,7 +6,6 @@
 #include "cli/command_environment.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
-#include "deliverables/pdf_documents.hpp"
 
 namespace ordovan::cli {
 
@@ -24,17 +23,17 @@ int cmdPdf(const CommandArgs& argv, const GlobalOptions& global) {
 
   const std::string& wanted = a.positional.front();
   OpenWorkspace open = openForCommand(a, global);
-  const auto m = open.store.findMatter(wanted);
-  if (!m) throw CommandError("No matter " + wanted + " in this workspace.");
-
-  const std::string now = env.nowInstant();
-  std::string bytes;
+  std::optional<std::string> built;
   try {
-    bytes = a.has("transcript") ? deliverables::buildTranscriptPdf(*m, open.firm, now)
-                                : deliverables::buildMatterFilePdf(*m, open.firm, now);
+    built = app::service::matterPdf(env, app::service::directAccess(open.store), wanted,
+                                    app::service::MatterName::idOrNumber, open.firm,
+                                    a.has("transcript") ? app::service::MatterPdf::transcript
+                                                        : app::service::MatterPdf::matterFile);
   } catch (const std::exception& e) {
     throw CommandError(std::string("cannot build the PDF: ") + e.what());
   }
+  if (!built) throw CommandError("No matter " + wanted + " in this workspace.");
+  const std::string& bytes = *built;
 
   if (*out == "-") {
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

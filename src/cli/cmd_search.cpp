@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "app/view_models.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/tables.hpp"
@@ -24,25 +25,18 @@ int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
   OpenWorkspace open = openForCommand(a, global);
   workspace::SearchResult result;
   try {
-    result = workspace::searchMatters(open.store, q);
+    result = app::service::search(app::service::directAccess(open.store), q);
   } catch (const workspace::SearchError& e) {
     throw UsageError(e.what());
   }
   if (a.has("json")) {
     Json items = Json::array();
     for (const workspace::SearchMatch& m : result.matches) {
-      Json hits = Json::array();
-      for (const workspace::SearchHit& h : m.hits) {
-        Json marks = Json::array();
-        for (const auto& [from, to] : h.marks) marks.push_back(Json::array({from, to}));
-        hits.push_back(
-            Json{{"field", h.field}, {"label", h.label}, {"text", h.text}, {"marks", marks}});
-      }
       items.push_back(Json{{"id", m.summary.id},
                            {"no", m.summary.no},
                            {"title", m.summary.title},
                            {"status", m.summary.status},
-                           {"hits", hits}});
+                           {"hits", app::searchHitsJson(m.hits)}});
     }
     std::cout << dumpJson(Json{{"total", result.total}, {"count", result.count}, {"items", items}})
               << "\n";
