@@ -552,7 +552,7 @@ ApiResponse Api::handle(ApiRequest request) {
     if (!req.file && row->info.upload == Upload::required)
       return error(400, "The command " + request.command + " needs the file as the request body.");
     if (req.file && static_cast<std::uint64_t>(req.file->size()) > kMaxUploadBytes)
-      return error(413, "The file is larger than 512 MiB.");
+      return error(413, std::string("The file is larger than ") + kMaxUploadShown + ".");
     Context x{controller_, controller_.environment(), defaultWorkspace_, req, args};
     return row->run(x);
   } catch (const ApiError& e) {

@@ -21,7 +21,8 @@ std::string cannotRead(const std::string& shown, const std::string& reason) {
 }  // namespace
 
 std::string tooLargeFileMessage(const std::string& shown) {
-  return cannotRead(shown, std::string("larger than 512 MiB, the limit for ") + kLimitName);
+  return cannotRead(
+      shown, std::string("larger than ") + kMaxUploadShown + ", the limit for " + kLimitName);
 }
 
 FileUpload openUserFile(const std::string& path, std::string name, std::string type) {

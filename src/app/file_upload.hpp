@@ -15,8 +15,10 @@
 
 namespace ordovan::app {
 
-// The largest recording or document kept with a matter.
+// The largest recording or document kept with a matter, in bytes and as every message about it
+// writes it.
 inline constexpr std::size_t kMaxUploadBytes = std::size_t{512} * 1024 * 1024;
+inline constexpr const char* kMaxUploadShown = "512 MiB";
 
 // A file still on disk, opened and measured when it was named.
 struct DiskFile {

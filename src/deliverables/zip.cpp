@@ -10,23 +10,18 @@
 #include <limits>
 
 #include "deliverables/spill.hpp"
+#include "deliverables/zip_format.hpp"
 
 namespace ordovan::deliverables {
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
-constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
-constexpr std::uint32_t kEndOfCentralSig = 0x06054b50;
-constexpr std::uint32_t kZip64EndSig = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
+using namespace zip_format;
+
 constexpr std::uint16_t kVersion20 = 20;       // needed to extract: 2.0 (deflate)
 constexpr std::uint16_t kVersion45 = 45;       // needed to extract: 4.5 (ZIP64)
 constexpr std::uint16_t kFlagUtf8 = 1u << 11;  // language encoding flag (EFS)
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr int kDeflateLevel = 6;
-constexpr std::uint32_t kMarker16 = 0xFFFF;
-constexpr std::uint32_t kMarker32 = 0xFFFFFFFF;
 
 void put16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));

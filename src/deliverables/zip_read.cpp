@@ -9,18 +9,13 @@
 #include <array>
 
 #include "deliverables/zip.hpp"
+#include "deliverables/zip_format.hpp"
 
 namespace ordovan::deliverables {
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
-constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
-constexpr std::uint32_t kEndOfCentralSig = 0x06054b50;
-constexpr std::uint32_t kZip64EndSig = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
-constexpr std::uint32_t kZip64ExtraId = 0x0001;
-constexpr std::uint32_t kMarker16 = 0xFFFF;
-constexpr std::uint32_t kMarker32 = 0xFFFFFFFF;
+using namespace zip_format;
+
 constexpr std::size_t kEndOfCentralSize = 22;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kZip64LocatorSize = 20;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,11 @@
 namespace ordovan::shell {
 
 inline constexpr const char* kJsonType = "application/json; charset=utf-8";
+// Said when a request body is cut at kMaxBodyBytes; a literal, for the servers' C-string
+// answers, held to the limit's own text at compile time.
 inline constexpr const char* kUploadTooLarge = "The upload is larger than 512 MiB.";
+static_assert(std::string_view(kUploadTooLarge).find(app::kMaxUploadShown) !=
+              std::string_view::npos);
 // The largest request body taken: the upload limit and a little over, so that the API's own
 // answer covers a multipart body's framing.
 inline constexpr std::size_t kMaxBodyBytes = app::kMaxUploadBytes + 1024 * 1024;
