@@ -454,51 +454,183 @@ struct Row {
 
 const std::vector<Row>& table() {
   static const std::vector<Row> rows = {
-      {{"open", Upload::none, "run the opening sequence of a workspace"}, cmdOpen},
-      {{"list", Upload::none, "the open workspace: rail, card, header"}, cmdList},
-      {{"railPage", Upload::none, "rows of the rail's list by place, for the filters chosen"},
+      {{"open", Upload::none,
+        "`workspace` (\"firm\"/\"sample\", optional), `sample` (true when the page was "
+        "opened at `#sample`), `selected` (the page's current selection, optional)",
+        "the workspace view (below) plus `selected` (id or null) and `tourSeen`. Runs "
+        "the opening sequence: new marks against meta `lastOpened`, selection kept or "
+        "the newest matter, `lastOpened` stamped, the choice remembered under "
+        "`ordovan.ws`. Without `workspace`: `#sample`, else `serve --workspace`, else "
+        "the remembered choice, else \"firm\". 409 when a later `open` overtook this "
+        "one. Also `pullDue`: true when the workspace is connected to the intake line "
+        "(not the sample workspace; firm key and signing secret set); `busy` then "
+        "already reads \"pull\" and the page calls `pull` next (see below). The since "
+        "message is cleared."},
+       cmdOpen},
+      {{"list", Upload::none, "–", "the workspace view"}, cmdList},
+      {{"railPage", Upload::none,
+        "`status`, `area` (filters, optional), `flagged`, `urgent` (true to keep only "
+        "those), `offset` (default 0), `limit` (1–1000, default 200)",
+        "the rail rows from `offset` of the list order among the matters the filters "
+        "admit (`items` as in the workspace view, marked New first, then newest first), "
+        "with `count` (the matters admitted) and `offset`"},
        cmdRailPage},
-      {{"changes", Upload::none,
-        "a mark that moves whenever any process changes the open workspace"},
+      {{"changes", Upload::none, "–",
+        "`mark`: a text that moves whenever another process (a window, a terminal, a "
+        "pull) changes the open workspace; the page asks now and then and reloads what "
+        "it shows when it moves"},
        cmdChanges},
-      {{"matter", Upload::none, "one matter's document and inspector"}, cmdMatter},
-      {{"dialog", Upload::none, "the add-a-call dialog's matter number and start time"}, cmdDialog},
-      {{"search", Upload::none,
-        "matters matching a text and filters, best first, with where each matched"},
+      {{"matter", Upload::none, "`id`",
+        "`today` (the firm's calendar date), `document` (the matter document) and "
+        "`inspector`"},
+       cmdMatter},
+      {{"dialog", Upload::none, "–",
+        "`matterNo` (the next number for this year) and `when` (now, local, "
+        "`YYYY-MM-DDTHH:MM`) for the add-a-call dialog"},
+       cmdDialog},
+      {{"search", Upload::none, "`text`, `status`, `area` (optional), `flagged`, `urgent`",
+        "`total` (the matters the filters admit), `count` (those that match `text`) and "
+        "`items`: rail rows, best first, each with `hits` [{`field`, `label`, `text`, "
+        "`marks` [[from, to]]}] saying where it matched. A query the index refuses: 400 "
+        "with `form`"},
        cmdSearch},
-      {{"checkName", Upload::none, "check a name against every party of every matter"},
+      {{"checkName", Upload::none, "`name`, `phone`, `email` (optional)",
+        "`matters` (how many were checked) and `hits` [{`matterId`, `matterNo`, "
+        "`title`, `status`, `party`, `role`, `side`, `basis`, `score`, `reason`}], and "
+        "`message` (\"No matches against 5 matters.\") when there are none; records "
+        "nothing. An empty name: 400 with `form`"},
        cmdCheckName},
-      {{"readTranscriptFile", Upload::none, "start time and caller number from a JSON transcript"},
+      {{"readTranscriptFile", Upload::none, "`text`",
+        "`when` and `callerNumber` from a JSON transcript's `started_at` and "
+        "`caller_number`, when present"},
        cmdReadTranscriptFile},
-      {{"addCall", Upload::optional, "build and store a matter from a transcript"}, cmdAddCall},
-      {{"attach", Upload::required, "attach a document to a matter"}, cmdAttach},
-      {{"resolve", Upload::none, "clear or confirm a conflict flag"}, cmdResolve},
-      {{"complete", Upload::none, "mark intake complete"}, cmdComplete},
-      {{"status", Upload::none, "change a matter's status"}, cmdStatus},
-      {{"saveFirm", Upload::none, "save the firm profile"}, cmdSaveFirm},
-      {{"storeChoice", Upload::none, "which store this workstation opens the firm workspace from"},
+      {{"addCall", Upload::optional,
+        "`transcript` (text), `when` (local `YYYY-MM-DDTHH:MM`, or an instant with its "
+        "offset), `callerNumber` (optional); optional file: the recording",
+        "`matterId`, `no`, `title`, `steps` (the six step texts). The matter is stored, "
+        "marked New."},
+       cmdAddCall},
+      {{"attach", Upload::required, "`matterId`; file required",
+        "`{matterId, updatedAt, status, toast}`; toast \"Attached <name>\""},
+       cmdAttach},
+      {{"resolve", Upload::none,
+        "`matterId`, `flagId`, `state` (\"cleared\"/\"confirmed\"), `note` (trimmed, "
+        "not empty)",
+        "same shape; toast \"Flag cleared\" or \"Conflict confirmed\". 409 for a flag "
+        "already resolved"},
+       cmdResolve},
+      {{"complete", Upload::none, "`matterId`",
+        "same shape; toast \"Intake complete\". 409 unless the status is \"new\" and "
+        "nothing is missing"},
+       cmdComplete},
+      {{"status", Upload::none, "`matterId`, `status` (a status key)",
+        "same shape; toast null. 409 for \"intake-complete\" (reached only by "
+        "`complete`)"},
+       cmdStatus},
+      {{"saveFirm", Upload::none,
+        "`firm` (a Firm profile), `keepSecret` (true: an empty signing secret keeps the "
+        "stored one)",
+        "`firm` (public form), the workspace `card` and `settings` (below). 400 for an "
+        "unknown time zone. \"Save and check for new calls\" is `saveFirm` followed by "
+        "`pull`: the pull uses the profile just saved."},
+       cmdSaveFirm},
+      {{"storeChoice", Upload::none, "–",
+        "`address` (the saved PostgreSQL address, or \"\" for this computer), "
+        "`passwordSaved`, `inEffect` (the address the next opening uses, or null), "
+        "`source` (\"option\", \"settings\" or \"computer\"), and `note` when --store "
+        "or $ORDOVAN_STORE override the saved choice"},
        cmdStoreChoice},
-      {{"testStore", Upload::none, "connect to a firm store address and say what it holds"},
+      {{"testStore", Upload::none, "`address`, `password` (optional: else the saved one)",
+        "`{ok: true, empty, matters, version, location, message}` or `{ok: false, "
+        "message}`; connects, reads what is there and writes nothing anywhere. An "
+        "address that is not one: 400 with `form`"},
        cmdTestStore},
       {{"saveStore", Upload::none,
-        "choose the firm store for the next opening, its password sealed apart"},
+        "`address` (\"\" for this computer), `password` (optional, sealed apart, never "
+        "answered)",
+        "`{store, message}` (`store` as `storeChoice` answers): the choice for the next "
+        "opening of the firm workspace, saved only after a test finds an empty database "
+        "or an Ordovan store this version opens; otherwise 400 with `form` and the "
+        "reason, nothing saved"},
        cmdSaveStore},
-      {{"pull", Upload::none, "check the intake line for new calls"}, cmdPull},
-      {{"export", Upload::none, "save a matter bundle into the deliverables folder"}, cmdExport},
-      {{"exportAll", Upload::none, "save every matter of the workspace in one bundle"},
+      {{"pull", Upload::none, "–",
+        "the workspace view after the pull, plus `selected` (the last matter that "
+        "arrived, which the page selects; null: the selection stays) and `toast` (the "
+        "failure text, or null). See \"The intake-line pull\"."},
+       cmdPull},
+      {{"export", Upload::none, "`matterId`",
+        "`{matterId, updatedAt, status, toast, path}`: the matter bundle, built from "
+        "the matter as stored when the export starts, saved as `<no> <title head> — "
+        "matter bundle.zip` in the subfolder `<no>` of the deliverables folder (`path` "
+        "is where); then the timeline entry `<id>-x<ms>` (kind \"export\", \"Matter "
+        "bundle exported\") is appended to the matter as stored at that moment and "
+        "`updatedAt` stamped. Toast \"Saved <file name>\". The busy marker reads "
+        "\"export\" meanwhile. 500 \"The export failed: …\" when building or saving "
+        "fails; then nothing is recorded"},
+       cmdExport},
+      {{"exportAll", Upload::none, "–",
+        "`{toast, path}`: every matter of the open workspace (the firm's own) in `<firm "
+        "name> — all matters.zip`, directly in the deliverables folder. Toast "
+        "\"Exported n matters\" (\"1 matter\"). No busy marker, no timeline entry"},
        cmdExportAll},
-      {{"tour", Upload::none, "whether the tour was seen"}, cmdTour},
-      {{"tourDone", Upload::none, "remember that the tour was seen"}, cmdTourDone},
-      {{"tourReset", Upload::none, "forget that the tour was seen"}, cmdTourReset},
-      {{"about", Upload::none,
-        "the application's name, descriptor, version and intake-line address"},
+      {{"tour", Upload::none, "–",
+        "`seen` (the settings entry `tarrow.ordovan.coachmarks.v1` holds \"done\")"},
+       cmdTour},
+      {{"tourDone", Upload::none, "–", "`seen: true`, after writing \"done\""}, cmdTourDone},
+      {{"tourReset", Upload::none, "–",
+        "`seen: false`, after removing the entry (\"Show the tour again\")"},
+       cmdTourReset},
+      {{"about", Upload::none, "–",
+        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the intake-line "
+        "service's base address) for the help screen and the post-call address"},
        cmdAbout},
-      {{"blob", Upload::none, "a stored file by key, with byte ranges"}, cmdBlob},
+      {{"blob", Upload::none, "`key`",
+        "the bytes with their MIME type; `Range: bytes=a-b`, `a-` or `-n` gives 206 "
+        "with `Content-Range`. Kinds a browser would run as a page are sent with "
+        "`Content-Disposition: attachment`.",
+        true},
+       cmdBlob},
   };
   return rows;
 }
 
 }  // namespace
+
+std::vector<ApiCommand> apiCommands() {
+  std::vector<ApiCommand> out;
+  for (const Row& r : table()) out.push_back(r.info);
+  return out;
+}
+
+std::string apiCommandsMarkdown() {
+  std::string out = "| Command | Arguments | Answer |\n|---|---|---|\n";
+  for (const Row& r : table()) {
+    const ApiCommand& c = r.info;
+    if (std::string_view(c.arguments).empty() || std::string_view(c.answer).empty())
+      throw std::runtime_error(std::string("the command ") + c.name +
+                               " has no arguments or answer to document");
+    // Appended piece by piece: GCC 12 misreads a chain of + on literals as overlapping copies.
+    for (const std::string_view piece :
+         {std::string_view("| `"), std::string_view(c.name), std::string_view("`"),
+          std::string_view(c.viaGet ? " (GET)" : ""), std::string_view(" | "),
+          std::string_view(c.arguments), std::string_view(" | "), std::string_view(c.answer),
+          std::string_view(" |\n")})
+      out.append(piece);
+  }
+  return out;
+}
+
+std::string withApiCommands(std::string_view doc) {
+  const std::size_t start = doc.find(kApiTableStart);
+  const std::size_t end = doc.find(kApiTableEnd);
+  if (start == std::string_view::npos || end == std::string_view::npos || end < start)
+    throw std::runtime_error("the command table's markers are missing");
+  std::string out(doc.substr(0, start + kApiTableStart.size()));
+  out.append("\n");
+  out.append(apiCommandsMarkdown());
+  out.append(doc.substr(end));
+  return out;
+}
 
 std::string wholeBody(ApiResponse& response) {
   if (!response.stream) return std::move(response.body);

@@ -47,11 +47,29 @@ std::string wholeBody(ApiResponse& response);
 
 enum class Upload { none, optional, required };
 
+// A command of the table, with what docs/api.md says of it: its arguments and its answer, in
+// Markdown. `viaGet` marks the one command the shells also serve to a GET.
 struct ApiCommand {
   const char* name;
   Upload upload;
-  const char* summary;
+  const char* arguments;
+  const char* answer;
+  bool viaGet = false;
 };
+
+// Every command, in the table's order.
+std::vector<ApiCommand> apiCommands();
+
+// docs/api.md's command table as the command table writes it: the header and one row per command.
+std::string apiCommandsMarkdown();
+
+// `doc` with its command table (between kApiTableStart and kApiTableEnd) written afresh from the
+// command table. Throws std::runtime_error when a marker is missing or a command is undocumented.
+std::string withApiCommands(std::string_view doc);
+inline constexpr std::string_view kApiTableStart =
+    "<!-- The command table below is written from src/app/api.cpp: build/ordovan_api_doc --write "
+    "docs/api.md -->";
+inline constexpr std::string_view kApiTableEnd = "<!-- End of the command table -->";
 
 // A key that could be read as a path ("../x", "/etc", "a//b", a backslash) is never looked up.
 bool isPlainBlobKey(const std::string& key);
