@@ -1,0 +1,84 @@
+// The command line's one table (src/cli/main.cpp, shown by --help) is what the bash completion
+// and the man page describe: every command, and every option its usage names.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "support/cli_runner.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ordovan {
+namespace {
+
+const std::filesystem::path kSource(ORDOVAN_SOURCE_DIR);
+
+std::set<std::string> matches(const std::string& text, const std::string& pattern, int group) {
+  std::set<std::string> out;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it)
+    out.insert((*it)[group].str());
+  return out;
+}
+
+struct Described {
+  std::string name;
+  std::set<std::string> options;  // as the usage line names them
+};
+
+std::vector<Described> commandTable() {
+  testing::TempDir dir;
+  const testing::CliResult help = testing::runCli(dir / "d", dir.path(), {"--help"});
+  std::vector<Described> out;
+  for (const std::string& name : matches(help.out, "\\n  ([a-z][a-z-]*) ", 1)) {
+    const testing::CliResult usage = testing::runCli(dir / "d", dir.path(), {name, "--help"});
+    const std::string first = usage.out.substr(0, usage.out.find('\n'));
+    std::set<std::string> options = matches(first, "(--[a-z][a-z-]*|-o)\\b", 1);
+    out.push_back({name, options});
+  }
+  return out;
+}
+
+TEST(CliDocs, TheCompletionOffersEveryCommandAndEachOfItsOptions) {
+  const std::string completion =
+      testing::readFile(kSource / "packaging" / "completion" / "ordovan");
+  std::smatch listed;
+  ASSERT_TRUE(std::regex_search(completion, listed, std::regex("local commands=\"([^\"]*)\"")));
+  const std::set<std::string> commands = matches(listed[1].str(), "([a-z][a-z-]*)", 1);
+  const std::vector<Described> table = commandTable();
+  ASSERT_FALSE(table.empty());
+  std::set<std::string> names;
+  for (const Described& c : table) {
+    names.insert(c.name);
+    SCOPED_TRACE(c.name);
+    std::smatch row;
+    ASSERT_TRUE(std::regex_search(completion, row,
+                                  std::regex("\\n\\s*" + c.name + "\\) options=\"([^\"]*)\"")));
+    // Every option of the usage; a long spelling beside it (--output for -o) may come too.
+    const std::set<std::string> offered = matches(row[1].str(), "(--[a-z][a-z-]*|-o)\\b", 1);
+    for (const std::string& option : c.options) EXPECT_EQ(offered.count(option), 1u) << option;
+  }
+  EXPECT_EQ(commands, names);
+}
+
+TEST(CliDocs, TheManPageDescribesEveryCommandWithEachOfItsOptions) {
+  std::string page = testing::readFile(kSource / "packaging" / "man" / "ordovan.1");
+  page = std::regex_replace(page, std::regex("\\\\-"), "-");
+  for (const Described& c : commandTable()) {
+    SCOPED_TRACE(c.name);
+    // The entry's head: ".BR name ..." (or ".B name") after a .TP.
+    std::smatch head;
+    ASSERT_TRUE(
+        std::regex_search(page, head, std::regex("\\n\\.TP\\n\\.BR? \"?" + c.name + "\\b[^\\n]*")))
+        << "no entry";
+    for (const std::string& option : c.options)
+      EXPECT_NE(head.str().find(option), std::string::npos) << option << " in " << head.str();
+  }
+}
+
+}  // namespace
+}  // namespace ordovan
