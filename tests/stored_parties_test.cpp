@@ -194,10 +194,18 @@ TEST_P(StoredParties, AddingACallBuildsTheMatterTheRecordsWouldHaveBuilt) {
   call.receivedAt = "2026-03-05T01:30:00.000Z";
   const std::string now = "2026-03-05T02:00:00.000Z";
   const std::vector<Matter> listed = app::listOrder(store.matters(), marks);
-  const app::BuiltCall expected =
-      app::buildCall(call, sampleFirm(), listed, nextMatterNo(listed, 2026), now);
-  const app::BuiltCall built =
-      app::addCallToStore(store, call, sampleFirm(), marks, std::nullopt, now, 2026);
+  const analysis::ConflictIndex index(listed);
+  const app::ExistingMatters inMemory{index,
+                                      [&](const std::string& id) {
+                                        return std::any_of(
+                                            listed.begin(), listed.end(),
+                                            [&](const Matter& m) { return m.id == id; });
+                                      },
+                                      listed.size()};
+  const app::BuiltCall expected = app::buildCall(app::readCall(call, sampleFirm()), sampleFirm(),
+                                                 inMemory, nextMatterNo(listed, 2026), now);
+  const app::BuiltCall built = app::addCallToStore(store, app::readCall(call, sampleFirm()),
+                                                   sampleFirm(), {marks, std::nullopt, now, 2026});
   EXPECT_EQ(built.steps, expected.steps);
   EXPECT_EQ(dumpJson(toJson(built.matter)), dumpJson(toJson(expected.matter)));
   EXPECT_FALSE(built.matter.conflicts.empty()) << "the fixture meets stored parties";

@@ -30,23 +30,6 @@ constexpr const char* kNotBuilt = "The matter could not be built: ";
 
 }  // namespace
 
-Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const ExistingMatters& existing,
-                       const std::string& matterNo, const std::string& now) {
-  auto intake = makeIntakeAvoiding(call, existing.holdsMatter);
-  if (!intake) throw BuildError(kBadCallTime);
-  intake->firmId = firm.id;
-  try {
-    return analysis::buildMatter(*intake, firm, existing.conflicts, matterNo, now);
-  } catch (const text::ZoneError& e) {
-    throw BuildError(kNotBuilt + std::string(e.what()));
-  }
-}
-
-BuiltCall buildCall(HandAddedCall call, const Firm& firm, const ExistingMatters& existing,
-                    const std::string& matterNo, const std::string& now) {
-  return buildCall(readCall(std::move(call), firm), firm, existing, matterNo, now);
-}
-
 ReadCall readCall(HandAddedCall call, const Firm& firm) {
   if (call.lines.size() < 2) throw BuildError(kNoTranscriptError);
   // The intake as read here differs from the one built later only in its id, which depends on
@@ -80,34 +63,19 @@ BuiltCall buildCall(ReadCall read, const Firm& firm, const ExistingMatters& exis
   return BuiltCall{std::move(m), std::move(steps)};
 }
 
-namespace {
-
-// The in-memory form of ExistingMatters, for callers that hold the matters themselves.
-template <typename F>
-auto withMatters(const std::vector<Matter>& list, F&& body) {
-  const analysis::ConflictIndex index(list);
-  std::unordered_set<std::string> ids;
-  for (const Matter& m : list) ids.insert(m.id);
-  const ExistingMatters existing{index, [&](const std::string& id) { return ids.count(id) != 0; },
-                                 list.size()};
-  return body(existing);
-}
-
-}  // namespace
-
 Matter buildCallMatter(const HandAddedCall& call, const Firm& firm,
                        const std::vector<Matter>& existing, const std::string& matterNo,
                        const std::string& now) {
-  return withMatters(existing, [&](const ExistingMatters& e) {
-    return buildCallMatter(call, firm, e, matterNo, now);
-  });
-}
-
-BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
-                    const std::string& matterNo, const std::string& now) {
-  return withMatters(existing, [&](const ExistingMatters& e) {
-    return buildCall(std::move(call), firm, e, matterNo, now);
-  });
+  std::unordered_set<std::string> ids;
+  for (const Matter& m : existing) ids.insert(m.id);
+  auto intake = makeIntakeAvoiding(call, [&](const std::string& id) { return ids.count(id) != 0; });
+  if (!intake) throw BuildError(kBadCallTime);
+  intake->firmId = firm.id;
+  try {
+    return analysis::buildMatter(*intake, firm, analysis::ConflictIndex(existing), matterNo, now);
+  } catch (const text::ZoneError& e) {
+    throw BuildError(kNotBuilt + std::string(e.what()));
+  }
 }
 
 std::vector<std::string> buildSteps(const Matter& m, const std::vector<TranscriptLine>& lines,
@@ -164,26 +132,18 @@ Matter storeBuiltMatter(workspace::WorkspaceStore& store, Matter m,
   return m;
 }
 
-BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
-                         const std::vector<std::string>& newMarks,
-                         const std::optional<FileUpload>& recording, const std::string& now,
-                         int year) {
-  return addCallToStore(store, readCall(std::move(call), firm), firm, newMarks, recording, now,
-                        year);
-}
-
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, ReadCall call, const Firm& firm,
-                         const std::vector<std::string>& newMarks,
-                         const std::optional<FileUpload>& recording, const std::string& now,
-                         int year) {
+                         const AddCallOptions& options) {
+  const std::string& now = options.now;
+  const int year = options.year;
   return store.transact([&] {
-    const workspace::StoredConflictSource parties(store, newMarks);
+    const workspace::StoredConflictSource parties(store, options.newMarks);
     const ExistingMatters existing{parties,
                                    [&](const std::string& id) { return store.holdsMatter(id); },
                                    static_cast<std::size_t>(store.matterCount())};
     const std::string number = workspace::nextMatterNo(store.matterNumbersOfYear(year), year);
     BuiltCall built = buildCall(std::move(call), firm, existing, number, now);
-    built.matter = storeBuiltMatter(store, std::move(built.matter), recording, now);
+    built.matter = storeBuiltMatter(store, std::move(built.matter), options.recording, now);
     return built;
   });
 }

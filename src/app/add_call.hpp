@@ -45,34 +45,25 @@ struct ExistingMatters {
   std::size_t count = 0;
 };
 
-// The matter any call builds, however short its transcript: the Intake of makeIntake with the
-// firm's id, then buildMatter. `existing` is every matter of the workspace in list order; the
-// intake id never leads to one of their ids. Throws BuildError when the start time is not an
-// instant or the firm's time zone cannot be used.
+// The matter any call builds, however short its transcript (`ordovan build`, which stores
+// nothing): the Intake of makeIntake with the firm's id, then buildMatter. `existing` is every
+// matter of the workspace in list order; the intake id never leads to one of their ids. Throws
+// BuildError when the start time is not an instant or the firm's time zone cannot be used.
 Matter buildCallMatter(const HandAddedCall& call, const Firm& firm,
                        const std::vector<Matter>& existing, const std::string& matterNo,
                        const std::string& now);
-Matter buildCallMatter(const HandAddedCall& call, const Firm& firm, const ExistingMatters& existing,
-                       const std::string& matterNo, const std::string& now);
 
-// The add-a-call flow: refuses a transcript of fewer than two lines, then buildCallMatter and
-// the step texts. Parses nothing: `call.lines` are the parsed lines. `existing` is every matter of
-// the workspace in list order; the intake id never leads to one of their ids. `recordingBytes` is
-// the size of the recording when there is one.
-BuiltCall buildCall(HandAddedCall call, const Firm& firm, const std::vector<Matter>& existing,
-                    const std::string& matterNo, const std::string& now);
-BuiltCall buildCall(HandAddedCall call, const Firm& firm, const ExistingMatters& existing,
-                    const std::string& matterNo, const std::string& now);
-
-// A hand-added call read before the workspace is consulted: buildCall's checks and the call's
-// analysis, which need no stored matter and are the long part of adding a call. Throws
-// BuildError as buildCall does, for the same reasons in the same order.
+// The add-a-call flow in its two halves. First the call read before the workspace is consulted:
+// a transcript of fewer than two lines refused, the start time checked and the call analysed,
+// which needs no stored matter and is the long part of adding a call. Parses nothing:
+// `call.lines` are the parsed lines. Throws BuildError.
 struct ReadCall {
   HandAddedCall call;
   analysis::CallReading reading;
 };
 ReadCall readCall(HandAddedCall call, const Firm& firm);
-// buildCall for a call read before: what buildCall gives for the same call.
+// Then the matter built against the workspace's matters (`existing`, in list order; the intake id
+// never leads to one of their ids), with the dialog's step texts.
 BuiltCall buildCall(ReadCall read, const Firm& firm, const ExistingMatters& existing,
                     const std::string& matterNo, const std::string& now);
 
@@ -81,22 +72,22 @@ std::vector<std::string> buildSteps(const Matter& m, const std::vector<Transcrip
                                     std::size_t existingCount,
                                     std::optional<std::int64_t> recordingBytes);
 
-// The whole add-a-call flow against a store: the call is read (readCall) first, then, in one
-// write transaction, the matter is built (against the stored parties in list order with
-// `newMarks` first, read from the store's own tables and never from the matter records) with the
-// next number of `year` from the number index, and stored with its recording. Whoever else
-// writes the workspace meanwhile, no number or id is issued twice and no stored matter is
-// replaced.
-BuiltCall addCallToStore(workspace::WorkspaceStore& store, HandAddedCall call, const Firm& firm,
-                         const std::vector<std::string>& newMarks,
-                         const std::optional<FileUpload>& recording, const std::string& now,
-                         int year);
-// The same for a call read before, so that the analysis runs while nothing of the workspace is
-// held; only the decisions that need the stored matters are taken inside the transaction.
+// How a read call is added to a store.
+struct AddCallOptions {
+  std::vector<std::string> newMarks;    // the matters shown as New: the conflict check's first
+  std::optional<FileUpload> recording;  // stored with the matter
+  std::string now;                      // the instant it is built and stored at
+  int year = 0;                         // the calendar year it is numbered in
+};
+
+// The one way a hand-added call is stored, for a call read before (so that the analysis ran
+// while nothing of the workspace was held): in one write transaction the matter is built (against
+// the stored parties in list order with the new marks first, read from the store's own tables
+// and never from the matter records) with the next number of the year from the number index, and
+// stored with its recording. Whoever else writes the workspace meanwhile, no number or id is
+// issued twice and no stored matter is replaced.
 BuiltCall addCallToStore(workspace::WorkspaceStore& store, ReadCall call, const Firm& firm,
-                         const std::vector<std::string>& newMarks,
-                         const std::optional<FileUpload>& recording, const std::string& now,
-                         int year);
+                         const AddCallOptions& options);
 
 // Stores a built matter: with a recording, its bytes under "<id>/recording/<name>" (read from
 // the upload a piece at a time; an upload that fails to read throws UploadError) and the

@@ -54,7 +54,8 @@ BuiltCall addCall(const Environment& env, const StoreAccess& access, HandAddedCa
   return inStore(access, [&](WorkspaceStore& store) {
     const std::string at = env.nowInstant();
     read.call.receivedAt = at;
-    return addCallToStore(store, std::move(read), firm, newMarks, recording, at, env.localYear());
+    return addCallToStore(store, std::move(read), firm,
+                          AddCallOptions{newMarks, recording, at, env.localYear()});
   });
 }
 
