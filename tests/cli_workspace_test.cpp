@@ -67,6 +67,36 @@ TEST_F(CliTest, TheRememberedWorkspaceIsTheDefault) {
   EXPECT_EQ(parseJson(run({"list", "--json"}).out).size(), 0u);
 }
 
+// What the command line's search takes as text and how much it lists.
+TEST_F(CliTest, SearchTakesADashedTextAndListsTheFirstMattersThenHowManyMore) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;  // printed, in this order (other lines between them)
+  } cases[] = {
+      {{"search", "-quiroga", "--workspace", "sample"}, 0, {"OV-2026-0019 ·", "1 of 5 matters"}},
+      {{"search", "a", "--limit", "2", "--workspace", "sample"},
+       0,
+       {"and 1 more (--all, --limit N)", "3 of 5 matters"}},
+      {{"search", "a", "--all", "--workspace", "sample"}, 0, {"3 of 5 matters"}},
+      {{"search", "%", "--workspace", "sample"}, 0, {"No matter matches \u201C%\u201D."}},
+      {{"search", "a", "--limit", "0", "--workspace", "sample"}, 2, {}},
+      {{"search", "a", "--limit", "2", "--all", "--workspace", "sample"}, 2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : ""));
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = r.out.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << " in " << r.out;
+    }
+  }
+  EXPECT_EQ(run({"search", "a", "--all", "--workspace", "sample"}).out.find(" more ("),
+            std::string::npos);
+}
+
 TEST_F(CliTest, ShowPrintsOneMatterByNumberOrId) {
   const CliResult byNo = run({"show", "OV-2026-0019", "--workspace", "sample"});
   ASSERT_EQ(byNo.status, 0) << byNo.err;

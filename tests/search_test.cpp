@@ -54,6 +54,7 @@ class SearchTest : public ::testing::TestWithParam<Backend> {
     other.name = "Brackwater Pallet Co.";
     other.role = "opposing business";
     other.kind = "company";
+    other.phone = "+13055550188";
     Matter m = workspace::sampleMatter("OV-2026-0042", "Peña — forklift injury", "workers-comp",
                                        "2026-03-01T10:00:00.000Z", "new", "Summary.",
                                        {client, other}, {"Call back.", "2026-03-02"});
@@ -117,6 +118,23 @@ TEST_P(SearchTest, EachFieldAccentsAndPhoneForms) {
       {"305 555 0199", "OV-2026-0042", "phone", "Phone (José Peña)"},
       {"3055550199", "OV-2026-0042", "phone", "Phone (José Peña)"},
       {"(212) 555-0100", "OV-2026-0042", "phone", "Caller number"},
+      // Every common US form, with the country code or without, and the local number alone.
+      {"+1 305 555 0199", "OV-2026-0042", "phone", "Phone (José Peña)"},
+      {"1-305-555-0199", "OV-2026-0042", "phone", "Phone (José Peña)"},
+      {"305.555.0199", "OV-2026-0042", "phone", "Phone (José Peña)"},
+      {"305 5550199", "OV-2026-0042", "phone", "Phone (José Peña)"},
+      {"555-0199", "OV-2026-0042", "phone", "Phone (José Peña)"},
+      {"212-555-0100", "OV-2026-0042", "phone", "Caller number"},
+      {"2125550100", "OV-2026-0042", "phone", "Caller number"},
+      {"555 0100", "OV-2026-0042", "phone", "Caller number"},
+      {"305-555-0100", nullptr, nullptr, nullptr},
+      // Written without a mark, the number is found by its parts all the same.
+      {"305-555-0188", "OV-2026-0042", "phone", "Phone (Brackwater Pallet Co.)"},
+      {"555-0188", "OV-2026-0042", "phone", "Phone (Brackwater Pallet Co.)"},
+      // Marks alone name nothing to look for.
+      {"%", nullptr, nullptr, nullptr},
+      {"--", nullptr, nullptr, nullptr},
+      {"'\"*_\\", nullptr, nullptr, nullptr},
       {"jose.pena@example.com", "OV-2026-0042", "email", "E-mail (José Peña)"},
       {"quillmoor yard", "OV-2026-0042", "transcript", "Line 3"},
       {"warehouse manager", "OV-2026-0042", "notes", "Note"},

@@ -10,18 +10,52 @@
 
 namespace ordovan::cli {
 
+namespace {
+
+// Matters listed unless --limit or --all asks for another number.
+constexpr std::size_t kShownByDefault = 50;
+
+// A word with one dash in front ("-ibanez", a name typed after a hyphen) is the text searched
+// for, not an option: only "--" starts one here.
+CommandArgs withDashedTextLast(const CommandArgs& argv) {
+  CommandArgs options, texts;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    const std::string& arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-')
+      texts.push_back(arg);
+    else
+      options.push_back(arg);
+  }
+  if (texts.empty()) return argv;
+  options.push_back("--");
+  options.insert(options.end(), texts.begin(), texts.end());
+  return options;
+}
+
+}  // namespace
+
 int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a =
-      parseArgs(argv, {"status", "area", kWorkspaceOption}, {"json", "flagged", "urgent"});
+  const Args a = parseArgs(withDashedTextLast(argv), {"status", "area", kWorkspaceOption, "limit"},
+                           {"json", "flagged", "urgent", "all"});
   if (a.positional.size() > 1)
     throw UsageError("expected one search text (quote a text with spaces)");
+  std::size_t shown = kShownByDefault;
+  if (const auto limit = a.value("limit")) {
+    if (a.has("all")) throw UsageError("--limit and --all together");
+    const bool digits = !limit->empty() && limit->size() <= 9 &&
+                        limit->find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoul(*limit) == 0)
+      throw UsageError("--limit takes a number of matters from 1, not '" + *limit + "'");
+    shown = std::stoul(*limit);
+  }
+  if (a.has("all")) shown = static_cast<std::size_t>(-1);
   workspace::SearchQuery q;
   q.text = a.positional.empty() ? std::string() : a.positional.front();
   q.status = a.value("status");
   q.area = a.value("area");
   q.flagged = a.has("flagged");
   q.urgent = a.has("urgent");
-  q.limit = static_cast<std::size_t>(-1);
+  q.limit = shown;
   OpenWorkspace open = openForCommand(a, global);
   workspace::SearchResult result;
   try {
@@ -53,6 +87,10 @@ int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
     for (const workspace::SearchHit& h : m.hits)
       std::cout << "    " << h.label << ": " << h.text << "\n";
   }
+  const auto listed = static_cast<std::int64_t>(result.matches.size());
+  if (result.count > listed)
+    std::cout << "and " << text::groupedCount(result.count - listed)
+              << " more (--all, --limit N)\n";
   std::cout << text::groupedCount(result.count) << " of " << text::groupedCount(result.total) << " "
             << text::pluralNoun(result.total, "matter", "matters") << "\n";
   return 0;

@@ -25,7 +25,8 @@ const Command kCommands[] = {
     {"show", "MATTER [--workspace firm|sample]", "print one matter (number or id) as JSON",
      cmdShow},
     {"search",
-     "TEXT [--status S] [--area A] [--flagged] [--urgent] [--json] [--workspace firm|sample]",
+     "TEXT [--status S] [--area A] [--flagged] [--urgent] [--limit N | --all] [--json] "
+     "[--workspace firm|sample]",
      "find matters by number, title, party, phone, e-mail, transcript, notes or document name",
      cmdSearch},
     {"check-name", "NAME [--phone P] [--email E] [--json] [--workspace firm|sample]",

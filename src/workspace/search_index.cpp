@@ -43,22 +43,49 @@ struct Row {
   std::string body;
 };
 
-// A phone number's digits are kept as one more word, so "3055550199" finds "(305) 555-0199"
-// as well as "305 555 0199" does.
+// The words a phone number is also found by: its digits as one word, and a ten-digit number's
+// area code, exchange and line as a caller says them, so "3055550199", "305-555-0199" and
+// "555-0199" all find "+13055550199" as well as "(305) 555-0199".
+std::string phoneWords(const std::string& key) {
+  if (key.size() != 10) return key;
+  return key + " " + key.substr(0, 3) + " " + key.substr(3, 3) + " " + key.substr(6);
+}
+
 std::string withPhoneKey(const std::string& number) {
   const std::string key = analysis::phoneKey(number);
-  return key.empty() ? number : number + " " + key;
+  return key.empty() ? number : number + " " + phoneWords(key);
 }
 
 }  // namespace
 
-// The number as written, without the digits withPhoneKey added for searching.
+// The number as written, without the words withPhoneKey added for searching (or the digits alone
+// that rows written before the split words carry).
 std::string withoutPhoneKey(std::string body) {
-  const auto space = body.rfind(' ');
-  if (space != std::string::npos &&
-      analysis::phoneKey(body.substr(0, space)) == body.substr(space + 1))
-    body.resize(space);
+  for (auto space = body.rfind(' '); space != std::string::npos && space > 0;
+       space = body.rfind(' ', space - 1)) {
+    const std::string key = analysis::phoneKey(std::string_view(body).substr(0, space));
+    const std::string_view added = std::string_view(body).substr(space + 1);
+    if (!key.empty() && (added == phoneWords(key) || added == key)) {
+      body.resize(space);
+      return body;
+    }
+  }
   return body;
+}
+
+std::string phoneQuery(const std::string& text) {
+  std::string digits;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9')
+      digits.push_back(c);
+    else if (std::string_view(" +().-").find(c) == std::string_view::npos)
+      return text;
+  }
+  if (digits.size() == 11 && digits[0] == '1') digits.erase(0, 1);
+  if (digits.size() == 10)
+    return digits.substr(0, 3) + " " + digits.substr(3, 3) + " " + digits.substr(6);
+  if (digits.size() == 7) return digits.substr(0, 3) + " " + digits.substr(3);
+  return text;
 }
 
 namespace {
@@ -520,8 +547,10 @@ class PageRows {
 
 }  // namespace
 
-SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
+SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& asked) {
   SearchResult out;
+  SearchQuery q = asked;
+  q.text = search::phoneQuery(asked.text);
   const std::string expression = search::matchExpression(q.text);
   sql::Connection* db = store.db_.get();
   const bool shared = db->dialect() != sql::Dialect::sqlite;
@@ -533,6 +562,9 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& q) {
     sql::Statement st(db, "SELECT count(*) FROM matters");
     if (st.step()) out.total = st.integer(0);
   }
+  // A text of marks alone ("%", "--", "'") names nothing to look for: it finds nothing, rather
+  // than every matter as filters alone would.
+  if (expression.empty() && !text::trim(q.text).empty()) return out;
   if (expression.empty()) {
     // Filters alone: every matter that passes them, newest first.
     sql::Statement st(db, std::string("SELECT ") + std::string(kSummaryColumns) +

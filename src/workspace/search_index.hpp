@@ -89,6 +89,11 @@ std::string matchExpression(const std::string& text);
 void writeMatter(sql::Connection* db, const Matter& m);
 // A phone piece's text as written, without the digits added to it for searching.
 std::string withoutPhoneKey(std::string body);
+// What a search for a phone number looks for: a text of digits and the marks numbers are written
+// with (spaces, "+", "()", ".", "-") that holds a US number, with or without its country code,
+// or a seven-digit local number, becomes its area code, exchange and line (or exchange and
+// line) as the index keeps them; any other text is left as it is.
+std::string phoneQuery(const std::string& text);
 // Fills the table from every record (schema step).
 void fill(sql::Connection* db);
 // Makes the table (and on a shared store its word table) again in its current form and fills it
