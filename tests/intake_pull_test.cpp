@@ -481,6 +481,8 @@ class RunningLine {
     ordovan::testing::writeFile(dir / "line.json", std::string(R"({"firms": [{"key": ")") + kKey +
                                                        R"(", "secret": ")" + kSecret +
                                                        R"(", "token": "tok-7Qx"}]})");
+    std::filesystem::permissions(dir / "line.json", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
