@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -96,4 +97,25 @@ TEST(Contacts, HostileTextsGiveAResult) {
   EXPECT_TRUE(extractEmails(chain + "at home").empty());
   std::string spaced = "1" + std::string(1 << 20, ' ') + "-";
   EXPECT_TRUE(extractPhones(spaced).empty());
+}
+
+// A line of tens of thousands of addresses or numbers, each written twice: every one is found,
+// in order, once (the finders once compared each new one with every one before it).
+TEST(Contacts, ALineOfManyAddressesAndNumbersGivesEachOnceInOrder) {
+  constexpr int kCount = 60000;
+  std::string emails;
+  std::string phones;
+  Strings wantEmails;
+  Strings wantPhones;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string address = "User" + std::to_string(i) + "@Example.com";
+    emails += address + " " + address + ", ";
+    wantEmails.push_back("user" + std::to_string(i) + "@example.com");
+    char number[24];
+    std::snprintf(number, sizeof number, "(%03d) 555-%04d", 200 + i / 10000, i % 10000);
+    phones += std::string(number) + " or " + number + "; ";
+    wantPhones.push_back(number);
+  }
+  EXPECT_EQ(extractEmails(emails), wantEmails);
+  EXPECT_EQ(extractPhones(phones), wantPhones);
 }

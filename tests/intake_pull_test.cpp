@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -481,6 +482,8 @@ class RunningLine {
     ordovan::testing::writeFile(dir / "line.json", std::string(R"({"firms": [{"key": ")") + kKey +
                                                        R"(", "secret": ")" + kSecret +
                                                        R"(", "token": "tok-7Qx"}]})");
+    std::filesystem::permissions(dir / "line.json", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -661,4 +664,115 @@ TEST(OrdovanLine, APostedCallArrivesWithThePullCommand) {
     if (!entry.is_regular_file() || entry.path().filename() == "line.json") continue;
     EXPECT_THAT(ordovan::testing::readFile(entry.path()), Not(HasSubstr(kSecret))) << entry.path();
   }
+}
+
+namespace {
+
+// Runs SQL on the workspace file from outside the store, as another program would.
+void rawSql(const std::filesystem::path& file, const std::string& text) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err);
+  const std::string message = err != nullptr ? err : "";
+  sqlite3_free(err);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// The store refuses the matter of one intake, as a store may refuse a record for reasons of its
+// own.
+constexpr const char* kRefuseOneCall =
+    "CREATE TRIGGER refuse_one BEFORE INSERT ON matter_intakes WHEN NEW.intake_id = 'vl-bad' "
+    "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END;";
+
+}  // namespace
+
+// A call the store refuses is kept aside, whole, with its reason; the calls around it are stored
+// and the cursor moves on. The same answer again keeps it aside once.
+TEST_F(PullTest, ACallThatCannotBeStoredIsKeptAsideAndHoldsBackNoOther) {
+  rawSql(dir / "ordovan-firm.sqlite3", kRefuseOneCall);
+  const Json bad = intakeJson("vl-bad", "2026-06-10T01:30:00.000Z");
+  line.reply(answer({intakeJson("vl-1", "2026-06-10T01:00:00.000Z"), bad,
+                     intakeJson("vl-2", "2026-06-10T02:00:00.000Z")},
+                    "2026-06-10T03:00:00.000Z"));
+  const PullResult r = pull();
+  ASSERT_EQ(r.outcome, PullResult::Outcome::done) << r.detail;
+  ASSERT_EQ(r.added.size(), 2u);
+  EXPECT_EQ(r.added[0].intakes.front().id, "vl-1");
+  EXPECT_EQ(r.added[1].intakes.front().id, "vl-2");
+  EXPECT_EQ(cursor(), Json("2026-06-10T03:00:00.000Z"));
+  ASSERT_EQ(r.setAside.size(), 1u);
+  EXPECT_EQ(r.setAside[0].intakeId, "vl-bad");
+  EXPECT_THAT(r.setAside[0].reason, HasSubstr("refused for the test"));
+  EXPECT_THAT(setAsideMessage(r.setAside),
+              ::testing::StartsWith(
+                  "1 call could not be stored: vl-bad (started 2026-06-10T01:30:00.000Z): "));
+  const std::optional<Json> kept = store.getMeta(kInboxSetAsideKey);
+  ASSERT_TRUE(kept && kept->size() == 1);
+  EXPECT_EQ((*kept)[0]["intake"]["lines"], bad["lines"]) << "the call is kept whole";
+
+  pull();
+  EXPECT_EQ(setAsideCalls(store).size(), 1u);
+  EXPECT_EQ(store.matters().size(), 2u);
+}
+
+// Only a line that could not be reached is reported as one: a workspace that cannot take the
+// answer says so, and the failure's kind travels with it.
+TEST_F(PullTest, EachFailureSaysWhatFailed) {
+  struct Case {
+    const char* what;
+    int status;
+    std::string body;
+    PullFailure kind;
+    const char* message;
+  };
+  const std::string fine = dumpJson(
+      answer({intakeJson("vl-k", "2026-06-10T01:00:00.000Z")}, "2026-06-10T03:00:00.000Z"));
+  const std::vector<Case> cases = {
+      {"refused", 401, "{}", PullFailure::refused, kPullRefused},
+      {"failure status", 503, "{}", PullFailure::network, kPullUnreachable},
+      {"unreadable answer", 200, "<html>", PullFailure::input, kPullUnreachable},
+      {"workspace refuses the cursor", 200, fine, PullFailure::store, kPullNotStored},
+  };
+  for (const Case& c : cases) {
+    if (c.kind == PullFailure::store) {
+      rawSql(dir / "ordovan-firm.sqlite3",
+             "CREATE TRIGGER refuse_cursor BEFORE INSERT ON meta WHEN NEW.key = 'inboxSince' "
+             "BEGIN SELECT RAISE(ABORT, 'no cursor'); END;");
+    }
+    line.reply(c.status, c.body);
+    const PullResult r = pull();
+    EXPECT_EQ(r.outcome, PullResult::Outcome::failed) << c.what;
+    EXPECT_EQ(r.failure, c.kind) << c.what;
+    EXPECT_EQ(r.toast, c.message) << c.what;
+    EXPECT_FALSE(cursor()) << c.what;
+  }
+  // The calls of the answer whose cursor was refused are stored all the same, and are skipped
+  // by id when the same answer comes again.
+  EXPECT_EQ(store.matters().size(), 1u);
+}
+
+// `ordovan pull` says which calls it kept aside, and why.
+TEST(OrdovanLine, ThePullCommandSaysWhichCallsItKeptAside) {
+  TempDir dir;
+  ScriptedLine line;
+  line.reply(answer({intakeJson("vl-bad", "2026-06-10T01:30:00.000Z"),
+                     intakeJson("vl-1", "2026-06-10T01:00:00.000Z")},
+                    "2026-06-10T03:00:00.000Z"));
+  const std::string env = "TZ=UTC ORDOVAN_APP_URL='" + line.url() + "' ";
+  const std::string cli = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
+                          std::string(ORDOVAN_BINARY) + " --data-dir '" + (dir / "data").string() +
+                          "' --now 2026-06-12T12:00:00Z ";
+  ASSERT_EQ(runShell("printf '%s' '" + std::string(kSecret) + "' | " + env + cli +
+                     "firm --firm-key '" + kKey + "' --secret-stdin > /dev/null"),
+            0);
+  rawSql(dir / "data" / "ordovan-firm.sqlite3", kRefuseOneCall);
+  const auto out = dir / "pull.txt";
+  ASSERT_EQ(runShell(env + cli + "pull > '" + out.string() + "'"), 0);
+  const std::string said = ordovan::testing::readFile(out);
+  EXPECT_THAT(said, HasSubstr("Since you last looked: 1 new matter"));
+  EXPECT_THAT(said, HasSubstr("1 call could not be stored: vl-bad (started "
+                              "2026-06-10T01:30:00.000Z): the workspace refused it: "));
+  EXPECT_THAT(said, HasSubstr("refused for the test"));
 }

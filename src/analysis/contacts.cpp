@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <unordered_set>
 
 #include "text/compiled_patterns.hpp"
 #include "text/utf8.hpp"
@@ -76,9 +77,21 @@ std::string formatPhone(std::string_view area, std::string_view exchange, std::s
   return out;
 }
 
-void addDistinct(std::vector<std::string>& list, std::string value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
-}
+// A list without repeats, in order of first appearance. The texts seen are looked up in a hash
+// set: a line of thousands of addresses or numbers is read in time proportional to its length,
+// not to the square of its matches.
+class DistinctList {
+ public:
+  void add(std::string value) {
+    if (seen_.insert(value).second) list_.push_back(std::move(value));
+  }
+  bool empty() const { return list_.empty(); }
+  std::vector<std::string> take() { return std::move(list_); }
+
+ private:
+  std::vector<std::string> list_;
+  std::unordered_set<std::string> seen_;
+};
 
 bool isLocalChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -95,7 +108,7 @@ bool isDomainChar(char c) {
 // characters the match could cover, gives the same matches as a scan from every position while
 // staying linear on long runs without an address.
 std::vector<std::string> writtenEmails(std::string_view s) {
-  std::vector<std::string> out;
+  DistinctList out;
   std::size_t from = 0;
   for (std::size_t at = s.find('@'); at != std::string_view::npos; at = s.find('@', at + 1)) {
     if (at < from) continue;
@@ -106,10 +119,10 @@ std::vector<std::string> writtenEmails(std::string_view s) {
     while (end < s.size() && isDomainChar(s[end])) ++end;
     const auto m = rx(kEmailAt).exec(s.substr(start, end - start));
     if (!m) continue;
-    addDistinct(out, text::toLower(m->text));
+    out.add(text::toLower(m->text));
     from = start + m->text.size();
   }
-  return out;
+  return out.take();
 }
 
 std::optional<std::string> spelledEmail(std::string_view original) {
@@ -148,10 +161,11 @@ std::string spokenDigits(std::string_view text) {
 
 std::vector<std::string> extractPhones(std::string_view text) {
   const std::string digits = spokenDigits(text);
-  std::vector<std::string> out;
+  DistinctList found;
   for (const auto& m : rx(kPhone).matchAll(digits))
-    addDistinct(out, formatPhone(m.group(1), m.group(2), m.group(3)));
-  if (!out.empty()) return out;
+    found.add(formatPhone(m.group(1), m.group(2), m.group(3)));
+  if (!found.empty()) return found.take();
+  std::vector<std::string> out;
   // Digits read out in uneven groups ("305 5550 112"): close the gaps and take one run.
   const std::string joined = rx(kDigitGap).replace(digits, "$1");
   if (const auto run = rx(kDigitRun).exec(joined)) {

@@ -62,26 +62,32 @@ BuiltCall addCall(const Environment& env, const StoreAccess& access, HandAddedCa
 workspace::PullResult pull(const Environment& env, const StoreAccess& access, Workspace ws,
                            const Firm& firm) {
   if (!workspace::pullConfigured(ws, firm)) return workspace::PullResult{};
-  try {
-    const std::string cursor =
-        inStore(access, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
-    workspace::PullOptions options;
-    options.baseUrl = appUrl();
-    workspace::InboxFetch fetch = workspace::fetchInbox(firm, cursor, options, env.nowMs());
-    if (!fetch.body) return std::move(fetch.failure);
-    // A call added or a matter changed while the request was out is neither lost nor given the
-    // same number: the answer is built against the list as stored now, in one write.
-    workspace::InboxAnswer answer =
-        workspace::readInbox(firm, *fetch.body, env.localZone, [&](const std::string& id) {
-          return inStore(access, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
-        });
+  workspace::PullOptions options;
+  options.baseUrl = appUrl();
+  // Each step its own access: the service is waited for, and each answer analysed, while
+  // nothing of the workspace is held; a call added or a matter changed meanwhile is neither lost
+  // nor given the same number, since each answer is built against the list as stored then.
+  workspace::PullSteps steps;
+  steps.cursor = [&] {
+    return inStore(access, [](WorkspaceStore& store) { return workspace::inboxCursor(store); });
+  };
+  steps.held = [&](const std::string& id) {
+    return inStore(access, [&](WorkspaceStore& store) { return store.holdsIntake(id); });
+  };
+  steps.apply = [&](workspace::InboxAnswer answer) {
     return inStore(access, [&](WorkspaceStore& store) {
       return workspace::applyInbox(store, firm, std::move(answer), env.nowInstant());
     });
-  } catch (const std::exception&) {
+  };
+  try {
+    return workspace::pullPages(firm, options, env.nowMs(), env.localZone, steps);
+  } catch (const std::exception& e) {
+    // The workspace could not be reached (the line never failed here: its failures are values).
     workspace::PullResult failed;
     failed.outcome = workspace::PullResult::Outcome::failed;
-    failed.toast = workspace::kPullUnreachable;
+    failed.failure = workspace::PullFailure::store;
+    failed.toast = workspace::kPullNotStored;
+    failed.detail = e.what();
     return failed;
   }
 }

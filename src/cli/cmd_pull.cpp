@@ -26,6 +26,7 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
 
   if (r.sinceMessage) std::cout << *r.sinceMessage << "\n";
   for (const Matter& m : r.added) std::cout << "  " << m.no << " · " << m.title << "\n";
+  if (!r.setAside.empty()) std::cout << workspace::setAsideMessage(r.setAside) << "\n";
   if (r.toast) {
     // The application's message, then what went wrong underneath (a refused address, say);
     // neither ever holds the secret.
@@ -33,7 +34,7 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
     if (!r.detail.empty()) std::cerr << "ordovan: " << r.detail << "\n";
     return 1;
   }
-  if (r.added.empty()) std::cout << "Nothing new on the intake line.\n";
+  if (r.added.empty() && r.setAside.empty()) std::cout << "Nothing new on the intake line.\n";
   return 0;
 }
 

@@ -27,6 +27,7 @@ struct ConfigError : std::runtime_error {
 // {"firms": [{"key": "…", "secret": "…", "token": "…"}, …]}: every member a non-empty text,
 // keys unique. The messages name the offending entry, never a secret.
 LineConfig parseLineConfig(std::string_view text);
+// Refuses, saying why, a file that every user may read or write.
 LineConfig loadLineConfig(const std::filesystem::path& file);
 
 }  // namespace ordovan::line

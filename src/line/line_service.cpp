@@ -32,7 +32,7 @@ bool sameText(const std::string& a, const std::string& b) {
   return CRYPTO_memcmp(da.data(), db.data(), da.size()) == 0;
 }
 
-std::optional<std::int64_t> decimalSeconds(std::string_view digits) {
+std::optional<std::int64_t> decimalNumber(std::string_view digits) {
   if (digits.empty() || digits.size() > 15) return std::nullopt;
   std::int64_t v = 0;
   for (const char c : digits) {
@@ -52,12 +52,20 @@ std::string newIntakeId() {
 
 }  // namespace
 
-LineService::LineService(LineConfig config, LineStore& store, ClockMs clock, std::ostream* log)
-    : config_(std::move(config)), store_(store), clock_(std::move(clock)), log_(log) {}
+LineService::LineService(LineConfig config, LineStore& store, ClockMs clock, std::ostream* log,
+                         LineOptions options)
+    : config_(std::move(config)),
+      store_(store),
+      clock_(std::move(clock)),
+      log_(log),
+      options_(options),
+      floorMs_(store.floorMs()) {
+  options_.pageCalls = std::max<std::size_t>(options_.pageCalls, 1);
+}
 
 void LineService::logLine(const std::string& what, const std::string& firm, int status) {
   if (log_ == nullptr) return;
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(logMutex_);
   *log_ << what << " firm=" << (firm.empty() ? "-" : firm) << " " << status << std::endl;
 }
 
@@ -68,7 +76,7 @@ bool LineService::signatureValid(const LineFirm& firm, const std::string& target
   const std::size_t comma = header.find(",v1=");
   if (comma == std::string::npos) return false;
   const std::optional<std::int64_t> t =
-      decimalSeconds(std::string_view(header).substr(2, comma - 2));
+      decimalNumber(std::string_view(header).substr(2, comma - 2));
   if (!t) return false;
   if (*t > nowSecs + kSignatureWindowSecs || *t < nowSecs - kSignatureWindowSecs) return false;
   const std::string expected = workspace::inboxSignatureAt(firm.secret, target, *t);
@@ -77,34 +85,58 @@ bool LineService::signatureValid(const LineFirm& firm, const std::string& target
 
 Reply LineService::inbox(const std::string& target, const std::optional<std::string>& firm,
                          const std::optional<std::string>& since,
-                         const std::optional<std::string>& signature) {
+                         const std::optional<std::string>& signature,
+                         const std::optional<std::string>& limit) {
   const std::string key = firm.value_or("");
   const auto known = config_.firms.find(key);
-  const std::int64_t nowMs = clock_();
-  const std::int64_t nowSecs = nowMs >= 0 ? nowMs / 1000 : -((-nowMs + 999) / 1000);
+  const std::int64_t clockMs = clock_();
+  const std::int64_t nowSecs = clockMs >= 0 ? clockMs / 1000 : -((-clockMs + 999) / 1000);
   // An unknown firm and a bad signature get the same answer, so the service does not confirm
   // which firm keys exist.
   if (known == config_.firms.end() || !signature ||
       !signatureValid(known->second, target, *signature, nowSecs)) {
     return error(401, "unknown firm or invalid signature");
   }
-  if (!since || !parseInstantMs(*since)) return error(400, "since must be an ISO 8601 instant");
+  const std::optional<std::int64_t> sinceMs = since ? parseInstantMs(*since) : std::nullopt;
+  if (!sinceMs) return error(400, "since must be an ISO 8601 instant");
+  std::size_t pageCalls = options_.pageCalls;
+  if (limit) {
+    const std::optional<std::int64_t> asked = decimalNumber(*limit);
+    if (!asked || *asked < 1) return error(400, "limit must be a whole number from 1");
+    pageCalls = std::min(pageCalls, static_cast<std::size_t>(*asked));
+  }
 
+  InboxPage page;
   std::string now;
   {
-    const std::lock_guard lock(mutex_);
-    lastAnsweredMs_ = std::max(lastAnsweredMs_, nowMs);
-    now = formatInstant(lastAnsweredMs_);
+    const std::lock_guard lock(stampMutex_);
+    const std::int64_t nowMs = std::max(clockMs, floorMs_);
+    // Kept before it is handed out: a line restarted with its clock behind stamps its next
+    // call after this answer's `now`.
+    if (nowMs > floorMs_) {
+      store_.raiseFloor(nowMs);
+      floorMs_ = nowMs;
+    }
+    now = formatInstant(nowMs);
+    page = store_.receivedBetween(key, formatInstant(*sinceMs), now, pageCalls, options_.pageBytes);
   }
-  Json answer = Json::object();
-  answer["intakes"] = Json::array();
-  for (const Intake& in : store_.receivedBetween(key, *since, now)) {
-    Json element = Json::object();
-    element["intake"] = toJson(in);
-    answer["intakes"].push_back(std::move(element));
+  // A page that leaves calls behind hands out its last stamp as the cursor, so the next request
+  // goes on right after it.
+  if (page.more) now = page.lastStamp;
+  std::string body = "{\"intakes\":[";
+  bool first = true;
+  for (const std::string& record : page.records) {
+    if (!first) body += ',';
+    first = false;
+    body += "{\"intake\":";
+    body += record;
+    body += '}';
   }
-  answer["now"] = now;
-  return Reply{200, dumpJson(answer)};
+  body += "],\"now\":";
+  body += dumpJson(Json(now));
+  if (page.more) body += ",\"more\":true";
+  body += '}';
+  return Reply{200, std::move(body)};
 }
 
 Reply LineService::intake(const std::optional<std::string>& firm,
@@ -119,18 +151,21 @@ Reply LineService::intake(const std::optional<std::string>& firm,
     return error(401, "unknown firm or invalid token");
   }
   if (body.size() > kMaxPostCallBytes) return error(413, "the message is too large");
-  std::string receivedAt;
-  {
-    const std::lock_guard lock(mutex_);
-    receivedAt = formatInstant(std::max(clock_(), lastAnsweredMs_ + 1));
-  }
   Intake in;
   try {
-    in = intakeFromPostCall(body, newIntakeId(), key, receivedAt);
+    in = intakeFromPostCall(body, newIntakeId(), key, "");
   } catch (const PostCallError& e) {
     return error(400, e.what());
   }
-  store_.add(key, in);
+  {
+    // Stamped and stored in one step: no answer can take a `now` at or past this stamp before
+    // the call is there to be listed.
+    const std::lock_guard lock(stampMutex_);
+    const std::int64_t stamp = std::max(clock_(), floorMs_ + 1);
+    in.receivedAt = formatInstant(stamp);
+    store_.add(key, in, stamp);
+    floorMs_ = stamp;
+  }
   Json answer = Json::object();
   answer["id"] = in.id;
   answer["receivedAt"] = in.receivedAt;
@@ -163,7 +198,7 @@ void LineService::install(httplib::Server& server) {
     Reply r;
     try {
       r = inbox(req.target, param(req, "firm"), param(req, "since"),
-                header(req, std::string(workspace::kSignatureHeader).c_str()));
+                header(req, std::string(workspace::kSignatureHeader).c_str()), param(req, "limit"));
     } catch (const std::exception&) {
       r = error(500, "the intake store failed");
     }

@@ -23,6 +23,16 @@ namespace ordovan::line {
 inline constexpr std::int64_t kSignatureWindowSecs = 300;
 // The largest post-call message accepted.
 inline constexpr std::size_t kMaxPostCallBytes = std::size_t{8} << 20;
+// The most calls one inbox answer lists (the `limit` a pull may lower), and the size past which
+// it lists no more: with the largest call after them, an answer stays well inside what a pull
+// accepts (32 MiB).
+inline constexpr std::size_t kInboxPageCalls = 500;
+inline constexpr std::size_t kInboxPageBytes = std::size_t{16} << 20;
+
+struct LineOptions {
+  std::size_t pageCalls = kInboxPageCalls;
+  std::size_t pageBytes = kInboxPageBytes;
+};
 
 struct Reply {
   int status = 200;
@@ -35,12 +45,14 @@ class LineService {
 
   // `log` receives one line per request (method, path, firm key, status), never a secret,
   // token or signature; nullptr logs nothing.
-  LineService(LineConfig config, LineStore& store, ClockMs clock, std::ostream* log);
+  LineService(LineConfig config, LineStore& store, ClockMs clock, std::ostream* log,
+              LineOptions options = {});
 
-  // target: the request's path and query exactly as received; firm and since: the decoded
-  // query members (absent when not sent); signature: the X-Ordovan-Signature header.
+  // target: the request's path and query exactly as received; firm, since and limit: the
+  // decoded query members (absent when not sent); signature: the X-Ordovan-Signature header.
   Reply inbox(const std::string& target, const std::optional<std::string>& firm,
-              const std::optional<std::string>& since, const std::optional<std::string>& signature);
+              const std::optional<std::string>& since, const std::optional<std::string>& signature,
+              const std::optional<std::string>& limit = std::nullopt);
   // authorization: the Authorization header.
   Reply intake(const std::optional<std::string>& firm,
                const std::optional<std::string>& authorization, const std::string& body);
@@ -57,10 +69,15 @@ class LineService {
   LineStore& store_;
   ClockMs clock_;
   std::ostream* log_;
-  std::mutex mutex_;
-  // The latest `now` handed out; a call received afterwards is stamped later than it, so that a
-  // cursor never passes over a call received in the same millisecond.
-  std::int64_t lastAnsweredMs_ = 0;
+  LineOptions options_;
+  std::mutex logMutex_;
+  // Held while a call is stamped and stored, and while an answer takes its `now` and reads the
+  // calls up to it: every call stamped at or before an answer's `now` is in the store when the
+  // answer reads it, and every call stamped after it is stamped later than that `now`.
+  std::mutex stampMutex_;
+  // The latest instant stamped on a call or answered as `now` (kept in the store as well, so a
+  // restart with the clock behind goes on from it). A new call is stamped after it.
+  std::int64_t floorMs_ = 0;
 };
 
 }  // namespace ordovan::line

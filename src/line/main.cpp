@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -78,6 +79,9 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Whatever the caller's umask, what the service writes (the calls' database and its journal,
+  // any folder made for them) is its user's alone.
+  ::umask(077);
   Options o;
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -148,7 +152,8 @@ int main(int argc, char** argv) {
       port = -1;
     }
     if (port < 0) {
-      std::cerr << "ordovan-line: cannot listen on " << o.host << ":" << o.port << "\n";
+      std::cerr << "ordovan-line: cannot listen on " << o.host << ":" << o.port << ": "
+                << ordovan::shell::listenProblem(o.host, o.port) << "\n";
       return 1;
     }
     // SIGINT and SIGTERM are taken by one waiting thread (the server's threads inherit the

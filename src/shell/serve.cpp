@@ -307,7 +307,8 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   }
   if (port <= 0) {
     err << "ordovan serve: cannot listen on 127.0.0.1";
-    if (options.port) err << ":" << options.port;
+    if (options.port)
+      err << ":" << options.port << ": " << listenProblem("127.0.0.1", options.port);
     err << "\n";
     return 1;
   }

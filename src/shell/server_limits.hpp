@@ -7,8 +7,14 @@
 #pragma once
 
 #include <httplib.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 namespace ordovan::shell {
 
@@ -17,7 +23,45 @@ inline constexpr time_t kReadDeadlineSeconds = 5;
 inline constexpr time_t kWriteDeadlineSeconds = 10;
 inline constexpr time_t kKeepAliveSeconds = 2;
 
+// The library's default socket options add SO_REUSEPORT, with which a second server on a port
+// already in use starts without a word and takes half of its connections. Only SO_REUSEADDR is
+// kept (a restart may bind while the last run's connections wait out TIME_WAIT), which never
+// lets two sockets listen on one port.
+inline void listenAlone(int sock) {
+  int yes = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Why a socket cannot listen on host:port, as the system says it ("Address already in use"),
+// for the message of a server that could not bind.
+inline std::string listenProblem(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0)
+    return ::gai_strerror(rc);
+  std::string problem = "the address cannot be bound";
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+    if (fd < 0) continue;
+    listenAlone(fd);
+    const bool bound = ::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 1) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (bound) continue;
+    problem = std::strerror(error);
+    if (error == EADDRINUSE) problem += " (another program is listening on port " + service + ")";
+    break;
+  }
+  ::freeaddrinfo(found);
+  return problem;
+}
+
 inline void limitConnections(httplib::Server& server) {
+  server.set_socket_options(listenAlone);
   server.set_read_timeout(kReadDeadlineSeconds, 0);
   server.set_write_timeout(kWriteDeadlineSeconds, 0);
   server.set_keep_alive_timeout(kKeepAliveSeconds);

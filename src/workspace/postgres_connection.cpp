@@ -67,6 +67,32 @@ std::string renumber(std::string_view sql) {
   return out;
 }
 
+// PostgreSQL's text cannot hold U+0000, which a caller's words may (a record is JSON text, where
+// it is an escape and comes back unchanged). Where it would reach a text column of its own (a
+// search row, a party's name, passed one by one or as the elements of a JSON array), it becomes
+// U+FFFD; the record it was derived from keeps it.
+std::string withoutNul(std::string text, bool json) {
+  if (text.find('\0') != std::string::npos) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+      if (c == '\0')
+        out += "\xEF\xBF\xBD";
+      else
+        out += c;
+    }
+    text = std::move(out);
+  }
+  if (!json) return text;
+  for (std::size_t i = text.find('\\'); i != std::string::npos && i + 1 < text.size();
+       i = text.find('\\', i)) {
+    if (text.compare(i + 1, 5, "u0000") == 0)
+      for (std::size_t k = 0; k < 4; ++k) text[i + 2 + k] = "fffd"[k];
+    i += 2;  // past the escape, so an escaped backslash is never read as the start of one
+  }
+  return text;
+}
+
 // A number in network order, as the binary format sends it.
 template <typename T>
 T bigEndian(const char* p) {
@@ -121,7 +147,14 @@ class PostgresCursor final : public Cursor {
   PostgresCursor(PGconn* conn, Prepared& prepared, std::string_view sql)
       : conn_(conn), prepared_(prepared), sql_(renumber(sql)) {}
 
-  void bindText(int i, std::string_view text) override { set(i, kText, std::string(text)); }
+  void bindText(int i, std::string_view text) override {
+    // Appended rather than added: GCC 12 at -O3 takes the sum for an overlapping copy.
+    std::string cast = "$";
+    cast += std::to_string(i);
+    cast += "::json";
+    const bool json = sql_.find(cast) != std::string::npos;
+    set(i, kText, withoutNul(std::string(text), json));
+  }
   void bindInteger(int i, std::int64_t v) override {
     const std::uint64_t be = htobe64(static_cast<std::uint64_t>(v));
     std::string raw(sizeof be, '\0');

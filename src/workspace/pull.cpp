@@ -20,12 +20,51 @@ std::string cursorOf(const WorkspaceStore& store) {
   return std::string(kInboxEpoch);
 }
 
-PullResult failure(const char* message, std::string detail) {
+PullResult failure(PullFailure kind, std::string detail) {
   PullResult r;
   r.outcome = PullResult::Outcome::failed;
-  r.toast = message;
+  r.failure = kind;
+  switch (kind) {
+    case PullFailure::refused:
+      r.toast = kPullRefused;
+      break;
+    case PullFailure::store:
+      r.toast = kPullNotStored;
+      break;
+    default:
+      r.toast = kPullUnreachable;
+      break;
+  }
   r.detail = std::move(detail);
   return r;
+}
+
+PullResult failure(const char* message, std::string detail) {
+  PullResult r = failure(PullFailure::network, std::move(detail));
+  r.toast = message;
+  return r;
+}
+
+Json setAsideEntry(const Intake& intake, const std::string& reason, const std::string& at) {
+  Json j = Json::object();
+  j["intake"] = toJson(intake);
+  j["reason"] = reason;
+  j["at"] = at;
+  return j;
+}
+
+// Appends to the calls kept aside, inside the caller's write.
+void keepAside(WorkspaceStore& store, const std::vector<Json>& entries) {
+  if (entries.empty()) return;
+  Json kept = store.getMeta(kInboxSetAsideKey).value_or(Json::array());
+  if (!kept.is_array()) kept = Json::array();
+  std::set<std::string> ids;  // a page asked for again keeps each call aside once
+  for (const Json& e : kept)
+    if (e.is_object() && e.contains("intake") && e["intake"].is_object())
+      ids.insert(e["intake"].value("id", std::string()));
+  for (const Json& e : entries)
+    if (ids.insert(e["intake"]["id"].get<std::string>()).second) kept.push_back(e);
+  store.setMeta(kInboxSetAsideKey, kept);
 }
 
 }  // namespace
@@ -88,7 +127,7 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
     return fetch;
   }
   if (auto problem = serviceUrlProblem(options.baseUrl)) {
-    fetch.failure = failure(kPullUnreachable, *problem);
+    fetch.failure = failure(PullFailure::network, *problem);
     return fetch;
   }
   HttpResponse response;
@@ -98,25 +137,99 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
     response = httpGet(options.baseUrl + pathAndQuery, {{std::string(kSignatureHeader), signature}},
                        options.limits);
   } catch (const std::exception& e) {
-    fetch.failure = failure(kPullUnreachable, e.what());
+    fetch.failure = failure(PullFailure::network, e.what());
     return fetch;
   }
   if (response.status == 401) {
-    fetch.failure = failure(kPullRefused, "status 401");
+    fetch.failure = failure(PullFailure::refused, "status 401");
   } else if (response.status < 200 || response.status > 299) {
-    fetch.failure = failure(kPullUnreachable, "status " + std::to_string(response.status));
+    fetch.failure = failure(PullFailure::network, "status " + std::to_string(response.status));
   } else {
     fetch.body = std::move(response.body);
   }
   return fetch;
 }
 
+std::string setAsideMessage(const std::vector<SetAsideCall>& calls) {
+  std::string out = std::to_string(calls.size()) + (calls.size() == 1 ? " call" : " calls") +
+                    " could not be stored: ";
+  bool first = true;
+  for (const SetAsideCall& c : calls) {
+    if (!first) out += "; ";
+    first = false;
+    out += c.intakeId + " (started " + c.startedAt + "): " + c.reason;
+  }
+  return out;
+}
+
+std::vector<SetAsideCall> setAsideCalls(const WorkspaceStore& store) {
+  std::vector<SetAsideCall> out;
+  const std::optional<Json> kept = store.getMeta(kInboxSetAsideKey);
+  if (!kept || !kept->is_array()) return out;
+  for (const Json& e : *kept) {
+    if (!e.is_object()) continue;
+    SetAsideCall c;
+    if (e.contains("intake") && e["intake"].is_object()) {
+      const Json& in = e["intake"];
+      if (in.contains("id") && in["id"].is_string()) c.intakeId = in["id"].get<std::string>();
+      if (in.contains("startedAt") && in["startedAt"].is_string())
+        c.startedAt = in["startedAt"].get<std::string>();
+    }
+    if (e.contains("reason") && e["reason"].is_string()) c.reason = e["reason"].get<std::string>();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+PullResult pullPages(const Firm& firm, const PullOptions& options, std::int64_t nowMs,
+                     const std::string& localZone, const PullSteps& steps) {
+  PullResult total;
+  total.outcome = PullResult::Outcome::done;
+  for (int page = 0; page < kMostPullPages; ++page) {
+    const std::string cursor = steps.cursor();
+    InboxFetch fetch = fetchInbox(firm, cursor, options, nowMs);
+    PullResult r;
+    bool again = false;
+    if (!fetch.body) {
+      r = std::move(fetch.failure);
+    } else {
+      InboxAnswer answer = readInbox(firm, *fetch.body, localZone, steps.held);
+      // Asked again only when the line has more and the cursor moves: a line that repeats its
+      // cursor is not asked for ever.
+      again = answer.more && answer.nextCursor.is_string() &&
+              answer.nextCursor.get<std::string>() != cursor;
+      r = steps.apply(std::move(answer));
+    }
+    for (Matter& m : r.added) total.added.push_back(std::move(m));
+    for (SetAsideCall& c : r.setAside) total.setAside.push_back(std::move(c));
+    if (r.outcome != PullResult::Outcome::done) {
+      total.outcome = r.outcome;
+      total.toast = std::move(r.toast);
+      total.failure = r.failure;
+      total.detail = std::move(r.detail);
+      break;
+    }
+    if (!again) break;
+  }
+  if (!total.added.empty()) {
+    try {
+      total.sinceMessage = sinceYouLastLooked(total.added, firm.timezone);
+    } catch (const std::exception&) {
+      // The matters are stored; a zone the message cannot use only leaves it out.
+    }
+  }
+  return total;
+}
+
 PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions& options,
                      std::int64_t nowMs, const std::string& localZone) {
   if (!pullConfigured(store.workspace(), firm)) return PullResult{};
-  InboxFetch fetch = fetchInbox(firm, cursorOf(store), options, nowMs);
-  if (!fetch.body) return fetch.failure;
-  return applyInbox(store, firm, *fetch.body, formatInstant(nowMs), localZone);
+  const std::string now = formatInstant(nowMs);
+  PullSteps steps;
+  steps.cursor = [&] { return cursorOf(store); };
+  steps.held = [&](const std::string& id) { return store.holdsIntake(id); };
+  steps.apply = [&](InboxAnswer answer) { return applyInbox(store, firm, std::move(answer), now); };
+  return pullPages(firm, options, nowMs, localZone, steps);
 }
 
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body,
@@ -135,7 +248,7 @@ InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::stri
   try {
     const Json answer = parseJson(body);
     if (!answer.is_object() || !answer.contains("intakes") || !answer["intakes"].is_array()) {
-      out.failure = failure(kPullUnreachable, "the answer has no intakes list");
+      out.failure = failure(PullFailure::input, "the answer has no intakes list");
       return out;
     }
     const Json& intakes = answer["intakes"];
@@ -149,34 +262,97 @@ InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::stri
       if (!year)
         throw JsonError("intakes[" + std::to_string(i) + "].intake.startedAt: not an instant");
       intake.firmId = firm.id;
-      out.calls.push_back(InboxAnswer::Call{std::move(intake), *year, std::nullopt});
+      out.calls.push_back(InboxAnswer::Call{std::move(intake), *year, std::nullopt, std::nullopt});
     }
-    // An answer without `now` leaves no usable cursor: the next pull asks from the beginning
-    // again and skips what it already holds by id. A `now` that is not an instant would make
-    // every later request fail, so it fails this one instead.
-    if (answer.contains("now") && !answer["now"].is_null()) {
-      const Json& serviceNow = answer["now"];
-      if (!serviceNow.is_string() || !parseInstantMs(serviceNow.get<std::string>()))
-        throw JsonError("now: not an instant");
-      out.nextCursor = serviceNow;
-    }
+    // The answer's `now` is the service's cursor, sent back as it came whatever its form. An
+    // answer without a text there leaves no usable cursor: the next pull asks from the
+    // beginning again and skips what it already holds by id.
+    if (answer.contains("now") && answer["now"].is_string()) out.nextCursor = answer["now"];
+    out.more = answer.contains("more") && answer["more"].is_boolean() && answer["more"].get<bool>();
   } catch (const std::exception& e) {
-    out.failure = failure(kPullUnreachable, e.what());
+    out.failure = failure(PullFailure::input, e.what());
     return out;
   }
   // Each call is analysed here, while nothing of the workspace is held; an intake the workspace
   // holds already, or one listed before in the same answer, is never built and not analysed.
+  // A call whose analysis fails is kept aside, and the others go on.
   try {
     std::set<std::string> seen;
     for (InboxAnswer::Call& call : out.calls) {
       if (!seen.insert(call.intake.id).second || held(call.intake.id)) continue;
-      call.reading = analysis::readCall(call.intake, firm);
+      try {
+        call.reading = analysis::readCall(call.intake, firm);
+      } catch (const text::ZoneError&) {
+        throw;  // the firm's zone, which no call of the answer can be read in
+      } catch (const std::exception& e) {
+        call.setAside = std::string("it could not be read: ") + e.what();
+      }
     }
   } catch (const std::exception& e) {
-    out.failure = failure(kPullUnreachable, e.what());
+    out.failure = failure(PullFailure::input, e.what());
   }
   return out;
 }
+
+namespace {
+
+// The matters of one answer, built and stored in the caller's write: each new matter is stored
+// as it is built, so the next call of the answer is checked against it too; the check reads only
+// the stored matters that may match, those found before in id order and this answer's own after
+// them. Numbers come from the number index, one year at a time. With `eachAlone`, every call is
+// stored in a write of its own, and one the store refuses is kept aside.
+void buildAnswer(WorkspaceStore& store, const Firm& firm, InboxAnswer& answer,
+                 const std::string& now, bool eachAlone, PullResult& result,
+                 std::vector<Json>& aside) {
+  StoredConflictSource existing(store, {}, WorkspaceStore::PartyOrder::byIdThenMarks);
+  std::map<int, std::vector<std::string>> numbers;
+  std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
+  auto setAside = [&](const Intake& intake, const std::string& reason) {
+    result.setAside.push_back(SetAsideCall{intake.id, intake.startedAt, reason});
+    aside.push_back(setAsideEntry(intake, reason, now));
+  };
+  for (InboxAnswer::Call& call : answer.calls) {
+    const Intake& intake = call.intake;
+    if (taken.count(intake.id) != 0) continue;
+    if (call.setAside) {
+      taken.insert(intake.id);
+      if (!store.holdsIntake(intake.id)) setAside(intake, *call.setAside);
+      continue;
+    }
+    if (!call.reading || store.holdsIntake(intake.id)) continue;
+    taken.insert(intake.id);
+    std::optional<Matter> built;
+    try {
+      auto issued = numbers.find(call.year);
+      if (issued == numbers.end())
+        issued = numbers.emplace(call.year, store.matterNumbersOfYear(call.year)).first;
+      built = analysis::buildMatter(*call.reading, intake, firm, existing,
+                                    nextMatterNo(issued->second, call.year), now);
+    } catch (const StoreError&) {
+      throw;
+    } catch (const std::exception& e) {
+      setAside(intake, std::string("it could not be built into a matter: ") + e.what());
+      continue;
+    }
+    if (eachAlone) {
+      try {
+        store.transact([&] { store.insertMatter(*built); });
+      } catch (const std::exception& e) {
+        setAside(intake, std::string("the workspace refused it: ") + e.what());
+        continue;
+      }
+    } else {
+      store.insertMatter(*built);
+    }
+    // The number just issued is above every other of its year, so it alone gives the next:
+    // each later call of the answer parses one number, not the whole year again.
+    numbers[call.year].assign(1, built->no);
+    existing.mark(built->id);
+    result.added.push_back(std::move(*built));
+  }
+}
+
+}  // namespace
 
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer,
                       const std::string& now) {
@@ -186,36 +362,26 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answe
     // Decided and stored in one write: an intake another process took meanwhile (a second
     // window, the command line) is skipped, and every number is read where it is issued.
     store.transact([&] {
-      // Each new matter is stored as it is built, so the next call of the answer is checked
-      // against it too; the check reads only the stored matters that may match, those found
-      // before in id order and this answer's own after them. Numbers come from the number
-      // index, one year at a time.
-      StoredConflictSource existing(store, {}, WorkspaceStore::PartyOrder::byIdThenMarks);
-      std::map<int, std::vector<std::string>> numbers;
-      std::vector<Matter> added;
-      std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
-      for (InboxAnswer::Call& call : answer.calls) {
-        const Intake& intake = call.intake;
-        if (!call.reading || taken.count(intake.id) != 0 || store.holdsIntake(intake.id)) continue;
-        taken.insert(intake.id);
-        auto issued = numbers.find(call.year);
-        if (issued == numbers.end())
-          issued = numbers.emplace(call.year, store.matterNumbersOfYear(call.year)).first;
-        Matter m = analysis::buildMatter(std::move(*call.reading), intake, firm, existing,
-                                         nextMatterNo(issued->second, call.year), now);
-        // The number just issued is above every other of its year, so it alone gives the next:
-        // each later call of the answer parses one number, not the whole year again.
-        issued->second.assign(1, m.no);
-        store.insertMatter(m);
-        existing.mark(m.id);
-        added.push_back(std::move(m));
-      }
-      if (!added.empty()) result.sinceMessage = sinceYouLastLooked(added, firm.timezone);
+      std::vector<Json> aside;
+      buildAnswer(store, firm, answer, now, false, result, aside);
+      keepAside(store, aside);
       store.setMeta(kInboxCursorKey, answer.nextCursor);
-      result.added = std::move(added);
     });
-  } catch (const std::exception& e) {
-    return failure(kPullUnreachable, e.what());
+  } catch (const std::exception& first) {
+    // The write as a whole was refused: each call in a write of its own, the cursor last.
+    result = PullResult{};
+    try {
+      std::vector<Json> aside;
+      buildAnswer(store, firm, answer, now, true, result, aside);
+      store.transact([&] {
+        keepAside(store, aside);
+        store.setMeta(kInboxCursorKey, answer.nextCursor);
+      });
+    } catch (const std::exception& e) {
+      PullResult failed = failure(PullFailure::store, e.what());
+      failed.added = std::move(result.added);
+      return failed;
+    }
   }
   result.outcome = PullResult::Outcome::done;
   return result;

@@ -1,7 +1,10 @@
-// The intake-line pull: one signed GET for the intakes received since the workspace's cursor,
-// each new one built into a matter and all of them stored in one write. It returns what the
-// controller must apply (the grown list, the new matters, the message or the failure toast)
-// rather than touching any screen state itself.
+// The intake-line pull: signed GETs for the intakes received since the workspace's cursor, a page
+// at a time until the line says no more wait, each new one built into a matter and each page's
+// matters stored with the page's cursor in one write. A call that cannot be built or stored is
+// kept aside with its reason (in the workspace, with its whole record) rather than holding back
+// the others. It returns what the controller must apply (the grown list, the new matters, the
+// message, the calls kept aside or the failure toast) rather than touching any screen state
+// itself.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +21,26 @@
 namespace ordovan::workspace {
 
 inline constexpr const char* kInboxCursorKey = "inboxSince";
+// The calls kept aside: [{"intake": <Intake>, "reason": "…", "at": "<instant>"}, …].
+inline constexpr const char* kInboxSetAsideKey = "inboxSetAside";
 inline constexpr const char* kPullRefused = "The intake line refused this firm key or secret.";
 inline constexpr const char* kPullUnreachable = "Couldn't reach the intake line just now.";
+inline constexpr const char* kPullNotStored =
+    "Couldn't store the new calls just now; they wait on the intake line.";
+// The most answers one pull asks for: a line that keeps saying more is not followed for ever.
+inline constexpr int kMostPullPages = 1000;
+
+// What kind of failure stopped a pull: the line could not be reached or answered with a failure
+// status (network), refused the firm (refused), answered what cannot be read (input), or the
+// workspace could not take the answer (store).
+enum class PullFailure { none, network, refused, input, store };
+
+// A pulled call that could not be built into a matter or stored.
+struct SetAsideCall {
+  std::string intakeId;
+  std::string startedAt;
+  std::string reason;
+};
 
 struct PullOptions {
   std::string baseUrl;  // the service's base address, normally app::appUrl()
@@ -40,9 +61,17 @@ struct PullResult {
   std::optional<std::string> sinceMessage;
   // The failure message for the user.
   std::optional<std::string> toast;
+  PullFailure failure = PullFailure::none;
   // What went wrong, for diagnostics; never holds the secret.
   std::string detail;
+  // The calls this pull kept aside, in the answers' order.
+  std::vector<SetAsideCall> setAside;
 };
+
+// "1 call could not be stored: <id> (started <instant>): <reason>", the calls joined by "; ".
+std::string setAsideMessage(const std::vector<SetAsideCall>& calls);
+// The calls kept aside in the workspace so far.
+std::vector<SetAsideCall> setAsideCalls(const WorkspaceStore& store);
 
 // "Since you last looked: 2 new matters, 2:14 AM, 11:03 PM" for the new matters' first calls,
 // in the firm's time zone. Throws text::ZoneError for an unusable zone or start.
@@ -76,29 +105,51 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
 
 // A success answer read before the workspace is taken: each intake read strictly, with its
 // numbering year, and analysed (the long part of a pull) unless `held` says the workspace holds
-// it already or the answer listed it before; the cursor to advance to; or the failure to show.
+// it already or the answer listed it before; the cursor to advance to (the answer's `now`, an
+// opaque text of the service's, stored as it is); whether the line has more after it; or the
+// failure to show.
 struct InboxAnswer {
   struct Call {
     Intake intake;
     int year = 0;
     std::optional<analysis::CallReading> reading;  // none for an intake that is not built
+    std::optional<std::string> setAside;           // why it could not be analysed
   };
   std::vector<Call> calls;
   Json nextCursor;
+  bool more = false;
   std::optional<PullResult> failure;
 };
 InboxAnswer readInbox(const Firm& firm, const std::string& body, const std::string& localZone,
                       const std::function<bool(const std::string&)>& held);
 
 // Takes a read answer into the store, in one write transaction: builds each intake that no
-// stored matter holds against the matters as stored at that moment, stores the new ones and
-// advances the cursor. The new matters are built at the instant `now`. An answer that could not
-// be read stores nothing and keeps the cursor.
+// stored matter holds against the matters as stored at that moment, stores the new ones, keeps
+// aside those that cannot be built and advances the cursor. Should the store refuse one of
+// them, each call is then stored in a write of its own, those it refuses kept aside, and the
+// cursor advanced last: a pull stopped on the way has stored nothing twice and passed over
+// nothing. The new matters are built at the instant `now`. An answer that could not be read
+// stores nothing and keeps the cursor.
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer,
                       const std::string& now);
 // readInbox, then applyInbox, for a caller that holds the store throughout.
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body,
                       const std::string& now, const std::string& localZone);
+
+// What the page loop asks of the workspace, each a step of its own, so that the service is waited
+// for while nothing of the workspace is held: the cursor, whether an intake is held, and the
+// taking of one read answer (applyInbox).
+struct PullSteps {
+  std::function<std::string()> cursor;
+  std::function<bool(const std::string&)> held;
+  std::function<PullResult(InboxAnswer)> apply;
+};
+// Asks from the stored cursor, reads and applies the answer, and asks again while the line says
+// more wait and the cursor moves (at most kMostPullPages answers). The result holds every page's
+// matters and calls kept aside, the message over all of them, and the failure that stopped it,
+// if any (the pages before it stay stored).
+PullResult pullPages(const Firm& firm, const PullOptions& options, std::int64_t nowMs,
+                     const std::string& localZone, const PullSteps& steps);
 
 // Pulls for the workspace with its profile: the steps above, both at `nowMs`, the calls numbered
 // by their years in `localZone`.

@@ -33,11 +33,13 @@ inline Json intakeJson(
   return toJson(in);
 }
 
-inline Json answer(const std::vector<Json>& intakes, const std::optional<std::string>& now) {
+inline Json answer(const std::vector<Json>& intakes, const std::optional<std::string>& now,
+                   bool more = false) {
   Json j = Json::object();
   j["intakes"] = Json::array();
   for (const Json& in : intakes) j["intakes"].push_back(Json{{"intake", in}});
   if (now) j["now"] = *now;
+  if (more) j["more"] = true;
   return j;
 }
 
@@ -53,6 +55,14 @@ class ScriptedLine {
       headerDumps_.push_back(headers);
       signatures_.push_back(req.get_header_value("X-Ordovan-Signature"));
       if (hang_) released_.wait(lock, [this] { return !hang_; });
+      if (turns_.size() > 1) {
+        status_ = turns_.front().first;
+        body_ = std::move(turns_.front().second);
+        turns_.erase(turns_.begin());
+      } else if (turns_.size() == 1) {
+        status_ = turns_.front().first;
+        body_ = turns_.front().second;
+      }
       res.status = status_;
       res.set_content(body_, "application/json");
     });
@@ -73,6 +83,11 @@ class ScriptedLine {
     body_ = std::move(body);
   }
   void reply(const Json& body) { reply(200, dumpJson(body)); }
+  // Answers the next requests with these in turn, the last one for every request after it.
+  void replyInTurn(std::vector<std::pair<int, std::string>> answers) {
+    const std::lock_guard lock(mutex_);
+    turns_ = std::move(answers);
+  }
   void hang() {
     const std::lock_guard lock(mutex_);
     hang_ = true;
@@ -108,6 +123,7 @@ class ScriptedLine {
   bool hang_ = false;
   int status_ = 200;
   std::string body_ = "{}";
+  std::vector<std::pair<int, std::string>> turns_;
   std::vector<std::string> targets_;
   std::vector<std::string> signatures_;
   std::vector<std::string> headerDumps_;
