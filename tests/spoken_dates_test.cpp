@@ -127,7 +127,7 @@ TEST(SpokenDates, RelativeWordsAndCounts) {
       {"in a week", "2026-03-11"},
       {"in couple of weeks", "2026-03-18"},
       {"in a few days", nullptr},
-      {"in eleven days", nullptr},
+      {"in eleven days", "2026-03-15"},  // counts in words now reach ninety-nine
       {"99999999999999999999999 days ago", nullptr},
       {"in 999999999 weeks", nullptr},
   });
