@@ -782,12 +782,12 @@ const std::vector<Form>& forms() {
        true, false, kDigit, 0},
 
       // Phrases that name no single day, matched only so that no shorter form reads a day inside
-      // them: "a few days ago", "two or three weeks ago", "2-3 days ago", "three weeks and two
+      // them: "a few days ago", "two or three weeks ago", "2-3 days ago", "1 1/2 weeks ago", "three weeks and two
       // days ago", "a hundred and two days ago", "two years ago this month", "in a week or two",
       // "every Monday", "Monday through Friday", "the following Tuesday".
       {{"spokenDates.vagueAgo",
-        "\\b(?:a\\s+few|several|\\d+\\s*[-\u2013]\\s*\\d+|" ORDOVAN_NUMBER "\\s+(?:or|to)\\s+" ORDOVAN_NUMBER
-        "|(?:hundred|thousand)(?:\\s+and)?\\s+" ORDOVAN_NUMBER ")\\s+" ORDOVAN_UNIT "\\s+ago\\b",
+        "\\b(?:a\\s+few|several|\\d+\\s*[-\u2013]\\s*\\d+|(?:\\d+\\s+)?\\d+\\/\\d+|" ORDOVAN_NUMBER
+        "\\s+(?:or|to)\\s+" ORDOVAN_NUMBER "|(?:hundred|thousand)(?:\\s+and)?\\s+" ORDOVAN_NUMBER ")\\s+" ORDOVAN_UNIT "\\s+ago\\b",
         "gi"},
        [](const Match&, const Reference&) { return none(); },
        true, false, kAgo, 0},
