@@ -18,12 +18,12 @@ using ordovan::analysis::extractFacts;
 constexpr const char* kNewYork = "America/New_York";
 
 // Questions, each with the kind of date it brings about.
-constexpr const char* kWhen = "When did it happen?";               // incident: looks back
-constexpr const char* kCourt = "When is your court date?";         // court: looks ahead
-constexpr const char* kHearing = "When is the hearing?";           // court: looks ahead
+constexpr const char* kWhen = "When did it happen?";                      // incident: looks back
+constexpr const char* kCourt = "When is your court date?";                // court: looks ahead
+constexpr const char* kHearing = "When is the hearing?";                  // court: looks ahead
 constexpr const char* kServed = "When were you served with the papers?";  // service: back
-constexpr const char* kArrest = "When were you arrested?";         // arrest: back
-constexpr const char* kElse = "Is there anything else?";           // no kind: the words decide
+constexpr const char* kArrest = "When were you arrested?";                // arrest: back
+constexpr const char* kElse = "Is there anything else?";  // no kind: the words decide
 
 // Monday, March 9, 2026, 11:00 AM in New York.
 constexpr const char* kMonday = "2026-03-09T15:00:00Z";
@@ -46,8 +46,8 @@ void expectCases(const std::vector<Case>& cases) {
     const auto r = extractFacts(lines, c.start, c.zone);
     const std::string where = std::string(c.phrase) + " / " + c.question + " / " + c.start;
     if (c.day == nullptr) {
-      EXPECT_TRUE(r.dates.empty()) << where << " gave " << r.dates[0].date << " ("
-                                   << r.dates[0].spoken << ")";
+      EXPECT_TRUE(r.dates.empty())
+          << where << " gave " << r.dates[0].date << " (" << r.dates[0].spoken << ")";
       continue;
     }
     ASSERT_EQ(r.dates.size(), 1u) << where;
@@ -180,15 +180,15 @@ TEST(SpokenDateTable, HolidaysByName) {
 // Memorial Day, Labor Day, Columbus Day and Thanksgiving fall on their weekday every year.)
 TEST(SpokenDateTable, AHolidayOnAWeekendIsItsOwnDayNotTheObservedOne) {
   expectCases({
-      {"on New Year's Day", kWhen, "2028-01-10T15:00:00Z", kNewYork, "2028-01-01"},  // Saturday
-      {"New Year's Day", kWhen, "2023-01-09T15:00:00Z", kNewYork, "2023-01-01"},     // Sunday
-      {"on New Year's Eve", kWhen, "2029-01-08T15:00:00Z", kNewYork, "2028-12-31"},  // Sunday
-      {"on Juneteenth", kWhen, "2027-06-25T15:00:00Z", kNewYork, "2027-06-19"},      // Saturday
+      {"on New Year's Day", kWhen, "2028-01-10T15:00:00Z", kNewYork, "2028-01-01"},      // Saturday
+      {"New Year's Day", kWhen, "2023-01-09T15:00:00Z", kNewYork, "2023-01-01"},         // Sunday
+      {"on New Year's Eve", kWhen, "2029-01-08T15:00:00Z", kNewYork, "2028-12-31"},      // Sunday
+      {"on Juneteenth", kWhen, "2027-06-25T15:00:00Z", kNewYork, "2027-06-19"},          // Saturday
       {"on the Fourth of July", kWhen, "2026-07-10T15:00:00Z", kNewYork, "2026-07-04"},  // Sat.
-      {"Independence Day", kWhen, "2027-07-10T15:00:00Z", kNewYork, "2027-07-04"},   // Sunday
-      {"Veterans Day", kWhen, "2028-11-20T15:00:00Z", kNewYork, "2028-11-11"},       // Saturday
-      {"Christmas Eve", kWhen, "2029-01-05T15:00:00Z", kNewYork, "2028-12-24"},      // Sunday
-      {"on Christmas", kWhen, "2028-01-03T15:00:00Z", kNewYork, "2027-12-25"},       // Saturday
+      {"Independence Day", kWhen, "2027-07-10T15:00:00Z", kNewYork, "2027-07-04"},       // Sunday
+      {"Veterans Day", kWhen, "2028-11-20T15:00:00Z", kNewYork, "2028-11-11"},           // Saturday
+      {"Christmas Eve", kWhen, "2029-01-05T15:00:00Z", kNewYork, "2028-12-24"},          // Sunday
+      {"on Christmas", kWhen, "2028-01-03T15:00:00Z", kNewYork, "2027-12-25"},           // Saturday
       {"the day after Thanksgiving", kWhen, "2027-12-01T15:00:00Z", kNewYork, "2027-11-26"},
   });
 }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <unordered_map>
-#include <cstdint>
-#include <initializer_list>
 
 #include "text/calendar.hpp"
 #include "text/compiled_patterns.hpp"
@@ -62,10 +62,10 @@ const std::map<std::string, int, std::less<>>& countTable() {
 // to a unit by a hyphen or a space ("twenty-one", "forty five").
 const std::map<std::string, int, std::less<>>& numberTable() {
   static const std::map<std::string, int, std::less<>> t = {
-      {"zero", 0},     {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15},  {"sixteen", 16},
+      {"zero", 0},       {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16},
       {"seventeen", 17}, {"eighteen", 18}, {"nineteen", 19}, {"twenty", 20},  {"thirty", 30},
-      {"forty", 40},   {"fourty", 40},   {"fifty", 50},    {"sixty", 60},    {"seventy", 70},
-      {"eighty", 80},  {"ninety", 90}};
+      {"forty", 40},     {"fourty", 40},   {"fifty", 50},    {"sixty", 60},   {"seventy", 70},
+      {"eighty", 80},    {"ninety", 90}};
   return t;
 }
 
@@ -170,8 +170,12 @@ struct Reading {
   std::optional<std::string> unknown, past, future;
 };
 
-Reading fixed(std::optional<std::string> day) { return {day, day, day}; }
-Reading none() { return {}; }
+Reading fixed(std::optional<std::string> day) {
+  return {day, day, day};
+}
+Reading none() {
+  return {};
+}
 
 // A date given by month and day: a written year under 100 is this century's; an unwritten one is
 // the call's year unless that puts the day more than 45 days ahead, when it is last year's.
@@ -200,10 +204,10 @@ std::string weekdayAfter(const Reference& ref, int w) {
 
 // Which occurrence of a yearly day a phrase names, when no year was said.
 enum class Occurrence {
-  byDirection,   // the last on or before the call (past), the next on or after it (future)
-  before,        // "last Christmas": strictly before the call, whatever the direction
-  after,         // "next Christmas": strictly after it
-  thisYear,      // "this Christmas": the call's year
+  byDirection,  // the last on or before the call (past), the next on or after it (future)
+  before,       // "last Christmas": strictly before the call, whatever the direction
+  after,        // "next Christmas": strictly after it
+  thisYear,     // "this Christmas": the call's year
 };
 
 // A day that comes once a year, given as the day of each year ("" when a year lacks it). With no
@@ -215,7 +219,8 @@ std::optional<std::string> realOrNone(const std::string& d) {
   return d;
 }
 
-Reading yearly(const Reference& ref, const YearDay& dayIn, Occurrence occ = Occurrence::byDirection) {
+Reading yearly(const Reference& ref, const YearDay& dayIn,
+               Occurrence occ = Occurrence::byDirection) {
   if (ref.saidYear) return fixed(realOrNone(dayIn(*ref.saidYear)));
   if (occ == Occurrence::thisYear) return fixed(realOrNone(dayIn(ref.year)));
   // 29 February comes back within eight years.
@@ -243,8 +248,8 @@ Reading yearly(const Reference& ref, const YearDay& dayIn, Occurrence occ = Occu
   Reading r;
   const std::string thisYears = dayIn(ref.year);
   if (!thisYears.empty()) {
-    r.unknown = realOrNone(text::daysBetween(ref.date, thisYears) > 45 ? dayIn(ref.year - 1)
-                                                                        : thisYears);
+    r.unknown =
+        realOrNone(text::daysBetween(ref.date, thisYears) > 45 ? dayIn(ref.year - 1) : thisYears);
   }
   r.past = latest(false);
   r.future = earliest(false);
@@ -288,7 +293,8 @@ std::optional<std::pair<long long, int>> relativeMonth(const Reference& ref, std
 // Counts larger than this cannot name a day on any calendar a caller means.
 constexpr long long kMaxCountDays = 3'650'000;  // about ten thousand years
 
-std::optional<std::string> countBack(const Reference& ref, long long n, const std::string& unitSaid) {
+std::optional<std::string> countBack(const Reference& ref, long long n,
+                                     const std::string& unitSaid) {
   const std::string unit = text::toLower(unitSaid);
   if (unit == "year") {
     if (n > kMaxCountDays / 365) return std::nullopt;
@@ -312,7 +318,7 @@ std::optional<std::string> countAhead(const Reference& ref, long long n, const s
 #define ORDOVAN_MONTH                                                                        \
   "(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sept?(?:" \
   "ember)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)"
-#define ORDOVAN_ORDINAL_WORD                                                                    \
+#define ORDOVAN_ORDINAL_WORD                                                                     \
   "(?:(?:twenty|thirty)(?:-|\\s+)(?:first|second|third|fourth|fifth|sixth|seventh|eighth|ninth)" \
   "|first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth|eleventh|twelfth|"          \
   "thirteenth|fourteenth|fifteenth|sixteenth|seventeenth|eighteenth|nineteenth|twentieth|"       \
@@ -338,8 +344,8 @@ constexpr HolidayWords kHolidayWords[] = {
     {"(?:dr\\.?\\s+)?martin\\s+luther\\s+king(?:,?\\s+jr\\.?)?(?:" ORDOVAN_APOSTROPHE
      "?s)?\\s+day|mlk\\s+day",
      "mlk-day"},
-    {"president(?:s" ORDOVAN_APOSTROPHE "?|" ORDOVAN_APOSTROPHE "s)?\\s+day|washington" ORDOVAN_APOSTROPHE
-     "?s\\s+birthday",
+    {"president(?:s" ORDOVAN_APOSTROPHE "?|" ORDOVAN_APOSTROPHE
+     "s)?\\s+day|washington" ORDOVAN_APOSTROPHE "?s\\s+birthday",
      "presidents-day"},
     {"memorial\\s+day", "memorial-day"},
     {"juneteenth", "juneteenth"},
@@ -363,14 +369,14 @@ std::string holidayAlternation() {
 
 // Sets of words some form cannot match without, one bit each.
 using Cues = std::uint32_t;
-constexpr Cues kMonth = 1U << 0;       // "march", "sept"
-constexpr Cues kDigit = 1U << 1;       // a word that begins with a digit
-constexpr Cues kSlash = 1U << 2;       // "/"
-constexpr Cues kDayWord = 1U << 3;     // "yesterday", "today", "tomorrow", "night"...
-constexpr Cues kWeekday = 1U << 4;     // "monday"
-constexpr Cues kAgo = 1U << 5;         // "ago"
-constexpr Cues kUnit = 1U << 6;        // "day", "weeks", "month"...
-constexpr Cues kIn = 1U << 7;          // "in"
+constexpr Cues kMonth = 1U << 0;        // "march", "sept"
+constexpr Cues kDigit = 1U << 1;        // a word that begins with a digit
+constexpr Cues kSlash = 1U << 2;        // "/"
+constexpr Cues kDayWord = 1U << 3;      // "yesterday", "today", "tomorrow", "night"...
+constexpr Cues kWeekday = 1U << 4;      // "monday"
+constexpr Cues kAgo = 1U << 5;          // "ago"
+constexpr Cues kUnit = 1U << 6;         // "day", "weeks", "month"...
+constexpr Cues kIn = 1U << 7;           // "in"
 constexpr Cues kOrdinalWord = 1U << 8;  // "first", "twentieth", "twenty"...
 constexpr Cues kHolidayWord = 1U << 9;  // "christmas", "labor", "year"...
 
@@ -380,24 +386,25 @@ const std::unordered_map<std::string_view, Cues>& cueWords() {
     auto add = [&](Cues c, std::initializer_list<std::string_view> words) {
       for (std::string_view w : words) m[w] |= c;
     };
-    add(kMonth, {"jan", "january", "feb", "february", "mar", "march", "apr", "april", "may",
-                 "jun", "june", "jul", "july", "aug", "august", "sep", "sept", "september", "oct",
-                 "october", "nov", "november", "dec", "december"});
-    add(kDayWord, {"yesterday", "today", "tonight", "tomorrow", "night", "morning", "evening",
-                   "afternoon"});
+    add(kMonth, {"jan", "january", "feb", "february", "mar", "march",   "apr", "april", "may",
+                 "jun", "june",    "jul", "july",     "aug", "august",  "sep", "sept",  "september",
+                 "oct", "october", "nov", "november", "dec", "december"});
+    add(kDayWord,
+        {"yesterday", "today", "tonight", "tomorrow", "night", "morning", "evening", "afternoon"});
     add(kWeekday, {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"});
     add(kAgo, {"ago"});
     add(kUnit, {"day", "days", "week", "weeks", "month", "months", "year", "years"});
     add(kIn, {"in"});
-    add(kOrdinalWord, {"first",      "second",     "third",       "fourth",     "fifth",
-                       "sixth",      "seventh",    "eighth",      "ninth",      "tenth",
-                       "eleventh",   "twelfth",    "thirteenth",  "fourteenth", "fifteenth",
-                       "sixteenth",  "seventeenth", "eighteenth", "nineteenth", "twentieth",
-                       "thirtieth",  "twenty",     "thirty"});
-    add(kHolidayWord, {"year", "years", "king", "mlk", "president", "presidents", "washington",
-                       "memorial", "juneteenth", "july", "independence", "labor", "labour",
-                       "columbus", "indigenous", "veteran", "veterans", "friday", "thanksgiving",
-                       "christmas", "xmas"});
+    add(kOrdinalWord,
+        {"first",      "second",     "third",     "fourth",    "fifth",       "sixth",
+         "seventh",    "eighth",     "ninth",     "tenth",     "eleventh",    "twelfth",
+         "thirteenth", "fourteenth", "fifteenth", "sixteenth", "seventeenth", "eighteenth",
+         "nineteenth", "twentieth",  "thirtieth", "twenty",    "thirty"});
+    add(kHolidayWord,
+        {"year",         "years",     "king",       "mlk",     "president",    "presidents",
+         "washington",   "memorial",  "juneteenth", "july",    "independence", "labor",
+         "labour",       "columbus",  "indigenous", "veteran", "veterans",     "friday",
+         "thanksgiving", "christmas", "xmas"});
     return m;
   }();
   return t;
@@ -483,7 +490,10 @@ const std::vector<Form>& forms() {
          if (!month || !day || *day < 1 || *day > 31) return none();
          return fixed(resolveYear(ref, *month, *day, m.group(3)));
        },
-       false, true, kMonth, 0},
+       false,
+       true,
+       kMonth,
+       0},
       // 2. Day of month.
       {{"spokenDates.dayOfMonth",
         "\\bthe\\s+(\\d{1,2})(?:st|nd|rd|th)\\s+of\\s+([a-z]+)(?:,?\\s+(\\d{4}))?", "gi"},
@@ -493,17 +503,22 @@ const std::vector<Form>& forms() {
          if (!month || day < 1 || day > 31) return none();
          return fixed(resolveYear(ref, *month, static_cast<int>(day), m.group(3)));
        },
-       false, true, kDigit, kMonth},
+       false,
+       true,
+       kDigit,
+       kMonth},
       // 3. Numeric, month first.
       {{"spokenDates.numeric", "\\b(\\d{1,2})\\/(\\d{1,2})(?:\\/(\\d{2,4}))?\\b", "g"},
        [](const Match& m, const Reference& ref) {
          const long long month = digits(m.group(1)).value_or(0);
          const long long day = digits(m.group(2)).value_or(0);
          if (month < 1 || month > 12 || day < 1 || day > 31) return none();
-         return fixed(resolveYear(ref, static_cast<int>(month), static_cast<int>(day),
-                                  m.group(3)));
+         return fixed(resolveYear(ref, static_cast<int>(month), static_cast<int>(day), m.group(3)));
        },
-       false, true, kSlash, 0},
+       false,
+       true,
+       kSlash,
+       0},
       // 4. Relative day words.
       {{"spokenDates.relativeDay",
         "\\b(yesterday|today|tonight|last night|this morning|this evening|earlier tonight)\\b",
@@ -513,7 +528,10 @@ const std::vector<Form>& forms() {
          const bool before = w == "yesterday" || w == "last night";
          return fixed(text::addDays(ref.date, before ? -1 : 0));
        },
-       false, false, kDayWord, 0},
+       false,
+       false,
+       kDayWord,
+       0},
       // 5. Qualified weekday. "on Friday" looks the way of its date's kind (a hearing "on Friday"
       // is the coming one) and back when no kind gives a way.
       {{"spokenDates.qualifiedWeekday",
@@ -525,10 +543,14 @@ const std::vector<Form>& forms() {
          if (w < 0) return none();
          const std::string q = text::toLower(m.group(1));
          if (q == "this") return fixed(weekdayAfter(ref, w));
-         if (q == "on") return Reading{weekdayBefore(ref, w), weekdayBefore(ref, w), weekdayAfter(ref, w)};
+         if (q == "on")
+           return Reading{weekdayBefore(ref, w), weekdayBefore(ref, w), weekdayAfter(ref, w)};
          return fixed(weekdayBefore(ref, w));
        },
-       false, false, kWeekday, 0},
+       false,
+       false,
+       kWeekday,
+       0},
       // 6. Next weekday.
       {{"spokenDates.nextWeekday",
         "\\bnext\\s+(sunday|monday|tuesday|wednesday|thursday|friday|saturday)\\b", "gi"},
@@ -537,7 +559,10 @@ const std::vector<Form>& forms() {
          if (w < 0) return none();
          return fixed(weekdayAfter(ref, w));
        },
-       false, false, kWeekday, 0},
+       false,
+       false,
+       kWeekday,
+       0},
       // 7. Time ago.
       {{"spokenDates.timeAgo",
         "\\b(\\d+|a|an|one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|couple(?: "
@@ -549,7 +574,10 @@ const std::vector<Form>& forms() {
          if (!n) return none();
          return fixed(countBack(ref, *n, m.group(2)));
        },
-       false, false, kAgo, 0},
+       false,
+       false,
+       kAgo,
+       0},
       // 8. Time ahead.
       {{"spokenDates.timeAhead",
         "\\bin\\s+(\\d+|a|one|two|three|four|five|six|seven|eight|nine|ten|couple(?: "
@@ -560,7 +588,10 @@ const std::vector<Form>& forms() {
          if (!n) return none();
          return fixed(countAhead(ref, *n, m.group(2)));
        },
-       false, false, kIn, kUnit},
+       false,
+       false,
+       kIn,
+       kUnit},
 
       // The forms callers use beyond those eight. Each claims the whole phrase it matches.
 
@@ -569,11 +600,13 @@ const std::vector<Form>& forms() {
        [](const Match& m, const Reference& ref) {
          return fixed(text::addDays(ref.date, text::toLower(m.group(1)) == "tomorrow" ? 1 : 0));
        },
-       true, false, kDayWord, 0},
+       true,
+       false,
+       kDayWord,
+       0},
       // "the day before yesterday", "the day after tomorrow", "the night before last".
       {{"spokenDates.dayBeside",
-        "\\b(?:the\\s+)?(day|night)\\s+(before|after)\\s+(yesterday|today|tomorrow|last)\\b",
-        "gi"},
+        "\\b(?:the\\s+)?(day|night)\\s+(before|after)\\s+(yesterday|today|tomorrow|last)\\b", "gi"},
        [](const Match& m, const Reference& ref) {
          const std::string base = text::toLower(m.group(3));
          const bool before = text::toLower(m.group(2)) == "before";
@@ -581,11 +614,15 @@ const std::vector<Form>& forms() {
          const int from = base == "yesterday" ? -1 : base == "tomorrow" ? 1 : 0;
          return fixed(text::addDays(ref.date, from + (before ? -1 : 1)));
        },
-       true, false, kDayWord, 0},
+       true,
+       false,
+       kDayWord,
+       0},
       // "a week ago Friday", "two weeks from Monday", "a week from today", "ten days from
       // tomorrow": the weekday the way of ago or from, then the count.
       {{"spokenDates.countFromDay",
-        "\\b(" ORDOVAN_NUMBER ")\\s+(day|week)s?\\s+(ago|from)\\s+(?:(?:this|next|last|on)\\s+)?(" ORDOVAN_WEEKDAY
+        "\\b(" ORDOVAN_NUMBER
+        ")\\s+(day|week)s?\\s+(ago|from)\\s+(?:(?:this|next|last|on)\\s+)?(" ORDOVAN_WEEKDAY
         "|today|tomorrow|yesterday)\\b",
         "gi"},
        [](const Match& m, const Reference& ref) {
@@ -607,28 +644,40 @@ const std::vector<Form>& forms() {
          const long long per = text::toLower(m.group(2)) == "week" ? 7 : 1;
          return fixed(text::addDays(from, (ago ? -*n : *n) * per));
        },
-       true, false, kDayWord | kWeekday, kUnit},
+       true,
+       false,
+       kDayWord | kWeekday,
+       kUnit},
       // "this coming Friday".
       {{"spokenDates.comingWeekday", "\\b(?:this\\s+)?coming\\s+(" ORDOVAN_WEEKDAY ")\\b", "gi"},
        [](const Match& m, const Reference& ref) {
          const int w = weekdayIndex(m.group(1));
          return w < 0 ? none() : fixed(weekdayAfter(ref, w));
        },
-       true, false, kWeekday, 0},
+       true,
+       false,
+       kWeekday,
+       0},
       // "last week Tuesday", "next week on Monday".
       {{"spokenDates.weekThenWeekday",
         "\\b(last|this|next)\\s+week\\s+(?:on\\s+)?(" ORDOVAN_WEEKDAY ")\\b", "gi"},
        [](const Match& m, const Reference& ref) {
          return weekRelative(ref, text::toLower(m.group(1)), weekdayIndex(m.group(2)));
        },
-       true, false, kWeekday, 0},
+       true,
+       false,
+       kWeekday,
+       0},
       // "Tuesday of last week", "on Monday next week".
       {{"spokenDates.weekdayThenWeek",
         "\\b(?:on\\s+)?(" ORDOVAN_WEEKDAY ")\\s+(?:of\\s+)?(last|this|next)\\s+week\\b", "gi"},
        [](const Match& m, const Reference& ref) {
          return weekRelative(ref, text::toLower(m.group(2)), weekdayIndex(m.group(1)));
        },
-       true, false, kWeekday, 0},
+       true,
+       false,
+       kWeekday,
+       0},
       // "the Monday before last", "Friday after next".
       {{"spokenDates.weekdayBeyond",
         "\\b(?:the\\s+)?(" ORDOVAN_WEEKDAY ")\\s+(before\\s+last|after\\s+next)\\b", "gi"},
@@ -639,11 +688,15 @@ const std::vector<Form>& forms() {
          return fixed(back ? text::addDays(weekdayBefore(ref, w), -7)
                            : text::addDays(weekdayAfter(ref, w), 7));
        },
-       true, false, kWeekday, 0},
+       true,
+       false,
+       kWeekday,
+       0},
       // "the second Tuesday of June", "the last Friday in May", "the first Monday of next month".
       {{"spokenDates.weekdayOfMonth",
-        "\\b(?:the\\s+)?(first|second|third|fourth|fifth|last|1st|2nd|3rd|4th|5th)\\s+(" ORDOVAN_WEEKDAY
-        ")\\s+(?:of|in)\\s+(?:(" ORDOVAN_MONTH ")\\b|(this|last|next|the)\\s+month\\b)",
+        "\\b(?:the\\s+)?(first|second|third|fourth|fifth|last|1st|2nd|3rd|4th|5th)\\s+"
+        "(" ORDOVAN_WEEKDAY ")\\s+(?:of|in)\\s+(?:(" ORDOVAN_MONTH
+        ")\\b|(this|last|next|the)\\s+month\\b)",
         "gi"},
        [](const Match& m, const Reference& ref) {
          const std::string nthSaid = text::toLower(m.group(1));
@@ -653,7 +706,8 @@ const std::vector<Form>& forms() {
          if (!m.group(3).empty()) {
            const auto month = lookup(monthTable(), m.group(3));
            if (!month) return none();
-           return yearly(ref, [&](long long y) { return text::nthWeekdayOfMonth(y, *month, w, nth); });
+           return yearly(ref,
+                         [&](long long y) { return text::nthWeekdayOfMonth(y, *month, w, nth); });
          }
          const auto ym = relativeMonth(ref, text::toLower(m.group(4)));
          const MonthDay dayIn = [&](long long y, int mo) {
@@ -662,7 +716,10 @@ const std::vector<Form>& forms() {
          if (ym) return fixed(realOrNone(dayIn(ym->first, ym->second)));
          return monthly(ref, dayIn);
        },
-       true, true, kWeekday, 0},
+       true,
+       true,
+       kWeekday,
+       0},
       // "Tuesday the 15th": the 15th that falls on a Tuesday, the way of the date's kind.
       {{"spokenDates.weekdayAndDay",
         "\\b(?:on\\s+)?(" ORDOVAN_WEEKDAY "),?\\s+the\\s+(" ORDOVAN_ORDINAL ")\\b", "gi"},
@@ -675,7 +732,10 @@ const std::vector<Form>& forms() {
            return text::isRealDate(d) && text::weekdayOf(d) == w ? d : std::string();
          });
        },
-       true, false, kWeekday, 0},
+       true,
+       false,
+       kWeekday,
+       0},
       // "the first of March", "fifteenth of June".
       {{"spokenDates.ordinalOfMonth",
         "\\b(?:the\\s+)?(" ORDOVAN_ORDINAL ")\\s+of\\s+(" ORDOVAN_MONTH ")\\b", "gi"},
@@ -685,7 +745,10 @@ const std::vector<Form>& forms() {
          if (!day || !month || *day < 1 || *day > 31) return none();
          return yearly(ref, [&](long long y) { return text::makeDate(y, *month, *day); });
        },
-       true, true, kMonth, 0},
+       true,
+       true,
+       kMonth,
+       0},
       // "March the first", "June the 15th".
       {{"spokenDates.monthTheDay",
         "\\b(" ORDOVAN_MONTH ")\\.?\\s+the\\s+(" ORDOVAN_ORDINAL "|\\d{1,2})\\b", "gi"},
@@ -695,7 +758,10 @@ const std::vector<Form>& forms() {
          if (!day || !month || *day < 1 || *day > 31) return none();
          return yearly(ref, [&](long long y) { return text::makeDate(y, *month, *day); });
        },
-       true, true, kMonth, 0},
+       true,
+       true,
+       kMonth,
+       0},
       // "the first of the month", "the 15th of next month".
       {{"spokenDates.dayOfRelativeMonth",
         "\\b(?:the\\s+)?(" ORDOVAN_ORDINAL ")\\s+of\\s+(the|this|last|next)\\s+month\\b", "gi"},
@@ -707,7 +773,10 @@ const std::vector<Form>& forms() {
            return fixed(realOrNone(dayIn(ym->first, ym->second)));
          return monthly(ref, dayIn);
        },
-       true, false, kUnit, 0},
+       true,
+       false,
+       kUnit,
+       0},
       // "on the 15th", "the third": a day of the month alone, when no word follows that would
       // make it something else ("the third car", "the 15th floor", "the 15th or 16th").
       {{"spokenDates.dayAlone",
@@ -720,7 +789,10 @@ const std::vector<Form>& forms() {
          if (!day || *day < 1 || *day > 31) return none();
          return monthly(ref, [&](long long y, int mo) { return text::makeDate(y, mo, *day); });
        },
-       true, false, kDigit | kOrdinalWord, 0},
+       true,
+       false,
+       kDigit | kOrdinalWord,
+       0},
       // Holidays by name, with "last", "this past", "next", "this", "the day before/after"; one
       // said with "before", "around", "over"... or as a "weekend", "week" or "season" names no
       // day.
@@ -740,10 +812,10 @@ const std::vector<Form>& forms() {
          const std::string beside = text::toLower(m.group(1));
          const int shift = beside.empty() ? 0 : beside.find("before") != std::string::npos ? -1 : 1;
          const std::string q = text::toLower(m.group(3));
-         const Occurrence occ = q.empty()      ? Occurrence::byDirection
-                                : q == "next"  ? Occurrence::after
-                                : q == "this"  ? Occurrence::thisYear
-                                               : Occurrence::before;
+         const Occurrence occ = q.empty()     ? Occurrence::byDirection
+                                : q == "next" ? Occurrence::after
+                                : q == "this" ? Occurrence::thisYear
+                                              : Occurrence::before;
          return yearly(
              ref,
              [h, shift](long long y) {
@@ -752,7 +824,10 @@ const std::vector<Form>& forms() {
              },
              occ);
        },
-       true, true, kHolidayWord, 0},
+       true,
+       true,
+       kHolidayWord,
+       0},
       // "thirty-one days ago", "forty five weeks ago": counts in words up to ninety-nine.
       {{"spokenDates.numberAgo", "\\b(" ORDOVAN_NUMBER ")\\s+(day|week|month|year)s?\\s+ago\\b",
         "gi"},
@@ -761,7 +836,10 @@ const std::vector<Form>& forms() {
          if (!n) return none();
          return fixed(countBack(ref, *n, m.group(2)));
        },
-       true, false, kAgo, 0},
+       true,
+       false,
+       kAgo,
+       0},
       // "in twenty-one days", "in eleven weeks".
       {{"spokenDates.numberAhead", "\\bin\\s+(" ORDOVAN_NUMBER ")\\s+(day|week)s?\\b", "gi"},
        [](const Match& m, const Reference& ref) {
@@ -769,7 +847,10 @@ const std::vector<Form>& forms() {
          if (!n) return none();
          return fixed(countAhead(ref, *n, m.group(2)));
        },
-       true, false, kIn, kUnit},
+       true,
+       false,
+       kIn,
+       kUnit},
       // "2024-03-05", "2024/3/5": year first.
       {{"spokenDates.yearFirst", "\\b(\\d{4})[-\\/](\\d{1,2})[-\\/](\\d{1,2})\\b", "g"},
        [](const Match& m, const Reference&) {
@@ -779,31 +860,46 @@ const std::vector<Form>& forms() {
          if (mo < 1 || mo > 12 || d < 1 || d > 31) return none();
          return fixed(text::makeDate(y, static_cast<int>(mo), static_cast<int>(d)));
        },
-       true, false, kDigit, 0},
+       true,
+       false,
+       kDigit,
+       0},
 
       // Phrases that name no single day, matched only so that no shorter form reads a day inside
-      // them: "a few days ago", "two or three weeks ago", "2-3 days ago", "1 1/2 weeks ago", "three weeks and two
+      // them: "a few days ago", "two or three weeks ago", "2-3 days ago", "1 1/2 weeks ago", "three
+      // weeks and two
       // days ago", "a hundred and two days ago", "two years ago this month", "in a week or two",
       // "every Monday", "Monday through Friday", "the following Tuesday".
       {{"spokenDates.vagueAgo",
         "\\b(?:a\\s+few|several|\\d+\\s*[-\u2013]\\s*\\d+|(?:\\d+\\s+)?\\d+\\/\\d+|" ORDOVAN_NUMBER
-        "\\s+(?:or|to)\\s+" ORDOVAN_NUMBER "|(?:hundred|thousand)(?:\\s+and)?\\s+" ORDOVAN_NUMBER ")\\s+" ORDOVAN_UNIT "\\s+ago\\b",
+        "\\s+(?:or|to)\\s+" ORDOVAN_NUMBER "|(?:hundred|thousand)(?:\\s+and)?\\s+" ORDOVAN_NUMBER
+        ")\\s+" ORDOVAN_UNIT "\\s+ago\\b",
         "gi"},
        [](const Match&, const Reference&) { return none(); },
-       true, false, kAgo, 0},
+       true,
+       false,
+       kAgo,
+       0},
       {{"spokenDates.compoundAgo",
         "\\b" ORDOVAN_NUMBER "\\s+" ORDOVAN_UNIT "\\s+(?:and\\s+(?:a\\s+half|" ORDOVAN_NUMBER
         "\\s+" ORDOVAN_UNIT ")\\s+ago|ago\\s+(?:this|last|next|in\\s+the)\\s+(?:week|month|year|"
         "spring|summer|fall|autumn|winter))\\b",
         "gi"},
        [](const Match&, const Reference&) { return none(); },
-       true, false, kAgo, 0},
+       true,
+       false,
+       kAgo,
+       0},
       {{"spokenDates.vagueAhead",
-        "\\bin\\s+(?:(?:a\\s+few|several|\\d+\\s*[-\u2013]\\s*\\d+|" ORDOVAN_NUMBER "\\s+(?:or|to)\\s+" ORDOVAN_NUMBER
-        ")\\s+(?:day|week)s?|" ORDOVAN_NUMBER "\\s+(?:day|week)s?\\s+or\\s+(?:two|so|more|less))\\b",
+        "\\bin\\s+(?:(?:a\\s+few|several|\\d+\\s*[-\u2013]\\s*\\d+|" ORDOVAN_NUMBER
+        "\\s+(?:or|to)\\s+" ORDOVAN_NUMBER ")\\s+(?:day|week)s?|" ORDOVAN_NUMBER
+        "\\s+(?:day|week)s?\\s+or\\s+(?:two|so|more|less))\\b",
         "gi"},
        [](const Match&, const Reference&) { return none(); },
-       true, false, kIn, kUnit},
+       true,
+       false,
+       kIn,
+       kUnit},
       {{"spokenDates.vagueWeekday",
         "\\b(?:(?:every|each|most|all|the\\s+following|the\\s+previous|the\\s+preceding|the\\s+"
         "same|that|the\\s+first|the\\s+second|the\\s+third|the\\s+fourth)\\s+" ORDOVAN_WEEKDAY
@@ -811,16 +907,22 @@ const std::vector<Form>& forms() {
         ")s?\\b",
         "gi"},
        [](const Match&, const Reference&) { return none(); },
-       true, false, kWeekday, 0},
+       true,
+       false,
+       kWeekday,
+       0},
 
       // A weekday alone ("it happened Tuesday"), the way of its date's kind; not when a date
       // follows that it only names the weekday of ("Tuesday, March 3rd", "Tuesday 3/3").
       {{"spokenDates.weekday",
-        "\\b(" ORDOVAN_WEEKDAY ")\\b(?!,?\\s+(?:the\\s+)?(?:\\d|" ORDOVAN_MONTH "\\b|" ORDOVAN_ORDINAL_WORD
-        "\\b))",
+        "\\b(" ORDOVAN_WEEKDAY ")\\b(?!,?\\s+(?:the\\s+)?(?:\\d|" ORDOVAN_MONTH
+        "\\b|" ORDOVAN_ORDINAL_WORD "\\b))",
         "gi"},
        [](const Match& m, const Reference& ref) { return weekdayReading(m, 1, ref); },
-       true, false, kWeekday, 0},
+       true,
+       false,
+       kWeekday,
+       0},
   };
   return table;
 }
@@ -874,7 +976,9 @@ struct Found {
   Reading reading;
 };
 
-bool namesADay(const Reading& r) { return r.unknown || r.past || r.future; }
+bool namesADay(const Reading& r) {
+  return r.unknown || r.past || r.future;
+}
 
 void dropUnreal(std::optional<std::string>& d) {
   // A day its month lacks (February 30) is no date at all: rolling it over would put a deadline
@@ -906,9 +1010,43 @@ const std::vector<text::PatternSource>& spokenDatePatterns() {
   return patterns;
 }
 
+const std::vector<std::string>& spokenDateRegexCorpus() {
+  static const std::vector<std::string> corpus = {
+      "It happened Tuesday, the day before yesterday, or the day after tomorrow, the night "
+      "before last.",
+      "A week ago Friday; two weeks from today; ten days from tomorrow; a week from next Monday.",
+      "This coming Friday, last week Tuesday, Tuesday of last week, on Monday next week, the "
+      "Monday before last, Thursday after next.",
+      "The second Tuesday of June, the last Friday in May, the 1st Monday of next month, the "
+      "fifth Monday of February.",
+      "Tuesday the 15th, Friday, the thirteenth; the first of March, March the first, June the "
+      "15th, the 15th of next month, first of the month.",
+      "On the 15th. The third at night, the 15th floor, the 2nd, the twenty first and I, the "
+      "thirty-second.",
+      "New Year\u2019s Eve, New Years, New Year's Day, Dr. Martin Luther King, Jr. Day, MLK day, "
+      "Presidents\u2019 Day, President\u02bcs day, Washington's Birthday.",
+      "Memorial Day, Juneteenth, the Fourth of July, Independence Day, Labour Day, Columbus Day, "
+      "Indigenous Peoples' Day, Veterans\u2019 Day, Veteran's Day.",
+      "Black Friday, the day after Thanksgiving, Thanksgiving Day, Christmas Eve, Xmas eve, "
+      "Christmas Day, xmas; last Christmas, this past Thanksgiving, next Christmas.",
+      "Around Christmas, before Thanksgiving, over Labor Day weekend, Christmas 2024, Labor Day "
+      "of last year.",
+      "Twenty-one days ago, forty five weeks ago, ninety nine years ago, thirteen days ago, in "
+      "twenty one days, in eleven weeks.",
+      "A few days ago, two or three weeks ago, 2-3 days ago, 2\u20133 days ago, 1 1/2 weeks ago, "
+      "a hundred and two days ago.",
+      "Three weeks and two days ago, a year and a half ago, two years ago this month, in a week "
+      "or two, in two to three days.",
+      "Every Monday, Monday through Friday, Monday-Friday, Monday or Tuesday, the following "
+      "Monday, that Monday, Mondays.",
+      "2024-03-05, 2024/3/5, March 3rd of last year, March 5th last year, the 5th of March in "
+      "2024, tomorrow, this afternoon.",
+  };
+  return corpus;
+}
+
 std::vector<SpokenDateFind> findSpokenDates(std::string_view rawText,
-                                            std::string_view referenceDate,
-                                            int referenceWeekday) {
+                                            std::string_view referenceDate, int referenceWeekday) {
   const std::string repaired =
       text::isValidUtf8(rawText) ? std::string() : text::repairUtf8(rawText);
   const std::string_view subject = repaired.empty() ? rawText : std::string_view(repaired);

@@ -53,5 +53,8 @@ std::vector<SpokenDate> extractSpokenDates(std::string_view text, std::string_vi
 // The forms, in table order (an earlier form wins a tie between matches of equal length), and
 // the year tail read after a month-named date ("of last year", "in 2024").
 const std::vector<text::PatternSource>& spokenDatePatterns();
+// Phrases that reach the corners of these patterns, for the differential test against
+// ECMAScript.
+const std::vector<std::string>& spokenDateRegexCorpus();
 
 }  // namespace ordovan::analysis

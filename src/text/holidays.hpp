@@ -17,14 +17,14 @@ enum class HolidayRule {
 };
 
 struct Holiday {
-  std::string_view key;  // "thanksgiving"
+  std::string_view key;   // "thanksgiving"
   std::string_view name;  // "Thanksgiving Day"
   HolidayRule rule = HolidayRule::fixedDay;
   int month = 1;
-  int day = 1;       // fixedDay
-  int weekday = 0;   // 0 = Sunday … 6 = Saturday, for the weekday rules
-  int nth = 1;       // nthWeekday
-  int offset = 0;    // days added after the rule (the day after Thanksgiving: 1)
+  int day = 1;      // fixedDay
+  int weekday = 0;  // 0 = Sunday … 6 = Saturday, for the weekday rules
+  int nth = 1;      // nthWeekday
+  int offset = 0;   // days added after the rule (the day after Thanksgiving: 1)
 };
 
 // New Year's Day and Eve, Martin Luther King Day, Presidents' Day, Memorial Day, Juneteenth,
