@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "analysis/areas.hpp"
@@ -657,19 +658,34 @@ void Extractor::readDates(QuestionKey key, const std::string& question, const st
                           const Citation& cite) {
   CharCursor cursor(answer);
   std::optional<std::string> questionLower;
+  // The kind and way of each window read so far: an answer that says one phrase over and over
+  // gives the same windows again.
+  struct Read {
+    std::string_view kind;
+    DateDirection direction;
+  };
+  std::unordered_map<std::string, Read> reads;
   for (const SpokenDateFind& m : findSpokenDates(answer, call_.date, call_.dow)) {
     const std::size_t at = cursor.byteAt(m.index);
     const std::size_t from = backChars(answer, at, 50);
     const std::size_t to = forwardChars(answer, std::min(answer.size(), at + m.spoken.size()), 30);
     const std::string window = text::toLower(std::string_view(answer).substr(from, to - from));
-    const std::string_view kind = kindOfDate(window, key);
-    DateDirection direction = directionOfKind(kind);
     // Most phrases name their day whatever the way; the question is read only for one that does
     // not.
-    if (direction == DateDirection::unknown && (m.past != m.unknown || m.future != m.unknown)) {
-      if (!questionLower) questionLower = text::toLower(question);
-      direction = directionFromContext(*questionLower, window);
+    const bool needsWay = m.past != m.unknown || m.future != m.unknown;
+    std::string seen = window + (needsWay ? '\1' : '\0');
+    auto known = reads.find(seen);
+    if (known == reads.end()) {
+      const std::string_view kind = kindOfDate(window, key);
+      DateDirection direction = directionOfKind(kind);
+      if (direction == DateDirection::unknown && needsWay) {
+        if (!questionLower) questionLower = text::toLower(question);
+        direction = directionFromContext(*questionLower, window);
+      }
+      known = reads.emplace(std::move(seen), Read{kind, direction}).first;
     }
+    const std::string_view kind = known->second.kind;
+    const DateDirection direction = known->second.direction;
     const std::optional<std::string>& date = m.dateFor(direction);
     if (!date) continue;
     if (!dateKeys_.insert(*date + "|" + std::string(kind)).second) continue;

@@ -1061,6 +1061,7 @@ std::vector<SpokenDateFind> findSpokenDates(std::string_view rawText,
   std::vector<Found> found;
   const auto& regexes = compiled();
   const Cues cues = cuesOf(subject);
+  std::unordered_map<std::string, Reading> readings;
   for (std::size_t i = 0; i < regexes.size(); ++i) {
     const Form& form = forms()[i];
     if ((form.needs != 0 && (cues & form.needs) == 0) ||
@@ -1072,17 +1073,28 @@ std::vector<SpokenDateFind> findSpokenDates(std::string_view rawText,
       const bool yearWritten = i < 3 && !m.group(3).empty();
       std::optional<std::pair<long long, std::size_t>> said;
       if (form.yearly && !yearWritten) said = saidYearAfter(subject, f.byteEnd, ref);
+      // A reading depends on the form, the words and the said year only, so a phrase said again
+      // is not worked out again.
+      std::string key = std::to_string(i) + '|' + m.text;
       if (said) {
-        Reference withYear = ref;
-        withYear.saidYear = said->first;
-        f.reading = form.resolve(m, withYear);
+        key += '|' + std::to_string(said->first);
         f.byteEnd += said->second;
-      } else {
-        f.reading = form.resolve(m, ref);
       }
-      dropUnreal(f.reading.unknown);
-      dropUnreal(f.reading.past);
-      dropUnreal(f.reading.future);
+      if (const auto known = readings.find(key); known != readings.end()) {
+        f.reading = known->second;
+      } else {
+        if (said) {
+          Reference withYear = ref;
+          withYear.saidYear = said->first;
+          f.reading = form.resolve(m, withYear);
+        } else {
+          f.reading = form.resolve(m, ref);
+        }
+        dropUnreal(f.reading.unknown);
+        dropUnreal(f.reading.past);
+        dropUnreal(f.reading.future);
+        readings.emplace(std::move(key), f.reading);
+      }
       if (!form.claims && !namesADay(f.reading)) continue;
       found.push_back(std::move(f));
     }
