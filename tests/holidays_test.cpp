@@ -32,6 +32,17 @@ TEST(Holidays, EachRowGivesItsDayIn2026And2027) {
       {"christmas-eve", "2026-12-24", "2027-12-24"},
       {"christmas-day", "2026-12-25", "2027-12-25"},
       {"new-years-eve", "2026-12-31", "2027-12-31"},
+      {"valentines-day", "2026-02-14", "2027-02-14"},
+      {"st-patricks-day", "2026-03-17", "2027-03-17"},
+      {"mardi-gras", "2026-02-17", "2027-02-09"},
+      {"ash-wednesday", "2026-02-18", "2027-02-10"},
+      {"palm-sunday", "2026-03-29", "2027-03-21"},
+      {"good-friday", "2026-04-03", "2027-03-26"},
+      {"easter", "2026-04-05", "2027-03-28"},
+      {"easter-monday", "2026-04-06", "2027-03-29"},
+      {"mothers-day", "2026-05-10", "2027-05-09"},
+      {"fathers-day", "2026-06-21", "2027-06-20"},
+      {"halloween", "2026-10-31", "2027-10-31"},
   };
   ASSERT_EQ(ordovan::text::usHolidays().size(), rows.size());
   for (const Row& r : rows) {
@@ -40,7 +51,14 @@ TEST(Holidays, EachRowGivesItsDayIn2026And2027) {
     EXPECT_EQ(holidayDate(*h, 2026), r.in2026) << r.key;
     EXPECT_EQ(holidayDate(*h, 2027), r.in2027) << r.key;
   }
-  EXPECT_EQ(findHoliday("halloween"), nullptr);
+  EXPECT_EQ(findHoliday("groundhog-day"), nullptr);
+}
+
+TEST(Holidays, EasterAtTheEdgesOfItsRange) {
+  EXPECT_EQ(ordovan::text::easterSunday(2285), "2285-03-22");  // the earliest it can fall
+  EXPECT_EQ(ordovan::text::easterSunday(2038), "2038-04-25");  // the latest
+  EXPECT_EQ(ordovan::text::easterSunday(2024), "2024-03-31");
+  EXPECT_EQ(ordovan::text::easterSunday(2025), "2025-04-20");
 }
 
 TEST(Holidays, NthAndLastWeekdayOfAMonth) {

@@ -170,6 +170,13 @@ TEST(SpokenDateTable, HolidaysByName) {
       {"this past Thanksgiving", kWhen, kMonday, kNewYork, "2025-11-27"},
       {"Christmas 2023", kWhen, kMonday, kNewYork, "2023-12-25"},
       {"Labor Day of last year", kWhen, kMonday, kNewYork, "2025-09-01"},
+      {"Easter Sunday", kWhen, kMonday, kNewYork, "2025-04-20", "Easter Sunday"},
+      {"on Good Friday", kWhen, kMonday, kNewYork, "2025-04-18"},
+      {"Mother's Day", kWhen, kMonday, kNewYork, "2025-05-11"},
+      {"Halloween", kWhen, kMonday, kNewYork, "2025-10-31"},
+      {"Valentine\u2019s Day", kWhen, kMonday, kNewYork, "2026-02-14"},
+      {"St. Patrick's Day", kCourt, kMonday, kNewYork, "2026-03-17"},
+      {"Easter", kCourt, kMonday, kNewYork, "2026-04-05"},
       {"the Fourth of July", kCourt, "2026-06-01T15:00:00Z", kNewYork, "2026-07-04"},
       {"New Year's Day", kWhen, "2027-01-01T17:00:00Z", kNewYork, "2027-01-01"},  // the call's day
   });
@@ -303,6 +310,13 @@ TEST(SpokenDateTable, NeverADayFromPartOfALongerPhrase) {
       {"last Monday or Tuesday", kWhen, kMonday, kNewYork, nullptr},
       {"the following Monday", kWhen, kMonday, kNewYork, nullptr},
       {"around Christmas", kWhen, kMonday, kNewYork, nullptr},
+      {"the week of Christmas", kWhen, kMonday, kNewYork, nullptr},
+      {"the 4th of July weekend", kWhen, kMonday, kNewYork, nullptr},
+      {"the 3rd or the 4th", kWhen, kMonday, kNewYork, nullptr},
+      {"the Friday before", kWhen, kMonday, kNewYork, nullptr},
+      {"the Monday after Easter", kCourt, kMonday, kNewYork, nullptr},
+      {"right after Labor Day, the Tuesday", kCourt, kMonday, kNewYork, nullptr},
+      {"Super Bowl Sunday", kWhen, kMonday, kNewYork, nullptr},
       {"Thanksgiving weekend", kWhen, kMonday, kNewYork, nullptr},
   });
 }

@@ -349,7 +349,7 @@ constexpr HolidayWords kHolidayWords[] = {
      "presidents-day"},
     {"memorial\\s+day", "memorial-day"},
     {"juneteenth", "juneteenth"},
-    {"fourth\\s+of\\s+july|independence\\s+day", "independence-day"},
+    {"(?:fourth|4th)\\s+of\\s+july|july\\s+(?:fourth|4th)|independence\\s+day", "independence-day"},
     {"labou?r\\s+day", "labor-day"},
     {"columbus\\s+day|indigenous\\s+peoples" ORDOVAN_APOSTROPHE "?\\s+day", "columbus-day"},
     {"veterans?" ORDOVAN_APOSTROPHE "?s?\\s+day", "veterans-day"},
@@ -357,6 +357,17 @@ constexpr HolidayWords kHolidayWords[] = {
     {"thanksgiving(?:\\s+day)?", "thanksgiving"},
     {"(?:christmas|xmas)\\s+eve", "christmas-eve"},
     {"christmas(?:\\s+day)?|xmas", "christmas-day"},
+    {"valentine" ORDOVAN_APOSTROPHE "?s\\s+day", "valentines-day"},
+    {"(?:saint|st\\.?)\\s+patrick" ORDOVAN_APOSTROPHE "?s(?:\\s+day)?", "st-patricks-day"},
+    {"mardi\\s+gras|fat\\s+tuesday", "mardi-gras"},
+    {"ash\\s+wednesday", "ash-wednesday"},
+    {"palm\\s+sunday", "palm-sunday"},
+    {"good\\s+friday", "good-friday"},
+    {"easter\\s+monday", "easter-monday"},
+    {"easter(?:\\s+sunday)?", "easter"},
+    {"mother" ORDOVAN_APOSTROPHE "?s\\s+day", "mothers-day"},
+    {"father" ORDOVAN_APOSTROPHE "?s\\s+day", "fathers-day"},
+    {"halloween", "halloween"},
 };
 constexpr std::size_t kHolidayCount = std::size(kHolidayWords);
 
@@ -404,7 +415,10 @@ const std::unordered_map<std::string_view, Cues>& cueWords() {
         {"year",         "years",     "king",       "mlk",     "president",    "presidents",
          "washington",   "memorial",  "juneteenth", "july",    "independence", "labor",
          "labour",       "columbus",  "indigenous", "veteran", "veterans",     "friday",
-         "thanksgiving", "christmas", "xmas"});
+         "thanksgiving", "christmas", "xmas",       "4th",     "fourth",       "valentine",
+         "valentines",   "patrick",   "patricks",   "mardi",   "fat",          "ash",
+         "palm",         "good",      "easter",     "mother",  "mothers",      "father",
+         "fathers",      "halloween"});
     return m;
   }();
   return t;
@@ -622,7 +636,7 @@ const std::vector<Form>& forms() {
       // tomorrow": the weekday the way of ago or from, then the count.
       {{"spokenDates.countFromDay",
         "\\b(" ORDOVAN_NUMBER
-        ")\\s+(day|week)s?\\s+(ago|from)\\s+(?:(?:this|next|last|on)\\s+)?(" ORDOVAN_WEEKDAY
+        ")\\s+(day|week)s?\\s+(ago|from)\\s+(?:(?:this|next|last)\\s+)?(" ORDOVAN_WEEKDAY
         "|today|tomorrow|yesterday)\\b",
         "gi"},
        [](const Match& m, const Reference& ref) {
@@ -798,7 +812,8 @@ const std::vector<Form>& forms() {
       // day.
       {{"spokenDates.holiday",
         "\\b(?:(the\\s+day\\s+before|the\\s+day\\s+after|day\\s+before|day\\s+after)\\s+|(before|"
-        "after|around|over|during|since|until|till|by|near|through)\\s+|(last|this\\s+past|this|"
+        "after|around|over|during|since|until|till|by|near|through|(?:the\\s+)?(?:week|weekend|"
+        "days|night)\\s+(?:of|before|after))\\s+|(last|this\\s+past|this|"
         "next)\\s+)?(?:the\\s+)?" +
             holidayAlternation() +
             "(?:\\s+(weekend|week|break|holidays?|season|time|vacation|eve))?\\b",
@@ -866,10 +881,10 @@ const std::vector<Form>& forms() {
        0},
 
       // Phrases that name no single day, matched only so that no shorter form reads a day inside
-      // them: "a few days ago", "two or three weeks ago", "2-3 days ago", "1 1/2 weeks ago", "three
-      // weeks and two
-      // days ago", "a hundred and two days ago", "two years ago this month", "in a week or two",
-      // "every Monday", "Monday through Friday", "the following Tuesday".
+      // them: "a few days ago", "two or three weeks ago", "2-3 days ago", "1 1/2 weeks ago",
+      // "three weeks and two days ago", "a hundred and two days ago", "two years ago this month",
+      // "in a week or two", "the 3rd or the 4th", "every Monday", "Monday through Friday", "the
+      // following Tuesday", "the Monday after", "Super Bowl Sunday".
       {{"spokenDates.vagueAgo",
         "\\b(?:a\\s+few|several|\\d+\\s*[-\u2013]\\s*\\d+|(?:\\d+\\s+)?\\d+\\/\\d+|" ORDOVAN_NUMBER
         "\\s+(?:or|to)\\s+" ORDOVAN_NUMBER "|(?:hundred|thousand)(?:\\s+and)?\\s+" ORDOVAN_NUMBER
@@ -900,11 +915,18 @@ const std::vector<Form>& forms() {
        false,
        kIn,
        kUnit},
+      {{"spokenDates.vagueDay",
+        "\\b(?:the\\s+)?" ORDOVAN_ORDINAL "\\s+or\\s+(?:the\\s+)?" ORDOVAN_ORDINAL "\\b", "gi"},
+       [](const Match&, const Reference&) { return none(); },
+       true,
+       false,
+       kDigit | kOrdinalWord,
+       0},
       {{"spokenDates.vagueWeekday",
         "\\b(?:(?:every|each|most|all|the\\s+following|the\\s+previous|the\\s+preceding|the\\s+"
-        "same|that|the\\s+first|the\\s+second|the\\s+third|the\\s+fourth)\\s+" ORDOVAN_WEEKDAY
-        "|" ORDOVAN_WEEKDAY "s?\\s*(?:-|\u2013|through|thru|to|till|until|or)\\s*" ORDOVAN_WEEKDAY
-        ")s?\\b",
+        "same|that|the\\s+first|the\\s+second|the\\s+third|the\\s+fourth|the|super\\s+bowl)"
+        "\\s+" ORDOVAN_WEEKDAY "(?:\\s+(?:before|after)\\b)?|" ORDOVAN_WEEKDAY
+        "s?\\s*(?:-|\u2013|through|thru|to|till|until|or)\\s*" ORDOVAN_WEEKDAY ")s?\\b",
         "gi"},
        [](const Match&, const Reference&) { return none(); },
        true,

@@ -30,6 +30,17 @@ const std::vector<Holiday>& usHolidays() {
       {"christmas-eve", "Christmas Eve", fixedDay, 12, 24},
       {"christmas-day", "Christmas Day", fixedDay, 12, 25},
       {"new-years-eve", "New Year's Eve", fixedDay, 12, 31},
+      {"valentines-day", "Valentine's Day", fixedDay, 2, 14},
+      {"st-patricks-day", "St. Patrick's Day", fixedDay, 3, 17},
+      {"mardi-gras", "Mardi Gras", easter, 0, 0, 0, 0, -47},
+      {"ash-wednesday", "Ash Wednesday", easter, 0, 0, 0, 0, -46},
+      {"palm-sunday", "Palm Sunday", easter, 0, 0, 0, 0, -7},
+      {"good-friday", "Good Friday", easter, 0, 0, 0, 0, -2},
+      {"easter", "Easter Sunday", easter},
+      {"easter-monday", "Easter Monday", easter, 0, 0, 0, 0, 1},
+      {"mothers-day", "Mother's Day", nthWeekday, 5, 0, kSunday, 2},
+      {"fathers-day", "Father's Day", nthWeekday, 6, 0, kSunday, 3},
+      {"halloween", "Halloween", fixedDay, 10, 31},
   };
   return rows;
 }
@@ -55,6 +66,25 @@ std::string nthWeekdayOfMonth(long long year, int month, int weekday, int nth) {
   return parseDate(day).month == month ? day : std::string();
 }
 
+std::string easterSunday(long long year) {
+  // The anonymous Gregorian algorithm (Meeus/Jones/Butcher).
+  const long long a = year % 19;
+  const long long b = year / 100;
+  const long long c = year % 100;
+  const long long d = b / 4;
+  const long long e = b % 4;
+  const long long f = (b + 8) / 25;
+  const long long g = (b - f + 1) / 3;
+  const long long h = (19 * a + b - d - g + 15) % 30;
+  const long long i = c / 4;
+  const long long k = c % 4;
+  const long long l = (32 + 2 * e + 2 * i - h - k) % 7;
+  const long long m = (a + 11 * h + 22 * l) / 451;
+  const long long month = (h + l - 7 * m + 114) / 31;
+  const long long day = (h + l - 7 * m + 114) % 31 + 1;
+  return makeDate(year, static_cast<int>(month), static_cast<int>(day));
+}
+
 std::string holidayDate(const Holiday& h, long long year) {
   std::string day;
   switch (h.rule) {
@@ -66,6 +96,9 @@ std::string holidayDate(const Holiday& h, long long year) {
       break;
     case HolidayRule::lastWeekday:
       day = nthWeekdayOfMonth(year, h.month, h.weekday, 0);
+      break;
+    case HolidayRule::easter:
+      day = easterSunday(year);
       break;
   }
   return h.offset == 0 ? day : addDays(day, h.offset);

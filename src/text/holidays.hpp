@@ -11,9 +11,10 @@
 namespace ordovan::text {
 
 enum class HolidayRule {
-  fixedDay,    // `month`/`day`
-  nthWeekday,  // the `nth` (1..5) `weekday` of `month`
-  lastWeekday  // the last `weekday` of `month`
+  fixedDay,     // `month`/`day`
+  nthWeekday,   // the `nth` (1..5) `weekday` of `month`
+  lastWeekday,  // the last `weekday` of `month`
+  easter        // Easter Sunday of the Gregorian calendar (with `offset`: Good Friday is -2)
 };
 
 struct Holiday {
@@ -29,7 +30,9 @@ struct Holiday {
 
 // New Year's Day and Eve, Martin Luther King Day, Presidents' Day, Memorial Day, Juneteenth,
 // Independence Day, Labor Day, Columbus Day, Veterans Day, Thanksgiving and the day after,
-// Christmas Eve and Christmas Day.
+// Christmas Eve and Christmas Day; then days callers name though offices stay open: Valentine's
+// Day, St. Patrick's Day, Easter and the days counted from it, Mother's Day, Father's Day and
+// Halloween.
 const std::vector<Holiday>& usHolidays();
 
 // The row with this key, or nullptr.
@@ -41,6 +44,9 @@ std::string holidayDate(const Holiday& holiday, long long year);
 // The nth (1..5) weekday of a month, or an empty text when the month has no such day; nth 0
 // asks for the last one.
 std::string nthWeekdayOfMonth(long long year, int month, int weekday, int nth);
+
+// Easter Sunday of the year (the Gregorian computus).
+std::string easterSunday(long long year);
 
 // The day a holiday on a weekend is observed by federal offices and courts: Saturday moves to
 // the Friday before, Sunday to the Monday after; a weekday stays.
