@@ -233,6 +233,10 @@ TEST(SpokenDates, OverlappingPhrasesAreReadWholeOrNotAtAll) {
       {"March 3rd of last year", "2025-03-03", "March 3rd of last year"},
       {"March 3rd, 2024 last year", "2024-03-03", "March 3rd, 2024"},  // a written year stands
       {"June yesterday", "2026-03-03", "yesterday"},  // a form's failed match claims nothing
+      {"July 4th weekend", nullptr},
+      {"a week from this Friday", "2026-03-13"},
+      {"a week ago last Friday", "2026-02-20"},
+      {"may 5 days ago", "2026-02-27", "5 days ago"},
   });
   // Phrases side by side stay apart.
   const auto found = extractSpokenDates("the day before yesterday and tomorrow", kRef, kRefDow);
