@@ -96,6 +96,7 @@ TEST(SpokenDateTable, PastKindsLookBack) {
       {"Tuesday", kServed, kMonday, kNewYork, "2026-03-03"},
       {"the 2nd", kServed, kMonday, kNewYork, "2026-03-02"},
       {"a week ago Friday", kServed, kMonday, kNewYork, "2026-02-27"},
+      {"this Tuesday", kWhen, "2026-03-12T15:00:00Z", kNewYork, "2026-03-10"},  // a Thursday
       {"Saturday night", kArrest, kMonday, kNewYork, "2026-03-07"},
       {"the night before last", kArrest, kMonday, kNewYork, "2026-03-07"},
   });
@@ -114,6 +115,7 @@ TEST(SpokenDateTable, CourtAndHearingDatesLookAhead) {
       {"two weeks from today", kCourt, kMonday, kNewYork, "2026-03-23"},
       {"next week Tuesday", kCourt, kMonday, kNewYork, "2026-03-17"},
       {"this coming Friday", kCourt, kMonday, kNewYork, "2026-03-13"},
+      {"this Tuesday", kCourt, "2026-03-12T15:00:00Z", kNewYork, "2026-03-17"},
       {"Thursday after next", kCourt, kMonday, kNewYork, "2026-03-19"},
       {"in eleven days", kCourt, kMonday, kNewYork, "2026-03-20"},
       {"in twenty-one days", kCourt, kMonday, kNewYork, "2026-03-30"},

@@ -194,6 +194,7 @@ TEST(SpokenDates, DirectionDecidesOnlyThePhrasesThatNeedOne) {
       {"Tuesday", nullptr, "2026-03-03", "2026-03-10"},
       {"Wednesday", nullptr, "2026-02-25", "2026-03-11"},
       {"on Friday", "2026-02-27", "2026-02-27", "2026-03-06"},
+      {"this Friday", "2026-03-06", "2026-02-27", "2026-03-06"},
       {"the 4th", nullptr, "2026-02-04", "2026-04-04"},
       {"Christmas", "2025-12-25", "2025-12-25", "2026-12-25"},
       {"the first of April", "2026-04-01", "2025-04-01", "2026-04-01"},

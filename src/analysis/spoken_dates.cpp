@@ -546,8 +546,9 @@ const std::vector<Form>& forms() {
        false,
        kDayWord,
        0},
-      // 5. Qualified weekday. "on Friday" looks the way of its date's kind (a hearing "on Friday"
-      // is the coming one) and back when no kind gives a way.
+      // 5. Qualified weekday. "on Friday" and "this Friday" look the way of their date's kind (a
+      // hearing "on Friday" is the coming one, an accident "this Tuesday" the one just gone);
+      // with no kind to give a way, "on" looks back and "this" ahead, as they always did.
       {{"spokenDates.qualifiedWeekday",
         "\\b(last|this "
         "past|past|on|this)\\s+(sunday|monday|tuesday|wednesday|thursday|friday|saturday)\\b",
@@ -556,7 +557,8 @@ const std::vector<Form>& forms() {
          const int w = weekdayIndex(m.group(2));
          if (w < 0) return none();
          const std::string q = text::toLower(m.group(1));
-         if (q == "this") return fixed(weekdayAfter(ref, w));
+         if (q == "this")
+           return Reading{weekdayAfter(ref, w), weekdayBefore(ref, w), weekdayAfter(ref, w)};
          if (q == "on")
            return Reading{weekdayBefore(ref, w), weekdayBefore(ref, w), weekdayAfter(ref, w)};
          return fixed(weekdayBefore(ref, w));
