@@ -319,6 +319,8 @@ TEST(SpokenDateTable, NeverADayFromPartOfALongerPhrase) {
       {"the Monday after Easter", kCourt, kMonday, kNewYork, nullptr},
       {"right after Labor Day, the Tuesday", kCourt, kMonday, kNewYork, nullptr},
       {"Super Bowl Sunday", kWhen, kMonday, kNewYork, nullptr},
+      {"I had to pay him by Friday", kWhen, kMonday, kNewYork, nullptr},
+      {"sometime after the 15th", kWhen, kMonday, kNewYork, nullptr},
       {"Thanksgiving weekend", kWhen, kMonday, kNewYork, nullptr},
   });
 }

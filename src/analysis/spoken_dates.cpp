@@ -885,8 +885,9 @@ const std::vector<Form>& forms() {
       // Phrases that name no single day, matched only so that no shorter form reads a day inside
       // them: "a few days ago", "two or three weeks ago", "2-3 days ago", "1 1/2 weeks ago",
       // "three weeks and two days ago", "a hundred and two days ago", "two years ago this month",
-      // "in a week or two", "the 3rd or the 4th", "every Monday", "Monday through Friday", "the
-      // following Tuesday", "the Monday after", "Super Bowl Sunday".
+      // "in a week or two", "by Friday", "after the 15th", "the 3rd or the 4th", "every Monday",
+      // "Monday through Friday", "the following Tuesday", "the Monday after", "Super Bowl
+      // Sunday".
       {{"spokenDates.vagueAgo",
         "\\b(?:a\\s+few|several|\\d+\\s*[-\u2013]\\s*\\d+|(?:\\d+\\s+)?\\d+\\/\\d+|" ORDOVAN_NUMBER
         "\\s+(?:or|to)\\s+" ORDOVAN_NUMBER "|(?:hundred|thousand)(?:\\s+and)?\\s+" ORDOVAN_NUMBER
@@ -917,6 +918,15 @@ const std::vector<Form>& forms() {
        false,
        kIn,
        kUnit},
+      {{"spokenDates.boundDay",
+        "\\b(?:by|until|till|before|after)\\s+(?:the\\s+)?(?:" ORDOVAN_WEEKDAY "|" ORDOVAN_ORDINAL
+        ")\\b",
+        "gi"},
+       [](const Match&, const Reference&) { return none(); },
+       true,
+       false,
+       kWeekday | kDigit | kOrdinalWord,
+       0},
       {{"spokenDates.vagueDay",
         "\\b(?:the\\s+)?" ORDOVAN_ORDINAL "\\s+or\\s+(?:the\\s+)?" ORDOVAN_ORDINAL "\\b", "gi"},
        [](const Match&, const Reference&) { return none(); },
