@@ -77,7 +77,8 @@ TEST(SpokenDateTable, PastKindsLookBack) {
       {"the Monday before last", kWhen, kMonday, kNewYork, "2026-02-23"},
       {"on the 15th", kWhen, kMonday, kNewYork, "2026-02-15"},
       {"the third", kWhen, kMonday, kNewYork, "2026-03-03"},
-      {"the 31st", kWhen, kMonday, kNewYork, "2026-01-31"},  // February has none
+      {"the 31st", kWhen, kMonday, kNewYork, "2026-01-31"},    // February has none
+      {"on the 9th", kWhen, kMonday, kNewYork, "2026-03-09"},  // the call's day
       {"the first of March", kWhen, kMonday, kNewYork, "2026-03-01"},
       {"March the first", kWhen, kMonday, kNewYork, "2026-03-01"},
       {"the first of the month", kWhen, kMonday, kNewYork, "2026-03-01"},
@@ -122,6 +123,7 @@ TEST(SpokenDateTable, CourtAndHearingDatesLookAhead) {
       {"in forty-five days", kCourt, kMonday, kNewYork, "2026-04-23"},
       {"on the 15th", kCourt, kMonday, kNewYork, "2026-03-15"},
       {"the 2nd", kCourt, kMonday, kNewYork, "2026-04-02"},
+      {"the 9th", kCourt, kMonday, kNewYork, "2026-03-09"},
       {"the first of the month", kCourt, kMonday, kNewYork, "2026-04-01"},
       {"the 15th of next month", kCourt, kMonday, kNewYork, "2026-04-15"},
       {"the first of April", kCourt, kMonday, kNewYork, "2026-04-01"},

@@ -195,7 +195,8 @@ TEST(SpokenDates, DirectionDecidesOnlyThePhrasesThatNeedOne) {
       {"Wednesday", nullptr, "2026-02-25", "2026-03-11"},
       {"on Friday", "2026-02-27", "2026-02-27", "2026-03-06"},
       {"this Friday", "2026-03-06", "2026-02-27", "2026-03-06"},
-      {"the 4th", nullptr, "2026-02-04", "2026-04-04"},
+      {"the 4th", nullptr, "2026-03-04", "2026-03-04"},  // the call's own day, either way
+      {"the 5th", nullptr, "2026-02-05", "2026-03-05"},
       {"Christmas", "2025-12-25", "2025-12-25", "2026-12-25"},
       {"the first of April", "2026-04-01", "2025-04-01", "2026-04-01"},
       {"the first of May", "2025-05-01", "2025-05-01", "2026-05-01"},

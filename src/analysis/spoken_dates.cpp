@@ -257,7 +257,8 @@ Reading yearly(const Reference& ref, const YearDay& dayIn,
 }
 
 // A day that comes once a month ("the 15th"), given as the day of each year and month. It names
-// a day only with a direction: the last strictly before the call, or the next strictly after.
+// a day only with a direction: the last on or before the call's day, or the next on or after it
+// (a caller who says "the 9th" on the 9th means that day, as with "March 9th").
 using MonthDay = std::function<std::string(long long, int)>;
 
 Reading monthly(const Reference& ref, const MonthDay& dayIn) {
@@ -270,9 +271,9 @@ Reading monthly(const Reference& ref, const MonthDay& dayIn) {
   };
   Reading r;
   for (int k = 0; k >= -kSpan && !r.past; --k)
-    if (const auto d = at(k); d && text::daysBetween(ref.date, *d) < 0) r.past = d;
+    if (const auto d = at(k); d && text::daysBetween(ref.date, *d) <= 0) r.past = d;
   for (int k = 0; k <= kSpan && !r.future; ++k)
-    if (const auto d = at(k); d && text::daysBetween(ref.date, *d) > 0) r.future = d;
+    if (const auto d = at(k); d && text::daysBetween(ref.date, *d) >= 0) r.future = d;
   return r;
 }
 
