@@ -291,6 +291,19 @@ std::optional<std::pair<long long, int>> relativeMonth(const Reference& ref, std
   return std::pair<long long, int>{m0 / 12, static_cast<int>(m0 % 12) + 1};
 }
 
+// The same day n months on; a day the target month lacks becomes its last day.
+std::string addMonths(std::string_view date, long long n) {
+  const text::YearMonthDay d = text::parseDate(date);
+  const long long m0 = d.year * 12 + (d.month - 1) + n;
+  const long long y = m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12);
+  const int month = static_cast<int>(m0 - y * 12) + 1;
+  const int last = text::parseDate(text::addDays(month == 12 ? text::makeDate(y + 1, 1, 1)
+                                                             : text::makeDate(y, month + 1, 1),
+                                                 -1))
+                       .day;
+  return text::makeDate(y, month, std::min(d.day, last));
+}
+
 // Counts larger than this cannot name a day on any calendar a caller means.
 constexpr long long kMaxCountDays = 3'650'000;  // about ten thousand years
 
@@ -636,10 +649,10 @@ const std::vector<Form>& forms() {
        kDayWord,
        0},
       // "a week ago Friday", "two weeks from Monday", "a week from today", "ten days from
-      // tomorrow": the weekday the way of ago or from, then the count.
+      // tomorrow", "a year ago today": the weekday the way of ago or from, then the count.
       {{"spokenDates.countFromDay",
         "\\b(" ORDOVAN_NUMBER
-        ")\\s+(day|week)s?\\s+(ago|from)\\s+(?:(?:this|next|last)\\s+)?(" ORDOVAN_WEEKDAY
+        ")\\s+(day|week|month|year)s?\\s+(ago|from)\\s+(?:(?:this|next|last)\\s+)?(" ORDOVAN_WEEKDAY
         "|today|tomorrow|yesterday)\\b",
         "gi"},
        [](const Match& m, const Reference& ref) {
@@ -658,13 +671,32 @@ const std::vector<Form>& forms() {
            const int w = weekdayIndex(base);
            from = ago ? weekdayBefore(ref, w) : weekdayAfter(ref, w);
          }
-         const long long per = text::toLower(m.group(2)) == "week" ? 7 : 1;
-         return fixed(text::addDays(from, (ago ? -*n : *n) * per));
+         const std::string unit = text::toLower(m.group(2));
+         const long long signedN = ago ? -*n : *n;
+         // "a month ago today" is the same day of the month before, not thirty days back.
+         if (unit == "month" || unit == "year") {
+           if (base != "today" && base != "yesterday" && base != "tomorrow") return none();
+           return fixed(unit == "year" ? text::addYears(from, signedN) : addMonths(from, signedN));
+         }
+         return fixed(text::addDays(from, signedN * (unit == "week" ? 7 : 1)));
        },
        true,
        false,
        kDayWord | kWeekday,
        kUnit},
+      // "two Tuesdays ago": the Tuesday before the last one.
+      {{"spokenDates.weekdaysAgo", "\\b(" ORDOVAN_NUMBER ")\\s+(" ORDOVAN_WEEKDAY ")s\\s+ago\\b",
+        "gi"},
+       [](const Match& m, const Reference& ref) {
+         const auto n = numberOf(m.group(1));
+         const int w = weekdayIndex(m.group(2));
+         if (!n || *n < 1 || *n > 999 || w < 0) return none();
+         return fixed(text::addDays(weekdayBefore(ref, w), -7 * (*n - 1)));
+       },
+       true,
+       false,
+       kAgo,
+       0},
       // "this coming Friday".
       {{"spokenDates.comingWeekday", "\\b(?:this\\s+)?coming\\s+(" ORDOVAN_WEEKDAY ")\\b", "gi"},
        [](const Match& m, const Reference& ref) {
@@ -1074,6 +1106,8 @@ const std::vector<std::string>& spokenDateRegexCorpus() {
       "or two, in two to three days.",
       "Every Monday, Monday through Friday, Monday-Friday, Monday or Tuesday, the following "
       "Monday, that Monday, Mondays.",
+      "Two Fridays ago, a month ago today, a year ago yesterday, by Friday, until the 15th, after "
+      "Monday, the 3rd or the 4th, the Monday after Easter, Super Bowl Sunday, Good Friday.",
       "2024-03-05, 2024/3/5, March 3rd of last year, March 5th last year, the 5th of March in "
       "2024, tomorrow, this afternoon.",
   };
