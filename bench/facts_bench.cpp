@@ -73,6 +73,49 @@ void BM_ExtractFacts(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Five megabytes of transcript said as dates: (0) a call of many short answers full of date
+// phrases, (1) one answer of five megabytes of them, (2) one answer of the words the date forms
+// begin with, run together so that every form starts at every word and finds nothing whole,
+// (3) one answer of a bare weekday said over and over, each a phrase of its own.
+const std::string kDatePhrases =
+    "It was the day before yesterday, no, Tuesday the 3rd, a week ago Friday, twenty-one days "
+    "ago, on Christmas Eve, the last Friday in May, March 3rd of last year, the 15th. ";
+const std::string kNearMisses =
+    "twenty the day a week from monday or the first of christmas new year's last week in the "
+    "third of the ";
+
+std::vector<TranscriptLine> makeFiveMegabytes(int shape) {
+  constexpr std::size_t kBytes = 5u << 20;
+  std::vector<TranscriptLine> out;
+  if (shape == 0) {
+    for (std::size_t bytes = 0; bytes < kBytes;) {
+      out.push_back({static_cast<int>(out.size()) + 1, "agent", "When did it happen?", {}});
+      out.push_back({static_cast<int>(out.size()) + 1, "caller", kDatePhrases, {}});
+      bytes += kDatePhrases.size() + 19;
+    }
+    return out;
+  }
+  const std::string piece = shape == 1 ? kDatePhrases : shape == 2 ? kNearMisses : "Tuesday ";
+  std::string answer;
+  while (answer.size() < kBytes) answer += piece;
+  out.push_back({1, "agent", "When did it happen?", {}});
+  out.push_back({2, "caller", answer, {}});
+  return out;
+}
+
+void BM_ExtractFactsFiveMegabytes(benchmark::State& state) {
+  const auto lines = makeFiveMegabytes(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto result =
+        ordovan::analysis::extractFacts(lines, "2026-03-09T15:00:00Z", "America/New_York");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExtractFacts)->Arg(60)->Arg(600)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractFactsFiveMegabytes)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

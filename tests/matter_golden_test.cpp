@@ -124,5 +124,45 @@ TEST(MatterGolden, AccentedNamesAndTypographicApostrophes) {
                 earlierNo + ".");
 }
 
+// Three dates of three kinds, each said in a form that needs the kind to name its day (a holiday
+// with its year, a weekday counted back, a weekday counted on), built into the deadlines that
+// run from them. (Its files lie in a folder of their own, as the accented call's do.)
+TEST(MatterGolden, SpokenDatesOfThreeKindsBecomeDeadlines) {
+  testing::TempDir dir;
+  const fs::path call = kCalls / "dates" / "asylum-hearing.txt";
+  std::vector<std::string> args = {"build", call.string()};
+  args.insert(args.end(), kBuildOptions.begin(), kBuildOptions.end());
+  const testing::CliResult r = testing::runCli(dir / "data", dir.path(), args, "", "TZ=UTC");
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::path golden = call;
+  golden.replace_extension(".matter.json");
+  if (updating()) {
+    testing::writeFile(golden, r.out);
+    return;
+  }
+  const Json m = parseJson(r.out);
+  const Json stored = parseJson(testing::readFile(golden));
+  EXPECT_TRUE(m == stored) << "changes from the stored matter file (JSON patch):\n"
+                           << Json::diff(stored, m).dump(2);
+
+  // The call is on Monday, March 9, 2026.
+  const std::vector<std::vector<std::string>> dates = {
+      {"entry", "2025-07-04", "Independence Day of last year"},
+      {"decision", "2026-02-24", "the Tuesday before last"},
+      {"court", "2026-03-19", "a week from Thursday"},
+  };
+  std::vector<std::vector<std::string>> builtDates;
+  for (const Json& d : m["dates"]) builtDates.push_back({d["kind"], d["date"], d["spoken"]});
+  EXPECT_EQ(builtDates, dates);
+  const std::vector<std::pair<std::string, std::string>> deadlines = {
+      {"court-date-stated", "2026-03-19"},
+      {"bia-appeal-30d", "2026-03-26"},
+      {"asylum-1y", "2026-07-04"},
+  };
+  std::vector<std::pair<std::string, std::string>> builtDeadlines;
+  for (const Json& d : m["deadlines"]) builtDeadlines.emplace_back(d["ruleId"], d["due"]);
+  EXPECT_EQ(builtDeadlines, deadlines);
+}
+
 }  // namespace
 }  // namespace ordovan

@@ -7,7 +7,9 @@
 
 #include "text/regex.hpp"
 
+using ordovan::analysis::DateDirection;
 using ordovan::analysis::extractSpokenDates;
+using ordovan::analysis::findSpokenDates;
 using ordovan::analysis::SpokenDate;
 
 namespace {
@@ -127,7 +129,7 @@ TEST(SpokenDates, RelativeWordsAndCounts) {
       {"in a week", "2026-03-11"},
       {"in couple of weeks", "2026-03-18"},
       {"in a few days", nullptr},
-      {"in eleven days", nullptr},
+      {"in eleven days", "2026-03-15"},  // counts in words now reach ninety-nine
       {"99999999999999999999999 days ago", nullptr},
       {"in 999999999 weeks", nullptr},
   });
@@ -177,6 +179,88 @@ TEST(SpokenDates, HostileInputGivesAResultQuickly) {
   std::string many;
   for (int i = 0; i < 20000; ++i) many += "today 3/4 ";
   EXPECT_EQ(extractSpokenDates(many, kRef, kRefDow).size(), 40000u);
+}
+
+// What depends on the way a phrase looks is read only once a direction is given; what does not
+// reads alike in all three.
+TEST(SpokenDates, DirectionDecidesOnlyThePhrasesThatNeedOne) {
+  struct Row {
+    const char* text;
+    const char* unknown;  // nullptr: no day
+    const char* past;
+    const char* future;
+  };
+  const std::vector<Row> rows = {
+      {"Tuesday", nullptr, "2026-03-03", "2026-03-10"},
+      {"Wednesday", nullptr, "2026-02-25", "2026-03-11"},
+      {"on Friday", "2026-02-27", "2026-02-27", "2026-03-06"},
+      {"this Friday", "2026-03-06", "2026-02-27", "2026-03-06"},
+      {"the 4th", nullptr, "2026-03-04", "2026-03-04"},  // the call's own day, either way
+      {"the 5th", nullptr, "2026-02-05", "2026-03-05"},
+      {"Christmas", "2025-12-25", "2025-12-25", "2026-12-25"},
+      {"the first of April", "2026-04-01", "2025-04-01", "2026-04-01"},
+      {"the first of May", "2025-05-01", "2025-05-01", "2026-05-01"},
+      {"last Christmas", "2025-12-25", "2025-12-25", "2025-12-25"},
+      {"the day after tomorrow", "2026-03-06", "2026-03-06", "2026-03-06"},
+      {"last Tuesday", "2026-03-03", "2026-03-03", "2026-03-03"},
+  };
+  for (const Row& r : rows) {
+    const auto found = findSpokenDates(r.text, kRef, kRefDow);
+    ASSERT_EQ(found.size(), 1u) << r.text;
+    EXPECT_EQ(found[0].spoken, r.text);
+    EXPECT_EQ(found[0].dateFor(DateDirection::unknown).value_or("none"),
+              r.unknown ? r.unknown : "none")
+        << r.text;
+    EXPECT_EQ(found[0].past.value_or("none"), r.past) << r.text;
+    EXPECT_EQ(found[0].future.value_or("none"), r.future) << r.text;
+  }
+  EXPECT_TRUE(extractSpokenDates("Tuesday", kRef, kRefDow).empty());
+  const auto ahead = extractSpokenDates("Tuesday", kRef, kRefDow, DateDirection::future);
+  ASSERT_EQ(ahead.size(), 1u);
+  EXPECT_EQ(ahead[0].date, "2026-03-10");
+}
+
+// Where two forms' matches overlap, only the longer phrase is kept, and a longer phrase that
+// names no day keeps the shorter ones inside it from naming one.
+TEST(SpokenDates, OverlappingPhrasesAreReadWholeOrNotAtAll) {
+  expectCases({
+      {"the day before yesterday", "2026-03-02", "the day before yesterday"},
+      {"twenty-one days ago", "2026-02-11", "twenty-one days ago"},
+      {"a week ago yesterday", "2026-02-24"},
+      {"a few days ago", nullptr},
+      {"three weeks and two days ago", nullptr},
+      {"1 1/2 weeks ago", nullptr},
+      {"the fifth Monday of February", nullptr},
+      {"in a week or two", nullptr},
+      {"March 3rd of last year", "2025-03-03", "March 3rd of last year"},
+      {"March 3rd, 2024 last year", "2024-03-03", "March 3rd, 2024"},  // a written year stands
+      {"June yesterday", "2026-03-03", "yesterday"},  // a form's failed match claims nothing
+      {"July 4th weekend", nullptr},
+      {"a week from this Friday", "2026-03-13"},
+      {"a week ago last Friday", "2026-02-20"},
+      {"may 5 days ago", "2026-02-27", "5 days ago"},
+  });
+  // Phrases side by side stay apart.
+  const auto found = extractSpokenDates("the day before yesterday and tomorrow", kRef, kRefDow);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].date, "2026-03-02");
+  EXPECT_EQ(found[1].date, "2026-03-05");
+  EXPECT_EQ(found[1].index, 29u);
+}
+
+TEST(SpokenDates, LongRunsOfTheNewFormsWordsStayLinear) {
+  const std::vector<std::string> pieces = {
+      "twenty ", "the day ",    "a week from ", "monday ",        "the first ", "christmas ",
+      "of the ", "new year's ", "last week ",   "in twenty one ", "1/",         "2024-",
+  };
+  for (const std::string& piece : pieces) {
+    std::string run;
+    while (run.size() < 200000) run += piece;
+    EXPECT_NO_THROW(findSpokenDates(run + " days ago", kRef, kRefDow)) << piece;
+  }
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "Tuesday the day before yesterday, ";
+  EXPECT_EQ(extractSpokenDates(many, kRef, kRefDow, DateDirection::past).size(), 20000u);
 }
 
 TEST(SpokenDates, PatternTableCompiles) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "analysis/areas.hpp"
@@ -110,6 +111,8 @@ enum Pat : std::size_t {
   DateNotice,
   DateArrest,
   DateTreatment,
+  DateFutureCue,
+  DatePastCue,
   EmailUnconfirmed,
   CustodyCaller,
   CustodyGroup,
@@ -165,6 +168,11 @@ const SinglePattern kSingles[] = {
     {DateNotice, "dateNotice", R"(\b(letter|notice)\b)", ""},
     {DateArrest, "dateArrest", R"(\barrest)", ""},
     {DateTreatment, "dateTreatment", R"(\b(doctor|hospital|er|urgent care|clinic|chiro)\b)", ""},
+    {DateFutureCue, "dateFutureCue",
+     R"(\b(will|going to|gonna|scheduled|upcoming|coming up|supposed to|set for|due)\b|['’ʼ]ll\b)",
+     ""},
+    {DatePastCue, "datePastCue",
+     R"(\b(was|were|did|happened|had|got|went|came|left|started|ago)\b)", ""},
     {EmailUnconfirmed, "emailUnconfirmed",
      R"(\b(email needs confirmation|not sure how to spell|don['’ʼ]?t have (an )?email)\b)", "i"},
     {CustodyCaller, "custodyCaller",
@@ -365,15 +373,33 @@ std::vector<TranscriptLine> repaired(const std::vector<TranscriptLine>& lines) {
 // ---------------------------------------------------------------------------------------------
 // The extractor's working state
 
+// Each kind of date with its label and the way from the call that a phrase naming it looks
+// ("Tuesday" of an accident is the Tuesday before the call, of a hearing the one after). A date
+// mentioned of no known kind takes its way from the question it answers, read by the same kind
+// tests, and else from the tense of the words around it; with neither it names no day in a form
+// that needs one.
 struct DateKind {
   std::string_view kind;
   std::string_view label;
+  DateDirection direction;
 };
 constexpr DateKind kDateKinds[] = {
-    {"incident", "Incident"}, {"treatment", "Treatment"},     {"notice", "Notice received"},
-    {"arrest", "Arrest"},     {"court", "Court date"},        {"service", "Served with papers"},
-    {"decision", "Decision"}, {"entry", "Entry to the U.S."}, {"other", "Date mentioned"},
+    {"incident", "Incident", DateDirection::past},
+    {"treatment", "Treatment", DateDirection::past},
+    {"notice", "Notice received", DateDirection::past},
+    {"arrest", "Arrest", DateDirection::past},
+    {"court", "Court date", DateDirection::future},
+    {"service", "Served with papers", DateDirection::past},
+    {"decision", "Decision", DateDirection::past},
+    {"entry", "Entry to the U.S.", DateDirection::past},
+    {"other", "Date mentioned", DateDirection::unknown},
 };
+
+DateDirection directionOfKind(std::string_view kind) {
+  for (const DateKind& k : kDateKinds)
+    if (k.kind == kind) return k.direction;
+  return DateDirection::unknown;
+}
 
 class Extractor {
  public:
@@ -395,7 +421,8 @@ class Extractor {
   void readWitnesses(const std::string& answer, const Citation& cite);
   void readCustody(const std::string& answer, const Citation& cite);
   void readCounsel(const std::string& answer, const Citation& cite);
-  void readDates(QuestionKey key, const std::string& answer, const Citation& cite);
+  void readDates(QuestionKey key, const std::string& question, const std::string& answer,
+                 const Citation& cite);
   void complete(const std::vector<AnswerGroup>& groups, const std::string& callerText);
 
   // What merging and de-duplication need to know without rescanning the lists they guard.
@@ -599,37 +626,71 @@ void Extractor::readCounsel(const std::string& answer, const Citation& cite) {
     addParty(makeParty(hit.name, "prior counsel", "person", cite));
 }
 
-void Extractor::readDates(QuestionKey key, const std::string& answer, const Citation& cite) {
+// The kind of the date whose surrounding words (lower-cased) are `window`, in an answer to a
+// question of the given key.
+std::string_view kindOfDate(const std::string& window, QuestionKey key) {
+  if (re(DateServed).test(window)) return "service";
+  // A ruling is a decision even though a judge gave it: the appeal clock runs from it.
+  if (re(DateJudgeRuled).test(window)) return "decision";
+  if (re(DateCourt).test(window)) return "court";
+  if (re(DateDecision).test(window)) return "decision";
+  if (re(DateEntry).test(window)) return "entry";
+  if (re(DateNotice).test(window)) return "notice";
+  if (re(DateArrest).test(window) || key == QuestionKey::custody) return "arrest";
+  if (key == QuestionKey::treatment || re(DateTreatment).test(window)) return "treatment";
+  if (key == QuestionKey::when || key == QuestionKey::narrative) return "incident";
+  return "other";
+}
+
+// The way a date of the kind "other" looks: that of the kind the question's own words give,
+// else the tense of the question and the words around the date.
+DateDirection directionFromContext(const std::string& question, const std::string& window) {
+  const DateDirection asked = directionOfKind(kindOfDate(question, QuestionKey::other));
+  if (asked != DateDirection::unknown) return asked;
+  const std::string words = question + " " + window;
+  const bool ahead = re(DateFutureCue).test(words);
+  const bool back = re(DatePastCue).test(words);
+  if (ahead == back) return DateDirection::unknown;
+  return ahead ? DateDirection::future : DateDirection::past;
+}
+
+void Extractor::readDates(QuestionKey key, const std::string& question, const std::string& answer,
+                          const Citation& cite) {
   CharCursor cursor(answer);
-  for (const SpokenDate& m : extractSpokenDates(answer, call_.date, call_.dow)) {
+  std::optional<std::string> questionLower;
+  // The kind and way of each window read so far: an answer that says one phrase over and over
+  // gives the same windows again.
+  struct Read {
+    std::string_view kind;
+    DateDirection direction;
+  };
+  std::unordered_map<std::string, Read> reads;
+  for (const SpokenDateFind& m : findSpokenDates(answer, call_.date, call_.dow)) {
     const std::size_t at = cursor.byteAt(m.index);
     const std::size_t from = backChars(answer, at, 50);
     const std::size_t to = forwardChars(answer, std::min(answer.size(), at + m.spoken.size()), 30);
     const std::string window = text::toLower(std::string_view(answer).substr(from, to - from));
-    std::string_view kind;
-    if (re(DateServed).test(window)) kind = "service";
-    // A ruling is a decision even though a judge gave it: the appeal clock runs from it.
-    else if (re(DateJudgeRuled).test(window))
-      kind = "decision";
-    else if (re(DateCourt).test(window))
-      kind = "court";
-    else if (re(DateDecision).test(window))
-      kind = "decision";
-    else if (re(DateEntry).test(window))
-      kind = "entry";
-    else if (re(DateNotice).test(window))
-      kind = "notice";
-    else if (re(DateArrest).test(window) || key == QuestionKey::custody)
-      kind = "arrest";
-    else if (key == QuestionKey::treatment || re(DateTreatment).test(window))
-      kind = "treatment";
-    else if (key == QuestionKey::when || key == QuestionKey::narrative)
-      kind = "incident";
-    else
-      kind = "other";
-    if (!dateKeys_.insert(m.date + "|" + std::string(kind)).second) continue;
+    // Most phrases name their day whatever the way; the question is read only for one that does
+    // not.
+    const bool needsWay = m.past != m.unknown || m.future != m.unknown;
+    std::string seen = window + (needsWay ? '\1' : '\0');
+    auto known = reads.find(seen);
+    if (known == reads.end()) {
+      const std::string_view kind = kindOfDate(window, key);
+      DateDirection direction = directionOfKind(kind);
+      if (direction == DateDirection::unknown && needsWay) {
+        if (!questionLower) questionLower = text::toLower(question);
+        direction = directionFromContext(*questionLower, window);
+      }
+      known = reads.emplace(std::move(seen), Read{kind, direction}).first;
+    }
+    const std::string_view kind = known->second.kind;
+    const DateDirection direction = known->second.direction;
+    const std::optional<std::string>& date = m.dateFor(direction);
+    if (!date) continue;
+    if (!dateKeys_.insert(*date + "|" + std::string(kind)).second) continue;
     r_.dates.push_back(
-        DateMention{std::string(kind), m.date, std::string(dateKindLabel(kind)), m.spoken, cite});
+        DateMention{std::string(kind), *date, std::string(dateKindLabel(kind)), m.spoken, cite});
   }
 }
 
@@ -710,7 +771,7 @@ AnalysisResult Extractor::run(std::vector<AnswerGroup> groups,
       case QuestionKey::other:
         break;
     }
-    readDates(key, answer, cite);
+    readDates(key, g.q.text, answer, cite);
   }
   complete(groups, callerText);
   r_.qa = std::move(groups);

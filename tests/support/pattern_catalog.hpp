@@ -45,6 +45,7 @@ inline constexpr CorpusList kCorpusLists[] = {
     &analysis::transcriptRegexCorpus, &analysis::answerRegexCorpus,
     &analysis::contactRegexCorpus,    &analysis::nameRegexCorpus,
     &analysis::factRegexCorpus,       &workspace::numberingRegexCorpus,
+    &analysis::spokenDateRegexCorpus,
 };
 
 }  // namespace pattern_catalog
