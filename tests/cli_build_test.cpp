@@ -2,6 +2,7 @@
 // directory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "records/json.hpp"
 #include "support/cli_runner.hpp"
@@ -101,6 +102,15 @@ TEST_F(CliBuild, ARecordingOverTheLimitIsRefusedWithItsOwnMessageAndNothingIsSto
            "--workspace", "firm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+  // A pipe is refused at once, never waited on.
+  const std::filesystem::path pipe = dir / "call.wav";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  r = run(
+      {"add-call", fixture("ana-reyes.txt"), "--recording", pipe.string(), "--workspace", "firm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read " + pipe.string() + ": it is not a plain file"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(run({"list", "--workspace", "firm"}).out, "");
 }
 

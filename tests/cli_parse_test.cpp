@@ -1,6 +1,7 @@
 // The parse command as a user runs it: every fixture through the real binary, standard input,
 // and the errors a user can meet.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,9 @@ TEST(CliParse, ErrorsAndLimits) {
     std::ofstream(overLimit, std::ios::binary) << body << "a";
     std::ofstream(empty, std::ios::binary) << "";
   }
+  const fs::path fifo = dir / "pipe";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const Case cases[] = {
       {"no file", "parse", 2, "Usage: ordovan parse FILE|-"},
       {"two files", "parse a b", 2, "Usage: ordovan parse FILE|-"},
@@ -95,8 +99,12 @@ TEST(CliParse, ErrorsAndLimits) {
       // analyze reads through the same capped reader.
       {"analyze a directory", "analyze '" + dir.string() + "' --started-at 2026-01-01T00:00:00Z", 1,
        "cannot read " + dir.string() + ": "},
+      // A device or a pipe is refused before a byte is read: a pipe no one writes would wait for
+      // ever.
       {"analyze an endless device", "analyze /dev/zero --started-at 2026-01-01T00:00:00Z", 1,
-       "larger than 16 MiB"},
+       "cannot read /dev/zero: it is not a plain file"},
+      {"a pipe no one writes", "parse '" + fifo.string() + "'", 1,
+       "cannot read " + fifo.string() + ": it is not a plain file"},
       {"analyze over the size limit",
        "analyze '" + overLimit.string() + "' --started-at 2026-01-01T00:00:00Z", 1,
        "larger than 16 MiB"},

@@ -29,22 +29,15 @@ FileUpload openUserFile(const std::string& path, std::string name, std::string t
   FileUpload upload;
   upload.name = std::move(name);
   upload.type = std::move(type);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw UploadError(cannotRead(path, std::strerror(errno)));
-  std::shared_ptr<std::FILE> handle(f, [](std::FILE* p) { std::fclose(p); });
+  const text::OpenedFile opened = text::openRegularFile(path);
+  if (!opened.file) throw UploadError(cannotRead(path, opened.refusal));
+  std::shared_ptr<std::FILE> handle(opened.file, [](std::FILE* p) { std::fclose(p); });
   struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0) throw UploadError(cannotRead(path, std::strerror(errno)));
-  if (S_ISDIR(st.st_mode)) throw UploadError(cannotRead(path, "it is a directory"));
-  if (S_ISREG(st.st_mode)) {
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxUploadBytes)
-      throw UploadError(tooLargeFileMessage(path));
-    upload.disk = DiskFile{std::move(handle), static_cast<std::int64_t>(st.st_size), path};
-    return upload;
-  }
-  handle.reset();
-  text::FileRead read = text::readFileCapped(path, kMaxUploadBytes, kLimitName);
-  if (!read.bytes) throw UploadError(read.error);
-  upload.bytes = std::move(*read.bytes);
+  if (::fstat(::fileno(opened.file), &st) != 0)
+    throw UploadError(cannotRead(path, std::strerror(errno)));
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxUploadBytes)
+    throw UploadError(tooLargeFileMessage(path));
+  upload.disk = DiskFile{std::move(handle), static_cast<std::int64_t>(st.st_size), path};
   return upload;
 }
 

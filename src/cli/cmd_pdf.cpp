@@ -1,11 +1,11 @@
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 
 #include "cli/command_environment.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
+#include "text/replace_file.hpp"
 
 namespace ordovan::cli {
 
@@ -41,11 +41,12 @@ int cmdPdf(const CommandArgs& argv, const GlobalOptions& global) {
     if (!std::cout) throw CommandError("cannot write the PDF to standard output");
     return 0;
   }
-  std::ofstream file(*out, std::ios::binary | std::ios::trunc);
-  if (!file) throw CommandError("cannot write " + *out + ": " + std::strerror(errno));
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) throw CommandError("cannot write " + *out);
+  // Replaced whole: a full disk or a failed write leaves the file that was there as it was.
+  try {
+    text::replaceFile(*out, bytes);
+  } catch (const text::ReplaceError& e) {
+    throw CommandError("cannot write " + *out + ": " + e.what());
+  }
   return 0;
 }
 

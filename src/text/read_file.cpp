@@ -1,9 +1,12 @@
 #include "text/read_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace ordovan::text {
 
@@ -16,6 +19,31 @@ std::string limitText(std::size_t maxBytes) {
 
 }  // namespace
 
+OpenedFile openRegularFile(const std::string& path) {
+  OpenedFile out;
+  // Opened without waiting, then looked at: a pipe swapped in after a check would still block a
+  // plain open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    out.refusal = std::strerror(errno);
+    return out;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    out.refusal = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    out.refusal = "it is a directory";
+  } else if (!S_ISREG(st.st_mode)) {
+    out.refusal =
+        "it is not a plain file (a pipe, a device or a socket); name the file itself, or "
+        "- for standard input";
+  } else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0 || !(out.file = ::fdopen(fd, "rb"))) {
+    out.refusal = std::strerror(errno);
+  }
+  if (!out.file) ::close(fd);
+  return out;
+}
+
 FileRead readFileCapped(const std::string& path, std::size_t maxBytes,
                         const std::string& limitFor) {
   FileRead result;
@@ -24,13 +52,14 @@ FileRead readFileCapped(const std::string& path, std::size_t maxBytes,
     result.error = "cannot read " + shown + ": " + reason;
     return result;
   };
-  std::error_code ec;
-  if (path != "-" && std::filesystem::is_directory(path, ec)) return fail("it is a directory");
-
-  std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!f) return fail(std::strerror(errno));
-  // Read in chunks up to one byte past the cap: works for pipes and devices whose size is
-  // unknown, and never holds more than the cap allows.
+  std::FILE* f = stdin;
+  if (path != "-") {
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.file) return fail(opened.refusal);
+    f = opened.file;
+  }
+  // Read in chunks up to one byte past the cap: works for standard input, whose size is unknown,
+  // and never holds more than the cap allows.
   std::string bytes;
   char chunk[64 * 1024];
   bool tooLarge = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,15 @@ struct FileRead {
   std::optional<std::string> bytes;  // the whole content, when it could be read
   std::string error;                 // "cannot read FILE: reason" otherwise
 };
+
+// Opens a user's file for reading, refusing a directory and anything that is not a plain file (a
+// pipe, a device, a socket): opening a pipe no one writes would wait for ever. Never blocks. On
+// success the stream (close it with std::fclose); else the reason, without the path.
+struct OpenedFile {
+  std::FILE* file = nullptr;
+  std::string refusal;
+};
+OpenedFile openRegularFile(const std::string& path);
 
 // Reads path ("-" for standard input) whole; refuses content longer than maxBytes, naming what
 // the limit is for ("larger than 16 MiB, the limit for a transcript").
