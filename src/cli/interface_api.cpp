@@ -5,6 +5,7 @@
 
 #include "cli/workspace_access.hpp"
 #include "records/instant.hpp"
+#include "shell/private_memory.hpp"
 
 namespace ordovan::cli {
 
@@ -23,6 +24,8 @@ int withInterfaceApi(const char* command, const Args& args, const GlobalOptions&
     save.folder = [folder = *dir] { return folder; };
   }
   env.save = std::move(save);
+  // The window and browser mode hold the signing secret and the store's password while they run.
+  shell::keepMemoryPrivate();
   app::Controller controller(locationsFor(global), std::move(env));
   app::Api api(controller);
   api.setDefaultWorkspace(ws);
