@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workspace/search_backend.hpp"
 #include "workspace/sql.hpp"
 
 namespace ordovan::workspace::sql {
@@ -281,6 +282,19 @@ class PostgresConnection final : public Connection {
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
   Dialect dialect() const override { return Dialect::postgresql; }
+  bool shared() const override { return true; }
+  const search::Backend& search() const override { return search::wordTableBackend(); }
+  void commitWrite() override {
+    // Other workstations learn of a change only from the database: every write adds one to the
+    // store's count, this connection's own among them.
+    exec("UPDATE ordovan_store SET changes = changes + 1 WHERE one = 1");
+    commit();
+    ++ownWrites_;
+  }
+  std::int64_t othersChanges() override {
+    const std::unique_ptr<Cursor> st = prepare("SELECT changes FROM ordovan_store WHERE one = 1");
+    return (st->step() ? st->integer(0) : 0) - ownWrites_;
+  }
   std::string describe() const override { return shown_; }
   std::unique_ptr<Cursor> prepare(std::string_view sql) override {
     reconnectWhenIdle();
@@ -351,7 +365,8 @@ class PostgresConnection final : public Connection {
   std::string shown_;
   PGconn* conn_ = nullptr;
   Prepared prepared_{conn_};
-  bool open_ = false;  // a transaction was begun and has not ended
+  bool open_ = false;           // a transaction was begun and has not ended
+  std::int64_t ownWrites_ = 0;  // write transactions of the store this connection committed
 };
 
 }  // namespace

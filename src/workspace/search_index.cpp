@@ -15,7 +15,7 @@
 #include "analysis/name_matching.hpp"
 #include "text/utf8.hpp"
 #include "workspace/matter_rows.hpp"
-#include "workspace/search_terms.hpp"
+#include "workspace/search_backend.hpp"
 
 namespace ordovan::workspace {
 namespace search {
@@ -30,14 +30,6 @@ constexpr std::int64_t kRowsPerField = std::int64_t{1} << kFieldShift;
 constexpr std::size_t kMostWords = 32;
 
 struct Piece {
-  const char* field;
-  std::string label;
-  std::string body;
-};
-
-// A search row as it is written.
-struct Row {
-  std::int64_t rowid;
   const char* field;
   std::string label;
   std::string body;
@@ -144,7 +136,10 @@ std::vector<std::string> typedWords(const std::string& textIn) {
 }
 
 std::string matchExpression(const std::string& text) {
-  const std::vector<std::string> words = typedWords(text);
+  return expressionOf(typedWords(text));
+}
+
+std::string expressionOf(const std::vector<std::string>& words) {
   std::string out;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i) out += " AND ";
@@ -184,33 +179,7 @@ void writeMatter(sql::Connection* db, const Matter& m) {
     made.push_back({row, p.field, text::isValidUtf8(p.label) ? p.label : text::repairUtf8(p.label),
                     text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)});
   }
-  if (db->dialect() == sql::Dialect::sqlite) {
-    sql::Statement st(
-        db, "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
-    for (const Row& r : made) {
-      st.bind(1, r.rowid).bind(2, std::string_view(r.field));
-      st.bind(3, std::string_view(r.label)).bind(4, std::string_view(r.body));
-      st.step();
-      st.reset();
-    }
-    return;
-  }
-  // Every statement is a round trip to the server: the rows go in one, as a JSON array.
-  Json list = Json::array();
-  std::vector<std::pair<std::int64_t, std::string>> bodies;  // each row written, for its words
-  for (Row& r : made) {
-    list.push_back(Json::array({r.rowid, r.field, r.label, r.body}));
-    bodies.emplace_back(r.rowid, std::move(r.body));
-  }
-  if (!made.empty()) {
-    sql::Statement st(
-        db,
-        "INSERT INTO matter_search(rowid, field, label, body) SELECT (r->>0)::bigint, "
-        "r->>1, r->>2, r->>3 FROM json_array_elements(?1::json) AS r");
-    st.bind(1, std::string_view(rows::compact(list)));
-    st.step();
-  }
-  writeTerms(db, first, first + kRowsPerMatter, bodies);
+  db->search().writeRows(db, first, first + kRowsPerMatter, made);
 }
 
 std::size_t fieldRank(std::string_view field) {
@@ -226,19 +195,11 @@ void fill(sql::Connection* db) {
 }
 
 void rebuild(sql::Connection* db) {
-  if (db->dialect() == sql::Dialect::sqlite) {
-    sql::exec(db, "DROP TABLE IF EXISTS matter_search");
-    sql::exec(db, kPrefixedTable);
-    fill(db);
-    // A fill leaves many segments, each of which every query would walk beside the others.
-    sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
-    return;
-  }
-  // A shared store keeps the rows in a plain table (it has no FTS5) and their words in another.
-  sql::exec(db, "DELETE FROM matter_search; DROP TABLE IF EXISTS matter_search_terms");
-  sql::exec(db, kTermTable);
-  fill(db);
-  sql::exec(db, kTermKey);
+  db->search().rebuild(db, [db] { fill(db); });
+}
+
+void bulkLoad(sql::Connection* db, const std::function<void()>& load) {
+  db->search().bulkLoad(db, load);
 }
 
 }  // namespace search
@@ -438,7 +399,7 @@ class Filters {
  public:
   Filters(sql::Connection* db, const SearchQuery& q) : q_(q) {
     if (!(q.status || q.area || q.flagged || q.urgent)) return;
-    if (db->dialect() == sql::Dialect::sqlite) {
+    if (!db->search().batchesReads()) {
       check_.emplace(db, "SELECT 1 FROM matters AS m WHERE m.rowid = ?1" + filterClause(q, 2));
       return;
     }
@@ -486,9 +447,10 @@ class PageRows {
 
   PageRows(sql::Connection* db, const std::vector<Found>& page)
       : summary_(db, std::string("SELECT ") + std::string(kSummaryColumns) +
-                         ", m.rowid FROM matters AS m WHERE m.rowid" + oneOf(db)),
-        piece_(db, "SELECT field, label, body, rowid FROM matter_search WHERE rowid" + oneOf(db)),
-        batched_(db->dialect() != sql::Dialect::sqlite) {
+                         ", m.rowid FROM matters AS m WHERE m.rowid" + db->search().rowidIs(1)),
+        piece_(db, "SELECT field, label, body, rowid FROM matter_search WHERE rowid" +
+                       db->search().rowidIs(1)),
+        batched_(db->search().batchesReads()) {
     if (!batched_) return;
     std::string matters, pieces;
     for (const Found& f : page) {
@@ -533,11 +495,6 @@ class PageRows {
   }
 
  private:
-  static std::string oneOf(const sql::Connection* db) {
-    return db->dialect() == sql::Dialect::sqlite ? " = ?1"
-                                                 : " = ANY(string_to_array(?1, ',')::bigint[])";
-  }
-
   sql::Statement summary_;
   sql::Statement piece_;
   bool batched_;
@@ -551,12 +508,10 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& asked
   SearchResult out;
   SearchQuery q = asked;
   q.text = search::phoneQuery(asked.text);
-  const std::string expression = search::matchExpression(q.text);
+  const std::vector<std::string> words = search::typedWords(q.text);
   sql::Connection* db = store.db_.get();
-  const bool shared = db->dialect() != sql::Dialect::sqlite;
-  // The word lists a common word walks and the page's rows run to megabytes: with SQLite's
-  // default 2 MB cache every search would read them from the file again.
-  if (!shared) sql::exec(db, "PRAGMA cache_size = -65536");
+  const search::Backend& backend = db->search();
+  backend.beforeSearch(db);
   const ReadSnapshot snapshot(db);
   {
     sql::Statement st(db, "SELECT count(*) FROM matters");
@@ -564,8 +519,8 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& asked
   }
   // A text of marks alone ("%", "--", "'") names nothing to look for: it finds nothing, rather
   // than every matter as filters alone would.
-  if (expression.empty() && !text::trim(q.text).empty()) return out;
-  if (expression.empty()) {
+  if (words.empty() && !text::trim(q.text).empty()) return out;
+  if (words.empty()) {
     // Filters alone: every matter that passes them, newest first.
     sql::Statement st(db, std::string("SELECT ") + std::string(kSummaryColumns) +
                               " FROM matters AS m WHERE TRUE" + filterClause(q, 1) +
@@ -607,14 +562,7 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& asked
       if (current.rows < kMostHitsPerMatter) current.best[current.rows] = row;
       ++current.rows;
     };
-    if (shared) {
-      search::forEachMatchingRow(db, search::typedWords(q.text), take);
-    } else {
-      sql::Statement each(
-          db, "SELECT rowid FROM matter_search WHERE matter_search MATCH ?1 ORDER BY rowid");
-      each.bind(1, std::string_view(expression));
-      while (each.step()) take(each.integer(0));
-    }
+    backend.forEachMatchingRow(db, words, take);
     keep();
   }
   // The page: matters by their best field, the one added last first within a field.
@@ -623,7 +571,7 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& asked
     for (auto it = field.rbegin(); it != field.rend() && page.size() < q.limit; ++it)
       page.push_back(*it);
   PageRows rows(db, page);
-  const QueryWords words = queryWords(q.text);
+  const QueryWords marks = queryWords(q.text);
   out.matches.reserve(page.size());
   for (const Found& f : page) {
     std::optional<MatterSummary> summary = rows.summary(f.matterRow);
@@ -634,7 +582,7 @@ SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& asked
       if (!piece) continue;
       if (piece->field == "phone") piece->body = withoutPhoneKey(std::move(piece->body));
       match.hits.push_back(excerpt(std::move(piece->field), std::move(piece->label),
-                                   marked(std::move(piece->body), words)));
+                                   marked(std::move(piece->body), marks)));
     }
     out.matches.push_back(std::move(match));
   }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,8 @@ std::vector<std::string> typedWords(const std::string& text);
 // The FTS5 query for what the user typed: every word quoted, all of them required, the last one
 // also as a prefix; empty when there is no word. Throws SearchError for text that is too long.
 std::string matchExpression(const std::string& text);
+// The same for words already cut (typedWords).
+std::string expressionOf(const std::vector<std::string>& words);
 
 // Replaces the matter's rows of the search table (rowids kept per matter, so this is a range).
 void writeMatter(sql::Connection* db, const Matter& m);
@@ -99,6 +102,9 @@ void fill(sql::Connection* db);
 // Makes the table (and on a shared store its word table) again in its current form and fills it
 // from every record, as one segment (schema step).
 void rebuild(sql::Connection* db);
+// Runs `load`, which writes the search rows of many matters (a copy into an empty store), as the
+// backend loads many rows best.
+void bulkLoad(sql::Connection* db, const std::function<void()>& load);
 
 // The search table as version 4 of the workspace made it.
 inline constexpr const char* kTable = R"SQL(

@@ -17,6 +17,10 @@
 
 struct sqlite3;
 
+namespace ordovan::workspace::search {
+class Backend;
+}
+
 namespace ordovan::workspace::sql {
 
 enum class Dialect { sqlite, postgresql };
@@ -61,6 +65,23 @@ class Connection {
   // SQLite's handle, for what only SQLite has (its full-text tables, its file-level identity);
   // null on other databases.
   virtual sqlite3* sqliteHandle() { return nullptr; }
+
+  // The few questions on which the two databases differ, each answered by its backend's file
+  // (sqlite_connection.cpp, postgres_connection.cpp), so that the store's own code never asks
+  // which database it is on.
+  // Whether several workstations share the database (a server) rather than one computer's file.
+  virtual bool shared() const = 0;
+  // Runs once the schema is known to be this version's, before the store is used.
+  virtual void startSession() {}
+  // Commits a write transaction of the store: where other workstations can only learn of it from
+  // the database, it is counted there first (othersChanges).
+  virtual void commitWrite() { commit(); }
+  // A number that moves whenever another connection commits a write, never for this one's own.
+  virtual std::int64_t othersChanges() = 0;
+  // " INDEXED BY <index> " where the planner needs the hint to use the index, else " ".
+  virtual std::string indexHint(std::string_view) const { return " "; }
+  // How this database keeps the search rows (search_backend.hpp).
+  virtual const search::Backend& search() const = 0;
 };
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.
@@ -109,9 +130,9 @@ inline void exec(Connection* db, std::string_view sql) {
   db->exec(sql);
 }
 
-// SQLite's "INDEXED BY <index>" where it helps SQLite's planner; nothing elsewhere.
+// "INDEXED BY <index>" where it helps the database's planner; nothing elsewhere.
 inline std::string indexedBy(const Connection* db, std::string_view index) {
-  return db->dialect() == Dialect::sqlite ? " INDEXED BY " + std::string(index) + " " : " ";
+  return db->indexHint(index);
 }
 
 // Opens (creating when missing) an SQLite database file; waits up to `busyTimeoutMs` for a lock.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "workspace/search_backend.hpp"
 #include "workspace/sql.hpp"
 
 namespace ordovan::workspace::sql {
@@ -97,6 +98,21 @@ class SqliteConnection final : public Connection {
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
   Dialect dialect() const override { return Dialect::sqlite; }
+  bool shared() const override { return false; }
+  const search::Backend& search() const override { return search::fullTextBackend(); }
+  void startSession() override {
+    // WAL lets readers (the rail, `list`) go on while another process writes.
+    execWaiting("PRAGMA journal_mode = WAL");
+    exec("PRAGMA foreign_keys = OFF");
+  }
+  std::int64_t othersChanges() override {
+    // SQLite's data version moves with every other connection's commit, never with this one's.
+    SqliteCursor st(db_, "PRAGMA data_version");
+    return st.step() ? st.integer(0) : 0;
+  }
+  std::string indexHint(std::string_view index) const override {
+    return " INDEXED BY " + std::string(index) + " ";
+  }
   std::string describe() const override { return file_.string(); }
   std::unique_ptr<Cursor> prepare(std::string_view sql) override {
     return std::make_unique<SqliteCursor>(db_, sql);

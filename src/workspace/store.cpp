@@ -123,11 +123,7 @@ void WorkspaceStore::prepare() {
     if (const auto colon = said.find(": "); colon != std::string::npos) said.erase(0, colon + 2);
     throw StoreError("Cannot open the workspace store " + db_->describe() + ": " + said);
   }
-  if (db_->dialect() == sql::Dialect::sqlite) {
-    // WAL lets readers (the rail, `list`) go on while another process writes.
-    db_->execWaiting("PRAGMA journal_mode = WAL");
-    sql::exec(db_.get(), "PRAGMA foreign_keys = OFF");
-  }
+  db_->startSession();
   // An unchanged store is not written again: that would cost a commit per open.
   if (!current) transact([&] { schema::bringUpToDate(db_.get()); });
 }
@@ -137,18 +133,11 @@ std::string WorkspaceStore::location() const {
 }
 
 bool WorkspaceStore::shared() const {
-  return db_->dialect() == sql::Dialect::postgresql;
+  return db_->shared();
 }
 
 std::int64_t WorkspaceStore::changeMark() const {
-  if (db_->dialect() == sql::Dialect::postgresql) {
-    // Every write adds one, this handle's own among them.
-    sql::Statement st(db_.get(), "SELECT changes FROM ordovan_store WHERE one = 1");
-    return (st.step() ? st.integer(0) : 0) - ownWrites_;
-  }
-  // SQLite's data version moves with every other connection's commit, never with this one's.
-  sql::Statement st(db_.get(), "PRAGMA data_version");
-  return st.step() ? st.integer(0) : 0;
+  return db_->othersChanges();
 }
 
 WorkspaceStore::Transaction::Transaction(WorkspaceStore& store) : store_(store) {
@@ -167,13 +156,7 @@ WorkspaceStore::Transaction::~Transaction() {
 }
 
 void WorkspaceStore::Transaction::commit() {
-  if (outer_) {
-    // Others' changes show on SQLite in its data version; a shared store counts every write.
-    if (store_.db_->dialect() == sql::Dialect::postgresql)
-      sql::exec(store_.db_.get(), "UPDATE ordovan_store SET changes = changes + 1 WHERE one = 1");
-    store_.db_->commit();
-    if (store_.db_->dialect() == sql::Dialect::postgresql) ++store_.ownWrites_;
-  }
+  if (outer_) store_.db_->commitWrite();
   --store_.depth_;
   open_ = false;
 }

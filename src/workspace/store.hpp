@@ -327,7 +327,6 @@ class WorkspaceStore {
   std::string workstation_;
   std::unique_ptr<sql::Connection> db_;
   int depth_ = 0;  // open transactions of `transact`, the outermost holding the database's
-  std::int64_t ownWrites_ = 0;  // write transactions this handle committed
 };
 
 // The conflict check's view of a store, read matter by matter as the check goes, and only the

@@ -10,7 +10,7 @@
 #include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/postgres_address.hpp"
-#include "workspace/search_terms.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/sql.hpp"
 
 namespace ordovan::workspace {
@@ -119,15 +119,7 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
           progress(done, before.matters);
       });
     };
-    if (dst->dialect() == sql::Dialect::postgresql) {
-      search::loadTermsWithoutKey(dst, copyMatters);
-      // The server plans from statistics it gathers in the background, long after a copy this
-      // size (until then replacing a matter's words took 80 ms instead of a tenth of one): they
-      // are gathered here, from the rows this transaction wrote.
-      sql::exec(dst, "ANALYZE");
-    } else {
-      copyMatters();
-    }
+    search::bulkLoad(dst, copyMatters);
     std::vector<std::string> keys;
     {
       sql::Statement st(src, "SELECT key FROM blobs ORDER BY key");
