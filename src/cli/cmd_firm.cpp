@@ -5,6 +5,7 @@
 #include "app/settings_view.hpp"
 #include "app/workspace_service.hpp"
 #include "cli/commands.hpp"
+#include "cli/secret_input.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/json.hpp"
 #include "records/tables.hpp"
@@ -77,8 +78,7 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
     std::optional<std::string> secret;
     if (auto v = a.value("firm-key")) key = std::string(text::trim(*v));
     if (a.has("secret-stdin")) {
-      const std::string in((std::istreambuf_iterator<char>(std::cin)),
-                           std::istreambuf_iterator<char>());
+      const std::string in = readSecret("Signing secret: ", true, SecretPipe::whole);
       secret = std::string(text::trim(text::repairUtf8(in)));
     }
     // Applied to the profile as stored at the moment of writing, so that another edit made at

@@ -9,6 +9,7 @@
 
 #include "app/store_settings.hpp"
 #include "cli/commands.hpp"
+#include "cli/secret_input.hpp"
 #include "cli/workspace_access.hpp"
 #include "workspace/postgres_address.hpp"
 #include "workspace/secret_vault.hpp"
@@ -46,10 +47,7 @@ int password(const Args& args, const GlobalOptions& global) {
   const workspace::Locations where = locationsFor(global);
   const std::string address = addressFrom(args, where, "password");
   // Read from standard input only: a password on the command line is visible to every process.
-  if (::isatty(STDIN_FILENO) != 0) std::cerr << "Password for " << address << ": " << std::flush;
-  std::string secret;
-  std::getline(std::cin, secret);
-  if (!secret.empty() && secret.back() == '\r') secret.pop_back();
+  const std::string secret = readSecret("Password for " + address + ": ", true, SecretPipe::line);
   try {
     workspace::ensurePrivateDir(where.configDir);
     auto vault = workspace::makePlatformVault(where.configDir);
