@@ -233,6 +233,7 @@ TEST_F(DeliverablesCli, RefusalsAndFailures) {
       {{"pdf", "OV-2026-0019", "--workspace", "sample", "-o", missingFolder}, 1, "cannot write"},
       {{"export", "--workspace", "sample"}, 2, "or --all"},
       {{"export", "OV-2026-0019", "--all", "--workspace", "sample"}, 2, "--all takes no matter"},
+      {{"export", "--all", "--workspace", "sample", "--out", "-"}, 2, "--out takes a folder"},
       {{"export", "OV-9999-0001", "--workspace", "sample", "--out", out().string()},
        1,
        "No matter OV-9999-0001"},

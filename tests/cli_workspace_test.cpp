@@ -82,6 +82,10 @@ TEST_F(CliTest, SearchTakesADashedTextAndListsTheFirstMattersThenHowManyMore) {
       {{"search", "%", "--workspace", "sample"}, 0, {"No matter matches \u201C%\u201D."}},
       {{"search", "a", "--limit", "0", "--workspace", "sample"}, 2, {}},
       {{"search", "a", "--limit", "2", "--all", "--workspace", "sample"}, 2, {}},
+      // A filter key that is none of the table's is refused with those there are.
+      {{"search", "a", "--status", "bogus", "--workspace", "sample"}, 2, {}},
+      {{"search", "a", "--area", "tax", "--workspace", "sample"}, 2, {}},
+      {{"search", "a", "--status", "engaged", "--workspace", "sample"}, 0, {"1 of 5 matters"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : ""));

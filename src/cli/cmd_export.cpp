@@ -15,6 +15,9 @@ int cmdExport(const CommandArgs& argv, const GlobalOptions& global) {
   if (!all && a.positional.size() != 1)
     throw UsageError("expected one matter number or id, or --all");
   if (auto out = a.value("out"); out && out->empty()) throw UsageError("--out needs a folder");
+  // A bundle is a file saved into a folder; "-" (standard output elsewhere) would become one.
+  if (a.value("out") == std::optional<std::string>("-"))
+    throw UsageError("--out takes a folder; a bundle is not written to standard output");
 
   OpenWorkspace open = openForCommand(a, global);
   if (auto out = a.value("out")) env.save.folder = [dir = *out] { return dir; };

@@ -32,6 +32,20 @@ CommandArgs withDashedTextLast(const CommandArgs& argv) {
   return options;
 }
 
+// A filter's key as given, refused with the keys there are when it is none of them: an unknown key
+// would silently match nothing.
+std::optional<std::string> knownKey(const Args& a, const char* option,
+                                    const std::vector<KeyLabel>& table) {
+  const auto given = a.value(option);
+  if (!given) return std::nullopt;
+  std::string keys;
+  for (const KeyLabel& k : table) {
+    if (k.key == *given) return given;
+    keys.append(keys.empty() ? "" : ", ").append(k.key);
+  }
+  throw UsageError("--" + std::string(option) + " takes one of " + keys + ", not '" + *given + "'");
+}
+
 }  // namespace
 
 int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
@@ -51,8 +65,8 @@ int cmdSearch(const CommandArgs& argv, const GlobalOptions& global) {
   if (a.has("all")) shown = static_cast<std::size_t>(-1);
   workspace::SearchQuery q;
   q.text = a.positional.empty() ? std::string() : a.positional.front();
-  q.status = a.value("status");
-  q.area = a.value("area");
+  q.status = knownKey(a, "status", statusLabels());
+  q.area = knownKey(a, "area", areaLabels());
   q.flagged = a.has("flagged");
   q.urgent = a.has("urgent");
   q.limit = shown;
