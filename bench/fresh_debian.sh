@@ -34,12 +34,14 @@ security="$(apt_sources | awk '$2 == "bookworm-security" { print $1; exit }')"
 
 tree="$(mktemp -d "${TMPDIR:-/tmp}/ordovan-fresh-debian.XXXXXX")"
 mounts=()
+step="setting up"
 
 # Ends whatever still runs inside the tree (a test's PostgreSQL, say), unmounts in reverse order,
 # and removes the tree only once nothing is mounted in it: rm must never reach the host's /dev.
 cleanup() {
   local status=$? pid m
   trap - EXIT INT TERM HUP
+  [ "$status" = 0 ] || echo "fresh_debian.sh: stopped (status $status) during: $step" >&2
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$tree" ] && kill -9 "$pid" 2>/dev/null || true
   done
@@ -68,9 +70,10 @@ mount_in() { # TYPE-OR---bind SOURCE TARGET
 seconds() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { t = b - a; printf "%d min %02d s", t / 60, t % 60 }'; }
 
+step="debootstrap"
 echo "== debootstrap bookworm from $mirror into $tree"
 t0="$(seconds)"
-debootstrap --merged-usr bookworm "$tree" "$mirror" >"$tree.debootstrap.log" 2>&1 ||
+debootstrap --merged-usr --include=ca-certificates bookworm "$tree" "$mirror" >"$tree.debootstrap.log" 2>&1 ||
   { tail -n 30 "$tree.debootstrap.log" >&2; rm -f "$tree.debootstrap.log"; exit 1; }
 rm -f "$tree.debootstrap.log"
 echo "   $(elapsed "$t0" "$(seconds)")"
@@ -81,6 +84,12 @@ echo "   $(elapsed "$t0" "$(seconds)")"
   [ -z "$security" ] || echo "deb $security bookworm-security main"
 } >"$tree/etc/apt/sources.list"
 cp /etc/resolv.conf "$tree/etc/resolv.conf"
+# The certificate authorities this machine trusts besides Debian's (a network that inspects TLS
+# has its own): without them the npm registry's certificate would not be trusted inside.
+if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+  cp /usr/local/share/ca-certificates/*.crt "$tree/usr/local/share/ca-certificates/"
+  chroot "$tree" update-ca-certificates >/dev/null
+fi
 # A chroot has no init to hand services to: packages install their daemons without starting them
 # (the tests start their own PostgreSQL cluster).
 printf '#!/bin/sh\nexit 101\n' >"$tree/usr/sbin/policy-rc.d"
@@ -104,6 +113,7 @@ in_tree() {
 installed() { chroot "$tree" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; }
 
 before="$(installed)"
+step="scripts/run --version"
 echo "== scripts/run --version  ($before packages installed)"
 t0="$(seconds)"
 in_tree scripts/run --version
@@ -111,6 +121,7 @@ run_time="$(elapsed "$t0" "$(seconds)")"
 after="$(installed)"
 echo "   $run_time; scripts/bootstrap installed $((after - before)) packages ($after in all)"
 
+step="scripts/test"
 echo "== CI=true scripts/test"
 t0="$(seconds)"
 status=0
