@@ -33,6 +33,9 @@ security="$(apt_sources | awk '$2 == "bookworm-security" { print $1; exit }')"
 [ -n "$mirror" ] || { echo "No Debian bookworm mirror in /etc/apt/sources.list{,.d}" >&2; exit 1; }
 
 tree="$(mktemp -d "${TMPDIR:-/tmp}/ordovan-fresh-debian.XXXXXX")"
+# It becomes the root folder inside: mktemp's 0700 would shut out every user but root (the tests'
+# PostgreSQL runs as postgres).
+chmod 755 "$tree"
 mounts=()
 step="setting up"
 

@@ -33,7 +33,7 @@ function startLine() {
     while (waiting.length) waiting.shift()();
   };
   line.start = () => new Promise((r) => server.listen(0, '127.0.0.1', () => r(`http://127.0.0.1:${server.address().port}`)));
-  line.stop = () => new Promise((r) => server.close(r));
+  line.stop = () => new Promise((r) => (server.close(r), server.closeAllConnections()));
   return line;
 }
 

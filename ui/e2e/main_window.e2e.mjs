@@ -62,7 +62,12 @@ function startNeighbour(target) {
   });
   return new Promise((resolve) =>
     server.listen(0, '127.0.0.1', () =>
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, seen, stop: () => new Promise((r) => server.close(r)) }),
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        seen,
+        // Chromium keeps its connection open for a minute; close() alone would wait for it.
+        stop: () => new Promise((r) => (server.close(r), server.closeAllConnections())),
+      }),
     ),
   );
 }
@@ -240,6 +245,15 @@ const cases = [
     assertEqual((await box(page, '.window')).height, 800, '1024: grid fills the height');
 
     await page.setViewportSize({ width: 1023, height: 800 });
+    // The rail lays its rows out again for the new width after its resize observer has run:
+    // wait for the strip to be drawn, then measure.
+    await page
+      .waitForFunction(() => {
+        const rows = [...document.querySelectorAll('.rail-item')].map((e) => e.getBoundingClientRect().top);
+        const strip = document.querySelector('.rail').getBoundingClientRect();
+        return rows.every((t) => t === rows[0]) && document.querySelector('.document').getBoundingClientRect().top >= strip.bottom;
+      }, null, { timeout: 10000 })
+      .catch(() => {}); // the checks below say what is wrong
     rail = await box(page, '.rail');
     doc = await box(page, '.document');
     insp = await box(page, '.inspector');
