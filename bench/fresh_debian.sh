@@ -5,8 +5,10 @@
 # `scripts/run --version`, then `scripts/test`. Prints how many packages the first one installed
 # and the wall time of each; the tree is removed afterwards, whatever happened.
 #
-#   sudo bench/fresh_debian.sh [COMMIT]        (default: HEAD; uncommitted changes are not copied)
+#   sudo [CPUS=LIST] bench/fresh_debian.sh [COMMIT]   (default: HEAD; uncommitted changes are not copied)
 #
+# CPUS (a taskset list such as 2,3) keeps the two commands on those cores, as on a smaller machine:
+# the build and ctest size their parallelism by nproc, which counts only those.
 # Needs root (debootstrap, chroot, mounts) and the network to Debian's mirror and the npm
 # registry; it downloads a whole system, so it is not part of CI. The tree goes under
 # ${TMPDIR:-/tmp} (about 5 GB by the end).
@@ -108,8 +110,10 @@ git clone -q --no-hardlinks "$repo" "$tree/root/ordovan"
 git -C "$tree/root/ordovan" checkout -q --detach "$commit"
 echo "== clean clone of $(git -C "$repo" log -1 --format='%h %s' "$commit")"
 
+pin=()
+[ -z "${CPUS:-}" ] || pin=(taskset -c "$CPUS")
 in_tree() {
-  chroot "$tree" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb CI=true \
+  "${pin[@]}" chroot "$tree" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb CI=true \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c 'cd /root/ordovan && "$@"' bash "$@"
 }
@@ -133,7 +137,7 @@ test_time="$(elapsed "$t0" "$(seconds)")"
 echo "   $test_time, exit status $status"
 
 echo
-echo "On a fresh Debian 12 ($(nproc) cores), commit $(git -C "$repo" rev-parse --short "$commit"):"
+echo "On a fresh Debian 12 ($("${pin[@]}" nproc) cores), commit $(git -C "$repo" rev-parse --short "$commit"):"
 echo "  debootstrap bookworm:     $before packages"
 echo "  scripts/run --version:    $run_time, $((after - before)) packages installed"
 echo "  CI=true scripts/test:     $test_time, exit status $status"
