@@ -38,8 +38,10 @@ tree="$(mktemp -d "${TMPDIR:-/tmp}/ordovan-fresh-debian.XXXXXX")"
 # It becomes the root folder inside: mktemp's 0700 would shut out every user but root (the tests'
 # PostgreSQL runs as postgres).
 chmod 755 "$tree"
+log="$(mktemp)"
 mounts=()
 step="setting up"
+child=""
 
 # Ends whatever still runs inside the tree (a test's PostgreSQL, say), unmounts in reverse order,
 # and removes the tree only once nothing is mounted in it: rm must never reach the host's /dev.
@@ -47,6 +49,7 @@ cleanup() {
   local status=$? pid m
   trap - EXIT INT TERM HUP
   [ "$status" = 0 ] || echo "fresh_debian.sh: stopped (status $status) during: $step" >&2
+  [ -z "$child" ] || kill -9 "$child" 2>/dev/null || true
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$tree" ] && kill -9 "$pid" 2>/dev/null || true
   done
@@ -54,6 +57,7 @@ cleanup() {
     m="${mounts[i]}"
     umount "$m" 2>/dev/null || umount -l "$m" || true
   done
+  rm -f "$log"
   if findmnt -rn -o TARGET | grep -q "^$tree"; then
     echo "Something is still mounted under $tree; the tree is left in place" >&2
   else
@@ -78,9 +82,10 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { t = b - a; printf "%d min %02d s", 
 step="debootstrap"
 echo "== debootstrap bookworm from $mirror into $tree"
 t0="$(seconds)"
-debootstrap --merged-usr --include=ca-certificates bookworm "$tree" "$mirror" >"$tree.debootstrap.log" 2>&1 ||
-  { tail -n 30 "$tree.debootstrap.log" >&2; rm -f "$tree.debootstrap.log"; exit 1; }
-rm -f "$tree.debootstrap.log"
+debootstrap --merged-usr --include=ca-certificates bookworm "$tree" "$mirror" >"$log" 2>&1 &
+child=$!
+wait "$child" || { tail -n 30 "$log" >&2; exit 1; }
+child=""
 echo "   $(elapsed "$t0" "$(seconds)")"
 
 {
@@ -112,10 +117,17 @@ echo "== clean clone of $(git -C "$repo" log -1 --format='%h %s' "$commit")"
 
 pin=()
 [ -z "${CPUS:-}" ] || pin=(taskset -c "$CPUS")
+# Long steps run in the background and are waited for: an interrupt ends the wait at once (apt-get
+# and dpkg would hold off a foreground one until they are done), and cleanup ends what still runs.
 in_tree() {
   "${pin[@]}" chroot "$tree" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb CI=true \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c 'cd /root/ordovan && "$@"' bash "$@"
+    bash -c 'cd /root/ordovan && "$@"' bash "$@" &
+  child=$!
+  local rc=0
+  wait "$child" || rc=$?
+  child=""
+  return "$rc"
 }
 installed() { chroot "$tree" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; }
 
