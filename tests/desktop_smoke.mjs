@@ -226,8 +226,8 @@ try {
   const buildButton = (await find('[role="dialog"] .dialog-buttons button.primary'))[0];
   assertEqual(await textOf(buildButton), 'Build the matter file', 'build button');
   // WebKitWebDriver answers an empty "unknown error" to a click on this button, so the page
-  // clicks it itself, after the script has answered.
-  await sync("setTimeout(() => document.querySelector('[role=dialog] .dialog-buttons button.primary').click(), 500); return true;");
+  // clicks it itself, in a task of its own after the script has answered.
+  await sync("setTimeout(() => document.querySelector('[role=dialog] .dialog-buttons button.primary').click()); return true;");
   const steps = await until('the six build steps', async () => {
     const seen = await sync(`return {
       steps: [...document.querySelectorAll('.build-steps li')].map((e) => e.textContent),
@@ -277,7 +277,7 @@ try {
   assertEqual(await sync(`return document.querySelector('[role=dialog] input[accept^="audio"]').files[0]?.name ?? null;`), 'call.wav', 'chosen recording');
   await fill('Or paste the transcript', transcript);
   await fill('When the call came in', '2026-03-11T09:15');
-  await sync("setTimeout(() => document.querySelector('[role=dialog] .dialog-buttons button.primary').click(), 500); return true;");
+  await sync("setTimeout(() => document.querySelector('[role=dialog] .dialog-buttons button.primary').click()); return true;");
   await until('the dialog to close after the second call', async () => (await find('[role="dialog"]')).length === 0, 300);
   const player = await until('the recording to load in the player', async () => {
     const a = await sync(`const a = document.querySelector('figure.recording audio');
@@ -299,7 +299,9 @@ try {
     const lines = readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
     return lines.length > 0 && lines;
   });
-  await sleep(500); // a second request would have arrived by now
+  // Read again after one more round trip to the window, not after a pause: a second request for
+  // the one click would come from the same handling of it as the first, which has been written.
+  await wd('GET', `${s}/url`);
   const guide = join(root, 'cache', 'ordovan', 'quick-start.pdf');
   assertEqual(readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)), [{ op: 'openFile', target: guide }], 'open requests');
   assertEqual(readFileSync(guide).subarray(0, 5).toString(), '%PDF-', 'the guide written to the cache folder');

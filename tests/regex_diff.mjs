@@ -17,7 +17,8 @@ const { patterns, corpus } = JSON.parse(readFileSync(inPath, 'utf8'));
 const astral = /[\u{10000}-\u{10FFFF}]/u;
 
 // Lone surrogates cannot be written as UTF-8; make them U+FFFD so that they show as a mismatch.
-const wellFormed = (s) => (s === undefined ? null : s.toWellFormed());
+// (String.prototype.toWellFormed does the same from Node 20 on; Debian 12's Node is 18.)
+const wellFormed = (s) => (s === undefined ? null : s.replace(/\p{Surrogate}/gu, '\uFFFD'));
 
 function codePointIndexer(input) {
   let unit = 0;

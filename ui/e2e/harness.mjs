@@ -2,7 +2,8 @@
 // driven through playwright-core (never a downloaded browser), and a small case runner that keeps
 // a screenshot of the page whenever a case fails.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -71,7 +72,23 @@ export async function startServer(ordovan) {
   };
 }
 
+// The oldest Node the installed playwright-core supports, from its "engines" field (">=18"):
+// an older one would fail somewhere inside playwright-core with a message that names neither.
+function playwrightNeedsNewerNode() {
+  let manifest;
+  try {
+    manifest = JSON.parse(readFileSync(createRequire(import.meta.url).resolve('playwright-core/package.json'), 'utf8'));
+  } catch {
+    return null; // not installed: the import below says so
+  }
+  const least = /^>=\s*(\d+)/.exec(manifest.engines?.node ?? '')?.[1];
+  const major = Number(process.versions.node.split('.')[0]);
+  return least && major < Number(least) ? `playwright-core ${manifest.version} needs Node ${manifest.engines.node}, this is ${process.version}` : null;
+}
+
 export async function launchChromium() {
+  const tooOld = playwrightNeedsNewerNode();
+  if (tooOld) skip(`${tooOld} (install a newer nodejs)`);
   let chromium;
   try {
     ({ chromium } = await import('playwright-core'));
@@ -96,6 +113,46 @@ export async function launchChromium() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// Resolves once the element `locator` names has the keyboard focus. A key sent before then goes
+// wherever focus still is: to a window shortcut ("n" opens the add-a-call dialog) rather than to
+// the field. Pages move focus in effects after drawing, so a loaded machine moves it late.
+export async function waitForFocus(locator, what = String(locator), timeout = 10000) {
+  const element = await locator.elementHandle({ timeout });
+  try {
+    await locator.page().waitForFunction((el) => document.activeElement === el, element, { timeout });
+  } catch (e) {
+    const at = await locator.page().evaluate(() => document.activeElement?.outerHTML.slice(0, 120) ?? 'nothing').catch(() => '?');
+    throw new Error(`focus never reached ${what} (it is on ${at}): ${e.message.split('\n')[0]}`);
+  } finally {
+    await element.dispose();
+  }
+}
+
+// Moves focus to the element and waits until it is there.
+export async function focusOn(locator, what) {
+  await locator.focus();
+  await waitForFocus(locator, what);
+}
+
+// Waits until some element inside `selector` has the keyboard focus.
+export async function waitForFocusWithin(page, selector, what = selector, timeout = 10000) {
+  await page
+    .waitForFunction((sel) => Boolean(document.activeElement?.closest(sel)), selector, { timeout })
+    .catch((e) => {
+      throw new Error(`focus never moved into ${what}: ${e.message.split('\n')[0]}`);
+    });
+}
+
+// `promise`, or a failure naming `what` once `timeout` ms have passed without it settling: for
+// events only this process sees (requests to a scripted server, debugging-protocol events).
+export function within(promise, what, timeout = 10000) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), timeout);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
 export function assert(condition, message) {

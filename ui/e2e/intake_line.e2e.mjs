@@ -1,7 +1,7 @@
 // End-to-end: the check of the intake line as the page runs it after an opening, in real Chromium
 // against browser mode and a scripted intake-line service on the loopback interface.
 // Usage: node intake_line.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
-import { assert, assertEqual, launchChromium, option, runCases, skip, startServer } from './harness.mjs';
+import { assert, assertEqual, launchChromium, option, runCases, skip, startServer, within } from './harness.mjs';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 
@@ -9,12 +9,15 @@ const ordovan = option('ordovan');
 if (!ordovan || !existsSync(ordovan)) skip('no ordovan executable given');
 const artifacts = option('artifacts');
 
-// Answers GET /api/inbox with what the case set; `hold()` keeps answers back until `release()`.
+// Answers GET /api/inbox with what the case set; `hold()` keeps answers back until `release()`;
+// `requested(n)` resolves once n requests have arrived.
 function startLine() {
   const line = { status: 200, body: '{}', requests: [], held: null };
   const waiting = [];
+  const counted = [];
   const server = createServer((req, res) => {
     line.requests.push({ url: req.url, signature: req.headers['x-ordovan-signature'] });
+    for (const c of counted.filter((c) => line.requests.length >= c.n)) c.resolve();
     const answer = () => {
       res.writeHead(line.status, { 'Content-Type': 'application/json' });
       res.end(line.body);
@@ -22,13 +25,15 @@ function startLine() {
     if (line.held) waiting.push(answer);
     else answer();
   });
+  line.requested = (n) =>
+    line.requests.length >= n ? Promise.resolve() : new Promise((resolve) => counted.push({ n, resolve }));
   line.hold = () => (line.held = true);
   line.release = () => {
     line.held = null;
     while (waiting.length) waiting.shift()();
   };
   line.start = () => new Promise((r) => server.listen(0, '127.0.0.1', () => r(`http://127.0.0.1:${server.address().port}`)));
-  line.stop = () => new Promise((r) => server.close(r));
+  line.stop = () => new Promise((r) => (server.close(r), server.closeAllConnections()));
   return line;
 }
 
@@ -93,7 +98,7 @@ const cases = [
     line.body = inbox([], '2026-03-03T12:00:00.000Z');
     await connectAndReopen(page, server);
     await page.waitForFunction(() => document.querySelector('.rail-head .count')?.textContent === '0');
-    for (let i = 0; i < 100 && line.requests.length < 1; i++) await page.waitForTimeout(50);
+    await within(line.requested(1), 'the check at opening');
     await page.locator('.pulling').waitFor({ state: 'detached' });
     line.body = inbox([intake('in-2', '2026-03-03T07:14:00.000Z')], '2026-03-03T13:00:00.000Z');
     line.hold();

@@ -1,6 +1,6 @@
 // End-to-end: the main window in real Chromium against browser mode, each case on a fresh data
 // folder. Usage: node main_window.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
-import { assert, assertEqual, launchChromium, option, runCases, skip, startServer } from './harness.mjs';
+import { assert, assertEqual, launchChromium, option, runCases, skip, startServer, within } from './harness.mjs';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 
@@ -62,7 +62,12 @@ function startNeighbour(target) {
   });
   return new Promise((resolve) =>
     server.listen(0, '127.0.0.1', () =>
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, seen, stop: () => new Promise((r) => server.close(r)) }),
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        seen,
+        // Chromium keeps its connection open for a minute; close() alone would wait for it.
+        stop: () => new Promise((r) => (server.close(r), server.closeAllConnections())),
+      }),
     ),
   );
 }
@@ -92,12 +97,15 @@ const cases = [
       // The events of one request arrive in any order on a loaded machine (the status may come
       // before the request's address): each request counts once, when both are known.
       const answered = new Set();
+      let bothAnswered;
+      const both = new Promise((resolve) => (bothAnswered = resolve));
       const record = (requestId) => {
         const url = urls.get(requestId);
         const status = statuses.get(requestId);
         if (url === undefined || status === undefined || answered.has(requestId)) return;
         answered.add(requestId);
         if (url.startsWith(server.origin)) answers.push([new URL(url).pathname, status]);
+        if (answers.length >= 2) bothAnswered();
       };
       cdp.on('Network.requestWillBeSent', (e) => { urls.set(e.requestId, e.request.url); record(e.requestId); });
       cdp.on('Network.responseReceivedExtraInfo', (e) => { statuses.set(e.requestId, e.statusCode); record(e.requestId); });
@@ -109,7 +117,7 @@ const cases = [
       await other.goto(neighbour.url);
       await other.waitForFunction(() => document.title !== 'neighbour');
       assertEqual(await other.title(), 'refused', "the neighbour's call");
-      for (let i = 0; i < 300 && answers.length < 2; i++) await other.waitForTimeout(50);
+      await within(both, "browser mode's two answers to the neighbour's page", 15000).catch(() => {}); // the comparison below says what came
       assert(neighbour.seen.length > 0, 'the neighbour was visited');
       for (const r of neighbour.seen) assert(!(r.cookie ?? '').includes(token), `the neighbour was sent the token: ${r.cookie}`);
       assertEqual(
@@ -237,6 +245,15 @@ const cases = [
     assertEqual((await box(page, '.window')).height, 800, '1024: grid fills the height');
 
     await page.setViewportSize({ width: 1023, height: 800 });
+    // The rail lays its rows out again for the new width after its resize observer has run:
+    // wait for the strip to be drawn, then measure.
+    await page
+      .waitForFunction(() => {
+        const rows = [...document.querySelectorAll('.rail-item')].map((e) => e.getBoundingClientRect().top);
+        const strip = document.querySelector('.rail').getBoundingClientRect();
+        return rows.every((t) => t === rows[0]) && document.querySelector('.document').getBoundingClientRect().top >= strip.bottom;
+      }, null, { timeout: 10000 })
+      .catch(() => {}); // the checks below say what is wrong
     rail = await box(page, '.rail');
     doc = await box(page, '.document');
     insp = await box(page, '.inspector');

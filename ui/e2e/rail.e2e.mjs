@@ -4,7 +4,7 @@
 // without asking for the list or the matter again.
 // Usage: node rail.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
 import { existsSync } from 'node:fs';
-import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
+import { assert, assertEqual, focusOn, option, runSuite, skip, waitForFocus } from './harness.mjs';
 import { api, checkAccessibility, gotoReady, withFilledServer as withFilled, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
@@ -51,7 +51,7 @@ const cases = [
     const listHeight = await list(page).evaluate((el) => el.getBoundingClientRect().height);
     assertEqual(listHeight, 10000 * 56, 'the list is as tall as all its rows');
 
-    await list(page).focus();
+    await focusOn(list(page), 'the rail');
     await page.keyboard.press('End');
     await page.locator('.rail-item[data-id="m-fill-00001"]').waitFor();
     assert(pages.some((p) => p.offset <= 9999 && p.offset + p.limit > 9999), `End asked for the last page: ${JSON.stringify(pages)}`);
@@ -66,6 +66,7 @@ const cases = [
     await page.locator('.rail-item[data-id="m-fill-00001"][aria-current="true"]').waitFor();
     assertEqual(await page.locator('.rail-item[aria-current="true"]').count(), 1, 'one opened row');
 
+    await waitForFocus(list(page), 'the rail after Enter');
     await page.keyboard.press('Home');
     assertEqual(await activeId(page), 'm-fill-10000', 'Home moves to the first row');
     assert(await rowInView(page, 'm-fill-10000'), 'the first row is scrolled back into view');
@@ -92,7 +93,7 @@ const cases = [
     );
     assertEqual(await list(page).getAttribute('role'), 'listbox', 'a list box');
 
-    await list(page).focus();
+    await focusOn(list(page), 'the rail');
     assertEqual(await activeId(page), ids[0], 'focus starts on the opened matter');
     const moves = [
       ['ArrowDown', 1],

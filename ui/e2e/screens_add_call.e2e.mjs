@@ -1,7 +1,7 @@
 // End-to-end: the add-a-call dialog in real Chromium against browser mode on a fixed clock.
 // Usage: node screens_add_call.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
 import { existsSync } from 'node:fs';
-import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
+import { assert, assertEqual, focusOn, option, runSuite, skip, waitForFocusWithin } from './harness.mjs';
 import { CRASH_CALL, addCall, api, checkAccessibility, gotoReady, localMinute, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
@@ -126,12 +126,11 @@ const cases = [
     const focusedInDialog = () => page.evaluate(() => Boolean(document.activeElement?.closest('[role="dialog"]')));
     const focusedIsOpener = () => page.evaluate(() => document.activeElement?.textContent === 'Add a call' && document.activeElement.closest('.header') !== null);
     for (const close of ['Escape', 'Cancel']) {
-      await opener.focus();
+      await focusOn(opener, '"Add a call"');
       await page.keyboard.press('Enter');
       await dialog(page).waitFor();
       // Focus moves in once the dialog is drawn; a loaded machine draws it a little later.
-      await page.waitForFunction(() => Boolean(document.activeElement?.closest('[role="dialog"]')), null, { timeout: 5000 }).catch(() => {});
-      assert(await focusedInDialog(), 'focus moves into the dialog');
+      await waitForFocusWithin(page, '[role="dialog"]', 'the dialog');
       for (const key of [...Array(14).fill('Tab'), ...Array(14).fill('Shift+Tab')]) {
         await page.keyboard.press(key);
         assert(await focusedInDialog(), `focus left the dialog after ${key}`);

@@ -1,7 +1,7 @@
 // End-to-end: the help document, the first-run tour and the keyboard shortcuts in real Chromium
 // against browser mode. Usage: node screens_help_tour.e2e.mjs --ordovan <path> [--artifacts <dir>].
 import { existsSync } from 'node:fs';
-import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
+import { assert, assertEqual, focusOn, option, runSuite, skip, waitForFocus, waitForFocusWithin } from './harness.mjs';
 import { api, checkAccessibility, gotoReady, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
@@ -19,13 +19,24 @@ const TITLES = [
 
 const card = (page) => page.locator('.tour-card');
 
-// The page tells the service without waiting for it; the memory is read once it has answered.
-async function tourSeen(page, expected, what) {
-  for (let i = 0; i < 50; i++) {
-    if ((await api(page, 'tour')).seen === expected) return;
-    await page.waitForTimeout(100);
-  }
-  throw new Error(`${what}: the tour memory never read ${expected}`);
+// The page tells the service (`tourDone`, `tourReset`) without waiting for it: `told` is the
+// page's own request to it, watched for from before the action that sends it, and the memory is
+// read once the service has answered that.
+function telling(page, command) {
+  const answered = page.waitForResponse((r) => new URL(r.url()).pathname === `/api/${command}`);
+  answered.catch(() => {}); // a case that fails first closes the page under it
+  return answered;
+}
+async function tourSeen(page, told, expected, what) {
+  await told;
+  assertEqual((await api(page, 'tour')).seen, expected, what);
+}
+// The first opening shows the tour; Escape ends it once it is there (a press before it is drawn
+// would end nothing).
+async function endTour(page) {
+  await card(page).waitFor();
+  await page.keyboard.press('Escape');
+  await card(page).waitFor({ state: 'detached' });
 }
 const cardBox = (page) => card(page).boundingBox();
 const frameBox = (page) => page.locator('.tour-frame').boundingBox();
@@ -93,9 +104,10 @@ const cases = [
       if (i < 4) await card(page).getByRole('button', { name: 'Next' }).click();
     }
     assertEqual(titles, TITLES, 'marks in order');
+    const done = telling(page, 'tourDone');
     await card(page).getByRole('button', { name: 'Done' }).click();
     assertEqual(await card(page).count(), 0, 'ended');
-    await tourSeen(page, true, 'remembered');
+    await tourSeen(page, done, true, 'remembered');
     await page.reload();
     await page.locator('.empty h1').waitFor();
     assertEqual(await card(page).count(), 0, 'not shown again');
@@ -113,17 +125,18 @@ const cases = [
     // Escape ends the tour anywhere in the window.
     await page.getByRole('button', { name: 'Add a call' }).click();
     await page.getByRole('dialog', { name: 'Add a call' }).waitFor();
+    const done = telling(page, 'tourDone');
     await page.keyboard.press('Escape');
     assertEqual(await card(page).count(), 0, 'Escape ended the tour');
     assertEqual(await page.getByRole('dialog', { name: 'Add a call' }).count(), 1, "the tour's Escape leaves the dialog open");
-    await tourSeen(page, true, 'Escape stores "done"');
+    await tourSeen(page, done, true, 'Escape stores "done"');
     await page.keyboard.press('Escape');
     await page.getByRole('dialog', { name: 'Add a call' }).waitFor({ state: 'detached' });
   })],
 
   ['the help document, and "Show the tour again"', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url);
-    await page.keyboard.press('Escape');
+    await endTour(page);
     await page.getByRole('button', { name: 'Help' }).click();
     const help = page.locator('article.help');
     await help.waitFor();
@@ -147,23 +160,24 @@ const cases = [
     assert(/^Support: [a-z.]+@example\.com$/.test(about[1]), about[1]);
     await checkAccessibility(page, 'help');
 
+    const reset = telling(page, 'tourReset');
     await help.getByRole('button', { name: 'Show the tour again' }).click();
     await card(page).waitFor();
     assertEqual(await card(page).locator('.tour-position').textContent(), '1 of 5', 'from the first mark');
     assertEqual(await page.locator('article.help').count(), 0, 'back in the matter view');
-    await tourSeen(page, false, 'forgotten');
+    await tourSeen(page, reset, false, 'forgotten');
   })],
 
   ['N and ? work on the window but not inside fields', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url);
-    await page.keyboard.press('Escape');
+    await endTour(page);
     await page.keyboard.press('?');
     await page.locator('article.help').waitFor();
     await page.keyboard.press('?');
     assertEqual(await page.locator('article.help').count(), 1, 'a second ? keeps help');
 
     // A selection list keeps its keys.
-    await page.getByRole('combobox', { name: 'Workspace' }).focus();
+    await focusOn(page.getByRole('combobox', { name: 'Workspace' }), 'the workspace selector');
     await page.keyboard.press('n');
     assertEqual(await page.getByRole('dialog').count(), 0, 'nothing opened from the selector');
 
@@ -172,13 +186,17 @@ const cases = [
     await page.keyboard.press('Shift+N');
     const dialog = page.getByRole('dialog', { name: 'Add a call' });
     await dialog.waitFor();
+    // The dialog moves focus in once drawn; a click before that would have it taken away again.
+    await waitForFocusWithin(page, '[role="dialog"]', 'the dialog');
     const number = dialog.getByLabel("Caller's number");
     await number.click();
+    await waitForFocus(number, "the caller's number");
     await page.keyboard.type('N?n');
     assertEqual(await number.inputValue(), 'N?n', 'the letters are typed');
     assertEqual(await page.getByRole('dialog').count(), 1, 'one dialog');
     assertEqual(await page.locator('article.help').count(), 0, '? inside a field does not switch');
     await dialog.getByLabel('Or paste the transcript').click();
+    await waitForFocus(dialog.getByLabel('Or paste the transcript'), 'the transcript');
     await page.keyboard.type('N');
     assertEqual(await dialog.locator('textarea').inputValue(), 'N', 'typed into the text area');
   })],

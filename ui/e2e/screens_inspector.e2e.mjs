@@ -3,7 +3,7 @@
 // Usage: node screens_inspector.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
+import { assert, assertEqual, option, runSuite, skip, waitForFocus } from './harness.mjs';
 import { CRASH_CALL, addCall, api, checkAccessibility, gotoReady, makeRoot, serveAt, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
@@ -143,23 +143,28 @@ const cases = [
       });
     const first = conflicts(page).locator('.flag').nth(0);
     const second = conflicts(page).locator('.flag').nth(1);
+    // Focus moves once the form is drawn (and back once it is gone); a loaded machine draws it
+    // a little later, so each place is waited for before it is checked or typed into.
     for (const [open, label] of [['Clear', 'Why this is not a conflict'], ['Confirm conflict', 'What the firm will do']]) {
-      // Focus moves once the form is drawn; a loaded machine draws it a little later.
-      const focused = (tag) => page.waitForFunction((t) => document.activeElement?.tagName === t, tag, { timeout: 5000 }).catch(() => {});
-      await first.getByRole('button', { name: open, exact: true }).click();
-      await focused('TEXTAREA');
+      const opener = first.getByRole('button', { name: open, exact: true });
+      await opener.click();
+      await waitForFocus(first.getByLabel(label), `the note after "${open}"`);
       assertEqual(await active(), { tag: 'TEXTAREA', text: null, id: await first.getByLabel(label).getAttribute('id'), flag: 0 }, `focus after "${open}"`);
       await first.getByRole('button', { name: 'Cancel' }).click();
-      await focused('BUTTON');
+      // The form's own "Confirm conflict" goes with it; then the opener is the only button so named.
+      await first.locator('.flag-form').waitFor({ state: 'detached' });
+      await waitForFocus(opener, `"${open}" after cancelling`);
       assertEqual(await active(), { tag: 'BUTTON', text: open, id: '', flag: 0 }, `focus after cancelling "${open}"`);
     }
     await first.getByRole('button', { name: 'Clear', exact: true }).click();
+    await waitForFocus(first.getByLabel('Why this is not a conflict'), 'the first flag\'s note');
     await page.keyboard.type('A different Iris Kessler.');
     await first.getByRole('button', { name: 'Clear flag' }).click();
     await first.locator('.flag-form').waitFor({ state: 'detached' });
     await page.waitForFunction(() => document.activeElement?.tagName === 'BUTTON');
     assertEqual(await active(), { tag: 'BUTTON', text: 'Clear', id: '', flag: 1 }, 'focus on the next open flag');
     await second.getByRole('button', { name: 'Confirm conflict' }).click();
+    await waitForFocus(second.getByLabel('What the firm will do'), 'the second flag\'s note');
     await page.keyboard.type('We act for Blue Heron.');
     await second.getByRole('button', { name: 'Confirm conflict' }).click();
     await page.waitForFunction(() => document.activeElement?.id === 'card-conflicts');

@@ -3,7 +3,7 @@
 // line for no hit, hits that show where they matched, and the "Check a name" dialog.
 // Usage: node search.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
 import { existsSync } from 'node:fs';
-import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
+import { assert, assertEqual, focusOn, option, runSuite, skip, waitForFocus } from './harness.mjs';
 import { api, checkAccessibility, gotoReady, withFilledServer, withServer } from './screens_support.mjs';
 
 const ordovan = option('ordovan');
@@ -14,7 +14,6 @@ const NOW = '2026-03-03T15:00:00Z';
 const field = (page) => page.getByRole('searchbox', { name: 'Search matters' });
 const count = (page) => page.locator('.rail-head .count');
 const railIds = (page) => page.locator('.rail-item').evaluateAll((els) => els.map((e) => e.dataset.id));
-const isFocused = (locator) => locator.evaluate((el) => el === document.activeElement);
 
 // The filler workspace: matter i has status number i mod 7 (in the status table's order), area
 // i mod 4 of these four, an open flag when 7 divides i and is urgent when 11 does.
@@ -70,13 +69,13 @@ const cases = [
   ['/ and Ctrl+F reach the field, an unmatched text says so, Esc brings the whole list back', withServer(ordovan, NOW, async (page, server) => {
     await gotoReady(page, server.url + '#sample');
     await page.locator('.matter h1').waitFor();
-    await page.locator('main.document').focus();
+    await focusOn(page.locator('main.document'), 'the document');
     await page.keyboard.press('/');
-    assert(await isFocused(field(page)), '/ focuses the search field');
+    await waitForFocus(field(page), 'the search field after /');
     assertEqual(await field(page).inputValue(), '', 'the / is not typed');
-    await page.locator('main.document').focus();
+    await focusOn(page.locator('main.document'), 'the document');
     await page.keyboard.press('Control+f');
-    assert(await isFocused(field(page)), 'Ctrl+F focuses the search field');
+    await waitForFocus(field(page), 'the search field after Ctrl+F');
 
     // Quotes, stars, parentheses and operators are words like any other.
     for (const typed of ['zzqx', '"zzqx*', 'zzqx) AND (qqq']) {
@@ -125,7 +124,7 @@ const cases = [
     await page.locator('.rail-item .title-text', { hasText: 'Ellison' }).waitFor({ timeout: 5000 });
     await count(page).filter({ hasText: /^1 of 5 matters$/ }).waitFor({ timeout: 5000 });
     await field(page).press('ArrowDown');
-    assert(await isFocused(page.locator('.rail-list')), 'ArrowDown moves into the hits');
+    await waitForFocus(page.locator('.rail-list'), 'the hits after ArrowDown');
     await page.keyboard.press('Enter');
     await page.locator('.matter h1', { hasText: 'Ellison' }).waitFor();
   })],
@@ -170,6 +169,7 @@ const cases = [
     await checkAccessibility(page, 'search hits');
 
     await field(page).press('ArrowDown');
+    await waitForFocus(page.locator('.rail-list'), 'the hits after ArrowDown');
     await page.keyboard.press('Enter');
     await page.locator('.matter h1', { hasText: 'Quillmoor' }).waitFor();
   })],
@@ -240,12 +240,11 @@ const cases = [
     await opener.click();
     const dialog = page.getByRole('dialog', { name: 'Check a name' });
     await dialog.waitFor();
-    assert(await isFocused(dialog.getByLabel('Person or business name')), 'focus in the name field');
+    await waitForFocus(dialog.getByLabel('Person or business name'), 'the name field');
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     // Focus goes back once the dialog has left the page.
-    await page.waitForFunction(() => document.activeElement?.textContent === 'Check a name', null, { timeout: 5000 }).catch(() => {});
-    assert(await isFocused(opener), 'focus back on the button');
+    await waitForFocus(opener, 'the "Check a name" button after Escape');
 
     const run = async (name, phone = '') => {
       await opener.click();
