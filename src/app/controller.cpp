@@ -75,7 +75,7 @@ auto Controller::withStore(Workspace ws, F&& fn) const {
   std::lock_guard<std::mutex> g(h->lock);
   if (!h->store) {
     h->address = ws == Workspace::firm ? workspace::chosenFirmStore(where_).address : std::nullopt;
-    h->store.emplace(WorkspaceStore::open(where_, ws));
+    h->store.emplace(WorkspaceStore::open(where_, ws, env_.vault));
   }
   return fn(*h->store);
 }

@@ -1,7 +1,8 @@
 // What the app service reads of the world around it, handed in by each front end as a database
-// is opened with its Env: the clock, the computer's own time zone, and where exports are saved
-// and how a saved file is shown. The window and browser mode run on the real ones, a command on
-// its --now, a test on fixed ones; nothing under app/ reads a process-wide clock or zone.
+// is opened with its Env: the clock, the computer's own time zone, where exports are saved and
+// how a saved file is shown, and the vault that seals the secrets of the stores it opens. The
+// window and browser mode run on the real ones, a command on its --now, a test on fixed ones;
+// nothing under app/ reads a process-wide clock or zone.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "deliverables/save.hpp"
+#include "workspace/secret_vault.hpp"
 
 namespace ordovan::app {
 
@@ -22,6 +24,8 @@ struct Environment {
   std::string localZone;
   // Without a folder: the user's deliverables folder and no file manager.
   deliverables::SaveServices save;
+  // The vault that seals the intake line's secret in the stores the service opens.
+  workspace::VaultMaker vault = workspace::makePlatformVault;
 
   std::int64_t nowMs() const { return clock(); }
   // nowMs() as "2026-01-05T14:03:22.518Z".

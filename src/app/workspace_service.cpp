@@ -18,8 +18,9 @@ Workspace rememberedWorkspace(const workspace::Locations& where) {
   return Workspace::firm;
 }
 
-OpenedWorkspace openWorkspace(const workspace::Locations& where, Workspace ws) {
-  WorkspaceStore store = WorkspaceStore::open(where, ws);
+OpenedWorkspace openWorkspace(const workspace::Locations& where, Workspace ws,
+                              const Environment& env) {
+  WorkspaceStore store = WorkspaceStore::open(where, ws, env.vault);
   Firm firm = workspace::prepareWorkspace(store);
   return OpenedWorkspace{std::move(store), std::move(firm)};
 }

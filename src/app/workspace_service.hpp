@@ -58,7 +58,8 @@ struct OpenedWorkspace {
   workspace::WorkspaceStore store;
   Firm firm;
 };
-OpenedWorkspace openWorkspace(const workspace::Locations& where, workspace::Workspace ws);
+OpenedWorkspace openWorkspace(const workspace::Locations& where, workspace::Workspace ws,
+                              const Environment& env);
 
 // The file name of an upload checked and repaired before anything is stored: it becomes part of
 // a blob key and, on export, of a path inside a bundle, so it must be a plain name. Throws

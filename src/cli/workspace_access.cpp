@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/command_environment.hpp"
 #include "workspace/settings_store.hpp"
 
 namespace ordovan::cli {
@@ -28,7 +29,8 @@ workspace::Workspace chooseWorkspace(const Args& args, const workspace::Location
 
 OpenWorkspace openForCommand(const Args& args, const GlobalOptions& global) {
   const workspace::Locations where = locationsFor(global);
-  return app::service::openWorkspace(where, chooseWorkspace(args, where));
+  return app::service::openWorkspace(where, chooseWorkspace(args, where),
+                                     commandEnvironment(global));
 }
 
 }  // namespace ordovan::cli

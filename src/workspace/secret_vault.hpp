@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,5 +47,9 @@ std::unique_ptr<SecretVault> makeSealedFileVault(const std::filesystem::path& ke
 // otherwise the sealed-file vault of `keyDir`. Tokens of either kind are opened whichever way they
 // were made.
 std::unique_ptr<SecretVault> makePlatformVault(const std::filesystem::path& keyDir);
+
+// Makes the vault keyed in a configuration directory: makePlatformVault, or what a caller hands
+// in instead (a test's sealed file, another platform's store of secrets).
+using VaultMaker = std::function<std::unique_ptr<SecretVault>(const std::filesystem::path& keyDir)>;
 
 }  // namespace ordovan::workspace

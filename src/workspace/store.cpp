@@ -165,10 +165,11 @@ WorkspaceStore::~WorkspaceStore() = default;
 WorkspaceStore::WorkspaceStore(WorkspaceStore&&) noexcept = default;
 WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&&) noexcept = default;
 
-WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws) {
+WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws,
+                                    const VaultMaker& makeVault) {
   if (ws == Workspace::firm) {
     if (const StoreChoice chosen = chosenFirmStore(where); chosen.address) {
-      std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
+      std::shared_ptr<SecretVault> vault = makeVault(where.configDir);
       std::string workstation;
       try {
         workstation = workstationId(where.configDir);
@@ -180,16 +181,17 @@ WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws) {
       return store;
     }
   }
-  return openLocal(where, ws);
+  return openLocal(where, ws, makeVault);
 }
 
-WorkspaceStore WorkspaceStore::openLocal(const Locations& where, Workspace ws) {
+WorkspaceStore WorkspaceStore::openLocal(const Locations& where, Workspace ws,
+                                         const VaultMaker& makeVault) {
   try {
     ensurePrivateDir(where.dataDir);
   } catch (const std::runtime_error& e) {
     throw StoreError(e.what());
   }
-  std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
+  std::shared_ptr<SecretVault> vault = makeVault(where.configDir);
   return WorkspaceStore(where.dataDir / databaseFileName(ws), ws, std::move(vault));
 }
 

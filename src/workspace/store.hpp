@@ -136,13 +136,15 @@ class WorkspaceStore {
   WorkspaceStore(const WorkspaceStore&) = delete;
   WorkspaceStore& operator=(const WorkspaceStore&) = delete;
 
-  // The store of `ws` under the data directory (made private on the way), with the platform's
-  // vault keyed in the configuration directory; the firm workspace in the shared database of
+  // The store of `ws` under the data directory (made private on the way), with the vault `vault`
+  // makes keyed in the configuration directory; the firm workspace in the shared database of
   // the firm store chosen for `where` (chosenFirmStore: --store, $ORDOVAN_STORE, Settings) when
   // there is one.
-  static WorkspaceStore open(const Locations& where, Workspace ws);
+  static WorkspaceStore open(const Locations& where, Workspace ws,
+                             const VaultMaker& vault = makePlatformVault);
   // The file of `ws` on this computer, whichever firm store is chosen.
-  static WorkspaceStore openLocal(const Locations& where, Workspace ws);
+  static WorkspaceStore openLocal(const Locations& where, Workspace ws,
+                                  const VaultMaker& vault = makePlatformVault);
 
   Workspace workspace() const { return ws_; }
   // The database file, or the shared database's address (without its password).
