@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-
 #include <string>
 #include <vector>
 
@@ -259,8 +258,9 @@ TEST(Deadlines, ContextTakesTheMedicalFlagFromTheIncidentType) {
 // date itself never moves. Florida's rules read Florida's list, the federal ones the federal
 // list, a reported court date the list of the state the matter arose in.
 TEST(Deadlines, DueOnALegalHolidayCarriesTheHolidayNoteButStays) {
-  const std::string carry = ", a legal holiday; the time-computation rules may carry it to the "
-                            "next business day";
+  const std::string carry =
+      ", a legal holiday; the time-computation rules may carry it to the "
+      "next business day";
   struct Case {
     const char* what;
     std::string area;
@@ -309,8 +309,8 @@ TEST(Deadlines, DueOnALegalHolidayCarriesTheHolidayNoteButStays) {
     c.motorVehicle = k.motorVehicle;
     c.federalDefendant = k.federalDefendant;
     const auto ds = computeDeadlines(c);
-    const auto d = std::find_if(ds.begin(), ds.end(),
-                                [&](const Deadline& x) { return x.ruleId == k.ruleId; });
+    const auto d =
+        std::find_if(ds.begin(), ds.end(), [&](const Deadline& x) { return x.ruleId == k.ruleId; });
     ASSERT_NE(d, ds.end());
     EXPECT_EQ(d->due, k.due);
     EXPECT_EQ(d->basis, k.basis);

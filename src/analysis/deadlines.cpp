@@ -99,10 +99,15 @@ const std::vector<DeadlineRule>& rules() {
        "years, § 768.28(14)",
        [](C c, D) { return floridaOrUnstated(c) && c.governmentDefendant; }, years(3),
        "3 years from the incident date "},
-      {"ftca-2y", "incident", "Federal administrative claim (2 years)",
+      {"ftca-2y",
+       "incident",
+       "Federal administrative claim (2 years)",
        "28 U.S.C. § 2401(b) — tort claim against the United States presented in writing to the "
        "federal agency within two years after it accrues",
-       [](C c, D) { return c.federalDefendant; }, years(2), "2 years from the incident date ", {},
+       [](C c, D) { return c.federalDefendant; },
+       years(2),
+       "2 years from the incident date ",
+       {},
        Courts::federal},
       {"fl-civil-answer-20d", "service", "Response to a served complaint (20 days)",
        "Fla. R. Civ. P. 1.140(a)(1) — answer within 20 days after service of original process",
@@ -122,19 +127,35 @@ const std::vector<DeadlineRule>& rules() {
        "or waiver",
        [](C c, D) { return c.area == "criminal" && floridaOrUnstated(c); }, days(175),
        "175 days after the arrest "},
-      {"bia-appeal-30d", "decision", "Appeal of an immigration judge's decision (30 days)",
+      {"bia-appeal-30d",
+       "decision",
+       "Appeal of an immigration judge's decision (30 days)",
        "8 C.F.R. § 1003.38(b) — notice of appeal to the Board of Immigration Appeals within 30 "
        "calendar days after the decision",
-       [](C c, D) { return c.area == "immigration"; }, days(30), "30 days after the decision ", {},
+       [](C c, D) { return c.area == "immigration"; },
+       days(30),
+       "30 days after the decision ",
+       {},
        Courts::federal},
-      {"asylum-1y", "entry", "Asylum one-year filing deadline",
+      {"asylum-1y",
+       "entry",
+       "Asylum one-year filing deadline",
        "INA § 208(a)(2)(B), 8 U.S.C. § 1158(a)(2)(B) — asylum application within 1 year after "
        "arrival, subject to exceptions",
-       [](C c, D) { return c.area == "immigration"; }, years(1),
-       "1 year after the arrival date given ", {}, Courts::federal},
-      {"court-date-stated", "court", "Court date the caller reported",
+       [](C c, D) { return c.area == "immigration"; },
+       years(1),
+       "1 year after the arrival date given ",
+       {},
+       Courts::federal},
+      {"court-date-stated",
+       "court",
+       "Court date the caller reported",
        "Caller-reported date — confirm against the court docket or the notice itself",
-       [](C, D) { return true; }, days(0), "Date the caller gave ", {}, Courts::ofTheState},
+       [](C, D) { return true; },
+       days(0),
+       "Date the caller gave ",
+       {},
+       Courts::ofTheState},
   };
   return table;
 }
@@ -162,7 +183,8 @@ std::string holidayNote(const std::string& due, Courts courts, const DeadlineCon
   std::string note = " — falls on ";
   note.append(holiday->name);
   if (holiday->observed) note.append(" (observed)");
-  note.append(", a legal holiday; the time-computation rules may carry it to the next business day");
+  note.append(
+      ", a legal holiday; the time-computation rules may carry it to the next business day");
   return note;
 }
 
