@@ -1,6 +1,5 @@
-// The docket: what leaves Ordovan for the attorney's own calendar (the open matters' candidate
-// deadlines and next actions as an iCalendar file) and the morning list of the matters that
-// came in overnight, ordered by what to do first.
+// The docket: what leaves Ordovan for the attorney's own calendar, the open matters' candidate
+// deadlines and next actions as an iCalendar file (the morning list is in app/morning_list).
 #pragma once
 
 #include <optional>

@@ -37,5 +37,6 @@ int cmdServe(const CommandArgs& args, const GlobalOptions& global);
 int cmdWindow(const CommandArgs& args, const GlobalOptions& global);
 int cmdStore(const CommandArgs& args, const GlobalOptions& global);
 int cmdCalendar(const CommandArgs& args, const GlobalOptions& global);
+int cmdDigest(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

@@ -55,6 +55,8 @@ const Command kCommands[] = {
      "write the open matters' candidate deadlines and next actions (or one matter's) as an "
      "iCalendar file",
      cmdCalendar},
+    {"digest", "[--since INSTANT] [--json] [--workspace firm|sample]",
+     "list the matters that came in since the last opening, most pressing first", cmdDigest},
     {"serve", "[--port N] [--workspace firm|sample] [--deliverables-dir DIR]",
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
     {"window", "[--automation] [--workspace firm|sample] [--deliverables-dir DIR]",
