@@ -55,6 +55,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarrow <ordovan@tarrow.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libical is opened only when a calendar is written (see CMakeLists.txt), so dpkg-shlibdeps
+# cannot see it; the package names it itself.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libical3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "legal intake and matter records for small law firms")

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -250,4 +252,67 @@ TEST(Deadlines, ContextTakesTheMedicalFlagFromTheIncidentType) {
   }
   r.facts.incidentType.reset();
   EXPECT_FALSE(ordovan::analysis::deadlineContextOf(r).medical);
+}
+
+// A due date on a legal holiday of the rule's courts gets the holiday note in place of none; the
+// date itself never moves. Florida's rules read Florida's list, the federal ones the federal
+// list, a reported court date the list of the state the matter arose in.
+TEST(Deadlines, DueOnALegalHolidayCarriesTheHolidayNoteButStays) {
+  const std::string carry =
+      ", a legal holiday; the time-computation rules may carry it to the "
+      "next business day";
+  struct Case {
+    const char* what;
+    std::string area;
+    std::optional<std::string> state;
+    DateMention date;
+    bool motorVehicle, federalDefendant;
+    const char* ruleId;
+    const char* due;
+    std::string basis;
+  };
+  const std::vector<Case> cases = {
+      {"PIP window on Thanksgiving", "personal-injury", "FL", mention("incident", "2026-11-12"),
+       true, false, "fl-pip-14d", "2026-11-26",
+       "14 days after the accident (November 12, 2026) — falls on Thanksgiving Day" + carry},
+      {"Florida answer on the Friday after Thanksgiving", "other", std::nullopt,
+       mention("service", "2026-11-07"), false, false, "fl-civil-answer-20d", "2026-11-27",
+       "20 days after service (November 7, 2026) — falls on the Friday after Thanksgiving Day" +
+           carry},
+      {"federal appeal on the same Friday: a working day", "immigration", "FL",
+       mention("decision", "2026-10-28"), false, false, "bia-appeal-30d", "2026-11-27",
+       "30 days after the decision (October 28, 2026)"},
+      {"court date on Memorial Day in Florida", "criminal", "FL", mention("court", "2027-05-31"),
+       false, false, "court-date-stated", "2027-05-31",
+       "Date the caller gave (May 31, 2027) — falls on Memorial Day" + carry},
+      {"court date on Memorial Day in Georgia: no list held", "criminal", "GA",
+       mention("court", "2027-05-31"), false, false, "court-date-stated", "2027-05-31",
+       "Date the caller gave (May 31, 2027)"},
+      {"federal claim on the Monday standing for July 4", "other", "GA",
+       mention("incident", "2025-07-05"), false, true, "ftca-2y", "2027-07-05",
+       "2 years from the incident date (July 5, 2025) — falls on Independence Day (observed)" +
+           carry},
+      {"a holiday on a Sunday keeps the Sunday note", "criminal", "FL",
+       mention("court", "2027-07-04"), false, false, "court-date-stated", "2027-07-04",
+       "Date the caller gave (July 4, 2027) — falls on a Sunday; the time-computation rules may "
+       "carry it to the next business day"},
+      {"asylum year ending on Christmas", "immigration", std::nullopt,
+       mention("entry", "2027-12-25"), false, false, "asylum-1y", "2028-12-25",
+       "1 year after the arrival date given (December 25, 2027) — falls on Christmas Day" + carry},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    DeadlineContext c;
+    c.area = k.area;
+    c.state = k.state;
+    c.dates = {k.date};
+    c.motorVehicle = k.motorVehicle;
+    c.federalDefendant = k.federalDefendant;
+    const auto ds = computeDeadlines(c);
+    const auto d =
+        std::find_if(ds.begin(), ds.end(), [&](const Deadline& x) { return x.ruleId == k.ruleId; });
+    ASSERT_NE(d, ds.end());
+    EXPECT_EQ(d->due, k.due);
+    EXPECT_EQ(d->basis, k.basis);
+  }
 }

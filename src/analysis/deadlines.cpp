@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/calendar.hpp"
+#include "text/court_holidays.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::analysis {
@@ -16,6 +17,11 @@ struct Period {
   enum Unit { Days, Years } unit = Days;
 };
 
+// Whose legal holidays can carry a rule's date: the courts of the law that sets the period, or,
+// for a date the caller reports, the courts of the state the matter arose in (Florida's when it
+// is Florida or unstated; no list is held for another state).
+enum class Courts { florida, federal, ofTheState };
+
 struct DeadlineRule {
   std::string_view id;
   std::string_view trigger;  // a DateMention kind
@@ -26,6 +32,7 @@ struct DeadlineRule {
   // The basis reads: before + "(" + long trigger date + ")" + after.
   std::string_view basisBefore;
   std::string_view basisAfter = {};
+  Courts courts = Courts::florida;
 };
 
 bool floridaOrUnstated(const DeadlineContext& c) {
@@ -92,10 +99,16 @@ const std::vector<DeadlineRule>& rules() {
        "years, § 768.28(14)",
        [](C c, D) { return floridaOrUnstated(c) && c.governmentDefendant; }, years(3),
        "3 years from the incident date "},
-      {"ftca-2y", "incident", "Federal administrative claim (2 years)",
+      {"ftca-2y",
+       "incident",
+       "Federal administrative claim (2 years)",
        "28 U.S.C. § 2401(b) — tort claim against the United States presented in writing to the "
        "federal agency within two years after it accrues",
-       [](C c, D) { return c.federalDefendant; }, years(2), "2 years from the incident date "},
+       [](C c, D) { return c.federalDefendant; },
+       years(2),
+       "2 years from the incident date ",
+       {},
+       Courts::federal},
       {"fl-civil-answer-20d", "service", "Response to a served complaint (20 days)",
        "Fla. R. Civ. P. 1.140(a)(1) — answer within 20 days after service of original process",
        [](C c, D) { return floridaOrUnstated(c) && c.area != "family"; }, days(20),
@@ -114,18 +127,35 @@ const std::vector<DeadlineRule>& rules() {
        "or waiver",
        [](C c, D) { return c.area == "criminal" && floridaOrUnstated(c); }, days(175),
        "175 days after the arrest "},
-      {"bia-appeal-30d", "decision", "Appeal of an immigration judge's decision (30 days)",
+      {"bia-appeal-30d",
+       "decision",
+       "Appeal of an immigration judge's decision (30 days)",
        "8 C.F.R. § 1003.38(b) — notice of appeal to the Board of Immigration Appeals within 30 "
        "calendar days after the decision",
-       [](C c, D) { return c.area == "immigration"; }, days(30), "30 days after the decision "},
-      {"asylum-1y", "entry", "Asylum one-year filing deadline",
+       [](C c, D) { return c.area == "immigration"; },
+       days(30),
+       "30 days after the decision ",
+       {},
+       Courts::federal},
+      {"asylum-1y",
+       "entry",
+       "Asylum one-year filing deadline",
        "INA § 208(a)(2)(B), 8 U.S.C. § 1158(a)(2)(B) — asylum application within 1 year after "
        "arrival, subject to exceptions",
-       [](C c, D) { return c.area == "immigration"; }, years(1),
-       "1 year after the arrival date given "},
-      {"court-date-stated", "court", "Court date the caller reported",
+       [](C c, D) { return c.area == "immigration"; },
+       years(1),
+       "1 year after the arrival date given ",
+       {},
+       Courts::federal},
+      {"court-date-stated",
+       "court",
+       "Court date the caller reported",
        "Caller-reported date — confirm against the court docket or the notice itself",
-       [](C, D) { return true; }, days(0), "Date the caller gave "},
+       [](C, D) { return true; },
+       days(0),
+       "Date the caller gave ",
+       {},
+       Courts::ofTheState},
   };
   return table;
 }
@@ -141,6 +171,21 @@ std::string weekendNote(const std::string& due) {
   if (dow != 0 && dow != 6) return {};
   return std::string(" — falls on a ") + (dow == 0 ? "Sunday" : "Saturday") +
          "; the time-computation rules may carry it to the next business day";
+}
+
+// A weekday that is a legal holiday of the rule's courts is pointed out the same way; the date
+// still stays.
+std::string holidayNote(const std::string& due, Courts courts, const DeadlineContext& c) {
+  if (courts == Courts::ofTheState && !floridaOrUnstated(c)) return {};
+  const auto holiday = text::courtHolidayOn(
+      courts == Courts::federal ? text::CourtCalendar::federal : text::CourtCalendar::florida, due);
+  if (!holiday) return {};
+  std::string note = " — falls on ";
+  note.append(holiday->name);
+  if (holiday->observed) note.append(" (observed)");
+  note.append(
+      ", a legal holiday; the time-computation rules may carry it to the next business day");
+  return note;
 }
 
 }  // namespace
@@ -172,7 +217,9 @@ std::vector<Deadline> computeDeadlines(const DeadlineContext& context) {
     d.id = std::string(r.id) + ":" + mention->date;
     d.title = r.title;
     d.basis = std::string(r.basisBefore) + "(" + text::longDate(mention->date) + ")" +
-              std::string(r.basisAfter) + weekendNote(d.due);
+              std::string(r.basisAfter);
+    const std::string weekend = weekendNote(d.due);
+    d.basis.append(weekend.empty() ? holidayNote(d.due, r.courts, context) : weekend);
     d.rule = r.rule;
     d.ruleId = r.id;
     d.sourceLine = mention->cite;

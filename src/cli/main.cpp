@@ -51,6 +51,12 @@ const Command kCommands[] = {
     {"export", "MATTER|--all [--out DIR] [--workspace firm|sample]",
      "save a matter bundle (or every matter's) into the deliverables folder and print its path",
      cmdExport},
+    {"calendar", "[MATTER | --all] [-o FILE.ics] [--workspace firm|sample]",
+     "write the open matters' candidate deadlines and next actions (or one matter's) as an "
+     "iCalendar file",
+     cmdCalendar},
+    {"digest", "[--since INSTANT] [--json] [--workspace firm|sample]",
+     "list the matters that came in since the last opening, most pressing first", cmdDigest},
     {"serve", "[--port N] [--workspace firm|sample] [--deliverables-dir DIR]",
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
     {"window", "[--automation] [--workspace firm|sample] [--deliverables-dir DIR]",

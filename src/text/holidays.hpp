@@ -1,7 +1,7 @@
 // The United States' named holidays as rows of data: a fixed day of a month, the nth weekday of
 // a month, or a month's last weekday, with a day offset for the days named after another one
 // ("the day after Thanksgiving"). The spoken-date reader resolves a holiday a caller names; a
-// court-holiday calendar can walk the same rows and shift each to its observed day.
+// court calendar (text/court_holidays) picks its rows by key and shifts each to its observed day.
 #pragma once
 
 #include <string>

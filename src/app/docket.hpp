@@ -1,0 +1,33 @@
+// The docket: what leaves Ordovan for the attorney's own calendar, the open matters' candidate
+// deadlines and next actions as an iCalendar file (the morning list is in app/morning_list).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/environment.hpp"
+#include "app/export.hpp"
+#include "app/workspace_service.hpp"
+#include "records/records.hpp"
+
+namespace ordovan::app::service {
+
+// A matter still being worked: not closed, declined or referred out.
+bool openForDocket(std::string_view status);
+
+struct DocketCalendar {
+  std::string text;  // the .ics file
+  int matters = 0;   // the matters that gave events
+  int events = 0;
+};
+
+// The calendar of the matter `wanted` names, or, without one, of every open matter (read one
+// at a time). Nothing when no matter has that name; a matter that is not open throws
+// OperationError(invalid), since its dates are left out of the docket. Stamped at the
+// environment's present.
+std::optional<DocketCalendar> docketCalendar(const Environment& env, const StoreAccess& access,
+                                             const std::optional<std::string>& wanted,
+                                             MatterName name);
+
+}  // namespace ordovan::app::service
