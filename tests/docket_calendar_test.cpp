@@ -87,8 +87,9 @@ Deadline deadline(const std::string& id, const std::string& title, const std::st
 class DocketCalendarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = app::service::openWorkspace(workspace::Locations{dir_ / "data", dir_ / "config"},
-                                              workspace::Workspace::sample);
+    auto opened =
+        app::service::openWorkspace(workspace::Locations{dir_ / "data", dir_ / "config"},
+                                    workspace::Workspace::sample, app::systemEnvironment());
     store_.emplace(std::move(opened.store));
     const Matter seed = *store_->findMatter("OV-2026-0019");
     const auto add = [&](const std::string& id, const std::string& no, const std::string& status,

@@ -37,8 +37,9 @@ struct Call {
 class MorningListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = app::service::openWorkspace(workspace::Locations{dir_ / "data", dir_ / "config"},
-                                              workspace::Workspace::sample);
+    auto opened =
+        app::service::openWorkspace(workspace::Locations{dir_ / "data", dir_ / "config"},
+                                    workspace::Workspace::sample, app::systemEnvironment());
     firm_ = opened.firm;
     store_.emplace(std::move(opened.store));
   }
