@@ -123,8 +123,8 @@ TEST_P(NonEngagementLetter, RestatesEveryCandidateDeadlineAsADateToVerify) {
   expectInOrder(r.text, parts);
   // Fixed clauses, whatever the call.
   for (const char* clause :
-       {"Harbor & Vale, PLLC does not represent you, and no attorney–client relationship exists",
-        "we express no opinion on the merits of your matter", "Time limits may already be running.",
+       {"Harbor & Vale, PLLC does not represent you. No attorney–client relationship exists",
+        "express no opinion on the merits of your matter", "Time limits may already be running.",
         "To find a lawyer, you may contact a lawyer referral service. The Florida Bar Lawyer "
         "Referral Service, 1-800-342-8011."})
     EXPECT_THAT(r.text, HasSubstr(clause));
@@ -143,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         NonEngagementCase{
             "personal-injury",
             "declined",
-            {"March 9, 2026", "Owen Tillery", "By telephone: (305) 555-0112",
-             "By e-mail: owen.tillery@gmail.com",
+            {"March 9, 2026", "Owen Tillery", "(305) 555-0112 · owen.tillery@gmail.com",
              "Re: Your call of March 9, 2026 — Harbor & Vale, PLLC does not "
              "represent you",
              "Dear Owen Tillery,", "Thank you for calling Harbor & Vale, PLLC on March 9, 2026.",
@@ -159,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
              "OV-2026-0031 · Harbor & Vale, PLLC · Non-engagement letter"}},
         NonEngagementCase{"criminal",
                           "referred",
-                          {"March 9, 2026", "Marcus Bell", "By telephone: (954) 555-0177",
+                          {"March 9, 2026", "Marcus Bell", "(954) 555-0177",
                            std::string("• Friday, March 13, 2026 — Court date the caller "
                                        "reported: ") +
                                kVerify,
@@ -194,7 +193,7 @@ TEST(NonEngagementLetterWithoutDeadlines, HasNoDeadlineList) {
                 {"Priya Raman", "Time limits may already be running.",
                  "To find a lawyer, you may contact a lawyer referral service.", "Dana Vale"});
   EXPECT_THAT(r.text, Not(HasSubstr("verified by the lawyer you consult")));
-  EXPECT_THAT(r.text, Not(HasSubstr("Your call mentioned dates")));
+  EXPECT_THAT(r.text, Not(HasSubstr("Your call mentioned")));
   EXPECT_EQ(r.pages, 1);
 }
 

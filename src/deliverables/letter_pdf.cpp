@@ -2,6 +2,7 @@
 // around clauses it cannot remove, and the signature. The non-engagement clauses restate every
 // candidate deadline only as a date to verify: a letter never states a limitation period as law,
 // so no rule, period or basis of a deadline is printed.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,13 @@ using pdf::Font;
 using pdf::ParagraphOptions;
 namespace color = pdf::color;
 
-const ParagraphOptions kBody{.gap = 8};
-const ParagraphOptions kLine{.gap = 0};
-const ParagraphOptions kItem{.indent = 12, .gap = 4};
+// A little smaller than the matter file's text, so that a letter with a few deadlines keeps to
+// one page.
+constexpr double kSize = 11;
+constexpr double kLead = 15;
+const ParagraphOptions kBody{.size = kSize, .lead = kLead, .gap = 7};
+const ParagraphOptions kLine{.size = kSize, .lead = kLead, .gap = 0};
+const ParagraphOptions kItem{.size = kSize, .lead = kLead, .indent = 12, .gap = 3};
 const ParagraphOptions kContact{.font = Font::Sans, .size = 9.5, .color = color::kMuted, .gap = 0};
 
 constexpr std::string_view kVerify = "this date must be verified by the lawyer you consult";
@@ -114,51 +119,61 @@ void letterhead(pdf::Composer& c, const Letter& l) {
 
 // The date, then the caller's name and the means of reaching them that the call gave.
 void addressBlock(pdf::Composer& c, const Letter& l, std::string_view subject) {
-  pdf::paragraph(c, l.date, {.gap = 14});
+  pdf::paragraph(c, l.date, {.size = kSize, .lead = kLead, .gap = 8});
   pdf::paragraph(c, l.values.callerName, kLine);
   const Facts& f = l.matter.facts;
-  if (f.phone) pdf::paragraph(c, "By telephone: " + *f.phone, kLine);
-  if (f.email) pdf::paragraph(c, "By e-mail: " + *f.email, kLine);
-  c.y -= 14;
-  pdf::paragraph(c, subject, {.font = Font::SerifBold, .gap = 10});
+  std::string reach;
+  for (const auto* held : {&f.phone, &f.email})
+    if (*held) reach.append(reach.empty() ? "" : " · ").append(**held);
+  if (!reach.empty()) pdf::paragraph(c, reach, kLine);
+  c.y -= 10;
+  pdf::paragraph(c, subject, {.font = Font::SerifBold, .size = kSize, .lead = kLead, .gap = 8});
 }
 
-void wording(pdf::Composer& c, const Letter& l, std::string_view text) {
-  for (const std::string& p : paragraphsOf(text)) pdf::paragraph(c, l.filled(p), kBody);
+// The room the signature takes: the space for a hand signature and the signer's two lines.
+constexpr double kSignatureHeight = 28 + 2 * kLead;
+
+// With `keepWithSignature`, the last paragraph (the complimentary close) moves to a new page
+// together with the signature rather than leave it alone there.
+void wording(pdf::Composer& c, const Letter& l, std::string_view text,
+             bool keepWithSignature = false) {
+  const std::vector<std::string> paragraphs = paragraphsOf(text);
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const std::string filled = l.filled(paragraphs[i]);
+    if (keepWithSignature && i + 1 == paragraphs.size()) {
+      const auto lines = pdf::wrapLines(filled, Font::Serif, kSize, pdf::kColumnWidth).size();
+      pdf::ensureRoom(c, static_cast<double>(lines) * kLead + kBody.gap + kSignatureHeight);
+    }
+    pdf::paragraph(c, filled, kBody);
+  }
 }
 
 void signature(pdf::Composer& c, const Letter& l) {
-  // The signer's lines stay together below the room left for a hand signature.
-  pdf::ensureRoom(c, 60);
+  pdf::ensureRoom(c, kSignatureHeight);
   c.y -= 28;
   pdf::paragraph(c, l.signer, kLine);
   pdf::paragraph(c, l.firm.name, kLine);
 }
 
+// The clauses no wording of the firm's can remove, in the order they are printed; the deadline
+// list follows the third when the call raised any.
+constexpr std::array<std::string_view, 3> kFixedClauses{{
+    "{firmName} does not represent you. No attorney–client relationship exists between you and "
+    "the firm: your call did not create one, and the firm will take no action on your behalf.",
+    "We have not investigated the facts you described and express no opinion on the merits of "
+    "your matter; our decision is not a judgment about whether you have a claim or a defense.",
+    "Time limits may already be running. The law sets deadlines for bringing a claim and for "
+    "answering legal papers; once one passes, you may lose your rights for good. Speak with "
+    "another lawyer promptly.",
+}};
+
 void nonEngagementClauses(pdf::Composer& c, const Letter& l) {
-  const std::string& firm = l.firm.name;
-  pdf::paragraph(c,
-                 firm +
-                     " does not represent you, and no attorney–client relationship exists "
-                     "between you and the firm. Your call did not create one, and the firm "
-                     "will take no action on your behalf.",
-                 kBody);
-  pdf::paragraph(c,
-                 "We have not investigated the facts you described, and we express no opinion on "
-                 "the merits of your matter. Do not read this letter, or our decision not to "
-                 "represent you, as a judgment about whether you have a claim or a defense.",
-                 kBody);
-  pdf::paragraph(c,
-                 "Time limits may already be running. The law sets deadlines for bringing a claim "
-                 "and for answering legal papers, and once a deadline passes you may lose your "
-                 "rights for good. Please speak with another lawyer promptly.",
-                 kBody);
+  for (const std::string_view clause : kFixedClauses) pdf::paragraph(c, l.filled(clause), kBody);
   if (!l.matter.deadlines.empty()) {
     pdf::paragraph(c,
-                   "Your call mentioned dates from which such a time limit may be counted. We list "
-                   "them so that you can raise them with the lawyer you consult. Each is a "
-                   "candidate date only, not a statement of the deadline that applies to you, "
-                   "which may be different, and earlier:",
+                   "Your call mentioned the dates below. Each is a candidate date only, not a "
+                   "statement of the deadline that applies to you, which may be different and "
+                   "earlier:",
                    kBody);
     for (const Deadline& d : l.matter.deadlines) {
       std::string item = "• ";
@@ -172,9 +187,10 @@ void nonEngagementClauses(pdf::Composer& c, const Letter& l) {
     }
     c.y -= 4;
   }
-  pdf::paragraph(c, "To find a lawyer, you may contact a lawyer referral service.", kBody);
-  if (!text::trim(l.settings.referralService).empty())
-    pdf::paragraph(c, l.filled(l.settings.referralService), {.indent = 12, .gap = 8});
+  std::string referral = "To find a lawyer, you may contact a lawyer referral service.";
+  if (const std::string given = l.filled(text::trim(l.settings.referralService)); !given.empty())
+    referral.append(" ").append(given);
+  pdf::paragraph(c, referral, kBody);
 }
 
 // "commercial truck collision, Golden Glades exit in Miami": the title after its caller's name,
@@ -216,7 +232,8 @@ void engagementBody(pdf::Composer& c, const Letter& l) {
   pdf::heading(c, "Fees and costs");
   for (const char* line : {"Fee arrangement: ", "Costs and expenses: ", "Retainer or deposit: ",
                            "Billing and payment: "})
-    pdf::paragraph(c, std::string(line).append(kToComplete), {.gap = 4});
+    pdf::paragraph(c, std::string(line).append(kToComplete), kItem);
+  c.y -= 8;
 }
 
 void engagementSignatures(pdf::Composer& c, const Letter& l) {
@@ -224,10 +241,11 @@ void engagementSignatures(pdf::Composer& c, const Letter& l) {
   pdf::heading(c, "Signatures");
   constexpr std::string_view kRule = "______________________________";
   const auto block = [&](std::string_view who, const std::string& name) {
-    pdf::paragraph(c, std::string(who), {.font = Font::SerifBold, .gap = 14});
+    pdf::paragraph(c, std::string(who),
+                   {.font = Font::SerifBold, .size = kSize, .lead = kLead, .gap = 14});
     pdf::paragraph(c, std::string("Signature: ").append(kRule).append("   Date: ______________"),
                    kLine);
-    pdf::paragraph(c, name, {.gap = 14});
+    pdf::paragraph(c, name, {.size = kSize, .lead = kLead, .gap = 14});
   };
   block("For " + l.firm.name, l.signer);
   block("Agreed and accepted by the client", l.values.callerName);
@@ -250,7 +268,7 @@ std::string buildLetterPdf(LetterKind kind, const Matter& m, const Firm& firm,
         "Re: Your call of " + l.values.callDate + " — " + firm.name + " does not represent you");
     wording(c, l, words.opening);
     nonEngagementClauses(c, l);
-    wording(c, l, words.closing);
+    wording(c, l, words.closing, true);
     signature(c, l);
   } else {
     addressBlock(c, l,

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "deliverables/bundle_names.hpp"
+#include "text/utf8.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -47,10 +48,9 @@ LetterSettings defaultLetterSettings() {
   s.referralService =
       "The lawyer referral service of your state or local bar association can put you in touch "
       "with a lawyer who handles matters like yours.";
-  s.signedBy = "Attorney";
   s.nonEngagement.opening =
-      "Dear {callerName},\n\nThank you for calling {firmName} on {callDate}. This letter confirms "
-      "that {firmName} will not represent you in the matter you described.";
+      "Dear {callerName},\n\nThank you for calling {firmName} on {callDate}. After considering "
+      "your call, the firm has decided not to take on the matter you described.";
   s.nonEngagement.closing =
       "We regret that we cannot help you with this matter. If you have a question about this "
       "letter, you can reach {firmName} at the address or telephone number above.\n\nSincerely,";
@@ -105,6 +105,13 @@ std::string callerNameOf(const Matter& matter) {
   for (const Party& p : matter.parties)
     if (p.role == "client" && !p.name.empty()) return p.name;
   return "Caller";
+}
+
+std::string letterSigner(const LetterSettings& settings, std::string_view by) {
+  if (const std::string_view named = text::trim(by); !named.empty()) return std::string(named);
+  if (const std::string_view kept = text::trim(settings.signedBy); !kept.empty())
+    return std::string(kept);
+  return "Attorney";
 }
 
 std::string letterFileName(LetterKind kind, const Matter& matter) {

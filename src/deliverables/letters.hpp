@@ -60,9 +60,12 @@ std::string fillPlaceholders(std::string_view text, const LetterPlaceholders& va
 // client's role, else "Caller".
 std::string callerNameOf(const Matter& matter);
 
+// Who signs: `by` when it is not blank, else the settings' signer, else "Attorney".
+std::string letterSigner(const LetterSettings& settings, std::string_view by);
+
 // The letter's PDF bytes, dated at the calendar date of `now` in the firm's zone and signed by
-// `signer`. Reads the matter only. Throws std::runtime_error when the firm's zone is unknown or
-// `now` is not an instant.
+// letterSigner(settings, signer). Reads the matter only. Throws std::runtime_error when the firm's
+// zone is unknown or `now` is not an instant.
 std::string buildLetterPdf(LetterKind kind, const Matter& matter, const Firm& firm,
                            const LetterSettings& settings, std::string_view signer,
                            std::string_view now);
