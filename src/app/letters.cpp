@@ -55,8 +55,8 @@ Json letterSettingsJson(const LetterSettings& s) {
   return j;
 }
 
-LetterSettings letterSettingsFromJson(const Json& j) {
-  LetterSettings s = deliverables::defaultLetterSettings();
+LetterSettings letterSettingsFromJson(const Json& j, LetterSettings base) {
+  LetterSettings s = std::move(base);
   for (const TextMember& t : kTexts) readText(j, t.name, s.*t.field);
   for (const WordingMember& w : kWordings) {
     if (!j.is_object() || !j.contains(w.name)) continue;
@@ -71,6 +71,18 @@ std::string letterWrittenTitle(LetterKind kind, const std::string& signer) {
   std::string title(deliverables::letterKindTitle(kind));
   title.append(" written · by ").append(signer);
   return title;
+}
+
+std::optional<LetterKind> offeredLetter(const Matter& m) {
+  const std::string& decision = m.qualification.decision;
+  if (m.status == "declined" || m.status == "referred" || decision == "refer" || decision == "out")
+    return LetterKind::nonEngagement;
+  if (decision == "in") return LetterKind::engagement;
+  return std::nullopt;
+}
+
+std::string writeLetterLabel(LetterKind kind) {
+  return kind == LetterKind::engagement ? "Write engagement letter" : "Write non-engagement letter";
 }
 
 namespace service {

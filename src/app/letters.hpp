@@ -21,12 +21,21 @@ namespace ordovan::app {
 inline constexpr const char* kLetterSettingsKey = "letters";
 
 Json letterSettingsJson(const deliverables::LetterSettings& settings);
-// Members that are missing or not texts keep their defaults, so a workspace written before a
-// setting existed (or edited by hand) still writes letters.
-deliverables::LetterSettings letterSettingsFromJson(const Json& j);
+// Members that are missing or not texts keep their value in `base` (the defaults unless given),
+// so a workspace written before a setting existed, or an edit naming some members, keeps the rest.
+deliverables::LetterSettings letterSettingsFromJson(
+    const Json& j, deliverables::LetterSettings base = deliverables::defaultLetterSettings());
 
 // "Non-engagement letter written · by Dana Vale"
 std::string letterWrittenTitle(deliverables::LetterKind kind, const std::string& signer);
+
+// The letter the inspector offers for a matter: the non-engagement letter once the firm has
+// declined or referred it, or when the call was qualified "refer" or "out"; the engagement letter
+// for a call qualified "in"; none for any other. (The command line writes either for any.)
+std::optional<deliverables::LetterKind> offeredLetter(const Matter& matter);
+
+// "Write non-engagement letter", "Write engagement letter".
+std::string writeLetterLabel(deliverables::LetterKind kind);
 
 namespace service {
 
