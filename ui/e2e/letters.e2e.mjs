@@ -48,6 +48,33 @@ const cases = [
     assert(verified.includes('INTACT: 5 of 5 files'), verified);
     assert(verified.includes(`documents/${file}`), verified);
   })],
+
+  ['Settings › Letters saves the contact block and wording the next letter prints', withServer(ordovan, NOW, async (page, server, root) => {
+    await gotoReady(page, server.url);
+    const id = await addCall(page, CRASH_CALL, '2026-03-03T02:07:00Z');
+    await page.getByRole('button', { name: 'Settings' }).click();
+    const letters = page.locator('article.settings section[aria-labelledby="settings-letters"]');
+    await letters.waitFor();
+    const telephone = letters.getByLabel('Telephone');
+    await telephone.focus();
+    await page.waitForFunction(() => document.activeElement?.closest('label')?.textContent?.startsWith('Telephone'));
+    await telephone.fill('(305) 555-0100');
+    await letters.getByLabel('Signed by (when nobody is named)').fill('Dana Vale');
+    await letters.getByRole('group', { name: 'Engagement letter', exact: true }).getByLabel("Before the letter's body").fill('Dear {callerName}: welcome to {firmName}.');
+    await letters.getByRole('button', { name: 'Save letters' }).click();
+    await letters.locator('.save-note', { hasText: 'Saved.' }).waitFor();
+    await checkAccessibility(page, 'settings with the letters');
+
+    const stored = (await api(page, 'letterSettings')).settings;
+    assertEqual([stored.telephone, stored.signedBy], ['(305) 555-0100', 'Dana Vale'], 'saved');
+    assertEqual(stored.engagement.opening, 'Dear {callerName}: welcome to {firmName}.', 'wording saved');
+    const written = await api(page, 'writeLetter', { matterId: id, kind: 'engagement' });
+    assert(typeof written.path === 'string', `writeLetter answered ${written.error}`);
+    const text = execFileSync('pdftotext', ['-raw', written.path, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    assert(text.includes('Telephone (305) 555-0100'), text);
+    assert(text.includes('Dear Owen Tillery: welcome to Your firm.'), text);
+    assert(existsSync(join(root.deliverables, written.path.split('/').slice(-2)[0])), 'saved under the deliverables folder');
+  })],
 ];
 
 await runSuite(cases, artifacts);
