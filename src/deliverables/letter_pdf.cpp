@@ -172,7 +172,7 @@ void nonEngagementClauses(pdf::Composer& c, const Letter& l) {
   if (!l.matter.deadlines.empty()) {
     pdf::paragraph(c,
                    "Your call mentioned the dates below. Each is a candidate date only, not a "
-                   "statement of the deadline that applies to you, which may be different and "
+                   "statement of the deadline that applies to you, which may differ and may be "
                    "earlier:",
                    kBody);
     for (const Deadline& d : l.matter.deadlines) {
