@@ -11,6 +11,7 @@
 #include "app/check_name.hpp"
 #include "app/environment.hpp"
 #include "app/identity.hpp"
+#include "app/letters.hpp"
 #include "app/mime_types.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_settings.hpp"
@@ -370,6 +371,37 @@ ApiResponse cmdExport(Context& x) {
   return json(j);
 }
 
+deliverables::LetterKind letterKindField(const Json& args) {
+  const std::string given = field(args, "kind");
+  const auto kind = deliverables::parseLetterKind(given);
+  if (!kind)
+    throw ApiError{400,
+                   "The kind must be \"non-engagement\" or \"engagement\", not \"" + given + "\"."};
+  return *kind;
+}
+
+ApiResponse cmdWriteLetter(Context& x) {
+  const std::string matterId = field(x.args, "matterId");
+  const deliverables::LetterKind kind = letterKindField(x.args);
+  const ExportOutcome e =
+      x.c.onWriteLetter(matterId, kind, optionalText(x.args, "by").value_or(""));
+  Json j = outcomeView(x, Outcome{*e.matter, e.toast});
+  j["path"] = e.path;
+  return json(j);
+}
+
+ApiResponse cmdLetterSettings(Context& x) {
+  return json(Json{{"settings", letterSettingsJson(x.c.letterSettings())}});
+}
+
+ApiResponse cmdSaveLetterSettings(Context& x) {
+  const Json* given = member(x.args, "settings");
+  if (!given || !given->is_object()) throw ApiError{400, "Missing field: settings"};
+  const deliverables::LetterSettings saved = x.c.onSaveLetterSettings(
+      [&](deliverables::LetterSettings stored) { return letterSettingsFromJson(*given, stored); });
+  return json(Json{{"settings", letterSettingsJson(saved)}});
+}
+
 ApiResponse cmdExportAll(Context& x) {
   const ExportOutcome e = x.c.onExportAll();
   return json(Json{{"toast", e.toast}, {"path", e.path}});
@@ -568,6 +600,28 @@ const std::vector<Row>& table() {
         "\"export\" meanwhile. 500 \"The export failed: …\" when building or saving "
         "fails; then nothing is recorded"},
        cmdExport},
+      {{"writeLetter", Upload::none,
+        "`matterId`, `kind` (\"non-engagement\"/\"engagement\"), `by` (who signs, optional: "
+        "else the workspace's signer, else \"Attorney\")",
+        "`{matterId, updatedAt, status, toast, path}`: the letter, dated today in the firm's "
+        "zone, saved as `<no> <title head> — non-engagement letter.pdf` (or `— engagement "
+        "letter.pdf`) in the subfolder `<no>` of the deliverables folder (`path` is where), "
+        "attached to the matter as a document (so its bundle carries it) with the timeline "
+        "entry \"Non-engagement letter written · by <signer>\" (kind \"letter\"). Toast "
+        "\"Saved <file name>\". 500 \"The export failed: …\" when building or saving fails; "
+        "then nothing is recorded"},
+       cmdWriteLetter},
+      {{"letterSettings", Upload::none, "–",
+        "`settings`: the open workspace's letter settings (meta `letters`): `address`, "
+        "`telephone`, `website`, `referralService`, `signedBy`, and `nonEngagement` and "
+        "`engagement`, each `{opening, closing}` (the wording around the fixed clauses, with "
+        "{callerName}, {callDate} and {firmName}); the defaults until saved"},
+       cmdLetterSettings},
+      {{"saveLetterSettings", Upload::none,
+        "`settings` (any of the members above; those left out or not texts keep their "
+        "stored value)",
+        "`settings` as saved"},
+       cmdSaveLetterSettings},
       {{"exportAll", Upload::none, "–",
         "`{toast, path}`: every matter of the open workspace (the firm's own) in `<firm "
         "name> — all matters.zip`, directly in the deliverables folder. Toast "

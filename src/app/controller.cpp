@@ -6,6 +6,7 @@
 
 #include "app/export.hpp"
 #include "app/identity.hpp"
+#include "app/letters.hpp"
 #include "app/matter_changes.hpp"
 #include "records/tables.hpp"
 #include "workspace/numbering.hpp"
@@ -433,6 +434,30 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
   auto saved = service::exportMatter(env, accessTo(ws), matterId, service::MatterName::id, firm);
   if (!saved || !saved->matter) noMatter(matterId);
   return ExportOutcome{std::move(saved->matter), saved->path, savedToast(saved->path)};
+}
+
+deliverables::LetterSettings Controller::letterSettings() const {
+  return service::letterSettings(accessTo(currentWorkspace()));
+}
+
+deliverables::LetterSettings Controller::onSaveLetterSettings(
+    const std::function<deliverables::LetterSettings(deliverables::LetterSettings)>& change) {
+  return service::updateLetterSettings(accessTo(currentWorkspace()), change);
+}
+
+ExportOutcome Controller::onWriteLetter(const std::string& matterId, deliverables::LetterKind kind,
+                                        const std::string& by) {
+  Firm firm;
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+  }
+  auto written = service::writeLetter(env, accessTo(currentWorkspace()), matterId,
+                                      service::MatterName::id, firm, kind, by);
+  if (!written) noMatter(matterId);
+  return ExportOutcome{std::move(written->matter), written->path, savedToast(written->path)};
 }
 
 ExportOutcome Controller::onExportAll() {

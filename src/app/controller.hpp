@@ -24,6 +24,7 @@
 #include "app/list_pages.hpp"
 #include "app/new_marks.hpp"
 #include "app/workspace_service.hpp"
+#include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
@@ -171,6 +172,15 @@ class Controller {
   // deliverables folder, then records the export on the matter as stored at that moment. A
   // failure to build or save throws and records nothing.
   ExportOutcome onExport(const std::string& matterId);
+  // Writes the matter's letter of `kind` signed by `by` (blank: the workspace's signer), saved
+  // into the deliverables folder, attached and recorded (service::writeLetter); the toast reads
+  // "Saved <file name>".
+  // The open workspace's letter settings, and an edit of them (service::updateLetterSettings).
+  deliverables::LetterSettings letterSettings() const;
+  deliverables::LetterSettings onSaveLetterSettings(
+      const std::function<deliverables::LetterSettings(deliverables::LetterSettings)>& change);
+  ExportOutcome onWriteLetter(const std::string& matterId, deliverables::LetterKind kind,
+                              const std::string& by);
   // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
   ExportOutcome onExportAll();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/summary.hpp"
+#include "app/letters.hpp"
 #include "app/view_models.hpp"
 #include "app/view_text.hpp"
 #include "records/tables.hpp"
@@ -141,6 +142,10 @@ Json statusBlock(const Matter& m, Busy busy) {
   status["exportLabel"] =
       busy == Busy::exportBundle ? "Building the bundle…" : "Export matter bundle";
   status["exportBusyLabel"] = "Building the bundle…";
+  if (const auto letter = offeredLetter(m)) {
+    status["letterKind"] = std::string(deliverables::letterKindKey(*letter));
+    status["letterLabel"] = writeLetterLabel(*letter);
+  }
   return status;
 }
 

@@ -41,6 +41,13 @@ std::string statusTitle(const std::string& status) {
 
 Matter attachDocument(const Environment& env, const StoreAccess& access,
                       const std::string& matterId, const FileUpload& file) {
+  return attachDocument(env, access, matterId, file,
+                        TimelineNote{"note", "Document added: " + file.name});
+}
+
+Matter attachDocument(const Environment& env, const StoreAccess& access,
+                      const std::string& matterId, const FileUpload& file,
+                      const TimelineNote& note) {
   std::int64_t ms = env.nowMs();
   const std::string at = formatInstant(ms);
   std::string key;
@@ -76,8 +83,8 @@ Matter attachDocument(const Environment& env, const StoreAccess& access,
         TimelineEntry entry;
         entry.id = key + "-t";
         entry.at = at;
-        entry.kind = "note";
-        entry.title = "Document added: " + file.name;
+        entry.kind = note.kind;
+        entry.title = note.title;
         m.timeline.push_back(entry);
         m.updatedAt = at;
         return m;

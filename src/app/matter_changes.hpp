@@ -20,6 +20,15 @@ namespace ordovan::app::service {
 // timeline note. `file` has a plain name (plainNamed).
 Matter attachDocument(const Environment& env, const StoreAccess& access,
                       const std::string& matterId, const FileUpload& file);
+// The same with the timeline entry of the caller's choosing (a letter the firm wrote is recorded
+// as written, by whom, rather than as a document added).
+struct TimelineNote {
+  std::string kind;
+  std::string title;
+};
+Matter attachDocument(const Environment& env, const StoreAccess& access,
+                      const std::string& matterId, const FileUpload& file,
+                      const TimelineNote& note);
 
 // The flag answered once, "cleared" or "confirmed", with a note that is not blank.
 Matter resolveFlag(const Environment& env, const StoreAccess& access, const std::string& matterId,

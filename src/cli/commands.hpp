@@ -33,6 +33,8 @@ int cmdBuild(const CommandArgs& args, const GlobalOptions& global);
 int cmdAddCall(const CommandArgs& args, const GlobalOptions& global);
 int cmdPdf(const CommandArgs& args, const GlobalOptions& global);
 int cmdExport(const CommandArgs& args, const GlobalOptions& global);
+int cmdLetter(const CommandArgs& args, const GlobalOptions& global);
+int cmdLettersSettings(const CommandArgs& args, const GlobalOptions& global);
 int cmdServe(const CommandArgs& args, const GlobalOptions& global);
 int cmdWindow(const CommandArgs& args, const GlobalOptions& global);
 int cmdStore(const CommandArgs& args, const GlobalOptions& global);

@@ -57,6 +57,17 @@ const Command kCommands[] = {
      cmdCalendar},
     {"digest", "[--since INSTANT] [--json] [--workspace firm|sample]",
      "list the matters that came in since the last opening, most pressing first", cmdDigest},
+    {"letter",
+     "MATTER --kind non-engagement|engagement [-o FILE] [--by NAME] [--out DIR] "
+     "[--workspace firm|sample]",
+     "write a matter's letter to FILE (- for standard output), or save it into the deliverables "
+     "folder, attach it to the matter and record it, and print its path",
+     cmdLetter},
+    {"letters-settings",
+     "[--address TEXT] [--telephone T] [--website W] [--referral TEXT] [--signed-by NAME] "
+     "[--kind K --opening TEXT --closing TEXT] [--reset] [--workspace firm|sample]",
+     "print the letters' contact block, referral service, signer and wording, or edit them",
+     cmdLettersSettings},
     {"serve", "[--port N] [--workspace firm|sample] [--deliverables-dir DIR]",
      "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
     {"window", "[--automation] [--workspace firm|sample] [--deliverables-dir DIR]",

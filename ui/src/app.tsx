@@ -245,6 +245,14 @@ export function App() {
       setBusy((b) => (b === 'export' ? null : b));
     }
   };
+  const onLetter = async (kind: string) => {
+    if (!selected) return;
+    try {
+      afterChange(await call<Outcome>('writeLetter', { matterId: selected, kind }));
+    } catch (e) {
+      failed(e); // nothing recorded
+    }
+  };
   const onExportAll = () => {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
   };
@@ -403,6 +411,7 @@ export function App() {
             onStatus={onStatus}
             onOpenMatter={onOpenMatter}
             onExport={() => void onExport()}
+            onLetter={onLetter}
           />
         ) : (
           ws && (

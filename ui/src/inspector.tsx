@@ -17,10 +17,17 @@ interface Props {
   onStatus: (status: string) => void;
   onOpenMatter: (matterId: string) => void;
   onExport: () => void;
+  // Writes the offered letter; resolves once it is saved and recorded (or has failed).
+  onLetter: (kind: string) => Promise<void>;
 }
 
-export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport }: Props) {
+export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport, onLetter }: Props) {
   const s = v.status;
+  const [writingLetter, setWritingLetter] = useState(false);
+  const writeLetter = (kind: string) => {
+    setWritingLetter(true);
+    void onLetter(kind).finally(() => setWritingLetter(false));
+  };
   const completing = busy === 'complete';
   const exporting = busy === 'export';
   const conflictsHeading = useRef<HTMLHeadingElement>(null);
@@ -141,6 +148,11 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
         <button type="button" class="button wide" disabled={Boolean(s.exportDisabled) || exporting} onClick={onExport}>
           {exporting ? s.exportBusyLabel : s.exportLabel}
         </button>
+        {s.letterKind && (
+          <button type="button" class="button wide" disabled={writingLetter} onClick={() => writeLetter(s.letterKind!)}>
+            {writingLetter ? 'Writing the letter…' : s.letterLabel}
+          </button>
+        )}
       </section>
 
       <section class="card" aria-labelledby="card-timeline">

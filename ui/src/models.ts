@@ -224,6 +224,9 @@ export interface StatusCard {
   exportLabel?: string;
   exportBusyLabel?: string;
   exportDisabled?: boolean;
+  // The letter offered for the matter ("non-engagement" or "engagement") and its button's label.
+  letterKind?: string;
+  letterLabel?: string;
 }
 
 export interface Inspector {

@@ -3,6 +3,7 @@
 // every matter. Nothing is stored here; the edited profile goes to the service on "Save".
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { FirmStore } from './firm_store';
+import { LetterSettings } from './letter_settings';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
 
 // The practice areas a firm can take, in the order of the area table ("other" is never offered).
@@ -163,6 +164,8 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
       </section>
 
       <FirmStore />
+
+      <LetterSettings key={firm.id} />
 
       <section class="doc-section">
         <h2>Export</h2>
