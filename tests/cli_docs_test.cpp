@@ -80,5 +80,20 @@ TEST(CliDocs, TheManPageDescribesEveryCommandWithEachOfItsOptions) {
   }
 }
 
+TEST(CliDocs, HelpFitsEightyColumns) {
+  testing::TempDir dir;
+  const testing::CliResult help = testing::runCli(dir / "d", dir.path(), {"--help"});
+  ASSERT_EQ(help.status, 0);
+  std::size_t start = 0;
+  while (start < help.out.size()) {
+    const std::size_t end = std::min(help.out.find('\n', start), help.out.size());
+    const std::string line = help.out.substr(start, end - start);
+    std::size_t columns = 0;  // characters: continuation bytes of UTF-8 take no column
+    for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    EXPECT_LE(columns, 80u) << line;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 }  // namespace ordovan

@@ -58,6 +58,13 @@ TEST_F(CliTest, ListShowsTheSampleMattersNewestFirst) {
   EXPECT_EQ(run({"list"}).out, "");
 }
 
+// A command's options may stand before its name, as the global ones may.
+TEST_F(CliTest, OptionsBeforeTheCommandAreTheCommands) {
+  EXPECT_EQ(run({"--workspace", "sample", "list"}).out, run({"list", "--workspace", "sample"}).out);
+  EXPECT_EQ(parseJson(run({"--workspace", "firm", "list", "--json"}).out).size(), 0u);
+  EXPECT_EQ(parseJson(run({"--json", "--workspace=sample", "list"}).out).size(), 5u);
+}
+
 TEST_F(CliTest, TheRememberedWorkspaceIsTheDefault) {
   std::filesystem::create_directories(data() / "config");
   writeFile(data() / "config" / "settings.json", R"({"ordovan.ws": "sample"})");

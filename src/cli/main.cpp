@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.hpp"
+#include "text/utf8.hpp"
 
 namespace ordovan::cli {
 namespace {
@@ -92,30 +94,69 @@ int afterOutput(const std::string& command, int status) {
   return status == 0 ? 1 : status;
 }
 
+// `text` broken at spaces into lines of at most kHelpWidth columns (counted in characters),
+// the first starting at column `at`, the others indented by `indent`; a word longer than a line
+// stands alone.
+constexpr std::size_t kHelpWidth = 80;
+std::string wrapped(const std::string& text, std::size_t at, std::size_t indent) {
+  std::string out;
+  std::size_t column = at;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    const std::size_t width = text::charCount(word);
+    if (column > indent && column + 1 + width > kHelpWidth) {
+      out.append("\n").append(indent, ' ');
+      column = indent;
+    } else if (column > at || (!out.empty() && column > indent)) {
+      out.push_back(' ');
+      ++column;
+    }
+    out.append(word);
+    column += width;
+    start = end + 1;
+  }
+  return out;
+}
+
+// One entry of a list: the term from column 2, its text from column 32 (on the next line when
+// the term runs past it), both wrapped to the width.
+void printEntry(std::ostream& out, const std::string& term, const std::string& text) {
+  constexpr std::size_t kTextAt = 32;
+  const std::string head = wrapped(term, 2, 6);
+  out << "  " << head;
+  const std::size_t lastLine = head.rfind('\n');
+  const std::size_t used =
+      lastLine == std::string::npos ? 2 + text::charCount(head) : text::charCount(head) - lastLine;
+  if (used + 1 >= kTextAt) {
+    out << "\n" << std::string(kTextAt, ' ');
+  } else {
+    out << std::string(kTextAt - used, ' ');
+  }
+  out << wrapped(text, kTextAt, kTextAt) << "\n";
+}
+
 void printHelp(std::ostream& out) {
   out << "Ordovan " ORDOVAN_VERSION " — legal intake & matter records\n\n"
-      << "Usage: ordovan [--data-dir DIR] [--automation]     open the window (browser mode without "
-         "a display)\n"
+      << "Usage: ordovan [--data-dir DIR] [--automation]   open the window (browser mode\n"
+      << "                                                 without a display)\n"
       << "       ordovan [--data-dir DIR] COMMAND [ARGS...]\n"
       << "       ordovan --version | --help\n\nCommands:\n";
-  for (const Command& c : kCommands) {
-    std::string head = std::string("  ") + c.name + " " + c.usage;
-    if (head.size() < 40)
-      head.resize(40, ' ');
-    else
-      head += "\n" + std::string(40, ' ');
-    out << head << c.summary << "\n";
-  }
-  out << "\nGlobal options:\n"
-      << "  --data-dir DIR                        where workspaces are kept (default: "
-         "$ORDOVAN_DATA_DIR, else $XDG_DATA_HOME/ordovan)\n"
-      << "  --store ADDRESS                       the firm workspace in a shared PostgreSQL "
-         "database "
-         "(postgresql://user@host/db; default: $ORDOVAN_STORE, else the one saved in Settings, "
-         "else this computer; --store '' this computer)\n"
-      << "  --now INSTANT                         run as if it were this instant, e.g. "
-         "2026-03-03T14:00:00Z (for tests and scripts; the window and browser mode keep it "
-         "fixed)\n";
+  for (const Command& c : kCommands)
+    printEntry(out, std::string(c.name) + " " + c.usage, c.summary);
+  out << "\nGlobal options (before or after the command):\n";
+  printEntry(out, "--data-dir DIR",
+             "where workspaces are kept (default: $ORDOVAN_DATA_DIR, else "
+             "$XDG_DATA_HOME/ordovan)");
+  printEntry(out, "--store ADDRESS",
+             "the firm workspace in a shared PostgreSQL database (postgresql://user@host/db; "
+             "default: $ORDOVAN_STORE, else the one saved in Settings, else this computer; "
+             "--store '' this computer)");
+  printEntry(out, "--now INSTANT",
+             "run as if it were this instant, e.g. 2026-03-03T14:00:00Z (for tests and scripts; "
+             "the window and browser mode keep it fixed)");
 }
 
 int run(int argc, char** argv) {
@@ -147,6 +188,19 @@ int run(int argc, char** argv) {
     return a == "--automation" || a.rfind("--workspace", 0) == 0 ||
            a.rfind("--deliverables-dir", 0) == 0;
   };
+  // A command's own options written before its name (`ordovan --workspace sample list`) are
+  // moved after it; with no command named, they are the window's.
+  if (!rest.empty() && rest.front().rfind("--", 0) == 0) {
+    std::size_t i = 0;
+    while (i < rest.size() && rest[i].rfind("--", 0) == 0)
+      i += (rest[i] == "--workspace" || rest[i] == "--deliverables-dir") ? 2 : 1;
+    const bool named =
+        i < rest.size() && std::any_of(std::begin(kCommands), std::end(kCommands),
+                                       [&](const Command& c) { return rest[i] == c.name; });
+    if (named)
+      std::rotate(rest.begin(), rest.begin() + static_cast<long>(i),
+                  rest.begin() + static_cast<long>(i) + 1);
+  }
   if (rest.empty() || windowOption(rest.front())) rest.insert(rest.begin(), "window");
   const std::string& name = rest.front();
   if (name == "--version" || name == "-V") {
