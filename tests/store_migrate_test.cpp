@@ -152,6 +152,25 @@ TEST_F(StoreMigrateTest, StoreCheckOnTheEmptyDatabaseLeavesItForTheCopy) {
       << again.out;
 }
 
+// A copy stopped after the store's tables were made and before anything was committed into them
+// (killed, or refused by its check) does not shut the database for the next try.
+TEST_F(StoreMigrateTest, ACopyStoppedBeforeItsCommitLeavesTheDatabaseOpenToTheNextTry) {
+  {
+    WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+    prepareWorkspace(file);
+    file.putMatters(mattersLikeTheSample(4));
+  }
+  const std::string address = testing::freshPostgresDatabase(*cluster_);
+  openEmptyFirmStore(address, local());  // the tables made, then the process stops
+  const testing::CliResult copied = cli({"store", "migrate", "--to", address});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  EXPECT_NE(copied.out.find("Copied 4 matters"), std::string::npos) << copied.out;
+  // Once it holds the matters, it is refused as before.
+  const testing::CliResult again = cli({"store", "migrate", "--to", address});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("is not empty"), std::string::npos) << again.err;
+}
+
 // The copy is compared with the file before it is committed: whatever alters it on the way (a
 // row changed in flight, one too many, a recording's bytes) is refused, nothing of it is kept
 // and the file is left as it was.

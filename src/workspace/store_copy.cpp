@@ -49,15 +49,27 @@ constexpr std::int64_t kProgressEvery = 500;  // matters
 WorkspaceStore openEmptyFirmStore(std::string_view address, const Locations& where) {
   std::shared_ptr<SecretVault> vault = makePlatformVault(where.configDir);
   std::unique_ptr<sql::Connection> db = connectFirmStore(address, where.configDir, *vault);
-  {
-    sql::Statement st(
-        db.get(),
-        "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()");
-    if (st.step() && st.integer(0) != 0)
-      throw StoreError("The database " + db->describe() +
-                       " is not empty: a workspace is copied only into an empty database.");
+  const auto tableCount = [&](const char* only) {
+    sql::Statement st(db.get(), std::string("SELECT count(*) FROM information_schema.tables WHERE "
+                                            "table_schema = current_schema()") +
+                                    only);
+    return st.step() ? st.integer(0) : 0;
+  };
+  if (tableCount("") == 0) return WorkspaceStore(std::move(db), Workspace::firm, std::move(vault));
+  const std::string notEmpty = "The database " + db->describe() +
+                               " is not empty: a workspace is copied only into an empty database.";
+  // A copy stopped before it committed (killed, or refused by its check) leaves a store's tables
+  // with nothing in them: the next try takes them as they are, instead of refusing for ever.
+  if (tableCount(" AND table_name = 'ordovan_store'") == 1) {
+    try {
+      WorkspaceStore store(std::move(db), Workspace::firm, std::move(vault));
+      const CopyReport held = describeContents(store);
+      if (held.matters == 0 && held.blobs == 0 && held.meta == 0) return store;
+    } catch (const StoreError&) {
+      // another application's table of that name, or a store of a newer version
+    }
   }
-  return WorkspaceStore(std::move(db), Workspace::firm, std::move(vault));
+  throw StoreError(notEmpty);
 }
 
 CopyReport describeContents(const WorkspaceStore& store) {
