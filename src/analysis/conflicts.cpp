@@ -137,7 +137,7 @@ IndexedParty indexParty(const Party& p, const PartyKeys& keys) {
   ip.company = isCompany(p);
   ip.clientSide = isClientSideRole(p.role);
   if (ip.company || ip.insurer) ip.companyName = preparedCompany(keys.companyKey);
-  if (!ip.company) ip.personName = preparedPerson(keys.personTokens, keys.canonicalFirst);
+  if (!ip.company) ip.personName = preparedPerson(p.name, keys.personTokens, keys.canonicalFirst);
   ip.phoneKey = keys.phoneKey;
   ip.emailKey = keys.emailKey;
   return ip;

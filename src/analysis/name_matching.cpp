@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "analysis/nickname_table.hpp"
 #include "text/compiled_patterns.hpp"
 #include "text/join.hpp"
 #include "text/utf8.hpp"
@@ -139,6 +140,61 @@ const std::unordered_map<std::string_view, std::string_view>& givenNameLookup() 
     return m;
   }();
   return lookup;
+}
+
+// Every form of the wider table with the rows that hold it, in increasing order: the generated
+// rows of the public table first, then the rows of nicknames().
+const std::unordered_map<std::string_view, std::vector<std::uint32_t>>& rowsOfForm() {
+  static const std::unordered_map<std::string_view, std::vector<std::uint32_t>> lookup = [] {
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> m;
+    const auto names = nicknameTableNames();
+    const auto rows = nicknameTableRows();
+    std::uint32_t row = 0;
+    for (std::size_t i = 0; i < rows.size(); ++row) {
+      m[names[rows[i]]].push_back(row);
+      const std::size_t n = rows[i + 1];
+      for (std::size_t k = 0; k < n; ++k) m[names[rows[i + 2 + k]]].push_back(row);
+      i += 2 + n;
+    }
+    for (const NicknameRow& r : nicknames()) {
+      m[r.given].push_back(row);
+      for (std::string_view f : r.forms) m[f].push_back(row);
+      ++row;
+    }
+    for (auto& [form, held] : m) held.erase(std::unique(held.begin(), held.end()), held.end());
+    return m;
+  }();
+  return lookup;
+}
+
+// Lower-case words that join a surname without being part of it (de la Vega, van Brandt).
+bool isParticle(std::string_view key) {
+  static constexpr std::string_view kParticles[] = {"de",  "del", "la",  "las", "los", "da",
+                                                    "das", "do",  "dos", "di",  "van", "von",
+                                                    "der", "den", "le",  "y",   "e",   "st"};
+  return std::find(std::begin(kParticles), std::end(kParticles), key) != std::end(kParticles);
+}
+
+bool isAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A written word or part without the punctuation around it ("Jr.", "Smith,").
+std::string_view bare(std::string_view w) {
+  while (!w.empty() && (w.front() == ',' || w.front() == '.' || w.front() == ';' ||
+                        w.front() == '(' || w.front() == '"'))
+    w.remove_prefix(1);
+  while (!w.empty() && (w.back() == ',' || w.back() == '.' || w.back() == ';' || w.back() == ')' ||
+                        w.back() == '"'))
+    w.remove_suffix(1);
+  return w;
+}
+
+// The letters of a word as one key: O'Neill gives oneill, Núñez nunez.
+std::string wordKey(std::string_view word) {
+  std::string key;
+  for (const std::string& t : nameTokens(word)) key += t;
+  return key;
 }
 
 std::string_view canonicalView(std::string_view token) {
@@ -310,6 +366,76 @@ std::string canonicalGivenName(std::string_view token) {
   return std::string(canonicalView(token));
 }
 
+bool sameGivenName(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const auto& lookup = rowsOfForm();
+  const auto ia = lookup.find(a);
+  if (ia == lookup.end()) return false;
+  const auto ib = lookup.find(b);
+  if (ib == lookup.end()) return false;
+  const std::vector<std::uint32_t>& ra = ia->second;
+  const std::vector<std::uint32_t>& rb = ib->second;
+  for (std::size_t i = 0, j = 0; i < ra.size() && j < rb.size();) {
+    if (ra[i] == rb[j]) return true;
+    if (ra[i] < rb[j])
+      ++i;
+    else
+      ++j;
+  }
+  return false;
+}
+
+std::vector<SurnamePart> surnameParts(std::string_view name) {
+  struct Word {
+    std::string_view written;
+    std::string key;
+  };
+  std::vector<Word> kept;
+  for (std::size_t i = 0; i < name.size();) {
+    while (i < name.size() && isAsciiSpace(name[i])) ++i;
+    std::size_t end = i;
+    while (end < name.size() && !isAsciiSpace(name[end])) ++end;
+    const std::string_view w = bare(name.substr(i, end - i));
+    i = end;
+    std::string key = wordKey(w);
+    if (key.empty() || contains(honorifics(), key) || contains(nameSuffixes(), key) ||
+        isParticle(key))
+      continue;
+    kept.push_back({w, std::move(key)});
+  }
+  std::vector<SurnamePart> parts;
+  if (kept.size() < 2) return parts;
+  const auto add = [&](std::string_view written) {
+    std::string key = wordKey(written);
+    if (key.empty()) return;
+    PhoneticKey sound = doubleMetaphone(key);
+    parts.push_back({std::move(key), std::string(written), std::move(sound)});
+  };
+  // A hyphenated last word is the two-part surname; else the last two words after the given
+  // name, when there are two.
+  const std::string_view last = kept.back().written;
+  if (last.find('-') != std::string_view::npos) {
+    for (std::size_t i = 0; i <= last.size();) {
+      const std::size_t dash = std::min(last.find('-', i), last.size());
+      add(bare(last.substr(i, dash - i)));
+      i = dash + 1;
+    }
+    if (parts.size() > 1) return parts;
+    parts.clear();
+  }
+  if (kept.size() >= 3) add(kept[kept.size() - 2].written);
+  add(last);
+  return parts;
+}
+
+bool givenNamesAgree(const PreparedPerson& a, const PreparedPerson& b) {
+  if (a.tokens.empty() || b.tokens.empty()) return false;
+  const std::string& fa = a.tokens.front();
+  const std::string& fb = b.tokens.front();
+  return fa == fb || a.canonicalFirst == b.canonicalFirst || sameGivenName(fa, fb) ||
+         soundAlike(a.givenSound, b.givenSound);
+}
+
 std::string companyKey(std::string_view name) {
   std::string s(name);
   const auto& rows = companyForms();
@@ -364,10 +490,21 @@ double similarity(std::string_view a, std::string_view b) {
   return jaroWinkler(ca.data(), ca.size(), cb.data(), cb.size());
 }
 
+namespace {
+
+void addSpokenForms(PreparedPerson& p, std::string_view name) {
+  if (p.tokens.size() < 2) return;
+  p.surnames = surnameParts(name);
+  p.givenSound = doubleMetaphone(p.tokens.front());
+}
+
+}  // namespace
+
 PreparedPerson preparePerson(std::string_view name) {
   PreparedPerson p;
   p.tokens = personTokens(name);
   if (!p.tokens.empty()) p.canonicalFirst = std::string(canonicalView(p.tokens.front()));
+  addSpokenForms(p, name);
   return p;
 }
 
@@ -382,11 +519,13 @@ std::string joinedTokens(const PreparedPerson& p) {
   return text::join(p.tokens, " ");
 }
 
-PreparedPerson preparedPerson(std::string_view joined, std::string canonicalFirst) {
+PreparedPerson preparedPerson(std::string_view name, std::string_view joined,
+                              std::string canonicalFirst) {
   PreparedPerson p;
   if (!joined.empty())
     for (std::string_view t : splitSpaces(joined)) p.tokens.emplace_back(t);
   p.canonicalFirst = std::move(canonicalFirst);
+  addSpokenForms(p, name);
   return p;
 }
 
@@ -427,16 +566,45 @@ std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& p
     return NameMatch{"name", 0.9, "Same name with first and last swapped"};
 
   const double sLast = similarity(lastA, lastB);
-  if (sLast < kSimilarLastNames)
-    return std::nullopt;  // the fuzzy rule needs both similarities high
-  const double sFirst = similarity(givenA, givenB);
-  const double combined = 0.6 * sLast + 0.4 * sFirst;
-  if (sFirst >= kSimilarGivenNames && combined >= 0.92) {
-    return NameMatch{"fuzzy", twoDecimals(combined),
-                     "Spelling is " + percent(combined) + "% similar " + quotedPair(a, " / ", b) +
-                         " \xE2\x80\x94 check it is not the same person"};
+  if (sLast >= kSimilarLastNames) {  // the fuzzy rule needs both similarities high
+    const double sFirst = similarity(givenA, givenB);
+    const double combined = 0.6 * sLast + 0.4 * sFirst;
+    if (sFirst >= kSimilarGivenNames && combined >= 0.92) {
+      return NameMatch{"fuzzy", twoDecimals(combined),
+                       "Spelling is " + percent(combined) + "% similar " + quotedPair(a, " / ", b) +
+                           " \xE2\x80\x94 check it is not the same person"};
+    }
   }
-  return std::nullopt;
+
+  // The rules past the spelling ones: each only adds a match where those found none.
+  if (lastA == lastB && sameGivenName(firstA, firstB)) {
+    return NameMatch{"nickname", 0.92,
+                     "\"" + capitalised(firstA) + "\" and \"" + capitalised(firstB) +
+                         "\" are the same given name; same surname"};
+  }
+  const SurnamePart* sharedA = nullptr;
+  const SurnamePart* sharedB = nullptr;
+  bool soundsAlike = false;
+  for (const SurnamePart& x : pa.surnames) {
+    for (const SurnamePart& y : pb.surnames) {
+      if (!sharedA && x.key == y.key) {
+        sharedA = &x;
+        sharedB = &y;
+      }
+      soundsAlike = soundsAlike || soundAlike(x.sound, y.sound);
+    }
+  }
+  if (!sharedA && !soundsAlike) return std::nullopt;
+  if (!givenNamesAgree(pa, pb)) return std::nullopt;
+  if (sharedA && (pa.surnames.size() > 1 || pb.surnames.size() > 1)) {
+    const bool aHasTwo = pa.surnames.size() > 1;
+    return NameMatch{"surname", kSurnameScore,
+                     (aHasTwo ? sharedA : sharedB)->written + " is one of the surnames of " +
+                         std::string(aHasTwo ? a : b)};
+  }
+  return NameMatch{"sounds-like", kSoundsLikeScore,
+                   "Names sound alike " + quotedPair(a, " / ", b) +
+                       " \xE2\x80\x94 check it is not the same person"};
 }
 
 std::optional<NameMatch> matchCompany(std::string_view a, std::string_view b) {
