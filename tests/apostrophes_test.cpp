@@ -86,8 +86,8 @@ TEST(Apostrophes, RulesGiveTheSameResultWithEachApostrophe) {
     AnswerGroup g;
     g.key = QuestionKey::narrative;
     g.q = {1, "agent", "How can I help?", std::nullopt};
-    g.a = {{2, "caller", withApostrophe("I'm the current client, about my fall.", a),
-            std::nullopt}};
+    g.a = {
+        {2, "caller", withApostrophe("I'm the current client, about my fall.", a), std::nullopt}};
     r.qa = {g};
     EXPECT_EQ(qualify(r, defaultFirmProfile()).decision, "out");
 

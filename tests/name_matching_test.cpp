@@ -136,7 +136,9 @@ TEST(MatchPerson, RulesInOrder) {
           {"Steve Rogers", "Steven Rogers", "nickname", 0.92},
           {"Steve Rogers", "Stephen Rogers", "fuzzy", 0.96},
           {"Jon Baker", "John Baker", "nickname", 0.92},
-          {"Jonathan Baker", "Jon Baker", std::nullopt},
+          // Jon is not Jonathan in the first table, but both are forms of Jonathan in the wider
+          // one.
+          {"Jonathan Baker", "Jon Baker", "nickname", 0.92},
           {"Katherine Mills", "Catherine Mills", "fuzzy", 0.97},
           {"Maria Gonzalez", "Maria Gonzales", "fuzzy", 0.97},
           {"Smith", "John Smith", std::nullopt},
@@ -144,8 +146,9 @@ TEST(MatchPerson, RulesInOrder) {
           {"Mr. Jr.", "Mr. Jr.", std::nullopt},  // nothing left after honorifics and suffixes
           {"\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1", "\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1",
            std::nullopt},
-          {"Ann B Lee", "Lee Ann", std::nullopt},  // swapping needs exactly two tokens each
-          {"John Smith", "Jane Smith", std::nullopt},
+          {"Ann B Lee", "Lee Ann", std::nullopt},      // swapping needs exactly two tokens each
+          {"John Smith", "Jane Smith", std::nullopt},  // JN and JN: too short to say
+          {"Joan Smith", "June Smyth", std::nullopt},
           {"Maria Lopez", "Mario Lopez", "fuzzy", 0.97},
           {"Rob Stone", "Roberto Stone", "fuzzy", 0.99},  // rob belongs to robert, not roberto
       },

@@ -40,7 +40,7 @@ TEST(ExtractPersonNames, ShapesParticlesAndInitials) {
       {"Hugo Van Brandt", {{"Hugo Van Brandt", 0}}},  // a capitalised particle is a word
       {"My name is Owen R. Tillery", {{"Owen R. Tillery", 11}}},
       {"Owen R Tillery Monday", {{"Owen R Tillery", 0}}},
-      {"Ann  Lee  Smith Jones", {{"Ann Lee Smith Jones", 0}}},  // blanks collapse
+      {"Ann  Lee  Smith Jones", {{"Ann Lee Smith Jones", 0}}},      // blanks collapse
       {"Ann Lee Smith Jones Brown", {{"Ann Lee Smith Jones", 0}}},  // at most four words
       {"Ann Lee, Bob Ray.", {{"Ann Lee", 0}, {"Bob Ray", 9}}},
   };
@@ -75,8 +75,8 @@ TEST(ExtractPersonNames, HyphensPrefixesAndApostrophesReadWhole) {
       {"Jean-Luc Moreau and D'Angelo Price", {{"Jean-Luc Moreau", 0}, {"D'Angelo Price", 20}}},
       {"Sean McDonald, Ian MacArthur", {{"Sean McDonald", 0}, {"Ian MacArthur", 15}}},
       {"McAllister Brown", {{"McAllister Brown", 0}}},
-      {"Joe DiMaggio, Ana DaSilva, Luis DeLeon", {{"Joe DiMaggio", 0}, {"Ana DaSilva", 14},
-                                                  {"Luis DeLeon", 27}}},
+      {"Joe DiMaggio, Ana DaSilva, Luis DeLeon",
+       {{"Joe DiMaggio", 0}, {"Ana DaSilva", 14}, {"Luis DeLeon", 27}}},
       {"Dick VanDyke and Erik VonTrapp", {{"Dick VanDyke", 0}, {"Erik VonTrapp", 17}}},
       {"LaToya D\u2019Souza", {{"LaToya D\u2019Souza", 0}}},
       {"Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", {{"Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", 0}}},
@@ -100,7 +100,8 @@ TEST(ExtractPersonNames, AccentedCompoundAndSuffixedNames) {
       {"She is Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.",
        {{"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", 7}}},
       // Four words at most, the stop word among them, which is then dropped.
-      {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.", {{"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", 4}}},
+      {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.",
+       {{"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", 4}}},
       {"The driver was Jos\u00e9 Pe\u00f1a Ruiz.", {{"Jos\u00e9 Pe\u00f1a Ruiz", 15}}},
       {"with Zo\u00eb \u00c5ngstr\u00f6m", {{"Zo\u00eb \u00c5ngstr\u00f6m", 5}}},
       {"Ren\u00e9e O\u02bcHara", {{"Ren\u00e9e O\u02bcHara", 0}}},

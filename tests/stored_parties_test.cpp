@@ -61,6 +61,21 @@ const PartyPick kPeople[] = {
     {"Freight Systems", "company"},
     {"Ysolde Marchbanks", "person"},
     {"Ysolda Marchbanks", "person"},
+    // Found by the wider nickname table, a part of a two-part surname or a surname's sound.
+    {"Dave Hartley", "person"},
+    {"David Hartley", "person"},
+    {"Liz Marchbanks", "person"},
+    {"Beth Marchbanks", "person"},
+    {"Rosalind Kiroga", "person"},
+    {"Roz Kiroga", "person"},
+    {"Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", "person"},
+    {"Renee Alvarez", "person"},
+    {"Rene Nunes", "person"},
+    {"Mar\u00eda Jos\u00e9 \u00c1lvarez N\u00fa\u00f1ez", "person"},
+    {"Tom Tomson", "person"},
+    {"Thomas Thompson", "person"},
+    {"Dara O'Brien", "person"},
+    {"Dara OBrien", "person"},
 };
 const char* const kRoles[] = {"client",           "opposing party",     "witness",
                               "insurer (client)", "insurer (opposing)", "opposing driver",
@@ -216,10 +231,11 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
   const std::filesystem::path kept = dir.path() / "kept.sqlite3";
   std::filesystem::copy_file(file, kept);
   const char* const earlier[] = {
-      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP INDEX matters_newest; PRAGMA "
-      "user_version = 2;",
-      "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; "
+      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP TABLE party_surnames; DROP "
+      "INDEX matters_newest; PRAGMA user_version = 2;",
+      "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; DROP TABLE party_surnames; "
       "ALTER TABLE matter_parties DROP COLUMN last_token; PRAGMA user_version = 4;",
+      "DROP TABLE party_surnames; PRAGMA user_version = 9;",
   };
   for (const char* undo : earlier) {
     std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);

@@ -1,5 +1,6 @@
 #include "analysis/conflict_lookup.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "analysis/name_matching.hpp"
@@ -33,6 +34,32 @@ bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast,
   const std::string& given = fresh.personName.canonicalFirst;
   return lastAlike &&
          (storedGiven == given || similarity(given, storedGiven) >= kSimilarGivenNames);
+}
+
+std::vector<SurnameKey> surnameLookupKeys(const PreparedPerson& p) {
+  std::vector<SurnameKey> keys;
+  if (p.tokens.size() < 2 || p.surnames.empty()) return keys;
+  const auto add = [&](char kind, std::string_view text, const std::string& given) {
+    if (text.empty() || given.empty()) return;
+    SurnameKey key{kind + std::string(text), given};
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+  };
+  add('l', p.tokens.back(), p.tokens.front());
+  for (const SurnamePart& part : p.surnames) {
+    add('p', part.key, p.given);
+    add('s', part.sound.primary, p.given);
+    add('s', part.sound.alternate, p.given);
+  }
+  return keys;
+}
+
+bool mayMatchBySurnameKey(const IndexedParty& fresh, std::string_view key,
+                          std::string_view storedGiven) {
+  const PreparedPerson& p = fresh.personName;
+  if (p.tokens.size() < 2 || p.surnames.empty() || key.empty()) return false;
+  // The same last token: only the wider nickname rule is left to try.
+  if (key.front() == 'l') return sameGivenName(p.tokens.front(), storedGiven);
+  return givenNameAgrees(p, storedGiven);
 }
 
 bool mayMatchCompanyKey(const IndexedParty& fresh, std::string_view storedKey) {

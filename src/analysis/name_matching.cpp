@@ -190,10 +190,20 @@ std::string_view bare(std::string_view w) {
   return w;
 }
 
-// The letters of a word as one key: O'Neill gives oneill, Núñez nunez.
+// The letters of a word as one key: O'Neill gives oneill, Núñez nunez. Letters that have no
+// decomposition but are plainly a Latin letter with a stroke (Đặng, Łukasz, Søren, Strauß) are
+// read as that letter.
 std::string wordKey(std::string_view word) {
+  static constexpr std::pair<std::string_view, std::string_view> kStroked[] = {
+      {"\u0110", "D"}, {"\u0111", "d"}, {"\u0141", "L"}, {"\u0142", "l"},
+      {"\u00d8", "O"}, {"\u00f8", "o"}, {"\u00df", "ss"}};
+  std::string plain(word);
+  for (const auto& [from, to] : kStroked) {
+    for (std::size_t at = plain.find(from); at != std::string::npos; at = plain.find(from, at))
+      plain.replace(at, from.size(), to);
+  }
   std::string key;
-  for (const std::string& t : nameTokens(word)) key += t;
+  for (const std::string& t : nameTokens(plain)) key += t;
   return key;
 }
 
@@ -385,12 +395,25 @@ bool sameGivenName(std::string_view a, std::string_view b) {
   return false;
 }
 
-std::vector<SurnamePart> surnameParts(std::string_view name) {
+namespace {
+
+// Words that stand between a given name and a surname without being either: the Vietnamese
+// middle name Thị of women (Văn of men is a particle already).
+bool isMiddleWord(std::string_view key) {
+  return key == "thi";
+}
+
+struct SpokenForms {
+  std::string given;  // the first word's first part, as a key
+  std::vector<SurnamePart> surnames;
+};
+
+SpokenForms spokenForms(std::string_view name) {
   struct Word {
     std::string_view written;
     std::string key;
   };
-  std::vector<Word> kept;
+  std::vector<Word> words;
   for (std::size_t i = 0; i < name.size();) {
     while (i < name.size() && isAsciiSpace(name[i])) ++i;
     std::size_t end = i;
@@ -398,13 +421,20 @@ std::vector<SurnamePart> surnameParts(std::string_view name) {
     const std::string_view w = bare(name.substr(i, end - i));
     i = end;
     std::string key = wordKey(w);
-    if (key.empty() || contains(honorifics(), key) || contains(nameSuffixes(), key) ||
-        isParticle(key))
-      continue;
-    kept.push_back({w, std::move(key)});
+    if (key.empty() || contains(honorifics(), key) || contains(nameSuffixes(), key)) continue;
+    words.push_back({w, std::move(key)});
   }
-  std::vector<SurnamePart> parts;
-  if (kept.size() < 2) return parts;
+  // A particle joins the word after it (de la Vega); a last word is a surname whatever it is
+  // (Lê, Đỗ).
+  std::vector<Word> kept;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (i + 1 == words.size() || (!isParticle(words[i].key) && !isMiddleWord(words[i].key)))
+      kept.push_back(std::move(words[i]));
+  SpokenForms out;
+  if (kept.size() < 2) return out;
+  const std::string_view first = kept.front().written;
+  out.given = wordKey(first.substr(0, first.find('-')));
+  std::vector<SurnamePart>& parts = out.surnames;
   const auto add = [&](std::string_view written) {
     std::string key = wordKey(written);
     if (key.empty()) return;
@@ -420,20 +450,75 @@ std::vector<SurnamePart> surnameParts(std::string_view name) {
       add(bare(last.substr(i, dash - i)));
       i = dash + 1;
     }
-    if (parts.size() > 1) return parts;
+    if (parts.size() > 1) return out;
     parts.clear();
   }
   if (kept.size() >= 3) add(kept[kept.size() - 2].written);
   add(last);
-  return parts;
+  return out;
+}
+
+// Codes keep no vowel after the first letter, so short codes meet too often: John, Jane, Joan
+// and June all give JN, Ruiz, Ríos and Reyes RS, Vũ and Võ F. A code of fewer than three sounds
+// says two names sound alike only when their spellings are close as well (Luis and Luiz, Le and
+// Lee, Pham and Fam once ph is read as f).
+constexpr std::size_t kShortCode = 3;
+constexpr double kSimilarShortGivenNames = 0.85;
+constexpr double kSimilarShortSurnames = 0.75;
+// Given names spelt alike, without sounding alike or being nicknames: stricter than the fuzzy
+// rule's, which a similar surname backs up.
+constexpr double kSimilarGivenNamesAlone = 0.93;
+
+std::string asHeard(std::string_view key) {
+  std::string out;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (key[i] == 'p' && i + 1 < key.size() && key[i + 1] == 'h') {
+      out.push_back('f');
+      ++i;
+    } else {
+      out.push_back(key[i]);
+    }
+  }
+  return out;
+}
+
+bool codesMeet(const PhoneticKey& a, const PhoneticKey& b, std::string_view keyA,
+               std::string_view keyB, double shortSimilarity) {
+  for (const std::string* c : {&a.primary, &a.alternate}) {
+    if (c->empty() || (*c != b.primary && *c != b.alternate)) continue;
+    if (c->size() >= kShortCode || similarity(asHeard(keyA), asHeard(keyB)) >= shortSimilarity)
+      return true;
+  }
+  return false;
+}
+
+bool surnamesSoundAlike(const SurnamePart& x, const SurnamePart& y) {
+  return codesMeet(x.sound, y.sound, x.key, y.key, kSimilarShortSurnames);
+}
+
+bool givenAgrees(std::string_view a, std::string_view canonicalA, const PhoneticKey& soundA,
+                 std::string_view b, std::string_view canonicalB, const PhoneticKey& soundB) {
+  return a == b || canonicalA == canonicalB || sameGivenName(a, b) ||
+         codesMeet(soundA, soundB, a, b, kSimilarShortGivenNames) ||
+         similarity(canonicalA, canonicalB) >= kSimilarGivenNamesAlone;
+}
+
+}  // namespace
+
+std::vector<SurnamePart> surnameParts(std::string_view name) {
+  return spokenForms(name).surnames;
+}
+
+bool givenNameAgrees(const PreparedPerson& a, std::string_view b) {
+  if (a.given.empty() || b.empty()) return false;
+  return givenAgrees(a.given, a.givenCanonical, a.givenSound, b, canonicalView(b),
+                     doubleMetaphone(b));
 }
 
 bool givenNamesAgree(const PreparedPerson& a, const PreparedPerson& b) {
-  if (a.tokens.empty() || b.tokens.empty()) return false;
-  const std::string& fa = a.tokens.front();
-  const std::string& fb = b.tokens.front();
-  return fa == fb || a.canonicalFirst == b.canonicalFirst || sameGivenName(fa, fb) ||
-         soundAlike(a.givenSound, b.givenSound);
+  if (a.given.empty() || b.given.empty()) return false;
+  return givenAgrees(a.given, a.givenCanonical, a.givenSound, b.given, b.givenCanonical,
+                     b.givenSound);
 }
 
 std::string companyKey(std::string_view name) {
@@ -494,8 +579,12 @@ namespace {
 
 void addSpokenForms(PreparedPerson& p, std::string_view name) {
   if (p.tokens.size() < 2) return;
-  p.surnames = surnameParts(name);
-  p.givenSound = doubleMetaphone(p.tokens.front());
+  SpokenForms forms = spokenForms(name);
+  if (forms.surnames.empty()) return;
+  p.surnames = std::move(forms.surnames);
+  p.given = std::move(forms.given);
+  p.givenCanonical = std::string(canonicalView(p.given));
+  p.givenSound = doubleMetaphone(p.given);
 }
 
 }  // namespace
@@ -591,7 +680,7 @@ std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& p
         sharedA = &x;
         sharedB = &y;
       }
-      soundsAlike = soundsAlike || soundAlike(x.sound, y.sound);
+      soundsAlike = soundsAlike || surnamesSoundAlike(x, y);
     }
   }
   if (!sharedA && !soundsAlike) return std::nullopt;

@@ -102,8 +102,11 @@ struct PreparedPerson {
   std::string canonicalFirst;       // canonicalGivenName of the first token, or empty
   // For the rules past the spelling ones, when the name has a given name and a surname: the
   // surname's parts (Álvarez and Núñez of Álvarez-Núñez or of Álvarez Núñez; else the one
-  // surname) and the given name's sound.
+  // surname), and the given name read whole (D'Angelo gives dangelo, Mary-Kate mary) with its
+  // canonical form and sound. All empty otherwise.
   std::vector<SurnamePart> surnames;
+  std::string given;
+  std::string givenCanonical;
   PhoneticKey givenSound;
 };
 struct PreparedCompany {
@@ -120,8 +123,11 @@ PreparedPerson preparedPerson(std::string_view name, std::string_view joinedToke
 // The surname parts of a name as preparePerson finds them (none for a name of one word).
 std::vector<SurnamePart> surnameParts(std::string_view name);
 // Whether the given names of two prepared people may be one person's for the surname and
-// sounds-like rules: equal, nicknames of one given name, or sounding alike.
+// sounds-like rules: equal, nicknames of one given name, sounding alike, or spelt alike as the
+// fuzzy rule asks of given names.
 bool givenNamesAgree(const PreparedPerson& a, const PreparedPerson& b);
+// The same, against another person's `given` only (as a store keeps it).
+bool givenNameAgrees(const PreparedPerson& a, std::string_view givenToken);
 PreparedCompany preparedCompany(std::string key);
 std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& pa,
                                      std::string_view b, const PreparedPerson& pb);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/conflict_lookup.hpp"
 #include "analysis/conflicts.hpp"
 #include "text/utf8.hpp"
 #include "workspace/search_index.hpp"
@@ -54,6 +55,14 @@ SELECT ?1, (r->>0)::bigint, r->>1, r->>2, r->>3, r->>4, r->>5, r->>6, r->>7, r->
 FROM json_array_elements(?2::json) AS r
 )SQL";
 
+constexpr std::string_view kInsertSurnameKey =
+    "INSERT INTO party_surnames(key, given, matter_id) VALUES(?1, ?2, ?3) ON CONFLICT(key, given, "
+    "matter_id) DO NOTHING";
+
+constexpr std::string_view kInsertSurnameKeysFromJson =
+    "INSERT INTO party_surnames(key, given, matter_id) SELECT r->>0, r->>1, ?1 FROM "
+    "json_array_elements(?2::json) AS r ON CONFLICT(key, given, matter_id) DO NOTHING";
+
 constexpr std::string_view kInsertNameKeysFromJson =
     "INSERT INTO party_name_keys(kind, key) SELECT (r->>0)::bigint, r->>1 FROM "
     "json_array_elements(?1::json) AS r ON CONFLICT(kind, key) DO NOTHING";
@@ -64,6 +73,7 @@ struct PartyRow {
   Party party;
   analysis::PartyKeys keys;
   std::string last;
+  std::vector<analysis::SurnameKey> surnameKeys;  // for a person
 };
 
 std::vector<std::pair<std::int64_t, std::string_view>> nameKeysOf(const PartyRow& row) {
@@ -77,6 +87,7 @@ void writePartyRowsOneByOne(sql::Connection* db, const std::string& matterId,
                             const std::vector<PartyRow>& made) {
   sql::Statement st(db, kInsertParty);
   sql::Statement nameKey(db, kInsertNameKey);
+  sql::Statement surnameKey(db, kInsertSurnameKey);
   std::int64_t seq = 0;
   for (const PartyRow& row : made) {
     const Party& p = row.party;
@@ -100,6 +111,13 @@ void writePartyRowsOneByOne(sql::Connection* db, const std::string& matterId,
       nameKey.step();
       nameKey.reset();
     }
+    for (const analysis::SurnameKey& key : row.surnameKeys) {
+      surnameKey.bind(1, std::string_view(key.key))
+          .bind(2, std::string_view(key.given))
+          .bind(3, std::string_view(matterId));
+      surnameKey.step();
+      surnameKey.reset();
+    }
   }
 }
 
@@ -110,6 +128,7 @@ void writePartyRowsAtOnce(sql::Connection* db, const std::string& matterId,
   if (made.empty()) return;
   Json parties = Json::array();
   Json keys = Json::array();
+  Json surnames = Json::array();
   std::int64_t seq = 0;
   for (const PartyRow& row : made) {
     const Party& p = row.party;
@@ -118,10 +137,17 @@ void writePartyRowsAtOnce(sql::Connection* db, const std::string& matterId,
                                    row.keys.canonicalFirst, row.keys.companyKey, row.keys.phoneKey,
                                    row.keys.emailKey, row.last}));
     for (const auto& [kind, key] : nameKeysOf(row)) keys.push_back(Json::array({kind, key}));
+    for (const analysis::SurnameKey& key : row.surnameKeys)
+      surnames.push_back(Json::array({key.key, key.given}));
   }
   {
     sql::Statement st(db, kInsertPartiesFromJson);
     st.bind(1, std::string_view(matterId)).bind(2, std::string_view(compact(parties)));
+    st.step();
+  }
+  if (!surnames.empty()) {
+    sql::Statement st(db, kInsertSurnameKeysFromJson);
+    st.bind(1, std::string_view(matterId)).bind(2, std::string_view(compact(surnames)));
     st.step();
   }
   if (keys.empty()) return;
@@ -193,9 +219,29 @@ MatterSummary readSummary(const sql::Statement& st) {
   return s;
 }
 
+void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Party& party) {
+  const analysis::IndexedParty indexed = analysis::indexParty(party);
+  if (indexed.company) return;
+  const std::vector<analysis::SurnameKey> keys = analysis::surnameLookupKeys(indexed.personName);
+  if (keys.empty()) return;
+  sql::Statement st(db, kInsertSurnameKey);
+  for (const analysis::SurnameKey& key : keys) {
+    st.bind(1, std::string_view(key.key))
+        .bind(2, std::string_view(key.given))
+        .bind(3, std::string_view(matterId));
+    st.step();
+    st.reset();
+  }
+}
+
 void writeParties(sql::Connection* db, const Matter& m) {
   {
     sql::Statement gone(db, "DELETE FROM matter_parties WHERE matter_id = ?1");
+    gone.bind(1, std::string_view(m.id));
+    gone.step();
+  }
+  {
+    sql::Statement gone(db, "DELETE FROM party_surnames WHERE matter_id = ?1");
     gone.bind(1, std::string_view(m.id));
     gone.step();
   }
@@ -212,6 +258,7 @@ void writeParties(sql::Connection* db, const Matter& m) {
     const analysis::IndexedParty indexed = analysis::indexParty(row.party);
     row.keys = analysis::keysOf(indexed);
     if (!indexed.personName.tokens.empty()) row.last = indexed.personName.tokens.back();
+    if (!indexed.company) row.surnameKeys = analysis::surnameLookupKeys(indexed.personName);
     made.push_back(std::move(row));
   }
   if (db->dialect() == sql::Dialect::sqlite)

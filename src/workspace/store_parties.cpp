@@ -83,6 +83,10 @@ WHERE m.id = ?1
 ORDER BY p.seq
 )SQL";
 
+// A surname key's rows in given-name order, so that each given name is judged once.
+constexpr std::string_view kBySurnameKey =
+    "SELECT given, matter_id FROM party_surnames WHERE key = ?1 ORDER BY given";
+
 void collect(sql::Statement& st, std::string_view key, std::unordered_set<std::string>& into) {
   st.bind(1, key);
   while (st.step()) into.insert(st.text(0));
@@ -140,6 +144,27 @@ std::unordered_set<std::string> candidateIds(sql::Connection* db,
         if (passes) ids.insert(st.text(0));
       }
       st.reset();
+    }
+  }
+  {
+    // The rules past the spelling ones: exact keys, then the given names that may go with them.
+    sql::Statement st(db, kBySurnameKey);
+    for (const analysis::IndexedParty* p : people) {
+      for (const analysis::SurnameKey& probe : analysis::surnameLookupKeys(p->personName)) {
+        const std::string& key = probe.key;
+        st.bind(1, std::string_view(key));
+        std::optional<std::string> judged;
+        bool passes = false;
+        while (st.step()) {
+          std::string given = st.text(0);
+          if (given != judged) {
+            passes = analysis::mayMatchBySurnameKey(*p, key, given);
+            judged = std::move(given);
+          }
+          if (passes) ids.insert(st.text(1));
+        }
+        st.reset();
+      }
     }
   }
   {

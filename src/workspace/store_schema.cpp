@@ -104,6 +104,44 @@ CREATE INDEX IF NOT EXISTS matters_flagged ON matters(created_at DESC, id, open_
 CREATE INDEX IF NOT EXISTS matters_urgent ON matters(created_at DESC, id, urgent) WHERE urgent <> 0;
 )SQL";
 
+// The keys of the rules past the spelling ones (the wider nickname table, two-part surnames,
+// sounds alike): each person's last token, surname parts and their sounds, beside the given-name
+// token, so that the check looks up the people such a rule can match. Keys of a matter are
+// rewritten with its parties.
+constexpr const char* kSurnamesSqlite = R"SQL(
+CREATE TABLE IF NOT EXISTS party_surnames(
+  key TEXT NOT NULL,
+  given TEXT NOT NULL,
+  matter_id TEXT NOT NULL,
+  PRIMARY KEY(key, given, matter_id)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
+)SQL";
+constexpr const char* kSurnamesPostgres = R"SQL(
+CREATE TABLE IF NOT EXISTS party_surnames(
+  key TEXT COLLATE "C" NOT NULL,
+  given TEXT COLLATE "C" NOT NULL,
+  matter_id TEXT COLLATE "C" NOT NULL,
+  PRIMARY KEY(key, given, matter_id));
+CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
+)SQL";
+
+// The surname keys of the parties a workspace holds already, from their rows.
+void fillSurnames(sql::Connection* db) {
+  std::vector<std::pair<std::string, Party>> found;
+  {
+    sql::Statement st(
+        db, "SELECT matter_id, name, role, kind FROM matter_parties ORDER BY matter_id, seq");
+    while (st.step()) {
+      Party p;
+      p.name = st.text(1);
+      p.role = st.text(2);
+      p.kind = st.text(3);
+      found.emplace_back(st.text(0), std::move(p));
+    }
+  }
+  for (const auto& [matter, party] : found) rows::writeSurnameKeys(db, matter, party);
+}
+
 void fillParties(sql::Connection* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY id");
   while (st.step()) rows::writeParties(db, rows::readMatter(st.text(0)));
@@ -226,10 +264,13 @@ const std::vector<Step>& steps() {
        [](sql::Connection* db, std::int64_t from) {
          sql::exec(db, "ALTER TABLE matter_parties ADD COLUMN last_token TEXT NOT NULL DEFAULT ''");
          sql::exec(db, kPartyLookups);
-         if (from < 3)
+         if (from < 3) {
+           // Party rows are written with their surname keys (step 10 fills the rest).
+           sql::exec(db, kSurnamesSqlite);
            fillParties(db);
-         else
+         } else {
            fillLookups(db);
+         }
        }},
       {6, [](sql::Connection* db, std::int64_t) { chunks::addPieces(db); }},
       // Search rows whose rowids say their field, with the typed word's prefixes indexed.
@@ -240,6 +281,12 @@ const std::vector<Step>& steps() {
          if (db->dialect() == sql::Dialect::postgresql) search::rebuild(db);
        }},
       {9, [](sql::Connection* db, std::int64_t) { sql::exec(db, kFilterIndexes); }},
+      {10,
+       [](sql::Connection* db, std::int64_t) {
+         sql::exec(db,
+                   db->dialect() == sql::Dialect::postgresql ? kSurnamesPostgres : kSurnamesSqlite);
+         fillSurnames(db);
+       }},
   };
   return list;
 }
