@@ -196,3 +196,80 @@ TEST(MatchCompany, RulesAndTexts) {
       "One company name contains the other (\"Sunshine Trucking\" / \"Sunshine Trucking Services "
       "of Florida\")");
 }
+
+// Every pair of forms that the first table makes one given name still matches as before, with
+// the same basis, score and words: the public table only adds matches.
+TEST(MatchPerson, EveryPairOfTheFirstTableMatchesAsBefore) {
+  std::vector<std::string_view> forms;
+  for (const NicknameRow& row : nicknames()) {
+    forms.push_back(row.given);
+    for (std::string_view f : row.forms) forms.push_back(f);
+  }
+  for (std::string_view a : forms) {
+    for (std::string_view b : forms) {
+      if (a == b || canonicalGivenName(a) != canonicalGivenName(b)) continue;
+      const std::string A(a), B(b);
+      const auto m = matchPerson(A + " Quiroga", B + " Quiroga");
+      ASSERT_TRUE(m.has_value()) << a << " / " << b;
+      std::string upperA = A, upperB = B;
+      upperA[0] = static_cast<char>(upperA[0] - 'a' + 'A');
+      upperB[0] = static_cast<char>(upperB[0] - 'a' + 'A');
+      EXPECT_EQ(*m, (NameMatch{"nickname", 0.92,
+                               "\"" + upperA + "\" and \"" + upperB +
+                                   "\" are the same given name; same surname"}))
+          << a << " / " << b;
+    }
+  }
+}
+
+TEST(MatchPerson, ThePublicTableJoinsFormsOfOneGivenNameEitherWay) {
+  const std::vector<std::pair<std::string, std::string>> same = {
+      {"dave", "david"},   {"jake", "jacob"},    {"hank", "henry"},   {"cindy", "cynthia"},
+      {"sam", "samantha"}, {"liz", "elizabeth"}, {"liz", "beth"},     {"peggy", "margaret"},
+      {"jon", "jonathan"}, {"billy", "will"},    {"bill", "william"}, {"memo", "willie"},
+      {"beto", "rob"},     {"jonathan", "jon"},
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_TRUE(sameGivenName(a, b)) << a << " / " << b;
+    EXPECT_TRUE(sameGivenName(b, a)) << b << " / " << a;
+  }
+  for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+           {"john", "jane"}, {"mark", "michael"}, {"", "bob"}, {"zebulon", "zeb"}, {"x", "y"}})
+    EXPECT_FALSE(sameGivenName(a, b)) << a << " / " << b;
+}
+
+TEST(MatchPerson, TheNewRulesExplainThemselves) {
+  EXPECT_EQ(matchPerson("Renee Alvarez", "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez"),
+            (NameMatch{"surname", kSurnameScore,
+                       "\u00c1lvarez is one of the surnames of Ren\u00e9e "
+                       "\u00c1lvarez-N\u00fa\u00f1ez"}));
+  // The two-part surname is named, whichever side carries it.
+  EXPECT_EQ(matchPerson("Ren\u00e9e \u00c1lvarez N\u00fa\u00f1ez", "Renee Alvarez")->why,
+            "\u00c1lvarez is one of the surnames of Ren\u00e9e \u00c1lvarez N\u00fa\u00f1ez");
+  EXPECT_EQ(matchPerson("Rosalind Kiroga", "Rosalind Quiroga"),
+            (NameMatch{"sounds-like", kSoundsLikeScore,
+                       "Names sound alike (\"Rosalind Kiroga\" / \"Rosalind Quiroga\") \u2014 "
+                       "check it is not the same person"}));
+  EXPECT_EQ(matchPerson("Dave Hartley", "David Hartley")->why,
+            "\"Dave\" and \"David\" are the same given name; same surname");
+  // Below every spelling rule, so that a stronger flag is shown first.
+  EXPECT_LT(kSoundsLikeScore, 0.85);
+  EXPECT_LT(kSurnameScore, 0.9);
+  EXPECT_LT(kSoundsLikeScore, kSurnameScore);
+}
+
+TEST(MatchPerson, TheIssuesPairs) {
+  expectMatches(
+      {
+          {"Rosalind Kiroga", "Rosalind Quiroga", "sounds-like", 0.8},
+          {"Ana Stevens", "Ana Stephens", "sounds-like", 0.8},
+          {"Ana Jonson", "Ana Johnson", "fuzzy", 0.98},
+          {"Ana Gonzales", "Ana Gonz\u00e1lez", "fuzzy", 0.97},
+          {"Ana Smyth", "Ana Smith", "sounds-like", 0.8},
+          {"Ana Tomson", "Ana Thompson", "sounds-like", 0.8},
+          {"Jon Smith", "Ronjon Arrowsmith", std::nullopt},
+          {"Renee Alvarez", "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", "surname", 0.88},
+          {"Renee Nunez", "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", "name", 0.97},
+      },
+      &matchPerson);
+}

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 #include <limits>
+#include <map>
 #include <unordered_set>
 
 #include "analysis/transcript.hpp"
@@ -12,6 +13,7 @@
 #include "app/clock.hpp"
 #include "app/identity.hpp"
 #include "app/mime_types.hpp"
+#include "app/prospect_note.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_settings.hpp"
 #include "app/view_models.hpp"
@@ -179,9 +181,16 @@ Json matterAnswer(Context& x, const Matter& m) {
   if (auto key = x.c.recordingSource(m))
     audio = "/api/blob?key=" + text::percentEncode(*key, text::kUnreservedKept);
   const std::string day = today(firm);
+  // A flag against a call the firm declined or referred says so; read as the matter is now.
+  std::map<std::string, std::string> prospects;
+  for (const ConflictFlag& f : m.conflicts) {
+    if (prospects.count(f.matterId) != 0) continue;
+    if (auto other = x.c.matter(f.matterId))
+      if (auto note = formerProspectNote(*other, zones.firm)) prospects.emplace(f.matterId, *note);
+  }
   return Json{{"today", day},
               {"document", matterDocument(m, zones, audio)},
-              {"inspector", inspectorView(m, day, x.c.busy(), zones)}};
+              {"inspector", inspectorView(m, day, x.c.busy(), zones, prospects)}};
 }
 
 ApiResponse cmdMatter(Context& x) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/conflicts.hpp"
+#include "app/prospect_note.hpp"
 #include "records/tables.hpp"
 #include "text/join.hpp"
 #include "text/number_text.hpp"
@@ -55,8 +56,12 @@ NameCheck checkName(workspace::WorkspaceStore& store, const std::string& nameIn,
   flags = analysis::checkConflicts(probes, "", workspace::StoredConflictSource(store, {}));
   std::stable_sort(flags.begin(), flags.end(),
                    [](const ConflictFlag& a, const ConflictFlag& b) { return a.score > b.score; });
+  std::string firmZone = defaultFirmProfile().timezone;
+  if (auto firm = store.loadFirmProfile()) firmZone = firm->timezone;
   for (const ConflictFlag& f : flags) {
     NameCheckHit h;
+    if (auto other = store.findMatter(f.matterId))
+      h.prospect = formerProspectNote(*other, firmZone);
     h.matterId = f.matterId;
     h.matterNo = f.matterNo;
     h.title = f.matterTitle;
@@ -84,7 +89,8 @@ Json toJson(const NameCheck& check) {
                         {"side", h.side},
                         {"basis", h.basis},
                         {"score", h.score},
-                        {"reason", h.reason}});
+                        {"reason", h.reason},
+                        {"prospect", h.prospect ? Json(*h.prospect) : Json(nullptr)}});
   }
   Json out{{"matters", check.matters}, {"hits", hits}};
   if (auto line = noMatchLine(check)) out["message"] = *line;

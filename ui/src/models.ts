@@ -202,6 +202,8 @@ export interface FlagView {
   matchedName: string;
   matchedRole: string;
   reason: string;
+  /** "former prospective client (call of March 3, 2026, declined)" when the other matter was a call the firm did not take on. */
+  prospect: string | null;
   resolved: { state: string; label: string; text: string } | null;
 }
 
