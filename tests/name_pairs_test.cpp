@@ -12,6 +12,7 @@
 #include "analysis/conflicts.hpp"
 #include "analysis/name_matching.hpp"
 #include "app/check_name.hpp"
+#include "support/postgres_db.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/store.hpp"
@@ -52,10 +53,19 @@ TEST(NamePairs, MatchPersonGivesTheBasisEitherWayRound) {
   }
 }
 
-TEST(NamePairs, TheConflictCheckAndCheckANameGiveTheSameBasis) {
+// On a workspace file, and on the shared store when the run started a PostgreSQL cluster: the
+// same keys must be found through either backend.
+class NamePairsStored : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NamePairsStored, TheConflictCheckAndCheckANameGiveTheSameBasis) {
   ordovan::testing::TempDir here;
-  auto store = workspace::WorkspaceStore::open(
-      workspace::Locations{here.path() / "d", here.path() / "c"}, workspace::Workspace::firm);
+  workspace::Locations where{here.path() / "d", here.path() / "c"};
+  if (GetParam()) {
+    const auto cluster = ordovan::testing::postgresCluster();
+    if (!cluster) GTEST_SKIP() << "no PostgreSQL cluster in this run";
+    where.firmStore = ordovan::testing::freshPostgresDatabase(*cluster);
+  }
+  auto store = workspace::WorkspaceStore::open(where, workspace::Workspace::firm);
   std::vector<Matter> matters;
   for (std::size_t i = 0; i < namePairs().size(); ++i) {
     matters.push_back(matterOf(i, namePairs()[i]));
@@ -92,6 +102,9 @@ TEST(NamePairs, TheConflictCheckAndCheckANameGiveTheSameBasis) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, NamePairsStored, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "PostgreSQL" : "SQLite"; });
 
 }  // namespace
 }  // namespace ordovan
