@@ -273,3 +273,54 @@ TEST(MatchPerson, TheIssuesPairs) {
       },
       &matchPerson);
 }
+
+// Records from elsewhere can hold anything: a "name" of thousands of letters, of punctuation
+// only, or of particles only gives an answer, not a hang.
+TEST(MatchPerson, HostileNamesGiveAnAnswer) {
+  const std::string longA = "Ann " + std::string(5000, 'a');
+  const std::string longE = "Ann " + std::string(5000, 'e');
+  EXPECT_FALSE(matchPerson(longA, longE).has_value());
+  EXPECT_EQ(matchPerson(longA, longA)->basis, "name");
+  EXPECT_FALSE(matchPerson("- - -", "' ' '").has_value());
+  EXPECT_FALSE(matchPerson("de la", "del los").has_value());
+  EXPECT_TRUE(surnameParts("de la").empty());
+  EXPECT_TRUE(surnameParts("Ana ---").empty());
+  std::string hyphens = "Ana ";
+  for (int i = 0; i < 2000; ++i) hyphens += "Ruiz-";
+  EXPECT_EQ(surnameParts(hyphens).size(), 4u);
+}
+
+// "Names the firm treats as the same": each line a group of given names, joined by "=", commas
+// or slashes; a name's first word counts, accents and case folded.
+TEST(FirmNames, LinesBecomeGroupsOfGivenNames) {
+  const FirmNames firm = firmNames({"Nene = Mar\u00eda", " Tito, Roberto / Bobby ", "Solo",
+                                    "= =", "Cuca = Mar\u00eda Jos\u00e9", "Nene = nene"});
+  ASSERT_EQ(firm.groups.size(), 3u);
+  EXPECT_EQ(firm.groups[0], (std::vector<std::string>{"nene", "maria"}));
+  EXPECT_EQ(firm.groups[1], (std::vector<std::string>{"tito", "roberto", "bobby"}));
+  EXPECT_EQ(firm.groups[2], (std::vector<std::string>{"cuca", "maria"}));
+  EXPECT_TRUE(firmNames({}).empty());
+}
+
+TEST(FirmNames, JoinGivenNamesForEveryNewRuleAndOnlyThere) {
+  const FirmNames firm = firmNames({"Nene = Mar\u00eda", "Tito = Roberto"});
+  const auto match = [&](std::string_view a, std::string_view b) {
+    return matchPerson(a, preparePerson(a, firm), b, preparePerson(b));
+  };
+  EXPECT_EQ(match("Nene Quiroga", "Mar\u00eda Quiroga"),
+            (NameMatch{"nickname", 0.92,
+                       "\"Nene\" and \"Maria\" are the same given name to the firm; same "
+                       "surname"}));
+  // Either way round, and with the firm's names on the stored side's given name.
+  EXPECT_EQ(matchPerson("Mar\u00eda Quiroga", preparePerson("Mar\u00eda Quiroga", firm),
+                        "Nene Quiroga", preparePerson("Nene Quiroga"))
+                ->basis,
+            "nickname");
+  EXPECT_EQ(match("Tito Kiroga", "Roberto Quiroga")->basis, "sounds-like");
+  EXPECT_EQ(match("Tito Alvarez", "Roberto \u00c1lvarez-N\u00fa\u00f1ez")->basis, "surname");
+  // Without the firm's list these are strangers; a name it does not hold is untouched.
+  EXPECT_FALSE(matchPerson("Nene Quiroga", "Mar\u00eda Quiroga").has_value());
+  EXPECT_FALSE(match("Nene Quiroga", "Rosa Quiroga").has_value());
+  // Today's rules come first: the firm's list never changes what they give.
+  EXPECT_EQ(match("Mar\u00eda Quiroga", "Maria Quiroga")->basis, "name");
+}

@@ -77,6 +77,7 @@ const PartyPick kPeople[] = {
     {"Dara O'Brien", "person"},
     {"Dara OBrien", "person"},
 };
+const char* const kDecisions[] = {"in", "refer", "out"};
 const char* const kRoles[] = {"client",           "opposing party",     "witness",
                               "insurer (client)", "insurer (opposing)", "opposing driver",
                               "employer"};
@@ -139,6 +140,7 @@ class StoredParties : public ::testing::TestWithParam<unsigned> {
                               pick(rng, kCreated), "new", "Summary.", someParties(rng),
                               {"Call back.", "2026-01-02"});
       m.id = "m_" + std::to_string(rng() % 100000) + "_" + std::to_string(i);
+      m.qualification.decision = pick(rng, kDecisions);
       store.insertMatter(m);
       if (rng() % 10 == 0) marks.push_back(m.id);
     }
@@ -235,7 +237,8 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
       "INDEX matters_newest; PRAGMA user_version = 2;",
       "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; DROP TABLE party_surnames; "
       "ALTER TABLE matter_parties DROP COLUMN last_token; PRAGMA user_version = 4;",
-      "DROP TABLE party_surnames; PRAGMA user_version = 9;",
+      "DROP TABLE party_surnames; ALTER TABLE matters DROP COLUMN decision; PRAGMA "
+      "user_version = 9;",
   };
   for (const char* undo : earlier) {
     std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
@@ -246,6 +249,7 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
 
     WorkspaceStore store = open();
     const std::vector<Matter> listed = app::listOrder(store.matters(), marks);
+    for (const Matter& m : listed) EXPECT_EQ(store.summary(m.id), summaryOf(m)) << undo;
     const StoredConflictSource stored(store, marks);
     for (int round = 0; round < 20; ++round) {
       const std::vector<Party> fresh = someParties(rng);

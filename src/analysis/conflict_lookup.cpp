@@ -58,7 +58,9 @@ bool mayMatchBySurnameKey(const IndexedParty& fresh, std::string_view key,
   const PreparedPerson& p = fresh.personName;
   if (p.tokens.size() < 2 || p.surnames.empty() || key.empty()) return false;
   // The same last token: only the wider nickname rule is left to try.
-  if (key.front() == 'l') return sameGivenName(p.tokens.front(), storedGiven);
+  if (key.front() == 'l')
+    return sameGivenName(p.tokens.front(), storedGiven) ||
+           std::find(p.firmForms.begin(), p.firmForms.end(), storedGiven) != p.firmForms.end();
   return givenNameAgrees(p, storedGiven);
 }
 

@@ -445,7 +445,9 @@ SpokenForms spokenForms(std::string_view name) {
   // name, when there are two.
   const std::string_view last = kept.back().written;
   if (last.find('-') != std::string_view::npos) {
-    for (std::size_t i = 0; i <= last.size();) {
+    // No surname has more parts than this; a run of hyphens in a hostile record stops here.
+    constexpr std::size_t kMostParts = 4;
+    for (std::size_t i = 0; i <= last.size() && parts.size() < kMostParts;) {
       const std::size_t dash = std::min(last.find('-', i), last.size());
       add(bare(last.substr(i, dash - i)));
       i = dash + 1;
@@ -482,11 +484,21 @@ std::string asHeard(std::string_view key) {
   return out;
 }
 
+// No name's word is longer; a longer "word" (a hostile record) is compared by equality alone, so
+// that the similarity's quadratic walk never meets it.
+constexpr std::size_t kLongestWord = 64;
+
+double similarityOfWords(std::string_view a, std::string_view b) {
+  if (a.size() > kLongestWord || b.size() > kLongestWord) return a == b ? 1 : 0;
+  return similarity(a, b);
+}
+
 bool codesMeet(const PhoneticKey& a, const PhoneticKey& b, std::string_view keyA,
                std::string_view keyB, double shortSimilarity) {
   for (const std::string* c : {&a.primary, &a.alternate}) {
     if (c->empty() || (*c != b.primary && *c != b.alternate)) continue;
-    if (c->size() >= kShortCode || similarity(asHeard(keyA), asHeard(keyB)) >= shortSimilarity)
+    if (c->size() >= kShortCode ||
+        similarityOfWords(asHeard(keyA), asHeard(keyB)) >= shortSimilarity)
       return true;
   }
   return false;
@@ -500,7 +512,7 @@ bool givenAgrees(std::string_view a, std::string_view canonicalA, const Phonetic
                  std::string_view b, std::string_view canonicalB, const PhoneticKey& soundB) {
   return a == b || canonicalA == canonicalB || sameGivenName(a, b) ||
          codesMeet(soundA, soundB, a, b, kSimilarShortGivenNames) ||
-         similarity(canonicalA, canonicalB) >= kSimilarGivenNamesAlone;
+         similarityOfWords(canonicalA, canonicalB) >= kSimilarGivenNamesAlone;
 }
 
 }  // namespace
@@ -509,16 +521,64 @@ std::vector<SurnamePart> surnameParts(std::string_view name) {
   return spokenForms(name).surnames;
 }
 
+FirmNames firmNames(const std::vector<std::string>& lines) {
+  FirmNames out;
+  for (const std::string& line : lines) {
+    std::vector<std::string> group;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && line[i] != '=' && line[i] != ',' && line[i] != '/') continue;
+      const std::string_view side = text::trim(std::string_view(line).substr(start, i - start));
+      start = i + 1;
+      std::size_t end = 0;
+      while (end < side.size() && !isAsciiSpace(side[end])) ++end;
+      std::string key = wordKey(side.substr(0, end));
+      if (!key.empty() && std::find(group.begin(), group.end(), key) == group.end())
+        group.push_back(std::move(key));
+    }
+    if (group.size() >= 2) out.groups.push_back(std::move(group));
+  }
+  return out;
+}
+
+void addFirmForms(PreparedPerson& p, const FirmNames& firm) {
+  if (p.tokens.empty()) return;
+  for (const std::vector<std::string>& group : firm.groups) {
+    const bool holds =
+        std::find(group.begin(), group.end(), p.tokens.front()) != group.end() ||
+        (!p.given.empty() && std::find(group.begin(), group.end(), p.given) != group.end());
+    if (!holds) continue;
+    for (const std::string& form : group)
+      if (std::find(p.firmForms.begin(), p.firmForms.end(), form) == p.firmForms.end())
+        p.firmForms.push_back(form);
+  }
+}
+
+namespace {
+
+bool firmHolds(const PreparedPerson& a, std::string_view form) {
+  return !form.empty() &&
+         std::find(a.firmForms.begin(), a.firmForms.end(), form) != a.firmForms.end();
+}
+
+}  // namespace
+
+bool firmJoins(const PreparedPerson& a, const PreparedPerson& b) {
+  if (a.tokens.empty() || b.tokens.empty()) return false;
+  return firmHolds(a, b.tokens.front()) || firmHolds(a, b.given) ||
+         firmHolds(b, a.tokens.front()) || firmHolds(b, a.given);
+}
+
 bool givenNameAgrees(const PreparedPerson& a, std::string_view b) {
   if (a.given.empty() || b.empty()) return false;
-  return givenAgrees(a.given, a.givenCanonical, a.givenSound, b, canonicalView(b),
-                     doubleMetaphone(b));
+  return firmHolds(a, b) || givenAgrees(a.given, a.givenCanonical, a.givenSound, b,
+                                        canonicalView(b), doubleMetaphone(b));
 }
 
 bool givenNamesAgree(const PreparedPerson& a, const PreparedPerson& b) {
   if (a.given.empty() || b.given.empty()) return false;
-  return givenAgrees(a.given, a.givenCanonical, a.givenSound, b.given, b.givenCanonical,
-                     b.givenSound);
+  return firmJoins(a, b) || givenAgrees(a.given, a.givenCanonical, a.givenSound, b.given,
+                                        b.givenCanonical, b.givenSound);
 }
 
 std::string companyKey(std::string_view name) {
@@ -597,6 +657,12 @@ PreparedPerson preparePerson(std::string_view name) {
   return p;
 }
 
+PreparedPerson preparePerson(std::string_view name, const FirmNames& firm) {
+  PreparedPerson p = preparePerson(name);
+  addFirmForms(p, firm);
+  return p;
+}
+
 PreparedCompany prepareCompany(std::string_view name) {
   PreparedCompany c;
   c.key = companyKey(name);
@@ -670,6 +736,11 @@ std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& p
     return NameMatch{"nickname", 0.92,
                      "\"" + capitalised(firstA) + "\" and \"" + capitalised(firstB) +
                          "\" are the same given name; same surname"};
+  }
+  if (lastA == lastB && firmJoins(pa, pb)) {
+    return NameMatch{"nickname", 0.92,
+                     "\"" + capitalised(firstA) + "\" and \"" + capitalised(firstB) +
+                         "\" are the same given name to the firm; same surname"};
   }
   const SurnamePart* sharedA = nullptr;
   const SurnamePart* sharedB = nullptr;

@@ -73,6 +73,16 @@ inline std::string emailKey(const char* text) {
   return emailKey(std::string_view(text));
 }
 
+// The given names a firm treats as one ("Names the firm treats as the same"), read from its lines
+// ("Nene = María", also with commas or slashes between the names): each line a group of
+// given-name keys (a name's first word, lower case, accents and apostrophes dropped). Lines of
+// fewer than two names count for nothing.
+struct FirmNames {
+  std::vector<std::vector<std::string>> groups;
+  bool empty() const { return groups.empty(); }
+};
+FirmNames firmNames(const std::vector<std::string>& lines);
+
 // Scores of the rules tried when today's rules find nothing; all below the spelling rules'.
 inline constexpr double kSurnameScore = 0.88;
 inline constexpr double kSoundsLikeScore = 0.8;
@@ -108,12 +118,19 @@ struct PreparedPerson {
   std::string given;
   std::string givenCanonical;
   PhoneticKey givenSound;
+  // The given names the firm's own list joins with this one (first token or `given`), if any.
+  std::vector<std::string> firmForms;
 };
 struct PreparedCompany {
   std::string key;                 // companyKey
   std::vector<std::string> words;  // the key split at its single spaces
 };
 PreparedPerson preparePerson(std::string_view name);
+// The same, with the forms the firm's list joins with the name's given name.
+PreparedPerson preparePerson(std::string_view name, const FirmNames& firm);
+void addFirmForms(PreparedPerson& p, const FirmNames& firm);
+// Whether the firm's list joins the given names of the two (either way round).
+bool firmJoins(const PreparedPerson& a, const PreparedPerson& b);
 PreparedCompany prepareCompany(std::string_view name);
 // The prepared forms again from what a store keeps of them: the person's tokens joined by single
 // spaces (tokens never hold one) with the canonical first name, and the company key.

@@ -22,6 +22,7 @@
 #include "records/json.hpp"
 #include "text/calendar.hpp"
 #include "text/uri_component.hpp"
+#include "text/utf8.hpp"
 
 namespace ordovan::app {
 
@@ -357,6 +358,13 @@ ApiResponse cmdSaveFirm(Context& x) {
     firm = fromJson<Firm>(*firmJson);
   } catch (const JsonError& e) {
     throw ApiError{400, std::string("The firm profile is not valid: ") + e.what()};
+  }
+  // The names the firm treats as one are kept as typed, one trimmed line each, blank lines gone.
+  if (firm.sameNames) {
+    std::vector<std::string> lines;
+    for (const std::string& line : *firm.sameNames)
+      if (const std::string_view kept = text::trim(line); !kept.empty()) lines.emplace_back(kept);
+    firm.sameNames = lines.empty() ? std::nullopt : std::optional(std::move(lines));
   }
   const Firm saved = x.c.onSave(firm, flag(x.args, "keepSecret"));
   const WorkspaceState s = x.c.current();

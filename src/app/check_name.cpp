@@ -53,19 +53,23 @@ NameCheck checkName(workspace::WorkspaceStore& store, const std::string& nameIn,
   std::vector<ConflictFlag> flags;
   // Reads only: no write lock is taken, so a check never waits for a writer or holds one up.
   out.matters = store.matterCount();
-  flags = analysis::checkConflicts(probes, "", workspace::StoredConflictSource(store, {}));
+  const std::optional<Firm> firm = store.loadFirmProfile();
+  const analysis::FirmNames sameNames =
+      analysis::firmNames(firm && firm->sameNames ? *firm->sameNames : std::vector<std::string>{});
+  flags =
+      analysis::checkConflicts(probes, "", workspace::StoredConflictSource(store, {}), sameNames);
   std::stable_sort(flags.begin(), flags.end(),
                    [](const ConflictFlag& a, const ConflictFlag& b) { return a.score > b.score; });
-  std::string firmZone = defaultFirmProfile().timezone;
-  if (auto firm = store.loadFirmProfile()) firmZone = firm->timezone;
+  const std::string firmZone = firm ? firm->timezone : defaultFirmProfile().timezone;
   for (const ConflictFlag& f : flags) {
     NameCheckHit h;
-    if (auto other = store.findMatter(f.matterId))
-      h.prospect = formerProspectNote(*other, firmZone);
     h.matterId = f.matterId;
     h.matterNo = f.matterNo;
     h.title = f.matterTitle;
-    if (auto s = store.summary(f.matterId)) h.status = s->status;
+    if (auto s = store.summary(f.matterId)) {
+      h.status = s->status;
+      h.prospect = formerProspectNote(*s, firmZone);
+    }
     h.party = f.matchedName;
     h.role = f.matchedRole;
     h.side = isClientSideRole(f.matchedRole) ? "client side" : "adverse";

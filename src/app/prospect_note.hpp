@@ -7,11 +7,15 @@
 #include <string>
 
 #include "records/records.hpp"
+#include "workspace/store.hpp"
 
 namespace ordovan::app {
 
 // "former prospective client (call of March 3, 2026, declined)", the date being the matter's
 // first call in `firmZone`; none for a matter the firm took on or has not decided.
 std::optional<std::string> formerProspectNote(const Matter& other, const std::string& firmZone);
+// The same from the matter's listing columns (no record read).
+std::optional<std::string> formerProspectNote(const workspace::MatterSummary& other,
+                                              const std::string& firmZone);
 
 }  // namespace ordovan::app

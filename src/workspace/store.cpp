@@ -73,6 +73,7 @@ MatterSummary summaryOf(const Matter& m) {
                          [](const Escalation& e) { return e.level == "urgent"; });
   if (!m.intakes.empty()) s.firstCallStart = m.intakes.front().startedAt;
   s.synthetic = m.synthetic;
+  s.decision = m.qualification.decision;
   return s;
 }
 

@@ -104,6 +104,7 @@ struct MatterSummary {
   bool urgent = false;                        // any escalation at level "urgent"
   std::optional<std::string> firstCallStart;  // the first intake's startedAt
   bool synthetic = false;
+  std::string decision;  // the qualification's decision: "in", "refer" or "out"
   bool operator==(const MatterSummary&) const = default;
 };
 

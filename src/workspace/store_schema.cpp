@@ -125,6 +125,30 @@ CREATE TABLE IF NOT EXISTS party_surnames(
 CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
 )SQL";
 
+// Each matter's qualification decision beside its listing columns, so that a flag's note on a call
+// the firm did not take on needs no record read. Added where a write first needs it (writing a
+// record binds it; the renumbering of version 2 writes records), filled from every record once.
+void addDecisionColumn(sql::Connection* db) {
+  if (db->dialect() == sql::Dialect::postgresql) {
+    sql::exec(db,
+              "ALTER TABLE matters ADD COLUMN IF NOT EXISTS decision TEXT COLLATE \"C\" NOT "
+              "NULL DEFAULT ''");
+    return;
+  }
+  sql::Statement st(db,
+                    "SELECT count(*) FROM pragma_table_info('matters') WHERE name = 'decision'");
+  if (st.step() && st.integer(0) > 0) return;
+  sql::exec(db, "ALTER TABLE matters ADD COLUMN decision TEXT NOT NULL DEFAULT ''");
+}
+
+void fillDecisions(sql::Connection* db) {
+  sql::exec(db, db->dialect() == sql::Dialect::postgresql
+                    ? "UPDATE matters SET decision = "
+                      "coalesce((json::json)->'qualification'->>'decision', '')"
+                    : "UPDATE matters SET decision = "
+                      "coalesce(json_extract(json, '$.qualification.decision'), '')");
+}
+
 // The surname keys of the parties a workspace holds already, from their rows.
 void fillSurnames(sql::Connection* db) {
   std::vector<std::pair<std::string, Party>> found;
@@ -248,6 +272,7 @@ const std::vector<Step>& steps() {
          // The search for doubled numbers looks each number up: without an index it would
          // compare every pair of matters.
          sql::exec(db, "CREATE INDEX IF NOT EXISTS matters_no_lookup ON matters(no)");
+         addDecisionColumn(db);
          renumberDuplicates(db);
          sql::exec(db, "DROP INDEX matters_no_lookup");
          sql::exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS matters_by_no ON matters(no)");
@@ -286,6 +311,8 @@ const std::vector<Step>& steps() {
          sql::exec(db,
                    db->dialect() == sql::Dialect::postgresql ? kSurnamesPostgres : kSurnamesSqlite);
          fillSurnames(db);
+         addDecisionColumn(db);
+         fillDecisions(db);
        }},
   };
   return list;

@@ -80,6 +80,8 @@ export interface FirmProfile {
   areas: string[];
   intakeLine: IntakeLineProfile | null;
   secretSet?: boolean;
+  /** "Names the firm treats as the same": one line each, such as "Nene = María". */
+  sameNames?: string[];
   [key: string]: unknown;
 }
 
