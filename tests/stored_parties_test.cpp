@@ -234,10 +234,13 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
   std::filesystem::copy_file(file, kept);
   const char* const earlier[] = {
       "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP TABLE party_surnames; DROP "
+      "TABLE party_surname_givens; DROP "
       "INDEX matters_newest; PRAGMA user_version = 2;",
       "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; DROP TABLE party_surnames; "
+      "DROP TABLE party_surname_givens; "
       "ALTER TABLE matter_parties DROP COLUMN last_token; PRAGMA user_version = 4;",
-      "DROP TABLE party_surnames; ALTER TABLE matters DROP COLUMN decision; PRAGMA "
+      "DROP TABLE party_surnames; DROP TABLE party_surname_givens; ALTER TABLE matters DROP COLUMN "
+      "decision; PRAGMA "
       "user_version = 9;",
   };
   for (const char* undo : earlier) {

@@ -44,7 +44,9 @@ std::vector<SurnameKey> surnameLookupKeys(const PreparedPerson& p) {
     SurnameKey key{kind + std::string(text), given};
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
   };
-  add('l', p.tokens.back(), p.tokens.front());
+  // The last token goes with the first token (the wider nickname rule compares those), the
+  // parts and their sounds with the given name read whole; for most names both are one row.
+  add('p', p.tokens.back(), p.tokens.front());
   for (const SurnamePart& part : p.surnames) {
     add('p', part.key, p.given);
     add('s', part.sound.primary, p.given);
@@ -57,11 +59,7 @@ bool mayMatchBySurnameKey(const IndexedParty& fresh, std::string_view key,
                           std::string_view storedGiven) {
   const PreparedPerson& p = fresh.personName;
   if (p.tokens.size() < 2 || p.surnames.empty() || key.empty()) return false;
-  // The same last token: only the wider nickname rule is left to try.
-  if (key.front() == 'l')
-    return sameGivenName(p.tokens.front(), storedGiven) ||
-           std::find(p.firmForms.begin(), p.firmForms.end(), storedGiven) != p.firmForms.end();
-  return givenNameAgrees(p, storedGiven);
+  return sameGivenName(p.tokens.front(), storedGiven) || givenNameAgrees(p, storedGiven);
 }
 
 bool mayMatchCompanyKey(const IndexedParty& fresh, std::string_view storedKey) {

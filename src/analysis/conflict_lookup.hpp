@@ -26,12 +26,13 @@ bool mayMatchLastToken(const IndexedParty& fresh, std::string_view storedLast);
 bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast,
                     std::string_view storedGiven);
 // The keys a person is found by for the rules past the spelling ones (the wider nickname table,
-// a part of a two-part surname, a surname's sound), each beside the given name it goes with: "l"
-// and the last token, "p" and each surname part, "s" and each code of each part's sound. None
-// for a name those rules never match (fewer than two tokens).
+// a part of a two-part surname, a surname's sound), each beside the given name it goes with: "p"
+// and the last token (with the first token), "p" and each surname part, "s" and each code of
+// each part's sound (with the given name read whole). None for a name those rules never match
+// (fewer than two tokens).
 struct SurnameKey {
   std::string key;
-  std::string given;  // the first token for an "l" key, PreparedPerson::given for the others
+  std::string given;  // the first token beside the last token, PreparedPerson::given otherwise
   bool operator==(const SurnameKey&) const = default;
 };
 std::vector<SurnameKey> surnameLookupKeys(const PreparedPerson& p);

@@ -60,6 +60,14 @@ constexpr std::string_view kInsertSurnameKey =
     "INSERT INTO party_surnames(key, given, matter_id) VALUES(?1, ?2, ?3) ON CONFLICT(key, given, "
     "matter_id) DO NOTHING";
 
+constexpr std::string_view kInsertSurnameGiven =
+    "INSERT INTO party_surname_givens(key, given) VALUES(?1, ?2) ON CONFLICT(key, given) DO "
+    "NOTHING";
+
+constexpr std::string_view kInsertSurnameGivensFromJson =
+    "INSERT INTO party_surname_givens(key, given) SELECT r->>0, r->>1 FROM "
+    "json_array_elements(?1::json) AS r ON CONFLICT(key, given) DO NOTHING";
+
 constexpr std::string_view kInsertSurnameKeysFromJson =
     "INSERT INTO party_surnames(key, given, matter_id) SELECT r->>0, r->>1, ?1 FROM "
     "json_array_elements(?2::json) AS r ON CONFLICT(key, given, matter_id) DO NOTHING";
@@ -89,6 +97,7 @@ void writePartyRowsOneByOne(sql::Connection* db, const std::string& matterId,
   sql::Statement st(db, kInsertParty);
   sql::Statement nameKey(db, kInsertNameKey);
   sql::Statement surnameKey(db, kInsertSurnameKey);
+  sql::Statement surnameGiven(db, kInsertSurnameGiven);
   std::int64_t seq = 0;
   for (const PartyRow& row : made) {
     const Party& p = row.party;
@@ -118,6 +127,9 @@ void writePartyRowsOneByOne(sql::Connection* db, const std::string& matterId,
           .bind(3, std::string_view(matterId));
       surnameKey.step();
       surnameKey.reset();
+      surnameGiven.bind(1, std::string_view(key.key)).bind(2, std::string_view(key.given));
+      surnameGiven.step();
+      surnameGiven.reset();
     }
   }
 }
@@ -147,9 +159,13 @@ void writePartyRowsAtOnce(sql::Connection* db, const std::string& matterId,
     st.step();
   }
   if (!surnames.empty()) {
+    const std::string rows = compact(surnames);
     sql::Statement st(db, kInsertSurnameKeysFromJson);
-    st.bind(1, std::string_view(matterId)).bind(2, std::string_view(compact(surnames)));
+    st.bind(1, std::string_view(matterId)).bind(2, std::string_view(rows));
     st.step();
+    sql::Statement givens(db, kInsertSurnameGivensFromJson);
+    givens.bind(1, std::string_view(rows));
+    givens.step();
   }
   if (keys.empty()) return;
   sql::Statement st(db, kInsertNameKeysFromJson);
@@ -228,12 +244,16 @@ void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Pa
   const std::vector<analysis::SurnameKey> keys = analysis::surnameLookupKeys(indexed.personName);
   if (keys.empty()) return;
   sql::Statement st(db, kInsertSurnameKey);
+  sql::Statement given(db, kInsertSurnameGiven);
   for (const analysis::SurnameKey& key : keys) {
     st.bind(1, std::string_view(key.key))
         .bind(2, std::string_view(key.given))
         .bind(3, std::string_view(matterId));
     st.step();
     st.reset();
+    given.bind(1, std::string_view(key.key)).bind(2, std::string_view(key.given));
+    given.step();
+    given.reset();
   }
 }
 

@@ -107,7 +107,9 @@ CREATE INDEX IF NOT EXISTS matters_urgent ON matters(created_at DESC, id, urgent
 // The keys of the rules past the spelling ones (the wider nickname table, two-part surnames,
 // sounds alike): each person's last token, surname parts and their sounds, beside the given-name
 // token, so that the check looks up the people such a rule can match. Keys of a matter are
-// rewritten with its parties.
+// rewritten with its parties. `party_surname_givens` lists each key's distinct given names: the
+// check judges those, then seeks the rows of the ones that pass, instead of reading every row of
+// a common surname. Like `party_name_keys`, a pair stays when its last holder is rewritten.
 constexpr const char* kSurnamesSqlite = R"SQL(
 CREATE TABLE IF NOT EXISTS party_surnames(
   key TEXT NOT NULL,
@@ -115,6 +117,10 @@ CREATE TABLE IF NOT EXISTS party_surnames(
   matter_id TEXT NOT NULL,
   PRIMARY KEY(key, given, matter_id)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
+CREATE TABLE IF NOT EXISTS party_surname_givens(
+  key TEXT NOT NULL,
+  given TEXT NOT NULL,
+  PRIMARY KEY(key, given)) WITHOUT ROWID;
 )SQL";
 constexpr const char* kSurnamesPostgres = R"SQL(
 CREATE TABLE IF NOT EXISTS party_surnames(
@@ -123,6 +129,10 @@ CREATE TABLE IF NOT EXISTS party_surnames(
   matter_id TEXT COLLATE "C" NOT NULL,
   PRIMARY KEY(key, given, matter_id));
 CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
+CREATE TABLE IF NOT EXISTS party_surname_givens(
+  key TEXT COLLATE "C" NOT NULL,
+  given TEXT COLLATE "C" NOT NULL,
+  PRIMARY KEY(key, given));
 )SQL";
 
 // Each matter's qualification decision beside its listing columns, so that a flag's note on a call
