@@ -233,15 +233,14 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
   const std::filesystem::path kept = dir.path() / "kept.sqlite3";
   std::filesystem::copy_file(file, kept);
   const char* const earlier[] = {
-      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP TABLE party_surnames; DROP "
-      "TABLE party_surname_givens; DROP "
-      "INDEX matters_newest; PRAGMA user_version = 2;",
+      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP TABLE party_surnames; "
+      "DROP TABLE party_surname_givens; DROP TABLE matter_decisions; DROP INDEX matters_newest; "
+      "PRAGMA user_version = 2;",
       "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; DROP TABLE party_surnames; "
-      "DROP TABLE party_surname_givens; "
+      "DROP TABLE party_surname_givens; DROP TABLE matter_decisions; "
       "ALTER TABLE matter_parties DROP COLUMN last_token; PRAGMA user_version = 4;",
-      "DROP TABLE party_surnames; DROP TABLE party_surname_givens; ALTER TABLE matters DROP COLUMN "
-      "decision; PRAGMA "
-      "user_version = 9;",
+      "DROP TABLE party_surnames; DROP TABLE party_surname_givens; DROP TABLE matter_decisions; "
+      "PRAGMA user_version = 9;",
   };
   for (const char* undo : earlier) {
     std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
@@ -252,7 +251,8 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
 
     WorkspaceStore store = open();
     const std::vector<Matter> listed = app::listOrder(store.matters(), marks);
-    for (const Matter& m : listed) EXPECT_EQ(store.summary(m.id), summaryOf(m)) << undo;
+    for (const Matter& m : listed)
+      EXPECT_EQ(store.decisionOf(m.id), m.qualification.decision) << undo;
     const StoredConflictSource stored(store, marks);
     for (int round = 0; round < 20; ++round) {
       const std::vector<Party> fresh = someParties(rng);

@@ -68,7 +68,8 @@ NameCheck checkName(workspace::WorkspaceStore& store, const std::string& nameIn,
     h.title = f.matterTitle;
     if (auto s = store.summary(f.matterId)) {
       h.status = s->status;
-      h.prospect = formerProspectNote(*s, firmZone);
+      h.prospect =
+          formerProspectNote(*s, store.decisionOf(f.matterId).value_or(std::string()), firmZone);
     }
     h.party = f.matchedName;
     h.role = f.matchedRole;

@@ -33,9 +33,9 @@ std::optional<std::string> formerProspectNote(const Matter& other, const std::st
 }
 
 std::optional<std::string> formerProspectNote(const workspace::MatterSummary& other,
+                                              const std::string& decision,
                                               const std::string& firmZone) {
-  return note(other.status, other.decision, other.firstCallStart.value_or(other.createdAt),
-              firmZone);
+  return note(other.status, decision, other.firstCallStart.value_or(other.createdAt), firmZone);
 }
 
 }  // namespace ordovan::app

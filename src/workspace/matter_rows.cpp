@@ -17,20 +17,25 @@ namespace {
 // deleted. (A matter's party rows are derived from its record and rewritten with it.)
 constexpr std::string_view kUpsertMatter = R"SQL(
 INSERT INTO matters(id, no, title, status, area, created_at, updated_at, open_flags, urgent,
-                    first_call_start, synthetic, json, decision)
-VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
+                    first_call_start, synthetic, json)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
 ON CONFLICT(id) DO UPDATE SET no = excluded.no, title = excluded.title, status = excluded.status,
   area = excluded.area, created_at = excluded.created_at, updated_at = excluded.updated_at,
   open_flags = excluded.open_flags, urgent = excluded.urgent,
-  first_call_start = excluded.first_call_start, synthetic = excluded.synthetic, json = excluded.json,
-  decision = excluded.decision
+  first_call_start = excluded.first_call_start, synthetic = excluded.synthetic, json = excluded.json
 )SQL";
 
 constexpr std::string_view kInsertMatter = R"SQL(
 INSERT INTO matters(id, no, title, status, area, created_at, updated_at, open_flags, urgent,
-                    first_call_start, synthetic, json, decision)
-VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
+                    first_call_start, synthetic, json)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
 )SQL";
+
+// Each matter's qualification decision, kept apart from the record (a column added after the
+// record's JSON would make every listing walk the record's overflow pages).
+constexpr std::string_view kUpsertDecision =
+    "INSERT INTO matter_decisions(matter_id, decision) VALUES(?1, ?2) ON CONFLICT(matter_id) DO "
+    "UPDATE SET decision = excluded.decision";
 
 // An intake stays with the matter that first held it.
 constexpr std::string_view kKeepIntake =
@@ -186,8 +191,7 @@ void bindMatter(sql::Statement& st, const Matter& m) {
       .bind(9, std::int64_t{s.urgent ? 1 : 0})
       .bind(10, s.firstCallStart)
       .bind(11, std::int64_t{s.synthetic ? 1 : 0})
-      .bind(12, std::string_view(compact(toJson(m))))
-      .bind(13, std::string_view(s.decision));
+      .bind(12, std::string_view(compact(toJson(m))));
 }
 
 }  // namespace
@@ -234,7 +238,6 @@ MatterSummary readSummary(const sql::Statement& st) {
   s.urgent = st.integer(8) != 0;
   s.firstCallStart = st.optionalText(9);
   s.synthetic = st.integer(10) != 0;
-  s.decision = st.text(11);
   return s;
 }
 
@@ -294,6 +297,11 @@ void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
   {
     sql::Statement st(db, fresh ? kInsertMatter : kUpsertMatter);
     bindMatter(st, m);
+    st.step();
+  }
+  {
+    sql::Statement st(db, kUpsertDecision);
+    st.bind(1, std::string_view(m.id)).bind(2, std::string_view(m.qualification.decision));
     st.step();
   }
   sql::Statement st(db, fresh ? kInsertIntake : kKeepIntake);

@@ -28,7 +28,7 @@ void forEachMatterJson(
 // The listing columns of `matters AS m`, in the order readSummary reads them from a row.
 inline constexpr std::string_view kSummaryColumns =
     "m.id, m.no, m.title, m.status, m.area, m.created_at, m.updated_at, m.open_flags, m.urgent, "
-    "m.first_call_start, m.synthetic, m.decision";
+    "m.first_call_start, m.synthetic";
 MatterSummary readSummary(const sql::Statement& st);
 
 // The kinds of `party_name_keys`: the distinct keys the similarity rules are run over.

@@ -473,7 +473,7 @@ class PageRows {
       }
     }
     summary_.bind(1, std::string_view(matters));
-    while (summary_.step()) summaries_.emplace(summary_.integer(12), readSummary(summary_));
+    while (summary_.step()) summaries_.emplace(summary_.integer(11), readSummary(summary_));
     piece_.bind(1, std::string_view(pieces));
     while (piece_.step())
       pieces_.emplace(piece_.integer(3), Piece{piece_.text(0), piece_.text(1), piece_.text(2)});

@@ -73,7 +73,6 @@ MatterSummary summaryOf(const Matter& m) {
                          [](const Escalation& e) { return e.level == "urgent"; });
   if (!m.intakes.empty()) s.firstCallStart = m.intakes.front().startedAt;
   s.synthetic = m.synthetic;
-  s.decision = m.qualification.decision;
   return s;
 }
 
@@ -231,6 +230,13 @@ std::optional<MatterSummary> WorkspaceStore::summary(std::string_view id) const 
                                    " FROM matters AS m WHERE m.id = ?1");
   st.bind(1, id);
   if (st.step()) return rows::readSummary(st);
+  return std::nullopt;
+}
+
+std::optional<std::string> WorkspaceStore::decisionOf(std::string_view id) const {
+  sql::Statement st(db_.get(), "SELECT decision FROM matter_decisions WHERE matter_id = ?1");
+  st.bind(1, id);
+  if (st.step()) return st.text(0);
   return std::nullopt;
 }
 

@@ -135,28 +135,26 @@ CREATE TABLE IF NOT EXISTS party_surname_givens(
   PRIMARY KEY(key, given));
 )SQL";
 
-// Each matter's qualification decision beside its listing columns, so that a flag's note on a call
-// the firm did not take on needs no record read. Added where a write first needs it (writing a
-// record binds it; the renumbering of version 2 writes records), filled from every record once.
-void addDecisionColumn(sql::Connection* db) {
-  if (db->dialect() == sql::Dialect::postgresql) {
-    sql::exec(db,
-              "ALTER TABLE matters ADD COLUMN IF NOT EXISTS decision TEXT COLLATE \"C\" NOT "
-              "NULL DEFAULT ''");
-    return;
-  }
-  sql::Statement st(db,
-                    "SELECT count(*) FROM pragma_table_info('matters') WHERE name = 'decision'");
-  if (st.step() && st.integer(0) > 0) return;
-  sql::exec(db, "ALTER TABLE matters ADD COLUMN decision TEXT NOT NULL DEFAULT ''");
+// Each matter's qualification decision in a table of its own (matter_rows.cpp says why), so that
+// a flag's note on a call the firm did not take on reads no record. Made where a write first
+// needs it (writing a record writes it; the renumbering of version 2 writes records), filled from
+// every record once.
+void addDecisions(sql::Connection* db) {
+  sql::exec(db, db->dialect() == sql::Dialect::postgresql
+                    ? "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT COLLATE \"C\" "
+                      "PRIMARY KEY NOT NULL, decision TEXT NOT NULL)"
+                    : "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT PRIMARY KEY NOT "
+                      "NULL, decision TEXT NOT NULL) WITHOUT ROWID");
 }
 
 void fillDecisions(sql::Connection* db) {
   sql::exec(db, db->dialect() == sql::Dialect::postgresql
-                    ? "UPDATE matters SET decision = "
-                      "coalesce((json::json)->'qualification'->>'decision', '')"
-                    : "UPDATE matters SET decision = "
-                      "coalesce(json_extract(json, '$.qualification.decision'), '')");
+                    ? "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
+                      "coalesce((json::json)->'qualification'->>'decision', '') FROM matters "
+                      "ON CONFLICT(matter_id) DO NOTHING"
+                    : "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
+                      "coalesce(json_extract(json, '$.qualification.decision'), '') FROM matters "
+                      "WHERE true ON CONFLICT(matter_id) DO NOTHING");
 }
 
 // The surname keys of the parties a workspace holds already, from their rows.
@@ -282,7 +280,7 @@ const std::vector<Step>& steps() {
          // The search for doubled numbers looks each number up: without an index it would
          // compare every pair of matters.
          sql::exec(db, "CREATE INDEX IF NOT EXISTS matters_no_lookup ON matters(no)");
-         addDecisionColumn(db);
+         addDecisions(db);
          renumberDuplicates(db);
          sql::exec(db, "DROP INDEX matters_no_lookup");
          sql::exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS matters_by_no ON matters(no)");
@@ -321,7 +319,7 @@ const std::vector<Step>& steps() {
          sql::exec(db,
                    db->dialect() == sql::Dialect::postgresql ? kSurnamesPostgres : kSurnamesSqlite);
          fillSurnames(db);
-         addDecisionColumn(db);
+         addDecisions(db);
          fillDecisions(db);
        }},
   };
