@@ -3,6 +3,7 @@
 // src/analysis/nickname_table.LICENSE), as a sorted list of names and one row per given name.
 //
 //   node tools/gen_nicknames.mjs ../shared/data/nicknames/names.csv > src/analysis/nickname_table.cpp
+//   clang-format -i src/analysis/nickname_table.cpp   (scripts/format checks it)
 //
 // The table's rows are "name1,has_nickname,name2". Each name1 becomes a row holding itself and
 // every nickname listed for it; two forms are the same given name when one row holds both. Names
