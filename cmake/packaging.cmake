@@ -43,6 +43,9 @@ install(FILES ${ORDOVAN_PACKAGING_OUT}/ordovan.1.gz ${ORDOVAN_PACKAGING_OUT}/ord
 install(FILES ${ORDOVAN_PACKAGING}/copyright ${ORDOVAN_PACKAGING_OUT}/changelog.gz DESTINATION share/doc/ordovan)
 install(FILES ${CMAKE_SOURCE_DIR}/ui/node_modules/@fontsource/newsreader/LICENSE DESTINATION share/doc/ordovan
         RENAME OFL-1.1.txt)
+# The nickname table compiled into the executable comes from a table under the Apache License 2.0.
+install(FILES ${CMAKE_SOURCE_DIR}/src/analysis/nickname_table.LICENSE DESTINATION share/doc/ordovan
+        RENAME Apache-2.0.txt)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ordovan)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/conflicts.hpp"
+#include "records/tables.hpp"
 #include "support/cli_runner.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/sample.hpp"
@@ -91,6 +92,7 @@ TEST_F(CheckName, GivesTheBasisAndScoreOfTheConflictCheck) {
     EXPECT_EQ(hit.status, "new");
     EXPECT_EQ(hit.party, row.stored.name);
     EXPECT_EQ(hit.side, row.stored.role == "client" ? "client side" : "adverse");
+    EXPECT_EQ(hit.prospect, std::nullopt);  // a new matter the firm has not turned away
 
     Party asClient = party(row.name, "client", row.stored.kind, row.phone, row.email);
     const auto flags = analysis::checkConflicts({asClient}, "m_new", std::vector<Matter>{m});
@@ -99,6 +101,40 @@ TEST_F(CheckName, GivesTheBasisAndScoreOfTheConflictCheck) {
     EXPECT_EQ(hit.score, flags.front().score) << row.name;
     EXPECT_EQ(hit.reason, flags.front().reason) << row.name;
   }
+}
+
+TEST_F(CheckName, AHitOnACallTheFirmDeclinedSaysSo) {
+  auto store = open(workspace::Workspace::firm);
+  Matter m = workspace::sampleMatter(
+      "OV-2026-0001", "A matter", "personal-injury", "2026-03-01T10:00:00.000Z", "declined",
+      "Summary.", {party("Rosalind Quiroga", "client", "person")}, {"Call back.", "2026-03-02"});
+  store.insertMatter(m);
+  const NameCheck check = checkName(store, "Rosalind Kiroga", std::nullopt, std::nullopt);
+  ASSERT_EQ(check.hits.size(), 1u);
+  EXPECT_EQ(check.hits[0].basis, "sounds-like");
+  ASSERT_TRUE(check.hits[0].prospect);
+  EXPECT_EQ(check.hits[0].prospect->rfind("former prospective client (", 0), 0u);
+  EXPECT_NE(check.hits[0].prospect->find(", declined)"), std::string::npos);
+  EXPECT_EQ(toJson(check)["hits"][0]["prospect"], *check.hits[0].prospect);
+}
+
+// The firm's own names (Settings, "Names the firm treats as the same") count in the check too,
+// through the store's lookup.
+TEST_F(CheckName, TheFirmsOwnNamesCount) {
+  auto store = open(workspace::Workspace::firm);
+  store.insertMatter(workspace::sampleMatter(
+      "OV-2026-0001", "A matter", "personal-injury", "2026-03-01T10:00:00.000Z", "new", "Summary.",
+      {party("Mar\u00eda Quiroga", "client", "person")}, {"Call back.", "2026-03-02"}));
+  EXPECT_TRUE(checkName(store, "Nene Quiroga", std::nullopt, std::nullopt).hits.empty());
+  Firm firm = store.loadOrSaveFirmProfile(defaultFirmProfile());
+  firm.sameNames = std::vector<std::string>{"Nene = Mar\u00eda"};
+  store.saveFirmProfile(firm);
+  const NameCheck check = checkName(store, "Nene Quiroga", std::nullopt, std::nullopt);
+  ASSERT_EQ(check.hits.size(), 1u);
+  EXPECT_EQ(check.hits[0].basis, "nickname");
+  EXPECT_EQ(
+      check.hits[0].reason.rfind("\"Nene\" and \"Maria\" are the same given name to the firm", 0),
+      0u);
 }
 
 TEST_F(CheckName, SampleWorkspaceAndRefusals) {

@@ -243,3 +243,41 @@ TEST(Conflicts, PreparedIndexFlagsWhatThePlainListFlags) {
   index.add(existing[3]);
   EXPECT_EQ(checkConflicts(fresh, "m_new", index), plain);
 }
+
+// The rules past the spelling ones add flags with their own bases and scores, below the spelling
+// ones: where a party meets one matter by both, the adverse flag is kept, then the stronger.
+TEST(Conflicts, NewBasesRankBelowTheSpellingOnes) {
+  const std::vector<Matter> existing = {
+      matter("m1", "OV-2026-0001",
+             {party("Rosalind Quiroga", "opposing party"), party("Rosalind Kiroga", "spouse")}),
+      matter("m2", "OV-2026-0002", {party("Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", "client")}),
+      matter("m3", "OV-2026-0003",
+             {party("Rosalind Quiroga", "witness"), party("Rosalind Kiroga", "witness")}),
+  };
+  const auto flags =
+      checkConflicts({party("Rosalind Kiroga", "client"), party("Renee Alvarez", "opposing party")},
+                     "m_new", existing);
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const ConflictFlag& f : flags) got.emplace_back(f.matterNo, f.basis);
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"OV-2026-0003", "name"}, {"OV-2026-0002", "surname"}, {"OV-2026-0001", "sounds-like"}};
+  EXPECT_EQ(got, want);
+  for (const ConflictFlag& f : flags) EXPECT_TRUE(f.adverse) << f.matterNo;
+  EXPECT_EQ(flags[1].reason,
+            "\u00c1lvarez is one of the surnames of Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez. "
+            "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez is the firm's client in OV-2026-0002; here "
+            "they are the opposing party.");
+  EXPECT_EQ(flags[2].score, 0.8);
+}
+
+TEST(Conflicts, TheFirmsOwnNamesReachEveryComparison) {
+  const std::vector<Matter> existing = {
+      matter("m1", "OV-2026-0001", {party("Mar\u00eda Quiroga", "client")})};
+  const std::vector<Party> fresh = {party("Nene Quiroga", "opposing party")};
+  EXPECT_TRUE(checkConflicts(fresh, "m_new", existing).empty());
+  const auto flags =
+      checkConflicts(fresh, "m_new", existing, analysis::firmNames({"Nene = Mar\u00eda"}));
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0].basis, "nickname");
+  EXPECT_TRUE(flags[0].adverse);
+}

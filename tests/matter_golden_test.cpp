@@ -164,5 +164,63 @@ TEST(MatterGolden, SpokenDatesOfThreeKindsBecomeDeadlines) {
   EXPECT_EQ(builtDeadlines, deadlines);
 }
 
+// A call whose parties meet earlier callers only through the rules past the spelling ones: the
+// caller gives one of the two surnames of an earlier client, the other driver the nickname of
+// another, the witness a surname that sounds like that matter's other driver. The earlier calls
+// are added by hand, so their numbers follow the year they are added in; the stored file holds them
+// as {earlier 1} and {earlier 2}.
+TEST(MatterGolden, ConflictsFromEachNewBasis) {
+  testing::TempDir dir;
+  const fs::path data = dir / "data";
+  const fs::path calls = kCalls / "names";
+  std::vector<std::pair<std::string, std::string>> numbers;
+  for (const auto& [file, at] : std::vector<std::pair<std::string, std::string>>{
+           {"renee-alvarez-nunez-earlier.txt", "2026-03-03T10:00"},
+           {"hartley-earlier.txt", "2026-03-04T10:00"}}) {
+    const testing::CliResult r = testing::runCli(
+        data, dir.path(), {"add-call", (calls / file).string(), "--at", at, "--workspace", "firm"},
+        "", "TZ=UTC");
+    ASSERT_EQ(r.status, 0) << r.err;
+    numbers.emplace_back(r.out.substr(0, r.out.find(' ')),
+                         "{earlier " + std::to_string(numbers.size() + 1) + "}");
+  }
+  std::vector<std::string> args = {"build", (calls / "renee-alvarez.txt").string()};
+  args.insert(args.end(), kBuildOptions.begin(), kBuildOptions.end());
+  args.back() = "firm";
+  const testing::CliResult r = testing::runCli(data, dir.path(), args, "", "TZ=UTC");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string out = r.out;
+  for (const auto& [no, placeholder] : numbers)
+    for (std::size_t at = out.find(no); at != std::string::npos; at = out.find(no, at))
+      out.replace(at, no.size(), placeholder);
+
+  const fs::path golden = calls / "renee-alvarez.matter.json";
+  if (updating()) {
+    testing::writeFile(golden, out);
+    return;
+  }
+  const Json built = parseJson(out);
+  const Json stored = parseJson(testing::readFile(golden));
+  EXPECT_TRUE(built == stored) << "changes from the stored matter file (JSON patch):\n"
+                               << Json::diff(stored, built).dump(2);
+  std::vector<std::pair<std::string, std::string>> flags;
+  for (const Json& f : built["conflicts"]) flags.emplace_back(f["newParty"], f["basis"]);
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"Dave Hartley", "nickname"}, {"Renee Alvarez", "surname"}, {"Mark Stevens", "sounds-like"}};
+  EXPECT_EQ(flags, want);
+  EXPECT_EQ(built["conflicts"][1]["reason"],
+            "\u00c1lvarez is one of the surnames of Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez. "
+            "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez appears as client in {earlier 1}.");
+
+  // The earlier call was an employment matter the firm refers out: "Check a name" says so.
+  const testing::CliResult check = testing::runCli(
+      data, dir.path(), {"check-name", "Renee Alvarez", "--workspace", "firm"}, "", "TZ=UTC");
+  ASSERT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(
+      check.out.find("\n    former prospective client (call of March 3, 2026, referred out)\n"),
+      std::string::npos)
+      << check.out;
+}
+
 }  // namespace
 }  // namespace ordovan

@@ -136,7 +136,9 @@ TEST(MatchPerson, RulesInOrder) {
           {"Steve Rogers", "Steven Rogers", "nickname", 0.92},
           {"Steve Rogers", "Stephen Rogers", "fuzzy", 0.96},
           {"Jon Baker", "John Baker", "nickname", 0.92},
-          {"Jonathan Baker", "Jon Baker", std::nullopt},
+          // Jon is not Jonathan in the first table, but both are forms of Jonathan in the wider
+          // one.
+          {"Jonathan Baker", "Jon Baker", "nickname", 0.92},
           {"Katherine Mills", "Catherine Mills", "fuzzy", 0.97},
           {"Maria Gonzalez", "Maria Gonzales", "fuzzy", 0.97},
           {"Smith", "John Smith", std::nullopt},
@@ -144,8 +146,9 @@ TEST(MatchPerson, RulesInOrder) {
           {"Mr. Jr.", "Mr. Jr.", std::nullopt},  // nothing left after honorifics and suffixes
           {"\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1", "\xCE\x9C\xCE\xB1\xCF\x81\xCE\xAF\xCE\xB1",
            std::nullopt},
-          {"Ann B Lee", "Lee Ann", std::nullopt},  // swapping needs exactly two tokens each
-          {"John Smith", "Jane Smith", std::nullopt},
+          {"Ann B Lee", "Lee Ann", std::nullopt},      // swapping needs exactly two tokens each
+          {"John Smith", "Jane Smith", std::nullopt},  // JN and JN: too short to say
+          {"Joan Smith", "June Smyth", std::nullopt},
           {"Maria Lopez", "Mario Lopez", "fuzzy", 0.97},
           {"Rob Stone", "Roberto Stone", "fuzzy", 0.99},  // rob belongs to robert, not roberto
       },
@@ -192,4 +195,132 @@ TEST(MatchCompany, RulesAndTexts) {
       matchCompany("Sunshine Trucking", "Sunshine Trucking Services of Florida")->why,
       "One company name contains the other (\"Sunshine Trucking\" / \"Sunshine Trucking Services "
       "of Florida\")");
+}
+
+// Every pair of forms that the first table makes one given name still matches as before, with
+// the same basis, score and words: the public table only adds matches.
+TEST(MatchPerson, EveryPairOfTheFirstTableMatchesAsBefore) {
+  std::vector<std::string_view> forms;
+  for (const NicknameRow& row : nicknames()) {
+    forms.push_back(row.given);
+    for (std::string_view f : row.forms) forms.push_back(f);
+  }
+  for (std::string_view a : forms) {
+    for (std::string_view b : forms) {
+      if (a == b || canonicalGivenName(a) != canonicalGivenName(b)) continue;
+      const std::string A(a), B(b);
+      const auto m = matchPerson(A + " Quiroga", B + " Quiroga");
+      ASSERT_TRUE(m.has_value()) << a << " / " << b;
+      std::string upperA = A, upperB = B;
+      upperA[0] = static_cast<char>(upperA[0] - 'a' + 'A');
+      upperB[0] = static_cast<char>(upperB[0] - 'a' + 'A');
+      EXPECT_EQ(*m, (NameMatch{"nickname", 0.92,
+                               "\"" + upperA + "\" and \"" + upperB +
+                                   "\" are the same given name; same surname"}))
+          << a << " / " << b;
+    }
+  }
+}
+
+TEST(MatchPerson, ThePublicTableJoinsFormsOfOneGivenNameEitherWay) {
+  const std::vector<std::pair<std::string, std::string>> same = {
+      {"dave", "david"},   {"jake", "jacob"},    {"hank", "henry"},   {"cindy", "cynthia"},
+      {"sam", "samantha"}, {"liz", "elizabeth"}, {"liz", "beth"},     {"peggy", "margaret"},
+      {"jon", "jonathan"}, {"billy", "will"},    {"bill", "william"}, {"memo", "willie"},
+      {"beto", "rob"},     {"jonathan", "jon"},
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_TRUE(sameGivenName(a, b)) << a << " / " << b;
+    EXPECT_TRUE(sameGivenName(b, a)) << b << " / " << a;
+  }
+  for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+           {"john", "jane"}, {"mark", "michael"}, {"", "bob"}, {"zebulon", "zeb"}, {"x", "y"}})
+    EXPECT_FALSE(sameGivenName(a, b)) << a << " / " << b;
+}
+
+TEST(MatchPerson, TheNewRulesExplainThemselves) {
+  EXPECT_EQ(matchPerson("Renee Alvarez", "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez"),
+            (NameMatch{"surname", kSurnameScore,
+                       "\u00c1lvarez is one of the surnames of Ren\u00e9e "
+                       "\u00c1lvarez-N\u00fa\u00f1ez"}));
+  // The two-part surname is named, whichever side carries it.
+  EXPECT_EQ(matchPerson("Ren\u00e9e \u00c1lvarez N\u00fa\u00f1ez", "Renee Alvarez")->why,
+            "\u00c1lvarez is one of the surnames of Ren\u00e9e \u00c1lvarez N\u00fa\u00f1ez");
+  EXPECT_EQ(matchPerson("Rosalind Kiroga", "Rosalind Quiroga"),
+            (NameMatch{"sounds-like", kSoundsLikeScore,
+                       "Names sound alike (\"Rosalind Kiroga\" / \"Rosalind Quiroga\") \u2014 "
+                       "check it is not the same person"}));
+  EXPECT_EQ(matchPerson("Dave Hartley", "David Hartley")->why,
+            "\"Dave\" and \"David\" are the same given name; same surname");
+  // Below every spelling rule, so that a stronger flag is shown first.
+  EXPECT_LT(kSoundsLikeScore, 0.85);
+  EXPECT_LT(kSurnameScore, 0.9);
+  EXPECT_LT(kSoundsLikeScore, kSurnameScore);
+}
+
+TEST(MatchPerson, TheIssuesPairs) {
+  expectMatches(
+      {
+          {"Rosalind Kiroga", "Rosalind Quiroga", "sounds-like", 0.8},
+          {"Ana Stevens", "Ana Stephens", "sounds-like", 0.8},
+          {"Ana Jonson", "Ana Johnson", "fuzzy", 0.98},
+          {"Ana Gonzales", "Ana Gonz\u00e1lez", "fuzzy", 0.97},
+          {"Ana Smyth", "Ana Smith", "sounds-like", 0.8},
+          {"Ana Tomson", "Ana Thompson", "sounds-like", 0.8},
+          {"Jon Smith", "Ronjon Arrowsmith", std::nullopt},
+          {"Renee Alvarez", "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", "surname", 0.88},
+          {"Renee Nunez", "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", "name", 0.97},
+      },
+      &matchPerson);
+}
+
+// Records from elsewhere can hold anything: a "name" of thousands of letters, of punctuation
+// only, or of particles only gives an answer, not a hang.
+TEST(MatchPerson, HostileNamesGiveAnAnswer) {
+  const std::string longA = "Ann " + std::string(5000, 'a');
+  const std::string longE = "Ann " + std::string(5000, 'e');
+  EXPECT_FALSE(matchPerson(longA, longE).has_value());
+  EXPECT_EQ(matchPerson(longA, longA)->basis, "name");
+  EXPECT_FALSE(matchPerson("- - -", "' ' '").has_value());
+  EXPECT_FALSE(matchPerson("de la", "del los").has_value());
+  EXPECT_TRUE(surnameParts("de la").empty());
+  EXPECT_TRUE(surnameParts("Ana ---").empty());
+  std::string hyphens = "Ana ";
+  for (int i = 0; i < 2000; ++i) hyphens += "Ruiz-";
+  EXPECT_EQ(surnameParts(hyphens).size(), 4u);
+}
+
+// "Names the firm treats as the same": each line a group of given names, joined by "=", commas
+// or slashes; a name's first word counts, accents and case folded.
+TEST(FirmNames, LinesBecomeGroupsOfGivenNames) {
+  const FirmNames firm = firmNames({"Nene = Mar\u00eda", " Tito, Roberto / Bobby ", "Solo",
+                                    "= =", "Cuca = Mar\u00eda Jos\u00e9", "Nene = nene"});
+  ASSERT_EQ(firm.groups.size(), 3u);
+  EXPECT_EQ(firm.groups[0], (std::vector<std::string>{"nene", "maria"}));
+  EXPECT_EQ(firm.groups[1], (std::vector<std::string>{"tito", "roberto", "bobby"}));
+  EXPECT_EQ(firm.groups[2], (std::vector<std::string>{"cuca", "maria"}));
+  EXPECT_TRUE(firmNames({}).empty());
+}
+
+TEST(FirmNames, JoinGivenNamesForEveryNewRuleAndOnlyThere) {
+  const FirmNames firm = firmNames({"Nene = Mar\u00eda", "Tito = Roberto"});
+  const auto match = [&](std::string_view a, std::string_view b) {
+    return matchPerson(a, preparePerson(a, firm), b, preparePerson(b));
+  };
+  EXPECT_EQ(match("Nene Quiroga", "Mar\u00eda Quiroga"),
+            (NameMatch{"nickname", 0.92,
+                       "\"Nene\" and \"Maria\" are the same given name to the firm; same "
+                       "surname"}));
+  // Either way round, and with the firm's names on the stored side's given name.
+  EXPECT_EQ(matchPerson("Mar\u00eda Quiroga", preparePerson("Mar\u00eda Quiroga", firm),
+                        "Nene Quiroga", preparePerson("Nene Quiroga"))
+                ->basis,
+            "nickname");
+  EXPECT_EQ(match("Tito Kiroga", "Roberto Quiroga")->basis, "sounds-like");
+  EXPECT_EQ(match("Tito Alvarez", "Roberto \u00c1lvarez-N\u00fa\u00f1ez")->basis, "surname");
+  // Without the firm's list these are strangers; a name it does not hold is untouched.
+  EXPECT_FALSE(matchPerson("Nene Quiroga", "Mar\u00eda Quiroga").has_value());
+  EXPECT_FALSE(match("Nene Quiroga", "Rosa Quiroga").has_value());
+  // Today's rules come first: the firm's list never changes what they give.
+  EXPECT_EQ(match("Mar\u00eda Quiroga", "Maria Quiroga")->basis, "name");
 }

@@ -40,7 +40,8 @@ TEST(ExtractPersonNames, ShapesParticlesAndInitials) {
       {"Hugo Van Brandt", {{"Hugo Van Brandt", 0}}},  // a capitalised particle is a word
       {"My name is Owen R. Tillery", {{"Owen R. Tillery", 11}}},
       {"Owen R Tillery Monday", {{"Owen R Tillery", 0}}},
-      {"Ann  Lee  Smith Jones", {{"Ann Lee Smith", 0}}},  // at most three words; blanks collapse
+      {"Ann  Lee  Smith Jones", {{"Ann Lee Smith Jones", 0}}},      // blanks collapse
+      {"Ann Lee Smith Jones Brown", {{"Ann Lee Smith Jones", 0}}},  // at most four words
       {"Ann Lee, Bob Ray.", {{"Ann Lee", 0}, {"Bob Ray", 9}}},
   };
   for (const auto& c : cases) EXPECT_EQ(extractPersonNames(c.text), c.want) << c.text;
@@ -62,12 +63,30 @@ TEST(ExtractPersonNames, StopWordsAndOrganisationWords) {
   for (const auto& c : cases) EXPECT_EQ(extractPersonNames(c.text), c.want) << c.text;
 }
 
-TEST(ExtractPersonNames, CapitalsAndApostrophesCutWhereThePatternStops) {
+// Hyphens join parts of one word; the prefixes O', D', Mc, Mac, Da, De, Di, La, Le, Van and
+// Von may carry an inner capital, with any of the three apostrophes.
+TEST(ExtractPersonNames, HyphensPrefixesAndApostrophesReadWhole) {
   const std::vector<Case> cases = {
-      {"Joe O'Keefe-Hart", {{"Joe O'", 0}}},
-      {"Tom O\u2019Brien", {{"Tom O\u2019", 0}}},
-      {"Jean-Luc Ferrand", {{"Luc Ferrand", 5}}},
-      {"McAllister Brown", {}},
+      {"Joe O'Keefe-Hart", {{"Joe O'Keefe-Hart", 0}}},
+      {"Tom O\u2019Brien", {{"Tom O\u2019Brien", 0}}},
+      {"Dara O\u02bcBrien called", {{"Dara O\u02bcBrien", 0}}},
+      {"The other driver was Mary-Kate O'Neill.", {{"Mary-Kate O'Neill", 21}}},
+      {"Jean-Luc Ferrand", {{"Jean-Luc Ferrand", 0}}},
+      {"Jean-Luc Moreau and D'Angelo Price", {{"Jean-Luc Moreau", 0}, {"D'Angelo Price", 20}}},
+      {"Sean McDonald, Ian MacArthur", {{"Sean McDonald", 0}, {"Ian MacArthur", 15}}},
+      {"McAllister Brown", {{"McAllister Brown", 0}}},
+      {"Joe DiMaggio, Ana DaSilva, Luis DeLeon",
+       {{"Joe DiMaggio", 0}, {"Ana DaSilva", 14}, {"Luis DeLeon", 27}}},
+      {"Dick VanDyke and Erik VonTrapp", {{"Dick VanDyke", 0}, {"Erik VonTrapp", 17}}},
+      {"LaToya D\u2019Souza", {{"LaToya D\u2019Souza", 0}}},
+      {"Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", {{"Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", 0}}},
+      {"Ren\u00e9e \u00c1lvarez N\u00fa\u00f1ez", {{"Ren\u00e9e \u00c1lvarez N\u00fa\u00f1ez", 0}}},
+      {"Mar\u00eda Jos\u00e9 \u00c1lvarez N\u00fa\u00f1ez",
+       {{"Mar\u00eda Jos\u00e9 \u00c1lvarez N\u00fa\u00f1ez", 0}}},
+      // Only the listed prefixes carry an inner capital; a hyphen needs a capital after it.
+      {"Joe SmiTh Jones", {}},
+      {"Ann Lee-smith", {{"Ann Lee", 0}}},
+      {"Ann Lee- Smith", {{"Ann Lee", 0}}},
       {"JOHN SMITH", {}},
       {"\u00c9mile Zola met Ann Lee", {{"\u00c9mile Zola", 0}, {"Ann Lee", 15}}},  // characters
       {"I\u2019m Ann Lee", {{"Ann Lee", 4}}},  // the typographic I'm is a stop word too
@@ -80,19 +99,17 @@ TEST(ExtractPersonNames, AccentedCompoundAndSuffixedNames) {
   const std::vector<Case> cases = {
       {"She is Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.",
        {{"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", 7}}},
-      // Three words at most, the stop word among them: the introducer of the name rule reads
-      // this one whole.
-      {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.", {{"Mar\u00eda Jos\u00e9", 4}}},
+      // Four words at most, the stop word among them, which is then dropped.
+      {"I\u2019m Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez.",
+       {{"Mar\u00eda Jos\u00e9 Ib\u00e1\u00f1ez", 4}}},
       {"The driver was Jos\u00e9 Pe\u00f1a Ruiz.", {{"Jos\u00e9 Pe\u00f1a Ruiz", 15}}},
       {"with Zo\u00eb \u00c5ngstr\u00f6m", {{"Zo\u00eb \u00c5ngstr\u00f6m", 5}}},
-      // U+02BC is a letter (a modifier letter), so O\u02bcHara is one word with an inner
-      // capital, which breaks the name as in McAllister.
-      {"Ren\u00e9e O\u02bcHara", {}},
+      {"Ren\u00e9e O\u02bcHara", {{"Ren\u00e9e O\u02bcHara", 0}}},
       {"Jose\u0301 Pen\u0303a", {{"Jose\u0301 Pen\u0303a", 0}}},  // decomposed accents
       {"Rafael de la Vega y Pe\u00f1a", {{"Rafael de la Vega", 0}}},
       {"\u00c1ngel \u00d1u\u00f1ez", {{"\u00c1ngel \u00d1u\u00f1ez", 0}}},
       {"xJos\u00e9 Pe\u00f1a", {}},      // no word begins at the capital
-      {"Jos\u00e9P\u00e9rez Ruiz", {}},  // an inner capital, as in McAllister
+      {"Jos\u00e9P\u00e9rez Ruiz", {}},  // an inner capital after no prefix
       {"JOS\u00c9 PE\u00d1A", {}},
       // Generational suffixes stay in the name, also past the third word.
       {"Um, Owen R. Tillery Jr.", {{"Owen R. Tillery Jr", 4}}},
@@ -151,7 +168,7 @@ TEST(ExtractInsurers, InsurerWordsAndBrands) {
 TEST(NameFinders, HostileTextsGiveAResult) {
   std::string capitals;
   for (int i = 0; i < 10000; ++i) capitals += "Abc ";
-  EXPECT_EQ(extractPersonNames(capitals).size(), 3333u);
+  EXPECT_EQ(extractPersonNames(capitals).size(), 2500u);  // four words a name
   EXPECT_TRUE(extractCompanies(capitals).empty());
   EXPECT_TRUE(extractInsurers(capitals).empty());
 

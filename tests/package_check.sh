@@ -50,6 +50,7 @@ expected=(
   usr/share/bash-completion/completions/ordovan usr/share/bash-completion/completions/ordovan-line
   usr/lib/systemd/system/ordovan-line.service
   usr/share/doc/ordovan/copyright usr/share/doc/ordovan/changelog.gz
+  usr/share/doc/ordovan/OFL-1.1.txt usr/share/doc/ordovan/Apache-2.0.txt
 )
 for size in 16 32 64 128 192 256 512; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 missing=()

@@ -61,7 +61,23 @@ const PartyPick kPeople[] = {
     {"Freight Systems", "company"},
     {"Ysolde Marchbanks", "person"},
     {"Ysolda Marchbanks", "person"},
+    // Found by the wider nickname table, a part of a two-part surname or a surname's sound.
+    {"Dave Hartley", "person"},
+    {"David Hartley", "person"},
+    {"Liz Marchbanks", "person"},
+    {"Beth Marchbanks", "person"},
+    {"Rosalind Kiroga", "person"},
+    {"Roz Kiroga", "person"},
+    {"Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez", "person"},
+    {"Renee Alvarez", "person"},
+    {"Rene Nunes", "person"},
+    {"Mar\u00eda Jos\u00e9 \u00c1lvarez N\u00fa\u00f1ez", "person"},
+    {"Tom Tomson", "person"},
+    {"Thomas Thompson", "person"},
+    {"Dara O'Brien", "person"},
+    {"Dara OBrien", "person"},
 };
+const char* const kDecisions[] = {"in", "refer", "out"};
 const char* const kRoles[] = {"client",           "opposing party",     "witness",
                               "insurer (client)", "insurer (opposing)", "opposing driver",
                               "employer"};
@@ -124,6 +140,7 @@ class StoredParties : public ::testing::TestWithParam<unsigned> {
                               pick(rng, kCreated), "new", "Summary.", someParties(rng),
                               {"Call back.", "2026-01-02"});
       m.id = "m_" + std::to_string(rng() % 100000) + "_" + std::to_string(i);
+      m.qualification.decision = pick(rng, kDecisions);
       store.insertMatter(m);
       if (rng() % 10 == 0) marks.push_back(m.id);
     }
@@ -224,10 +241,14 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
   const std::filesystem::path kept = dir.path() / "kept.sqlite3";
   std::filesystem::copy_file(file, kept);
   const char* const earlier[] = {
-      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP INDEX matters_newest; PRAGMA "
-      "user_version = 2;",
-      "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; "
+      "DROP TABLE matter_parties; DROP TABLE party_name_keys; DROP TABLE party_surnames; "
+      "DROP TABLE party_surname_givens; DROP TABLE matter_decisions; DROP INDEX matters_newest; "
+      "PRAGMA user_version = 2;",
+      "DROP INDEX matter_parties_by_last; DROP TABLE party_name_keys; DROP TABLE party_surnames; "
+      "DROP TABLE party_surname_givens; DROP TABLE matter_decisions; "
       "ALTER TABLE matter_parties DROP COLUMN last_token; PRAGMA user_version = 4;",
+      "DROP TABLE party_surnames; DROP TABLE party_surname_givens; DROP TABLE matter_decisions; "
+      "PRAGMA user_version = 9;",
   };
   for (const char* undo : earlier) {
     std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
@@ -238,6 +259,8 @@ TEST_P(StoredParties, AnOlderWorkspaceGetsItsPartyRowsFromTheRecords) {
 
     WorkspaceStore store = open();
     const std::vector<Matter> listed = app::listOrder(store.matters(), marks);
+    for (const Matter& m : listed)
+      EXPECT_EQ(store.decisionOf(m.id), m.qualification.decision) << undo;
     const StoredConflictSource stored(store, marks);
     for (int round = 0; round < 20; ++round) {
       const std::vector<Party> fresh = someParties(rng);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/prospect_note.hpp"
 #include "records/tables.hpp"
 
 namespace ordovan::app {
@@ -253,6 +254,46 @@ TEST(Inspector, ConflictBadgeAndLines) {
   m.conflicts[0].resolution.reset();
   EXPECT_EQ(inspectorView(m, "2026-03-03", Busy::none, kZones)["conflicts"]["badge"],
             "1 to review");
+}
+
+// A flag against a call the firm did not take on says so: by the status an attorney set, else by
+// the call's qualification; the date is the first call's, in the firm's zone.
+TEST(Inspector, FlagsSayWhenTheOtherMatterWasAFormerProspectiveClient) {
+  Matter other = callMatter();
+  Intake call;
+  call.startedAt = "2026-03-04T02:30:00.000Z";  // March 3 in New York
+  other.intakes = {call};
+  const auto note = [&](std::string status, std::string decision) {
+    other.status = std::move(status);
+    other.qualification.decision = std::move(decision);
+    return formerProspectNote(other, "America/New_York");
+  };
+  EXPECT_EQ(note("declined", "in"), "former prospective client (call of March 3, 2026, declined)");
+  EXPECT_EQ(note("referred", "in"),
+            "former prospective client (call of March 3, 2026, referred out)");
+  EXPECT_EQ(note("new", "refer"),
+            "former prospective client (call of March 3, 2026, referred out)");
+  EXPECT_EQ(note("new", "out"), "former prospective client (call of March 3, 2026, not taken on)");
+  EXPECT_EQ(note("new", "in"), std::nullopt);
+  EXPECT_EQ(note("intake-complete", "refer"),
+            "former prospective client (call of March 3, 2026, referred out)");
+  other.intakes.clear();
+  other.createdAt = "not an instant";
+  EXPECT_EQ(note("declined", "in"), "former prospective client (declined)");
+
+  Matter m = callMatter();
+  ConflictFlag f;
+  f.id = "f1";
+  f.matterId = "m_other";
+  ConflictFlag g = f;
+  g.id = "f2";
+  g.matterId = "m_taken";
+  m.conflicts = {f, g};
+  const Json flags =
+      inspectorView(m, "2026-03-03", Busy::none, kZones,
+                    {{"m_other", "former prospective client (declined)"}})["conflicts"]["flags"];
+  EXPECT_EQ(flags[0]["prospect"], "former prospective client (declined)");
+  EXPECT_TRUE(flags[1]["prospect"].is_null());
 }
 
 TEST(Inspector, CompletionAndStatusOptions) {

@@ -55,7 +55,7 @@ const std::vector<QuestionSource>& questionKeySources() {
       {QuestionKey::when,
        R"(\b(when did|when was|what (date|day)|when (it|this) happened|how long ago)\b)"},
       {QuestionKey::narrative,
-       R"(\b(what happened|tell me (a little |a bit )?(about|what)|how can (i|we) help|what('s| is) going on|what brings you|in your own words|describe)\b)"},
+       R"(\b(what happened|tell me (a little |a bit )?(about|what)|how can (i|we) help|what(['’ʼ]s| is) going on|what brings you|in your own words|describe)\b)"},
       {QuestionKey::confirm,
        R"(\b(is that (right|correct)|did i get (that|every)|read (that|it) back)\b)"},
   };

@@ -164,7 +164,9 @@ Matter buildMatter(CallReading reading, const Intake& intake, const Firm& firm,
   const std::string id = matterIdFor(intake.id, *startedMs);
   for (std::size_t i = 0; i < analysis.parties.size(); ++i)
     analysis.parties[i].id = id + "-p" + std::to_string(i + 1);
-  std::vector<ConflictFlag> conflicts = checkConflicts(analysis.parties, id, existing);
+  std::vector<ConflictFlag> conflicts =
+      checkConflicts(analysis.parties, id, existing,
+                     firmNames(firm.sameNames.value_or(std::vector<std::string>{})));
 
   Matter m;
   m.id = id;

@@ -1,5 +1,6 @@
 #include "analysis/conflict_lookup.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "analysis/name_matching.hpp"
@@ -33,6 +34,32 @@ bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast,
   const std::string& given = fresh.personName.canonicalFirst;
   return lastAlike &&
          (storedGiven == given || similarity(given, storedGiven) >= kSimilarGivenNames);
+}
+
+std::vector<SurnameKey> surnameLookupKeys(const PreparedPerson& p) {
+  std::vector<SurnameKey> keys;
+  if (p.tokens.size() < 2 || p.surnames.empty()) return keys;
+  const auto add = [&](char kind, std::string_view text, const std::string& given) {
+    if (text.empty() || given.empty()) return;
+    SurnameKey key{kind + std::string(text), given};
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+  };
+  // The last token goes with the first token (the wider nickname rule compares those), the
+  // parts and their sounds with the given name read whole; for most names both are one row.
+  add('p', p.tokens.back(), p.tokens.front());
+  for (const SurnamePart& part : p.surnames) {
+    add('p', part.key, p.given);
+    add('s', part.sound.primary, p.given);
+    add('s', part.sound.alternate, p.given);
+  }
+  return keys;
+}
+
+bool mayMatchBySurnameKey(const IndexedParty& fresh, std::string_view key,
+                          std::string_view storedGiven) {
+  const PreparedPerson& p = fresh.personName;
+  if (p.tokens.size() < 2 || p.surnames.empty() || key.empty()) return false;
+  return sameGivenName(p.tokens.front(), storedGiven) || givenNameAgrees(p, storedGiven);
 }
 
 bool mayMatchCompanyKey(const IndexedParty& fresh, std::string_view storedKey) {

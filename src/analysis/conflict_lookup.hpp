@@ -5,7 +5,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/conflicts.hpp"
 
@@ -23,6 +25,21 @@ bool mayMatchLastToken(const IndexedParty& fresh, std::string_view storedLast);
 // needs the same or a similar given name.
 bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast,
                     std::string_view storedGiven);
+// The keys a person is found by for the rules past the spelling ones (the wider nickname table,
+// a part of a two-part surname, a surname's sound), each beside the given name it goes with: "p"
+// and the last token (with the first token), "p" and each surname part, "s" and each code of
+// each part's sound (with the given name read whole). None for a name those rules never match
+// (fewer than two tokens).
+struct SurnameKey {
+  std::string key;
+  std::string given;  // the first token beside the last token, PreparedPerson::given otherwise
+  bool operator==(const SurnameKey&) const = default;
+};
+std::vector<SurnameKey> surnameLookupKeys(const PreparedPerson& p);
+// Whether a stored person found by one of `fresh`'s keys, with the given-name token
+// `storedGiven`, may match `fresh` by those rules.
+bool mayMatchBySurnameKey(const IndexedParty& fresh, std::string_view key,
+                          std::string_view storedGiven);
 // A stored company key `fresh` may match (the same, similar, or one containing the other).
 bool mayMatchCompanyKey(const IndexedParty& fresh, std::string_view storedKey);
 // The phone and e-mail keys a stored party must carry to match `fresh` by them, if any.

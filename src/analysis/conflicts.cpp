@@ -137,7 +137,7 @@ IndexedParty indexParty(const Party& p, const PartyKeys& keys) {
   ip.company = isCompany(p);
   ip.clientSide = isClientSideRole(p.role);
   if (ip.company || ip.insurer) ip.companyName = preparedCompany(keys.companyKey);
-  if (!ip.company) ip.personName = preparedPerson(keys.personTokens, keys.canonicalFirst);
+  if (!ip.company) ip.personName = preparedPerson(p.name, keys.personTokens, keys.canonicalFirst);
   ip.phoneKey = keys.phoneKey;
   ip.emailKey = keys.emailKey;
   return ip;
@@ -161,16 +161,22 @@ ConflictIndex prepareConflictIndex(const std::vector<Matter>& existing) {
 
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
                                          const std::string& matterId,
-                                         const std::vector<Matter>& existing) {
-  return checkConflicts(parties, matterId, prepareConflictIndex(existing));
+                                         const std::vector<Matter>& existing,
+                                         const FirmNames& firm) {
+  return checkConflicts(parties, matterId, prepareConflictIndex(existing), firm);
 }
 
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
                                          const std::string& matterId,
-                                         const ConflictSource& existing) {
+                                         const ConflictSource& existing, const FirmNames& firm) {
   std::vector<IndexedParty> fresh;
   fresh.reserve(parties.size());
-  for (const Party& p : parties) fresh.push_back(indexParty(p));
+  // The firm's own names ride on the new call's parties: a stored party is compared with them,
+  // so every comparison and every lookup of the store sees the firm's list.
+  for (const Party& p : parties) {
+    fresh.push_back(indexParty(p));
+    if (!fresh.back().company) addFirmForms(fresh.back().personName, firm);
+  }
 
   std::vector<ConflictFlag> candidates;
   existing.forEachCandidate(fresh, [&](const IndexedMatter& m) {

@@ -95,11 +95,14 @@ ConflictIndex prepareConflictIndex(const std::vector<Matter>& existing);
 
 // Flags in order (adverse first, then strongest; ties keep the order found), at most one per new
 // party and other matter. parties carry their ids; the new matter itself is skipped in existing.
+// `firm` holds the given names the firm treats as one (Firm::sameNames).
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
                                          const std::string& matterId,
-                                         const ConflictSource& existing);
+                                         const ConflictSource& existing,
+                                         const FirmNames& firm = FirmNames{});
 std::vector<ConflictFlag> checkConflicts(const std::vector<Party>& parties,
                                          const std::string& matterId,
-                                         const std::vector<Matter>& existing);
+                                         const std::vector<Matter>& existing,
+                                         const FirmNames& firm = FirmNames{});
 
 }  // namespace ordovan::analysis

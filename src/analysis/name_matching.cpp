@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "analysis/nickname_table.hpp"
 #include "text/compiled_patterns.hpp"
 #include "text/join.hpp"
 #include "text/utf8.hpp"
@@ -139,6 +140,71 @@ const std::unordered_map<std::string_view, std::string_view>& givenNameLookup() 
     return m;
   }();
   return lookup;
+}
+
+// Every form of the wider table with the rows that hold it, in increasing order: the generated
+// rows of the public table first, then the rows of nicknames().
+const std::unordered_map<std::string_view, std::vector<std::uint32_t>>& rowsOfForm() {
+  static const std::unordered_map<std::string_view, std::vector<std::uint32_t>> lookup = [] {
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> m;
+    const auto names = nicknameTableNames();
+    const auto rows = nicknameTableRows();
+    std::uint32_t row = 0;
+    for (std::size_t i = 0; i < rows.size(); ++row) {
+      m[names[rows[i]]].push_back(row);
+      const std::size_t n = rows[i + 1];
+      for (std::size_t k = 0; k < n; ++k) m[names[rows[i + 2 + k]]].push_back(row);
+      i += 2 + n;
+    }
+    for (const NicknameRow& r : nicknames()) {
+      m[r.given].push_back(row);
+      for (std::string_view f : r.forms) m[f].push_back(row);
+      ++row;
+    }
+    for (auto& [form, held] : m) held.erase(std::unique(held.begin(), held.end()), held.end());
+    return m;
+  }();
+  return lookup;
+}
+
+// Lower-case words that join a surname without being part of it (de la Vega, van Brandt).
+bool isParticle(std::string_view key) {
+  static constexpr std::string_view kParticles[] = {"de",  "del", "la",  "las", "los", "da",
+                                                    "das", "do",  "dos", "di",  "van", "von",
+                                                    "der", "den", "le",  "y",   "e",   "st"};
+  return std::find(std::begin(kParticles), std::end(kParticles), key) != std::end(kParticles);
+}
+
+bool isAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A written word or part without the punctuation around it ("Jr.", "Smith,").
+std::string_view bare(std::string_view w) {
+  while (!w.empty() && (w.front() == ',' || w.front() == '.' || w.front() == ';' ||
+                        w.front() == '(' || w.front() == '"'))
+    w.remove_prefix(1);
+  while (!w.empty() && (w.back() == ',' || w.back() == '.' || w.back() == ';' || w.back() == ')' ||
+                        w.back() == '"'))
+    w.remove_suffix(1);
+  return w;
+}
+
+// The letters of a word as one key: O'Neill gives oneill, Núñez nunez. Letters that have no
+// decomposition but are plainly a Latin letter with a stroke (Đặng, Łukasz, Søren, Strauß) are
+// read as that letter.
+std::string wordKey(std::string_view word) {
+  static constexpr std::pair<std::string_view, std::string_view> kStroked[] = {
+      {"\u0110", "D"}, {"\u0111", "d"}, {"\u0141", "L"}, {"\u0142", "l"},
+      {"\u00d8", "O"}, {"\u00f8", "o"}, {"\u00df", "ss"}};
+  std::string plain(word);
+  for (const auto& [from, to] : kStroked) {
+    for (std::size_t at = plain.find(from); at != std::string::npos; at = plain.find(from, at))
+      plain.replace(at, from.size(), to);
+  }
+  std::string key;
+  for (const std::string& t : nameTokens(plain)) key += t;
+  return key;
 }
 
 std::string_view canonicalView(std::string_view token) {
@@ -310,6 +376,211 @@ std::string canonicalGivenName(std::string_view token) {
   return std::string(canonicalView(token));
 }
 
+bool sameGivenName(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const auto& lookup = rowsOfForm();
+  const auto ia = lookup.find(a);
+  if (ia == lookup.end()) return false;
+  const auto ib = lookup.find(b);
+  if (ib == lookup.end()) return false;
+  const std::vector<std::uint32_t>& ra = ia->second;
+  const std::vector<std::uint32_t>& rb = ib->second;
+  for (std::size_t i = 0, j = 0; i < ra.size() && j < rb.size();) {
+    if (ra[i] == rb[j]) return true;
+    if (ra[i] < rb[j])
+      ++i;
+    else
+      ++j;
+  }
+  return false;
+}
+
+namespace {
+
+// Words that stand between a given name and a surname without being either: the Vietnamese
+// middle name Thị of women (Văn of men is a particle already).
+bool isMiddleWord(std::string_view key) {
+  return key == "thi";
+}
+
+struct SpokenForms {
+  std::string given;  // the first word's first part, as a key
+  std::vector<SurnamePart> surnames;
+};
+
+SpokenForms spokenForms(std::string_view name) {
+  struct Word {
+    std::string_view written;
+    std::string key;
+  };
+  std::vector<Word> words;
+  for (std::size_t i = 0; i < name.size();) {
+    while (i < name.size() && isAsciiSpace(name[i])) ++i;
+    std::size_t end = i;
+    while (end < name.size() && !isAsciiSpace(name[end])) ++end;
+    const std::string_view w = bare(name.substr(i, end - i));
+    i = end;
+    std::string key = wordKey(w);
+    if (key.empty() || contains(honorifics(), key) || contains(nameSuffixes(), key)) continue;
+    words.push_back({w, std::move(key)});
+  }
+  // A particle joins the word after it (de la Vega); a last word is a surname whatever it is
+  // (Lê, Đỗ).
+  std::vector<Word> kept;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (i + 1 == words.size() || (!isParticle(words[i].key) && !isMiddleWord(words[i].key)))
+      kept.push_back(std::move(words[i]));
+  SpokenForms out;
+  if (kept.size() < 2) return out;
+  const std::string_view first = kept.front().written;
+  out.given = wordKey(first.substr(0, first.find('-')));
+  std::vector<SurnamePart>& parts = out.surnames;
+  const auto add = [&](std::string_view written) {
+    std::string key = wordKey(written);
+    if (key.empty()) return;
+    PhoneticKey sound = doubleMetaphone(key);
+    parts.push_back({std::move(key), std::string(written), std::move(sound)});
+  };
+  // A hyphenated last word is the two-part surname; else the last two words after the given
+  // name, when there are two.
+  const std::string_view last = kept.back().written;
+  if (last.find('-') != std::string_view::npos) {
+    // No surname has more parts than this; a run of hyphens in a hostile record stops here.
+    constexpr std::size_t kMostParts = 4;
+    for (std::size_t i = 0; i <= last.size() && parts.size() < kMostParts;) {
+      const std::size_t dash = std::min(last.find('-', i), last.size());
+      add(bare(last.substr(i, dash - i)));
+      i = dash + 1;
+    }
+    if (parts.size() > 1) return out;
+    parts.clear();
+  }
+  if (kept.size() >= 3) add(kept[kept.size() - 2].written);
+  add(last);
+  return out;
+}
+
+// Codes keep no vowel after the first letter, so short codes meet too often: John, Jane, Joan
+// and June all give JN, Ruiz, Ríos and Reyes RS, Vũ and Võ F. A code of fewer than three sounds
+// says two names sound alike only when their spellings are close as well (Luis and Luiz, Le and
+// Lee, Pham and Fam once ph is read as f).
+constexpr std::size_t kShortCode = 3;
+constexpr double kSimilarShortGivenNames = 0.85;
+constexpr double kSimilarShortSurnames = 0.75;
+// Given names spelt alike, without sounding alike or being nicknames: stricter than the fuzzy
+// rule's, which a similar surname backs up.
+constexpr double kSimilarGivenNamesAlone = 0.93;
+
+std::string asHeard(std::string_view key) {
+  std::string out;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (key[i] == 'p' && i + 1 < key.size() && key[i + 1] == 'h') {
+      out.push_back('f');
+      ++i;
+    } else {
+      out.push_back(key[i]);
+    }
+  }
+  return out;
+}
+
+// No name's word is longer; a longer "word" (a hostile record) is compared by equality alone, so
+// that the similarity's quadratic walk never meets it.
+constexpr std::size_t kLongestWord = 64;
+
+double similarityOfWords(std::string_view a, std::string_view b) {
+  if (a.size() > kLongestWord || b.size() > kLongestWord) return a == b ? 1 : 0;
+  return similarity(a, b);
+}
+
+bool codesMeet(const PhoneticKey& a, const PhoneticKey& b, std::string_view keyA,
+               std::string_view keyB, double shortSimilarity) {
+  for (const std::string* c : {&a.primary, &a.alternate}) {
+    if (c->empty() || (*c != b.primary && *c != b.alternate)) continue;
+    if (c->size() >= kShortCode ||
+        similarityOfWords(asHeard(keyA), asHeard(keyB)) >= shortSimilarity)
+      return true;
+  }
+  return false;
+}
+
+bool surnamesSoundAlike(const SurnamePart& x, const SurnamePart& y) {
+  return codesMeet(x.sound, y.sound, x.key, y.key, kSimilarShortSurnames);
+}
+
+bool givenAgrees(std::string_view a, std::string_view canonicalA, const PhoneticKey& soundA,
+                 std::string_view b, std::string_view canonicalB, const PhoneticKey& soundB) {
+  return a == b || canonicalA == canonicalB || sameGivenName(a, b) ||
+         codesMeet(soundA, soundB, a, b, kSimilarShortGivenNames) ||
+         similarityOfWords(canonicalA, canonicalB) >= kSimilarGivenNamesAlone;
+}
+
+}  // namespace
+
+std::vector<SurnamePart> surnameParts(std::string_view name) {
+  return spokenForms(name).surnames;
+}
+
+FirmNames firmNames(const std::vector<std::string>& lines) {
+  FirmNames out;
+  for (const std::string& line : lines) {
+    std::vector<std::string> group;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && line[i] != '=' && line[i] != ',' && line[i] != '/') continue;
+      const std::string_view side = text::trim(std::string_view(line).substr(start, i - start));
+      start = i + 1;
+      std::size_t end = 0;
+      while (end < side.size() && !isAsciiSpace(side[end])) ++end;
+      std::string key = wordKey(side.substr(0, end));
+      if (!key.empty() && std::find(group.begin(), group.end(), key) == group.end())
+        group.push_back(std::move(key));
+    }
+    if (group.size() >= 2) out.groups.push_back(std::move(group));
+  }
+  return out;
+}
+
+void addFirmForms(PreparedPerson& p, const FirmNames& firm) {
+  if (p.tokens.empty()) return;
+  for (const std::vector<std::string>& group : firm.groups) {
+    const bool holds =
+        std::find(group.begin(), group.end(), p.tokens.front()) != group.end() ||
+        (!p.given.empty() && std::find(group.begin(), group.end(), p.given) != group.end());
+    if (!holds) continue;
+    for (const std::string& form : group)
+      if (std::find(p.firmForms.begin(), p.firmForms.end(), form) == p.firmForms.end())
+        p.firmForms.push_back(form);
+  }
+}
+
+namespace {
+
+bool firmHolds(const PreparedPerson& a, std::string_view form) {
+  return !form.empty() &&
+         std::find(a.firmForms.begin(), a.firmForms.end(), form) != a.firmForms.end();
+}
+
+}  // namespace
+
+bool firmJoins(const PreparedPerson& a, const PreparedPerson& b) {
+  if (a.tokens.empty() || b.tokens.empty()) return false;
+  return firmHolds(a, b.tokens.front()) || firmHolds(a, b.given) ||
+         firmHolds(b, a.tokens.front()) || firmHolds(b, a.given);
+}
+
+bool givenNameAgrees(const PreparedPerson& a, std::string_view b) {
+  if (a.given.empty() || b.empty()) return false;
+  return firmHolds(a, b) || givenAgrees(a.given, a.givenCanonical, a.givenSound, b,
+                                        canonicalView(b), doubleMetaphone(b));
+}
+
+bool givenNamesAgree(const PreparedPerson& a, const PreparedPerson& b) {
+  if (a.given.empty() || b.given.empty()) return false;
+  return firmJoins(a, b) || givenAgrees(a.given, a.givenCanonical, a.givenSound, b.given,
+                                        b.givenCanonical, b.givenSound);
+}
+
 std::string companyKey(std::string_view name) {
   std::string s(name);
   const auto& rows = companyForms();
@@ -364,10 +635,31 @@ double similarity(std::string_view a, std::string_view b) {
   return jaroWinkler(ca.data(), ca.size(), cb.data(), cb.size());
 }
 
+namespace {
+
+void addSpokenForms(PreparedPerson& p, std::string_view name) {
+  if (p.tokens.size() < 2) return;
+  SpokenForms forms = spokenForms(name);
+  if (forms.surnames.empty()) return;
+  p.surnames = std::move(forms.surnames);
+  p.given = std::move(forms.given);
+  p.givenCanonical = std::string(canonicalView(p.given));
+  p.givenSound = doubleMetaphone(p.given);
+}
+
+}  // namespace
+
 PreparedPerson preparePerson(std::string_view name) {
   PreparedPerson p;
   p.tokens = personTokens(name);
   if (!p.tokens.empty()) p.canonicalFirst = std::string(canonicalView(p.tokens.front()));
+  addSpokenForms(p, name);
+  return p;
+}
+
+PreparedPerson preparePerson(std::string_view name, const FirmNames& firm) {
+  PreparedPerson p = preparePerson(name);
+  addFirmForms(p, firm);
   return p;
 }
 
@@ -382,11 +674,13 @@ std::string joinedTokens(const PreparedPerson& p) {
   return text::join(p.tokens, " ");
 }
 
-PreparedPerson preparedPerson(std::string_view joined, std::string canonicalFirst) {
+PreparedPerson preparedPerson(std::string_view name, std::string_view joined,
+                              std::string canonicalFirst) {
   PreparedPerson p;
   if (!joined.empty())
     for (std::string_view t : splitSpaces(joined)) p.tokens.emplace_back(t);
   p.canonicalFirst = std::move(canonicalFirst);
+  addSpokenForms(p, name);
   return p;
 }
 
@@ -427,16 +721,50 @@ std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& p
     return NameMatch{"name", 0.9, "Same name with first and last swapped"};
 
   const double sLast = similarity(lastA, lastB);
-  if (sLast < kSimilarLastNames)
-    return std::nullopt;  // the fuzzy rule needs both similarities high
-  const double sFirst = similarity(givenA, givenB);
-  const double combined = 0.6 * sLast + 0.4 * sFirst;
-  if (sFirst >= kSimilarGivenNames && combined >= 0.92) {
-    return NameMatch{"fuzzy", twoDecimals(combined),
-                     "Spelling is " + percent(combined) + "% similar " + quotedPair(a, " / ", b) +
-                         " \xE2\x80\x94 check it is not the same person"};
+  if (sLast >= kSimilarLastNames) {  // the fuzzy rule needs both similarities high
+    const double sFirst = similarity(givenA, givenB);
+    const double combined = 0.6 * sLast + 0.4 * sFirst;
+    if (sFirst >= kSimilarGivenNames && combined >= 0.92) {
+      return NameMatch{"fuzzy", twoDecimals(combined),
+                       "Spelling is " + percent(combined) + "% similar " + quotedPair(a, " / ", b) +
+                           " \xE2\x80\x94 check it is not the same person"};
+    }
   }
-  return std::nullopt;
+
+  // The rules past the spelling ones: each only adds a match where those found none.
+  if (lastA == lastB && sameGivenName(firstA, firstB)) {
+    return NameMatch{"nickname", 0.92,
+                     "\"" + capitalised(firstA) + "\" and \"" + capitalised(firstB) +
+                         "\" are the same given name; same surname"};
+  }
+  if (lastA == lastB && firmJoins(pa, pb)) {
+    return NameMatch{"nickname", 0.92,
+                     "\"" + capitalised(firstA) + "\" and \"" + capitalised(firstB) +
+                         "\" are the same given name to the firm; same surname"};
+  }
+  const SurnamePart* sharedA = nullptr;
+  const SurnamePart* sharedB = nullptr;
+  bool soundsAlike = false;
+  for (const SurnamePart& x : pa.surnames) {
+    for (const SurnamePart& y : pb.surnames) {
+      if (!sharedA && x.key == y.key) {
+        sharedA = &x;
+        sharedB = &y;
+      }
+      soundsAlike = soundsAlike || surnamesSoundAlike(x, y);
+    }
+  }
+  if (!sharedA && !soundsAlike) return std::nullopt;
+  if (!givenNamesAgree(pa, pb)) return std::nullopt;
+  if (sharedA && (pa.surnames.size() > 1 || pb.surnames.size() > 1)) {
+    const bool aHasTwo = pa.surnames.size() > 1;
+    return NameMatch{"surname", kSurnameScore,
+                     (aHasTwo ? sharedA : sharedB)->written + " is one of the surnames of " +
+                         std::string(aHasTwo ? a : b)};
+  }
+  return NameMatch{"sounds-like", kSoundsLikeScore,
+                   "Names sound alike " + quotedPair(a, " / ", b) +
+                       " \xE2\x80\x94 check it is not the same person"};
 }
 
 std::optional<NameMatch> matchCompany(std::string_view a, std::string_view b) {

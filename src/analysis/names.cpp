@@ -39,13 +39,18 @@ const std::vector<PatternSource>& sources() {
     const std::string wordEdge =
         "(?:(?<=" + wordChar + ")" + wordEnd + "|" + noWordBefore + "(?=" + wordChar + "))";
     const std::string apostrophes = "'\\u2019\\u02bc";
-    const std::string capitalised = R"(\p{Lu}[\p{Ll}\p{M})" + apostrophes + "-]+";
+    // A name word is one or more parts joined by hyphens (Mary-Kate, Álvarez-Núñez); a part may
+    // open with one of the prefixes that carry an inner capital (O'Neill, McDonald, DiMaggio,
+    // VanDyke), and otherwise has its one capital first.
+    const std::string part = R"((?:(?:Mc|Mac|Da|De|Di|La|Le|Van|Von|[OD][)" + apostrophes +
+                             R"(])(?=\p{Lu}))?\p{Lu}[\p{Ll}\p{M})" + apostrophes + "]+";
+    const std::string capitalised = part + "(?:-" + part + ")*";
     const std::string letters = R"(\p{Lu}\p{Ll}\p{M})";
     return std::vector<PatternSource>{
         {"names.person",
          wordStart + "(" + capitalised +
              R"((?:\s+\p{Lu}\.?)?(?:\s+(?:(?:de la|de|del|van|von|da|di|le|la|mc|st\.)\s*)?)" +
-             capitalised + R"(){1,2}(?:\s+(?:Jr|Sr|II|III|IV))?))" + wordEdge,
+             capitalised + R"(){1,3}(?:\s+(?:Jr|Sr|II|III|IV))?))" + wordEdge,
          "gu"},
         {"names.organisationWord",
          R"(\b(Insurance|Mutual|Casualty|Freight|Logistics|LLC|Inc|Company|Corp|Market|Hospital|Center|Patrol|Department|County|Police|Group)\b)",
@@ -203,6 +208,10 @@ const std::vector<std::string>& nameRegexCorpus() {
       "Um, Owen R. Tillery Jr. and Tessa Ann Marlowe III; Ana Lee IVy, Rafael de la Vega Sr",
       "Pe\u00f1a \u00c1lvarez Market, Se\u00f1or Pollo LLC and N\u00fa\u00f1ez Mutual; "
       "xJos\u00e9 Pe\u00f1a and Jose\u0301 Pen\u0303a; Ren\u00e9e O\u02bcHara Smith",
+      "Mary-Kate O'Neill, D'Angelo Price, Dara O\u02bcBrien, Jean-Luc Moreau, Sean McDonald",
+      "Ian MacArthur, Joe DiMaggio, Ana DaSilva, Luis DeLeon, Dick VanDyke, Erik VonTrapp, O' X",
+      "Ren\u00e9e \u00c1lvarez-N\u00fa\u00f1ez; Mar\u00eda Jos\u00e9 \u00c1lvarez N\u00fa\u00f1ez "
+      "Soto; Ann Lee-smith; Ann Lee- Smith; Joe SmiTh Jones; O''Neill Mc; D\u2019-Angelo Ruiz",
   };
   return corpus;
 }

@@ -17,7 +17,7 @@ enum PatternId { kExistingClient, kOtherSide, kVendor, kSafety };
 const std::vector<text::PatternSource>& patternTable() {
   static const std::vector<text::PatternSource> table = {
       {"qualify.existingClient",
-       "\\b(i'?m (an|the) (existing|current) client|my (case|attorney) (here|with you)|calling "
+       "\\b(i['’ʼ]?m (an|the) (existing|current) client|my (case|attorney) (here|with you)|calling "
        "about my case)\\b",
        "i"},
       {"qualify.otherSide",

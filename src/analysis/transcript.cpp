@@ -38,7 +38,7 @@ const std::vector<text::PatternSource>& patternTable() {
       {"transcript.cueTiming", R"(^(\d{1,2}:)?(\d{2}):(\d{2})[.,]\d{3}\s+-->)", ""},
       {"transcript.clockStamp", R"(^\[?(\d{1,2}):(\d{2})(?::(\d{2}))?(?:[.,]\d+)?\]?\s*)", ""},
       {"transcript.voiceTag", R"(^<v\s+([^>]+)>(.*)$)", ""},
-      {"transcript.textLabel", R"(^([A-Za-z][A-Za-z .'-]{0,24}):\s*(.*)$)", ""},
+      {"transcript.textLabel", R"(^([A-Za-z][A-Za-z .'’ʼ-]{0,24}):\s*(.*)$)", ""},
   };
   return table;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 #include <limits>
+#include <map>
 #include <unordered_set>
 
 #include "analysis/transcript.hpp"
@@ -13,6 +14,7 @@
 #include "app/identity.hpp"
 #include "app/letters.hpp"
 #include "app/mime_types.hpp"
+#include "app/prospect_note.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_settings.hpp"
 #include "app/view_models.hpp"
@@ -21,6 +23,7 @@
 #include "records/json.hpp"
 #include "text/calendar.hpp"
 #include "text/uri_component.hpp"
+#include "text/utf8.hpp"
 
 namespace ordovan::app {
 
@@ -173,9 +176,16 @@ Json matterAnswer(Context& x, const Matter& m) {
   if (auto key = x.c.recordingSource(m))
     audio = "/api/blob?key=" + text::percentEncode(*key, text::kUnreservedKept);
   const std::string day = today(x.env, firm);
+  // A flag against a call the firm declined or referred says so; read as the matter is now.
+  std::map<std::string, std::string> prospects;
+  for (const ConflictFlag& f : m.conflicts) {
+    if (prospects.count(f.matterId) != 0) continue;
+    if (auto other = x.c.matter(f.matterId))
+      if (auto note = formerProspectNote(*other, zones.firm)) prospects.emplace(f.matterId, *note);
+  }
   return Json{{"today", day},
               {"document", matterDocument(m, zones, audio)},
-              {"inspector", inspectorView(m, day, x.c.busy(), zones)}};
+              {"inspector", inspectorView(m, day, x.c.busy(), zones, prospects)}};
 }
 
 ApiResponse cmdMatter(Context& x) {
@@ -333,6 +343,13 @@ ApiResponse cmdSaveFirm(Context& x) {
     firm = fromJson<Firm>(*firmJson);
   } catch (const JsonError& e) {
     throw ApiError{400, std::string("The firm profile is not valid: ") + e.what()};
+  }
+  // The names the firm treats as one are kept as typed, one trimmed line each, blank lines gone.
+  if (firm.sameNames) {
+    std::vector<std::string> lines;
+    for (const std::string& line : *firm.sameNames)
+      if (const std::string_view kept = text::trim(line); !kept.empty()) lines.emplace_back(kept);
+    firm.sameNames = lines.empty() ? std::nullopt : std::optional(std::move(lines));
   }
   const Firm saved = x.c.onSave(firm, flag(x.args, "keepSecret"));
   const WorkspaceState s = x.c.current();

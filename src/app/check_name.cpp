@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/conflicts.hpp"
+#include "app/prospect_note.hpp"
 #include "records/tables.hpp"
 #include "text/join.hpp"
 #include "text/number_text.hpp"
@@ -52,15 +53,24 @@ NameCheck checkName(workspace::WorkspaceStore& store, const std::string& nameIn,
   std::vector<ConflictFlag> flags;
   // Reads only: no write lock is taken, so a check never waits for a writer or holds one up.
   out.matters = store.matterCount();
-  flags = analysis::checkConflicts(probes, "", workspace::StoredConflictSource(store, {}));
+  const std::optional<Firm> firm = store.loadFirmProfile();
+  const analysis::FirmNames sameNames =
+      analysis::firmNames(firm && firm->sameNames ? *firm->sameNames : std::vector<std::string>{});
+  flags =
+      analysis::checkConflicts(probes, "", workspace::StoredConflictSource(store, {}), sameNames);
   std::stable_sort(flags.begin(), flags.end(),
                    [](const ConflictFlag& a, const ConflictFlag& b) { return a.score > b.score; });
+  const std::string firmZone = firm ? firm->timezone : defaultFirmProfile().timezone;
   for (const ConflictFlag& f : flags) {
     NameCheckHit h;
     h.matterId = f.matterId;
     h.matterNo = f.matterNo;
     h.title = f.matterTitle;
-    if (auto s = store.summary(f.matterId)) h.status = s->status;
+    if (auto s = store.summary(f.matterId)) {
+      h.status = s->status;
+      h.prospect =
+          formerProspectNote(*s, store.decisionOf(f.matterId).value_or(std::string()), firmZone);
+    }
     h.party = f.matchedName;
     h.role = f.matchedRole;
     h.side = isClientSideRole(f.matchedRole) ? "client side" : "adverse";
@@ -84,7 +94,8 @@ Json toJson(const NameCheck& check) {
                         {"side", h.side},
                         {"basis", h.basis},
                         {"score", h.score},
-                        {"reason", h.reason}});
+                        {"reason", h.reason},
+                        {"prospect", h.prospect ? Json(*h.prospect) : Json(nullptr)}});
   }
   Json out{{"matters", check.matters}, {"hits", hits}};
   if (auto line = noMatchLine(check)) out["message"] = *line;

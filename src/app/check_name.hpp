@@ -25,6 +25,9 @@ struct NameCheckHit {
   std::string basis;
   double score = 0;
   std::string reason;
+  // "former prospective client (call of March 3, 2026, declined)" when the matter was a call the
+  // firm did not take on (formerProspectNote).
+  std::optional<std::string> prospect;
 };
 
 struct NameCheck {

@@ -32,7 +32,7 @@ std::string noteId(const std::string& flagId) {
   return out;
 }
 
-Json flagView(const ConflictFlag& f) {
+Json flagView(const ConflictFlag& f, const std::map<std::string, std::string>& prospectNotes) {
   Json j{{"id", f.id},
          {"noteId", noteId(f.id)},
          {"adverse", f.adverse},
@@ -44,6 +44,8 @@ Json flagView(const ConflictFlag& f) {
          {"matchedName", f.matchedName},
          {"matchedRole", "(" + f.matchedRole + ")"},
          {"reason", f.reason}};
+  const auto note = prospectNotes.find(f.matterId);
+  j["prospect"] = note == prospectNotes.end() ? Json(nullptr) : Json(note->second);
   if (f.resolution) {
     j["resolved"] =
         Json{{"state", f.resolution->state},
@@ -55,7 +57,7 @@ Json flagView(const ConflictFlag& f) {
   return j;
 }
 
-Json conflictBlock(const Matter& m) {
+Json conflictBlock(const Matter& m, const std::map<std::string, std::string>& prospectNotes) {
   const auto open = std::count_if(m.conflicts.begin(), m.conflicts.end(),
                                   [](const ConflictFlag& f) { return !f.resolution; });
   Json c;
@@ -67,7 +69,7 @@ Json conflictBlock(const Matter& m) {
                     text::longDate(m.conflictCheckedAt.substr(0, 10)) + ".";
   }
   Json flags = Json::array();
-  for (const ConflictFlag& f : m.conflicts) flags.push_back(flagView(f));
+  for (const ConflictFlag& f : m.conflicts) flags.push_back(flagView(f, prospectNotes));
   c["flags"] = std::move(flags);
   if (!m.conflicts.empty())
     c["closingLine"] =
@@ -169,11 +171,12 @@ Json timelineBlock(const Matter& m, const Zones& zones) {
 
 }  // namespace
 
-Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Zones& zones) {
+Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Zones& zones,
+                   const std::map<std::string, std::string>& prospectNotes) {
   Json v;
   v["id"] = m.id;
   v["nextAction"] = nextActionBlock(m);
-  v["conflicts"] = conflictBlock(m);
+  v["conflicts"] = conflictBlock(m, prospectNotes);
   v["deadlines"] = deadlinesBlock(m, today);
   v["qualification"] = qualificationBlock(m);
   v["status"] = statusBlock(m, busy);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +58,9 @@ Json publicFirm(const Firm& firm);
 // The matter document; `audioUrl` is the playable address of its recording, when there is one.
 Json matterDocument(const Matter& m, const Zones& zones,
                     const std::optional<std::string>& audioUrl);
-// The inspector for `today` (the firm's calendar date) and the busy marker.
-Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Zones& zones);
+// The inspector for `today` (the firm's calendar date) and the busy marker. `prospectNotes`
+// holds, by other matter's id, what a flag says of that matter (formerProspectNote).
+Json inspectorView(const Matter& m, const std::string& today, Busy busy, const Zones& zones,
+                   const std::map<std::string, std::string>& prospectNotes = {});
 
 }  // namespace ordovan::app

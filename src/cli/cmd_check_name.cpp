@@ -33,6 +33,7 @@ int cmdCheckName(const CommandArgs& argv, const GlobalOptions& global) {
               << (label.empty() ? std::string_view(h.status) : label) << " · " << h.party << " ("
               << h.role << ", " << h.side << ") · " << h.basis << " " << text::numberToText(h.score)
               << "\n    " << h.reason << "\n";
+    if (h.prospect) std::cout << "    " << *h.prospect << "\n";
   }
   return 0;
 }

@@ -37,6 +37,7 @@ void members(V& v, R& r) requires std::is_same_v<std::remove_const_t<R>, Firm> {
   v.field("timezone", r.timezone);
   v.nullable("intakeLine", r.intakeLine);
   v.marker("synthetic", r.synthetic);
+  v.field("sameNames", r.sameNames);
 }
 
 template <class V, class R>

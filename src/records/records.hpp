@@ -26,6 +26,9 @@ struct Firm {
   std::vector<std::string> serviceStates;
   std::string timezone;
   std::optional<IntakeLine> intakeLine;  // serialised as null when absent
+  // "Names the firm treats as the same": lines such as "Nene = María", each naming given names
+  // (house names, family forms) the conflict check takes as one. Absent when there are none.
+  std::optional<std::vector<std::string>> sameNames;
   bool synthetic = false;
   bool operator==(const Firm&) const = default;
 };

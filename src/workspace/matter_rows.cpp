@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/conflict_lookup.hpp"
 #include "analysis/conflicts.hpp"
 #include "text/utf8.hpp"
 #include "workspace/search_index.hpp"
@@ -30,6 +31,12 @@ INSERT INTO matters(id, no, title, status, area, created_at, updated_at, open_fl
 VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
 )SQL";
 
+// Each matter's qualification decision, kept apart from the record (a column added after the
+// record's JSON would make every listing walk the record's overflow pages).
+constexpr std::string_view kUpsertDecision =
+    "INSERT INTO matter_decisions(matter_id, decision) VALUES(?1, ?2) ON CONFLICT(matter_id) DO "
+    "UPDATE SET decision = excluded.decision";
+
 // An intake stays with the matter that first held it.
 constexpr std::string_view kKeepIntake =
     "INSERT INTO matter_intakes(intake_id, matter_id) VALUES(?1, ?2) ON CONFLICT(intake_id) DO "
@@ -54,6 +61,22 @@ SELECT ?1, (r->>0)::bigint, r->>1, r->>2, r->>3, r->>4, r->>5, r->>6, r->>7, r->
 FROM json_array_elements(?2::json) AS r
 )SQL";
 
+constexpr std::string_view kInsertSurnameKey =
+    "INSERT INTO party_surnames(key, given, matter_id) VALUES(?1, ?2, ?3) ON CONFLICT(key, given, "
+    "matter_id) DO NOTHING";
+
+constexpr std::string_view kInsertSurnameGiven =
+    "INSERT INTO party_surname_givens(key, given) VALUES(?1, ?2) ON CONFLICT(key, given) DO "
+    "NOTHING";
+
+constexpr std::string_view kInsertSurnameGivensFromJson =
+    "INSERT INTO party_surname_givens(key, given) SELECT r->>0, r->>1 FROM "
+    "json_array_elements(?1::json) AS r ON CONFLICT(key, given) DO NOTHING";
+
+constexpr std::string_view kInsertSurnameKeysFromJson =
+    "INSERT INTO party_surnames(key, given, matter_id) SELECT r->>0, r->>1, ?1 FROM "
+    "json_array_elements(?2::json) AS r ON CONFLICT(key, given, matter_id) DO NOTHING";
+
 constexpr std::string_view kInsertNameKeysFromJson =
     "INSERT INTO party_name_keys(kind, key) SELECT (r->>0)::bigint, r->>1 FROM "
     "json_array_elements(?1::json) AS r ON CONFLICT(kind, key) DO NOTHING";
@@ -64,6 +87,7 @@ struct PartyRow {
   Party party;
   analysis::PartyKeys keys;
   std::string last;
+  std::vector<analysis::SurnameKey> surnameKeys;  // for a person
 };
 
 std::vector<std::pair<std::int64_t, std::string_view>> nameKeysOf(const PartyRow& row) {
@@ -77,6 +101,8 @@ void writePartyRowsOneByOne(sql::Connection* db, const std::string& matterId,
                             const std::vector<PartyRow>& made) {
   sql::Statement st(db, kInsertParty);
   sql::Statement nameKey(db, kInsertNameKey);
+  sql::Statement surnameKey(db, kInsertSurnameKey);
+  sql::Statement surnameGiven(db, kInsertSurnameGiven);
   std::int64_t seq = 0;
   for (const PartyRow& row : made) {
     const Party& p = row.party;
@@ -100,6 +126,16 @@ void writePartyRowsOneByOne(sql::Connection* db, const std::string& matterId,
       nameKey.step();
       nameKey.reset();
     }
+    for (const analysis::SurnameKey& key : row.surnameKeys) {
+      surnameKey.bind(1, std::string_view(key.key))
+          .bind(2, std::string_view(key.given))
+          .bind(3, std::string_view(matterId));
+      surnameKey.step();
+      surnameKey.reset();
+      surnameGiven.bind(1, std::string_view(key.key)).bind(2, std::string_view(key.given));
+      surnameGiven.step();
+      surnameGiven.reset();
+    }
   }
 }
 
@@ -110,6 +146,7 @@ void writePartyRowsAtOnce(sql::Connection* db, const std::string& matterId,
   if (made.empty()) return;
   Json parties = Json::array();
   Json keys = Json::array();
+  Json surnames = Json::array();
   std::int64_t seq = 0;
   for (const PartyRow& row : made) {
     const Party& p = row.party;
@@ -118,11 +155,22 @@ void writePartyRowsAtOnce(sql::Connection* db, const std::string& matterId,
                                    row.keys.canonicalFirst, row.keys.companyKey, row.keys.phoneKey,
                                    row.keys.emailKey, row.last}));
     for (const auto& [kind, key] : nameKeysOf(row)) keys.push_back(Json::array({kind, key}));
+    for (const analysis::SurnameKey& key : row.surnameKeys)
+      surnames.push_back(Json::array({key.key, key.given}));
   }
   {
     sql::Statement st(db, kInsertPartiesFromJson);
     st.bind(1, std::string_view(matterId)).bind(2, std::string_view(compact(parties)));
     st.step();
+  }
+  if (!surnames.empty()) {
+    const std::string rows = compact(surnames);
+    sql::Statement st(db, kInsertSurnameKeysFromJson);
+    st.bind(1, std::string_view(matterId)).bind(2, std::string_view(rows));
+    st.step();
+    sql::Statement givens(db, kInsertSurnameGivensFromJson);
+    givens.bind(1, std::string_view(rows));
+    givens.step();
   }
   if (keys.empty()) return;
   sql::Statement st(db, kInsertNameKeysFromJson);
@@ -193,9 +241,33 @@ MatterSummary readSummary(const sql::Statement& st) {
   return s;
 }
 
+void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Party& party) {
+  const analysis::IndexedParty indexed = analysis::indexParty(party);
+  if (indexed.company) return;
+  const std::vector<analysis::SurnameKey> keys = analysis::surnameLookupKeys(indexed.personName);
+  if (keys.empty()) return;
+  sql::Statement st(db, kInsertSurnameKey);
+  sql::Statement given(db, kInsertSurnameGiven);
+  for (const analysis::SurnameKey& key : keys) {
+    st.bind(1, std::string_view(key.key))
+        .bind(2, std::string_view(key.given))
+        .bind(3, std::string_view(matterId));
+    st.step();
+    st.reset();
+    given.bind(1, std::string_view(key.key)).bind(2, std::string_view(key.given));
+    given.step();
+    given.reset();
+  }
+}
+
 void writeParties(sql::Connection* db, const Matter& m) {
   {
     sql::Statement gone(db, "DELETE FROM matter_parties WHERE matter_id = ?1");
+    gone.bind(1, std::string_view(m.id));
+    gone.step();
+  }
+  {
+    sql::Statement gone(db, "DELETE FROM party_surnames WHERE matter_id = ?1");
     gone.bind(1, std::string_view(m.id));
     gone.step();
   }
@@ -212,6 +284,7 @@ void writeParties(sql::Connection* db, const Matter& m) {
     const analysis::IndexedParty indexed = analysis::indexParty(row.party);
     row.keys = analysis::keysOf(indexed);
     if (!indexed.personName.tokens.empty()) row.last = indexed.personName.tokens.back();
+    if (!indexed.company) row.surnameKeys = analysis::surnameLookupKeys(indexed.personName);
     made.push_back(std::move(row));
   }
   if (db->dialect() == sql::Dialect::sqlite)
@@ -224,6 +297,11 @@ void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
   {
     sql::Statement st(db, fresh ? kInsertMatter : kUpsertMatter);
     bindMatter(st, m);
+    st.step();
+  }
+  {
+    sql::Statement st(db, kUpsertDecision);
+    st.bind(1, std::string_view(m.id)).bind(2, std::string_view(m.qualification.decision));
     st.step();
   }
   sql::Statement st(db, fresh ? kInsertIntake : kKeepIntake);

@@ -35,6 +35,9 @@ MatterSummary readSummary(const sql::Statement& st);
 inline constexpr std::int64_t kLastTokenKey = 0;
 inline constexpr std::int64_t kCompanyKey = 1;
 
+// The surname keys of one party, worked out as writeParties does, for filling a table of them.
+void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Party& party);
+
 // Replaces the matter's rows of parties (with the keys the conflict check compares).
 void writeParties(sql::Connection* db, const Matter& m);
 

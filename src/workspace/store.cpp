@@ -218,6 +218,13 @@ std::optional<MatterSummary> WorkspaceStore::summary(std::string_view id) const 
   return std::nullopt;
 }
 
+std::optional<std::string> WorkspaceStore::decisionOf(std::string_view id) const {
+  sql::Statement st(db_.get(), "SELECT decision FROM matter_decisions WHERE matter_id = ?1");
+  st.bind(1, id);
+  if (st.step()) return st.text(0);
+  return std::nullopt;
+}
+
 std::optional<Matter> WorkspaceStore::findMatter(std::string_view idOrNo) const {
   {
     sql::Statement st(db_.get(), "SELECT json FROM matters WHERE id = ?1");

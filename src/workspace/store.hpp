@@ -163,6 +163,9 @@ class WorkspaceStore {
   std::vector<MatterSummary> summaries() const;
   // The listing columns of one matter by id.
   std::optional<MatterSummary> summary(std::string_view id) const;
+  // The qualification decision of the stored matter ("in", "refer" or "out"), from a table of
+  // its own: no record is read.
+  std::optional<std::string> decisionOf(std::string_view id) const;
   // One matter by id, or by number when no id matches (the first by id among equal numbers).
   std::optional<Matter> findMatter(std::string_view idOrNo) const;
   // The listing a page at a time (store_pages.cpp), newest first among the matters `filter`

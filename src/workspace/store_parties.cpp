@@ -83,6 +83,12 @@ WHERE m.id = ?1
 ORDER BY p.seq
 )SQL";
 
+// A surname key's distinct given names, each judged once; then the rows of those that pass.
+constexpr std::string_view kGivensOfSurnameKey =
+    "SELECT given FROM party_surname_givens WHERE key = ?1";
+constexpr std::string_view kBySurnameKey =
+    "SELECT matter_id FROM party_surnames WHERE key = ?1 AND given = ?2";
+
 void collect(sql::Statement& st, std::string_view key, std::unordered_set<std::string>& into) {
   st.bind(1, key);
   while (st.step()) into.insert(st.text(0));
@@ -140,6 +146,30 @@ std::unordered_set<std::string> candidateIds(sql::Connection* db,
         if (passes) ids.insert(st.text(0));
       }
       st.reset();
+    }
+  }
+  {
+    // The rules past the spelling ones: exact keys, then the given names that may go with them.
+    sql::Statement givens(db, kGivensOfSurnameKey);
+    sql::Statement holders(db, kBySurnameKey);
+    std::unordered_set<std::string> probed;
+    for (const analysis::IndexedParty* p : people) {
+      for (const analysis::SurnameKey& probe : analysis::surnameLookupKeys(p->personName)) {
+        if (!probed.insert(probe.key + '\n' + p->name).second) continue;
+        givens.bind(1, std::string_view(probe.key));
+        std::vector<std::string> passing;
+        while (givens.step()) {
+          std::string given = givens.text(0);
+          if (analysis::mayMatchBySurnameKey(*p, probe.key, given))
+            passing.push_back(std::move(given));
+        }
+        givens.reset();
+        for (const std::string& given : passing) {
+          holders.bind(1, std::string_view(probe.key)).bind(2, std::string_view(given));
+          while (holders.step()) ids.insert(holders.text(0));
+          holders.reset();
+        }
+      }
     }
   }
   {

@@ -104,6 +104,76 @@ CREATE INDEX IF NOT EXISTS matters_flagged ON matters(created_at DESC, id, open_
 CREATE INDEX IF NOT EXISTS matters_urgent ON matters(created_at DESC, id, urgent) WHERE urgent <> 0;
 )SQL";
 
+// The keys of the rules past the spelling ones (the wider nickname table, two-part surnames,
+// sounds alike): each person's last token, surname parts and their sounds, beside the given-name
+// token, so that the check looks up the people such a rule can match. Keys of a matter are
+// rewritten with its parties. `party_surname_givens` lists each key's distinct given names: the
+// check judges those, then seeks the rows of the ones that pass, instead of reading every row of
+// a common surname. Like `party_name_keys`, a pair stays when its last holder is rewritten.
+constexpr const char* kSurnamesSqlite = R"SQL(
+CREATE TABLE IF NOT EXISTS party_surnames(
+  key TEXT NOT NULL,
+  given TEXT NOT NULL,
+  matter_id TEXT NOT NULL,
+  PRIMARY KEY(key, given, matter_id)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
+CREATE TABLE IF NOT EXISTS party_surname_givens(
+  key TEXT NOT NULL,
+  given TEXT NOT NULL,
+  PRIMARY KEY(key, given)) WITHOUT ROWID;
+)SQL";
+constexpr const char* kSurnamesPostgres = R"SQL(
+CREATE TABLE IF NOT EXISTS party_surnames(
+  key TEXT COLLATE "C" NOT NULL,
+  given TEXT COLLATE "C" NOT NULL,
+  matter_id TEXT COLLATE "C" NOT NULL,
+  PRIMARY KEY(key, given, matter_id));
+CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
+CREATE TABLE IF NOT EXISTS party_surname_givens(
+  key TEXT COLLATE "C" NOT NULL,
+  given TEXT COLLATE "C" NOT NULL,
+  PRIMARY KEY(key, given));
+)SQL";
+
+// Each matter's qualification decision in a table of its own (matter_rows.cpp says why), so that
+// a flag's note on a call the firm did not take on reads no record. Made where a write first
+// needs it (writing a record writes it; the renumbering of version 2 writes records), filled from
+// every record once.
+void addDecisions(sql::Connection* db) {
+  sql::exec(db, db->dialect() == sql::Dialect::postgresql
+                    ? "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT COLLATE \"C\" "
+                      "PRIMARY KEY NOT NULL, decision TEXT NOT NULL)"
+                    : "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT PRIMARY KEY NOT "
+                      "NULL, decision TEXT NOT NULL) WITHOUT ROWID");
+}
+
+void fillDecisions(sql::Connection* db) {
+  sql::exec(db, db->dialect() == sql::Dialect::postgresql
+                    ? "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
+                      "coalesce((json::json)->'qualification'->>'decision', '') FROM matters "
+                      "ON CONFLICT(matter_id) DO NOTHING"
+                    : "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
+                      "coalesce(json_extract(json, '$.qualification.decision'), '') FROM matters "
+                      "WHERE true ON CONFLICT(matter_id) DO NOTHING");
+}
+
+// The surname keys of the parties a workspace holds already, from their rows.
+void fillSurnames(sql::Connection* db) {
+  std::vector<std::pair<std::string, Party>> found;
+  {
+    sql::Statement st(
+        db, "SELECT matter_id, name, role, kind FROM matter_parties ORDER BY matter_id, seq");
+    while (st.step()) {
+      Party p;
+      p.name = st.text(1);
+      p.role = st.text(2);
+      p.kind = st.text(3);
+      found.emplace_back(st.text(0), std::move(p));
+    }
+  }
+  for (const auto& [matter, party] : found) rows::writeSurnameKeys(db, matter, party);
+}
+
 void fillParties(sql::Connection* db) {
   sql::Statement st(db, "SELECT json FROM matters ORDER BY id");
   while (st.step()) rows::writeParties(db, rows::readMatter(st.text(0)));
@@ -210,6 +280,7 @@ const std::vector<Step>& steps() {
          // The search for doubled numbers looks each number up: without an index it would
          // compare every pair of matters.
          sql::exec(db, "CREATE INDEX IF NOT EXISTS matters_no_lookup ON matters(no)");
+         addDecisions(db);
          renumberDuplicates(db);
          sql::exec(db, "DROP INDEX matters_no_lookup");
          sql::exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS matters_by_no ON matters(no)");
@@ -226,10 +297,13 @@ const std::vector<Step>& steps() {
        [](sql::Connection* db, std::int64_t from) {
          sql::exec(db, "ALTER TABLE matter_parties ADD COLUMN last_token TEXT NOT NULL DEFAULT ''");
          sql::exec(db, kPartyLookups);
-         if (from < 3)
+         if (from < 3) {
+           // Party rows are written with their surname keys (step 10 fills the rest).
+           sql::exec(db, kSurnamesSqlite);
            fillParties(db);
-         else
+         } else {
            fillLookups(db);
+         }
        }},
       {6, [](sql::Connection* db, std::int64_t) { chunks::addPieces(db); }},
       // Search rows whose rowids say their field, with the typed word's prefixes indexed.
@@ -240,6 +314,14 @@ const std::vector<Step>& steps() {
          if (db->dialect() == sql::Dialect::postgresql) search::rebuild(db);
        }},
       {9, [](sql::Connection* db, std::int64_t) { sql::exec(db, kFilterIndexes); }},
+      {10,
+       [](sql::Connection* db, std::int64_t) {
+         sql::exec(db,
+                   db->dialect() == sql::Dialect::postgresql ? kSurnamesPostgres : kSurnamesSqlite);
+         fillSurnames(db);
+         addDecisions(db);
+         fillDecisions(db);
+       }},
   };
   return list;
 }

@@ -60,6 +60,7 @@ export function FlagReview({ flag, onResolve, onOpenMatter }: Props) {
         {flag.matchedName} <span class="meta">{flag.matchedRole}</span>
       </p>
       <p class="meta">{flag.reason}</p>
+      {flag.prospect ? <p class="meta flag-prospect">{flag.prospect}</p> : null}
       {flag.resolved ? (
         <p class="meta">
           <strong>{flag.resolved.label}</strong>

@@ -80,6 +80,8 @@ export interface FirmProfile {
   areas: string[];
   intakeLine: IntakeLineProfile | null;
   secretSet?: boolean;
+  /** "Names the firm treats as the same": one line each, such as "Nene = María". */
+  sameNames?: string[];
   [key: string]: unknown;
 }
 
@@ -202,6 +204,8 @@ export interface FlagView {
   matchedName: string;
   matchedRole: string;
   reason: string;
+  /** "former prospective client (call of March 3, 2026, declined)" when the other matter was a call the firm did not take on. */
+  prospect: string | null;
   resolved: { state: string; label: string; text: string } | null;
 }
 

@@ -115,6 +115,19 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
             </label>
           ))}
         </fieldset>
+        <label class="field">
+          <span>Names the firm treats as the same</span>
+          <textarea
+            rows={3}
+            placeholder="Nene = María"
+            value={(edited.sameNames ?? []).join('\n')}
+            onInput={(e) => {
+              const lines = (e.currentTarget as HTMLTextAreaElement).value.split('\n');
+              update({ sameNames: lines.some((l) => l.trim() !== '') ? lines : undefined });
+            }}
+          />
+        </label>
+        <p class="meta">One line each, the names joined by “=”: the conflict check and “Check a name” take them as one given name.</p>
         <div class="save-row">
           <button type="button" class="button primary" onClick={() => void save(true)}>Save</button>
           {saved && <span class="save-note" role="status">Saved.</span>}
