@@ -287,10 +287,10 @@ void writeParties(sql::Connection* db, const Matter& m) {
     if (!indexed.company) row.surnameKeys = analysis::surnameLookupKeys(indexed.personName);
     made.push_back(std::move(row));
   }
-  if (db->dialect() == sql::Dialect::sqlite)
-    writePartyRowsOneByOne(db, m.id, made);
-  else
+  if (db->roundTrips())
     writePartyRowsAtOnce(db, m.id, made);
+  else
+    writePartyRowsOneByOne(db, m.id, made);
 }
 
 void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workspace/schema_backend.hpp"
 #include "workspace/search_backend.hpp"
 #include "workspace/sql.hpp"
 
@@ -281,9 +282,10 @@ class PostgresConnection final : public Connection {
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
-  Dialect dialect() const override { return Dialect::postgresql; }
   bool shared() const override { return true; }
+  bool roundTrips() const override { return true; }
   const search::Backend& search() const override { return search::wordTableBackend(); }
+  const schema::Backend& schema() const override { return schema::databaseSchema(); }
   void commitWrite() override {
     // Other workstations learn of a change only from the database: every write adds one to the
     // store's count, this connection's own among them.

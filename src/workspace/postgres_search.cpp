@@ -40,6 +40,10 @@ class WordTable final : public Backend {
     sql::exec(db, kTermKey);
   }
 
+  void addWordTable(sql::Connection* db, const std::function<void()>& fill) const override {
+    rebuild(db, fill);
+  }
+
   void bulkLoad(sql::Connection* db, const std::function<void()>& load) const override {
     loadTermsWithoutKey(db, load);
     // The server plans from statistics it gathers in the background, long after a copy this

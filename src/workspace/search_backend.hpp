@@ -35,6 +35,9 @@ class Backend {
   // Makes the search table (and whatever goes with it) again in its current form, runs `fill`,
   // which writes every matter's rows, and leaves the table ready to read.
   virtual void rebuild(sql::Connection* db, const std::function<void()>& fill) const = 0;
+  // Makes the table of the rows' words where the backend keeps one beside the rows (version 8
+  // of the store), from `fill`, as rebuild does; nothing where its index holds them.
+  virtual void addWordTable(sql::Connection* db, const std::function<void()>& fill) const = 0;
   // Runs `load`, which writes the rows of many matters at once (a copy into an empty store).
   virtual void bulkLoad(sql::Connection* db, const std::function<void()>& load) const = 0;
   // Calls `each` with the rowid of every search row that holds all of `words` (the last one as a

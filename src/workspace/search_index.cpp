@@ -198,6 +198,10 @@ void rebuild(sql::Connection* db) {
   db->search().rebuild(db, [db] { fill(db); });
 }
 
+void addWordTable(sql::Connection* db) {
+  db->search().addWordTable(db, [db] { fill(db); });
+}
+
 void bulkLoad(sql::Connection* db, const std::function<void()>& load) {
   db->search().bulkLoad(db, load);
 }

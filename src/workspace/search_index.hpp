@@ -102,6 +102,8 @@ void fill(sql::Connection* db);
 // Makes the table (and on a shared store its word table) again in its current form and fills it
 // from every record, as one segment (schema step).
 void rebuild(sql::Connection* db);
+// Makes the table of the rows' words where the backend keeps one (schema step 8).
+void addWordTable(sql::Connection* db);
 // Runs `load`, which writes the search rows of many matters (a copy into an empty store), as the
 // backend loads many rows best.
 void bulkLoad(sql::Connection* db, const std::function<void()>& load);

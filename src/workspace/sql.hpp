@@ -1,7 +1,7 @@
 // The store's one way to a database, SQLite's or PostgreSQL's: prepared statements with bound
 // parameters, so input never becomes SQL text, and the transactions the store takes. A statement
 // is written once in the SQL both understand, with numbered parameters (?1, ?2, ...); the few
-// things they spell differently are asked of the connection's dialect.
+// things they spell differently are asked of the connection, whose backend's files answer them.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,11 @@ struct sqlite3;
 namespace ordovan::workspace::search {
 class Backend;
 }
+namespace ordovan::workspace::schema {
+class Backend;
+}
 
 namespace ordovan::workspace::sql {
-
-enum class Dialect { sqlite, postgresql };
 
 // One statement on its connection; see Statement.
 class Cursor {
@@ -45,7 +46,6 @@ class Cursor {
 class Connection {
  public:
   virtual ~Connection() = default;
-  virtual Dialect dialect() const = 0;
   // What the connection reaches, for messages: a file name, or an address without its password.
   virtual std::string describe() const = 0;
   virtual std::unique_ptr<Cursor> prepare(std::string_view sql) = 0;
@@ -80,8 +80,13 @@ class Connection {
   virtual std::int64_t othersChanges() = 0;
   // " INDEXED BY <index> " where the planner needs the hint to use the index, else " ".
   virtual std::string indexHint(std::string_view) const { return " "; }
+  // Whether each statement is a round trip to a server, so that a write of many rows goes as one
+  // statement, rather than a call into the process.
+  virtual bool roundTrips() const = 0;
   // How this database keeps the search rows (search_backend.hpp).
   virtual const search::Backend& search() const = 0;
+  // How it records which store it holds and spells its own tables (schema_backend.hpp).
+  virtual const schema::Backend& schema() const = 0;
 };
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.

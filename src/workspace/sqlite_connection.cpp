@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "workspace/schema_backend.hpp"
 #include "workspace/search_backend.hpp"
 #include "workspace/sql.hpp"
 
@@ -97,9 +98,10 @@ class SqliteConnection final : public Connection {
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-  Dialect dialect() const override { return Dialect::sqlite; }
   bool shared() const override { return false; }
+  bool roundTrips() const override { return false; }
   const search::Backend& search() const override { return search::fullTextBackend(); }
+  const schema::Backend& schema() const override { return schema::fileSchema(); }
   void startSession() override {
     // WAL lets readers (the rail, `list`) go on while another process writes.
     execWaiting("PRAGMA journal_mode = WAL");

@@ -35,6 +35,8 @@ class FullText final : public Backend {
     sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
   }
 
+  void addWordTable(sql::Connection*, const std::function<void()>&) const override {}
+
   void bulkLoad(sql::Connection*, const std::function<void()>& load) const override { load(); }
 
   void forEachMatchingRow(sql::Connection* db, const std::vector<std::string>& words,

@@ -8,6 +8,7 @@
 #include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/numbering.hpp"
+#include "workspace/schema_backend.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store.hpp"
@@ -110,51 +111,17 @@ CREATE INDEX IF NOT EXISTS matters_urgent ON matters(created_at DESC, id, urgent
 // rewritten with its parties. `party_surname_givens` lists each key's distinct given names: the
 // check judges those, then seeks the rows of the ones that pass, instead of reading every row of
 // a common surname. Like `party_name_keys`, a pair stays when its last holder is rewritten.
-constexpr const char* kSurnamesSqlite = R"SQL(
-CREATE TABLE IF NOT EXISTS party_surnames(
-  key TEXT NOT NULL,
-  given TEXT NOT NULL,
-  matter_id TEXT NOT NULL,
-  PRIMARY KEY(key, given, matter_id)) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
-CREATE TABLE IF NOT EXISTS party_surname_givens(
-  key TEXT NOT NULL,
-  given TEXT NOT NULL,
-  PRIMARY KEY(key, given)) WITHOUT ROWID;
-)SQL";
-constexpr const char* kSurnamesPostgres = R"SQL(
-CREATE TABLE IF NOT EXISTS party_surnames(
-  key TEXT COLLATE "C" NOT NULL,
-  given TEXT COLLATE "C" NOT NULL,
-  matter_id TEXT COLLATE "C" NOT NULL,
-  PRIMARY KEY(key, given, matter_id));
-CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
-CREATE TABLE IF NOT EXISTS party_surname_givens(
-  key TEXT COLLATE "C" NOT NULL,
-  given TEXT COLLATE "C" NOT NULL,
-  PRIMARY KEY(key, given));
-)SQL";
 
 // Each matter's qualification decision in a table of its own (matter_rows.cpp says why), so that
 // a flag's note on a call the firm did not take on reads no record. Made where a write first
 // needs it (writing a record writes it; the renumbering of version 2 writes records), filled from
 // every record once.
 void addDecisions(sql::Connection* db) {
-  sql::exec(db, db->dialect() == sql::Dialect::postgresql
-                    ? "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT COLLATE \"C\" "
-                      "PRIMARY KEY NOT NULL, decision TEXT NOT NULL)"
-                    : "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT PRIMARY KEY NOT "
-                      "NULL, decision TEXT NOT NULL) WITHOUT ROWID");
+  sql::exec(db, db->schema().text(Piece::decisions));
 }
 
 void fillDecisions(sql::Connection* db) {
-  sql::exec(db, db->dialect() == sql::Dialect::postgresql
-                    ? "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
-                      "coalesce((json::json)->'qualification'->>'decision', '') FROM matters "
-                      "ON CONFLICT(matter_id) DO NOTHING"
-                    : "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
-                      "coalesce(json_extract(json, '$.qualification.decision'), '') FROM matters "
-                      "WHERE true ON CONFLICT(matter_id) DO NOTHING");
+  sql::exec(db, db->schema().text(Piece::fillDecisions));
 }
 
 // The surname keys of the parties a workspace holds already, from their rows.
@@ -299,7 +266,7 @@ const std::vector<Step>& steps() {
          sql::exec(db, kPartyLookups);
          if (from < 3) {
            // Party rows are written with their surname keys (step 10 fills the rest).
-           sql::exec(db, kSurnamesSqlite);
+           sql::exec(db, db->schema().text(Piece::surnames));
            fillParties(db);
          } else {
            fillLookups(db);
@@ -309,15 +276,11 @@ const std::vector<Step>& steps() {
       // Search rows whose rowids say their field, with the typed word's prefixes indexed.
       {7, [](sql::Connection* db, std::int64_t) { search::rebuild(db); }},
       // A shared store searches a table of each search row's words (a file has FTS5's index).
-      {8,
-       [](sql::Connection* db, std::int64_t) {
-         if (db->dialect() == sql::Dialect::postgresql) search::rebuild(db);
-       }},
+      {8, [](sql::Connection* db, std::int64_t) { search::addWordTable(db); }},
       {9, [](sql::Connection* db, std::int64_t) { sql::exec(db, kFilterIndexes); }},
       {10,
        [](sql::Connection* db, std::int64_t) {
-         sql::exec(db,
-                   db->dialect() == sql::Dialect::postgresql ? kSurnamesPostgres : kSurnamesSqlite);
+         sql::exec(db, db->schema().text(Piece::surnames));
          fillSurnames(db);
          addDecisions(db);
          fillDecisions(db);
@@ -326,176 +289,28 @@ const std::vector<Step>& steps() {
   return list;
 }
 
-// A shared database starts at version 6 in one piece: the tables above in their latest form,
-// with PostgreSQL's types. Texts compare byte by byte ("C"), as SQLite's do, so that every
-// order and range the store asks for comes out the same on both. `rowid` stands for SQLite's
-// implicit row number. The search table is a plain one (full-text search is SQLite's): its words
-// are kept in a table of their own, made by step 8.
-constexpr const char* kPostgresTables = R"SQL(
-CREATE TABLE matters(
-  id TEXT COLLATE "C" PRIMARY KEY NOT NULL,
-  no TEXT COLLATE "C" NOT NULL,
-  title TEXT COLLATE "C" NOT NULL,
-  status TEXT COLLATE "C" NOT NULL,
-  area TEXT COLLATE "C" NOT NULL,
-  created_at TEXT COLLATE "C" NOT NULL,
-  updated_at TEXT COLLATE "C" NOT NULL,
-  open_flags BIGINT NOT NULL,
-  urgent BIGINT NOT NULL,
-  first_call_start TEXT COLLATE "C",
-  synthetic BIGINT NOT NULL,
-  json TEXT NOT NULL,
-  rowid BIGINT GENERATED ALWAYS AS IDENTITY UNIQUE);
-CREATE UNIQUE INDEX matters_by_no ON matters(no);
-CREATE INDEX matters_newest ON matters(created_at DESC, id);
-CREATE TABLE blobs(
-  key TEXT COLLATE "C" PRIMARY KEY NOT NULL,
-  type TEXT NOT NULL,
-  name TEXT,
-  size BIGINT,
-  bytes BYTEA NOT NULL,
-  length BIGINT NOT NULL DEFAULT 0);
-CREATE TABLE blob_chunks(
-  key TEXT COLLATE "C" NOT NULL,
-  seq BIGINT NOT NULL,
-  bytes BYTEA NOT NULL,
-  PRIMARY KEY(key, seq));
-CREATE TABLE meta(
-  key TEXT COLLATE "C" PRIMARY KEY NOT NULL,
-  json TEXT NOT NULL);
-CREATE TABLE matter_intakes(
-  intake_id TEXT COLLATE "C" PRIMARY KEY NOT NULL,
-  matter_id TEXT COLLATE "C" NOT NULL);
-CREATE TABLE matter_parties(
-  matter_id TEXT COLLATE "C" NOT NULL,
-  seq BIGINT NOT NULL,
-  name TEXT NOT NULL,
-  role TEXT NOT NULL,
-  kind TEXT NOT NULL,
-  phone TEXT,
-  email TEXT,
-  person_tokens TEXT COLLATE "C" NOT NULL,
-  canonical_first TEXT COLLATE "C" NOT NULL,
-  company_key TEXT COLLATE "C" NOT NULL,
-  phone_key TEXT COLLATE "C" NOT NULL,
-  email_key TEXT COLLATE "C" NOT NULL,
-  last_token TEXT COLLATE "C" NOT NULL DEFAULT '',
-  PRIMARY KEY(matter_id, seq));
-CREATE TABLE party_name_keys(
-  kind BIGINT NOT NULL,
-  key TEXT COLLATE "C" NOT NULL,
-  PRIMARY KEY(kind, key));
-CREATE INDEX matter_parties_by_last ON matter_parties(last_token, canonical_first) WHERE last_token <> '';
-CREATE INDEX matter_parties_by_company ON matter_parties(company_key) WHERE company_key <> '';
-CREATE INDEX matter_parties_by_phone ON matter_parties(phone_key) WHERE phone_key <> '';
-CREATE INDEX matter_parties_by_email ON matter_parties(email_key) WHERE email IS NOT NULL;
-CREATE TABLE matter_search(
-  rowid BIGINT PRIMARY KEY NOT NULL,
-  field TEXT NOT NULL,
-  label TEXT NOT NULL,
-  body TEXT NOT NULL);
-CREATE TABLE ordovan_store(
-  one BIGINT PRIMARY KEY CHECK (one = 1),
-  application BIGINT NOT NULL,
-  version BIGINT NOT NULL,
-  changes BIGINT NOT NULL DEFAULT 0);
-)SQL";
-constexpr std::int64_t kPostgresBase = 6;
-
-struct Identity {
-  std::int64_t application = 0;
-  std::int64_t version = 0;
-  bool empty = true;  // no table at all
-  bool ours = false;
-};
-
-Identity identityOnPostgres(sql::Connection* db) {
-  Identity id;
-  std::set<std::string> tables;
-  {
-    sql::Statement st(db,
-                      "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
-                      "current_schema()");
-    while (st.step()) tables.insert(st.text(0));
-  }
-  id.empty = tables.empty();
-  if (tables.count("ordovan_store") != 0) {
-    sql::Statement st(db, "SELECT application, version FROM ordovan_store WHERE one = 1");
-    if (st.step()) {
-      id.application = st.integer(0);
-      id.version = st.integer(1);
-    }
-    id.ours = id.application == kApplicationId;
-  }
-  return id;
-}
-
-std::int64_t pragmaInteger(sql::Connection* db, const char* pragma) {
-  sql::Statement st(db, pragma);
-  return st.step() ? st.integer(0) : 0;
-}
-
 }  // namespace
 
 bool isCurrent(sql::Connection* db) {
-  if (db->dialect() == sql::Dialect::postgresql) {
-    const Identity id = identityOnPostgres(db);
-    if (id.empty) return false;
-    if (!id.ours) throw ForeignStoreError(kNotAWorkspace + db->describe());
-    if (id.version > kVersion) throw ForeignStoreError(kNewerWorkspace);
-    return id.version == kVersion;
-  }
-  const std::int64_t app = pragmaInteger(db, "PRAGMA application_id");
-  const std::int64_t version = pragmaInteger(db, "PRAGMA user_version");
-  std::set<std::string> tables;
-  {
-    sql::Statement st(db,
-                      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                      "'sqlite\\_%' ESCAPE '\\'");
-    while (st.step()) tables.insert(st.text(0));
-  }
-  // Workspaces written before the application id was set are known by their tables.
-  const bool ours =
-      app == kApplicationId || (app == 0 && tables.count("matters") != 0 &&
-                                tables.count("blobs") != 0 && tables.count("meta") != 0);
-  const bool empty = app == 0 && version == 0 && tables.empty();
-  if (empty) return false;
-  if (!ours) throw ForeignStoreError(kNotAWorkspace + db->describe());
-  if (version > kVersion) throw ForeignStoreError(kNewerWorkspace);
-  return version == kVersion;
+  const Identity id = db->schema().identity(db);
+  if (id.empty) return false;
+  if (!id.ours) throw ForeignStoreError(kNotAWorkspace + db->describe());
+  if (id.version > kVersion) throw ForeignStoreError(kNewerWorkspace);
+  return id.version == kVersion;
 }
 
 std::int64_t storedVersion(sql::Connection* db) {
-  if (db->dialect() == sql::Dialect::postgresql) return identityOnPostgres(db).version;
-  return pragmaInteger(db, "PRAGMA user_version");
+  return db->schema().identity(db).version;
 }
 
 void bringUpToDate(sql::Connection* db) {
   if (isCurrent(db)) return;
-  if (db->dialect() == sql::Dialect::postgresql) {
-    std::int64_t version = identityOnPostgres(db).version;
-    if (version == 0) {
-      sql::exec(db, kPostgresTables);
-      sql::Statement st(db,
-                        "INSERT INTO ordovan_store(one, application, version) VALUES(1, ?1, ?2)");
-      st.bind(1, std::int64_t{kApplicationId}).bind(2, kPostgresBase);
-      st.step();
-      version = kPostgresBase;
-    }
-    for (const Step& step : steps())
-      if (step.to > version) step.apply(db, version);
-    sql::Statement st(db, "UPDATE ordovan_store SET version = ?1 WHERE one = 1");
-    st.bind(1, kVersion);
-    st.step();
-    return;
-  }
-  const std::int64_t version = pragmaInteger(db, "PRAGMA user_version");
-  for (const Step& step : steps()) {
-    if (step.to <= version) continue;
-    step.apply(db, version);
-  }
-  sql::exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-  sql::exec(db, ("PRAGMA user_version = " + std::to_string(kVersion)).c_str());
+  const Backend& backend = db->schema();
+  std::int64_t version = backend.identity(db).version;
+  if (version == 0) version = backend.startFromNothing(db);
+  for (const Step& step : steps())
+    if (step.to > version) step.apply(db, version);
+  backend.recordVersion(db, kVersion);
 }
 
 }  // namespace ordovan::workspace::schema

@@ -1,0 +1,89 @@
+// How a workspace file says which store it holds: SQLite's application id and user version in its
+// header, and the tables it spells its own way.
+
+#include <set>
+#include <string>
+
+#include "workspace/schema_backend.hpp"
+#include "workspace/sql.hpp"
+#include "workspace/store_schema.hpp"
+
+namespace ordovan::workspace::schema {
+namespace {
+
+// The keys of the rules past the spelling ones (the wider nickname table, two-part surnames,
+// sounds alike): each person's last token, surname parts and their sounds, beside the given-name
+// token, so that the check looks up the people such a rule can match. Keys of a matter are
+// rewritten with its parties. `party_surname_givens` lists each key's distinct given names: the
+// check judges those, then seeks the rows of the ones that pass, instead of reading every row of
+// a common surname. Like `party_name_keys`, a pair stays when its last holder is rewritten.
+constexpr const char* kSurnamesSqlite = R"SQL(
+CREATE TABLE IF NOT EXISTS party_surnames(
+  key TEXT NOT NULL,
+  given TEXT NOT NULL,
+  matter_id TEXT NOT NULL,
+  PRIMARY KEY(key, given, matter_id)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS party_surnames_by_matter ON party_surnames(matter_id);
+CREATE TABLE IF NOT EXISTS party_surname_givens(
+  key TEXT NOT NULL,
+  given TEXT NOT NULL,
+  PRIMARY KEY(key, given)) WITHOUT ROWID;
+)SQL";
+
+std::int64_t pragmaInteger(sql::Connection* db, const char* pragma) {
+  sql::Statement st(db, pragma);
+  return st.step() ? st.integer(0) : 0;
+}
+
+class FileSchema final : public Backend {
+ public:
+  Identity identity(sql::Connection* db) const override {
+    const std::int64_t app = pragmaInteger(db, "PRAGMA application_id");
+    Identity id;
+    id.version = pragmaInteger(db, "PRAGMA user_version");
+    std::set<std::string> tables;
+    {
+      sql::Statement st(db,
+                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                        "'sqlite\\_%' ESCAPE '\\'");
+      while (st.step()) tables.insert(st.text(0));
+    }
+    // Workspaces written before the application id was set are known by their tables.
+    id.ours = app == kApplicationId || (app == 0 && tables.count("matters") != 0 &&
+                                        tables.count("blobs") != 0 && tables.count("meta") != 0);
+    id.empty = app == 0 && id.version == 0 && tables.empty();
+    return id;
+  }
+
+  // Every step runs, from the first table on.
+  std::int64_t startFromNothing(sql::Connection*) const override { return 0; }
+
+  void recordVersion(sql::Connection* db, std::int64_t version) const override {
+    sql::exec(db, "PRAGMA application_id = " + std::to_string(kApplicationId));
+    sql::exec(db, "PRAGMA user_version = " + std::to_string(version));
+  }
+
+  const char* text(Piece piece) const override {
+    switch (piece) {
+      case Piece::surnames:
+        return kSurnamesSqlite;
+      case Piece::decisions:
+        return "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT PRIMARY KEY NOT NULL, "
+               "decision TEXT NOT NULL) WITHOUT ROWID";
+      case Piece::fillDecisions:
+        return "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
+               "coalesce(json_extract(json, '$.qualification.decision'), '') FROM matters WHERE "
+               "true ON CONFLICT(matter_id) DO NOTHING";
+    }
+    return "";
+  }
+};
+
+}  // namespace
+
+const Backend& fileSchema() {
+  static const FileSchema backend;
+  return backend;
+}
+
+}  // namespace ordovan::workspace::schema
