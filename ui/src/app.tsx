@@ -1,19 +1,20 @@
 // The main window: header, rail, document region, inspector region, footer and toast. The
-// service supplies every data-dependent text; this component keeps only screen state (view,
-// selection, dialog, tour, toast) and asks the service whenever the workspace or selection changes.
+// service supplies every data-dependent text; the window keeps only screen state (view,
+// selection, dialog, tour, toast), held in app_state.ts, and asks the service whenever the
+// workspace or selection changes.
 // A change to one matter answers with that matter and its rail row, which replace their old
 // selves here: the list is not asked for again. The rail holds only the pages of its list that
 // came into view; a changed row is kept by id beside them, so a change costs the same in a list
 // of any length.
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, WorkspaceName, WorkspaceView } from './models';
-import type { Patches } from './rail_search';
+import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
+import { initialState, reduce } from './app_state';
 import { Header } from './header';
 import { Rail } from './rail';
 import { EmptyState } from './empty_state';
 import { MatterView } from './matter';
-import { MatterInspector, type Busy } from './inspector';
+import { MatterInspector } from './inspector';
 import type { Decision } from './flag_review';
 import { AddCallDialog } from './add_call';
 import { CheckNameDialog } from './check_name';
@@ -24,57 +25,42 @@ import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
 
-export type View = 'matter' | 'help' | 'settings';
-
-const FALLBACK_ABOUT: About = { name: 'Ordovan', descriptor: 'Legal intake & matter records', version: '', appUrl: '' };
+// The #sample fragment is consumed once read: left in the address, a later press of the link
+// would change nothing (no hashchange) and a reload would keep overriding the remembered choice.
+function takeSampleFragment(): boolean {
+  if (window.location.hash !== '#sample') return false;
+  history.replaceState(null, '', window.location.pathname + window.location.search);
+  return true;
+}
 
 export function App() {
-  const [ws, setWsState] = useState<WorkspaceView | null>(null);
-  // Rows changed since the list arrived; a new list holds them already.
-  const [patches, setPatches] = useState<Patches>(() => ({ rows: new Map(), last: null, tick: 0 }));
-  const setWs = useCallback((next: WorkspaceView) => {
-    setWsState(next);
-    setPatches((p) => ({ rows: new Map(), last: null, tick: p.tick + 1 }));
-  }, []);
-  const [ready, setReady] = useState(false);
-  const [view, setView] = useState<View>('matter');
-  const [selected, setSelected] = useState<string | null>(null);
-  const [matter, setMatter] = useState<MatterAnswer | null>(null);
-  const [matterTick, setMatterTick] = useState(0);
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const [checkOpen, setCheckOpen] = useState(false);
-  const [toast, setToast] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState<Busy>(null);
-  const [pulling, setPulling] = useState(false);
-  const [tourSeen, setTourSeen] = useState(true);
-  const [about, setAbout] = useState<About>(FALLBACK_ABOUT);
+  const [state, dispatch] = useReducer(reduce, undefined, initialState);
+  const { ws, patches, ready, view, selected, matter, matterTick, addCallOpen, checkOpen, toast, error, busy, pulling, tourSeen, about } = state;
+  // The state as last drawn, for answers and key presses that arrive after the render that asked.
+  const latest = useRef(state);
+  latest.current = state;
   const documentRef = useRef<HTMLElement>(null);
   const searchField = useRef<HTMLInputElement>(null);
   const toastTimer = useRef<number | undefined>(undefined);
-  const selectedRef = useRef<string | null>(null);
   // Counts the questions for the matter and the change answers: an answer to an older question
   // never replaces the matter as a later change left it.
   const matterAsked = useRef(0);
-  selectedRef.current = selected;
 
   const raiseToast = useCallback((text: string | null | undefined) => {
     if (!text) return;
-    setToast(text);
+    dispatch({ type: 'toast', text });
     window.clearTimeout(toastTimer.current);
-    toastTimer.current = window.setTimeout(() => setToast(null), TOAST_MS);
+    toastTimer.current = window.setTimeout(() => dispatch({ type: 'toast', text: null }), TOAST_MS);
   }, []);
 
   // The check for new calls; the opening answer already shows it running.
   const pull = useCallback(async () => {
     try {
       const answer = await call<PullAnswer>('pull');
-      setWs(answer);
-      setMatterTick((t) => t + 1);
-      if (answer.selected) setSelected(answer.selected);
+      dispatch({ type: 'pulled', answer });
       if (answer.toast) raiseToast(answer.toast);
     } catch (e) {
-      setError((e as Error).message);
+      dispatch({ type: 'error', message: (e as Error).message });
     }
   }, [raiseToast]);
 
@@ -82,30 +68,17 @@ export function App() {
   const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
     try {
       const answer = await call<OpenAnswer>('open', args);
-      setWs(answer);
-      setMatterTick((t) => t + 1);
-      setSelected(answer.selected);
-      setTourSeen(answer.tourSeen);
-      setError(null);
-      setReady(true);
+      dispatch({ type: 'opened', answer });
       if (answer.pullDue) void pull();
     } catch (e) {
       if (e instanceof ApiError && e.status === 409) return;
-      setError((e as Error).message);
+      dispatch({ type: 'error', message: (e as Error).message });
     }
   }, [pull]);
 
-  // The #sample fragment is consumed once read: left in the address, a later press of the link
-  // would change nothing (no hashchange) and a reload would keep overriding the remembered choice.
-  const takeSampleFragment = () => {
-    if (window.location.hash !== '#sample') return false;
-    history.replaceState(null, '', window.location.pathname + window.location.search);
-    return true;
-  };
-
   const refreshList = useCallback(async () => {
     try {
-      setWs(await call<WorkspaceView>('list'));
+      dispatch({ type: 'listed', ws: await call<WorkspaceView>('list') });
     } catch {
       // The rail keeps what it showed.
     }
@@ -126,24 +99,24 @@ export function App() {
       return false;
     }
     if (shown.current !== before) return false;
-    setWs(answer);
-    const id = selectedRef.current;
+    dispatch({ type: 'listed', ws: answer });
+    const id = latest.current.selected;
     if (id)
       call<MatterAnswer>('matter', { id }).then(
-        (m) => selectedRef.current === id && setMatter(m),
+        (m) => latest.current.selected === id && dispatch({ type: 'matter', matter: m }),
         () => {},
       );
     return true;
   });
 
   useEffect(() => {
-    call<About>('about').then(setAbout, () => {});
+    call<About>('about').then((a) => dispatch({ type: 'about', about: a }), () => {});
     if (takeSampleFragment()) void open({ sample: true });
     else void open({});
     const onHash = () => {
       if (takeSampleFragment()) {
-        setView('matter');
-        void open({ workspace: 'sample', sample: true, selected: selectedRef.current });
+        dispatch({ type: 'view', view: 'matter' });
+        void open({ workspace: 'sample', sample: true, selected: latest.current.selected });
       }
     };
     window.addEventListener('hashchange', onHash);
@@ -155,14 +128,14 @@ export function App() {
   useEffect(() => {
     let current = true;
     if (!selected) {
-      setMatter(null);
+      dispatch({ type: 'matter', matter: null });
       return;
     }
-    setMatter((m) => (m && m.document.id === selected ? m : null));
+    dispatch({ type: 'matterAsked', id: selected });
     const asked = ++matterAsked.current;
     call<MatterAnswer>('matter', { id: selected })
-      .then((answer) => current && asked === matterAsked.current && setMatter(answer))
-      .catch(() => current && setMatter(null));
+      .then((answer) => current && asked === matterAsked.current && dispatch({ type: 'matter', matter: answer }))
+      .catch(() => current && dispatch({ type: 'matter', matter: null }));
     return () => {
       current = false;
     };
@@ -171,12 +144,7 @@ export function App() {
   // The changed row takes the place of its old self wherever the rail shows it; the other rows
   // keep theirs, so only it is redrawn. A row not in the list (another window's new matter) waits
   // for the next list.
-  const patchRow = useCallback((row: RailItem) => {
-    setPatches((p) => {
-      p.rows.set(row.id, row);
-      return { rows: p.rows, last: row, tick: p.tick + 1 };
-    });
-  }, []);
+  const patchRow = useCallback((row: RailItem) => dispatch({ type: 'rowChanged', row }), []);
 
   const afterChange = useCallback(
     (outcome: Outcome) => {
@@ -184,13 +152,13 @@ export function App() {
       if (outcome.railItem && outcome.matter) {
         patchRow(outcome.railItem);
         const changed = outcome.matter;
-        if (selectedRef.current === changed.document.id) {
+        if (latest.current.selected === changed.document.id) {
           matterAsked.current++;
-          setMatter(changed);
+          dispatch({ type: 'matter', matter: changed });
         }
         return;
       }
-      setMatterTick((t) => t + 1);
+      dispatch({ type: 'askMatter' });
       void refreshList();
     },
     [raiseToast, refreshList, patchRow],
@@ -220,29 +188,29 @@ export function App() {
     if (!selected) return;
     call<Outcome>('status', { matterId: selected, status }).then(afterChange, (e) => {
       failed(e);
-      setMatterTick((t) => t + 1);
+      dispatch({ type: 'askMatter' });
     });
   };
   const onComplete = async () => {
     if (!selected) return;
-    setBusy('complete');
+    dispatch({ type: 'busy', busy: 'complete' });
     try {
       afterChange(await call<Outcome>('complete', { matterId: selected }));
     } catch (e) {
       failed(e); // nothing recorded
     } finally {
-      setBusy((b) => (b === 'complete' ? null : b));
+      dispatch({ type: 'done', busy: 'complete' });
     }
   };
   const onExport = async () => {
     if (!selected) return;
-    setBusy('export');
+    dispatch({ type: 'busy', busy: 'export' });
     try {
       afterChange(await call<Outcome>('export', { matterId: selected }));
     } catch (e) {
       failed(e); // nothing recorded
     } finally {
-      setBusy((b) => (b === 'export' ? null : b));
+      dispatch({ type: 'done', busy: 'export' });
     }
   };
   const onLetter = async (kind: string) => {
@@ -257,28 +225,26 @@ export function App() {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
   };
   const onOpenMatter = (id: string) => {
-    setSelected(id);
-    setView('matter');
+    dispatch({ type: 'select', id });
     documentRef.current?.scrollTo({ top: 0 });
   };
 
   const onSave = async (firm: FirmProfile): Promise<string | null> => {
     try {
       const saved = await call<{ firm: FirmProfile; card: WorkspaceView['card'] }>('saveFirm', { firm, keepSecret: true });
-      setWsState((w) => (w ? { ...w, firm: saved.firm, card: saved.card } : w));
+      dispatch({ type: 'firmSaved', firm: saved.firm, card: saved.card });
       void refreshList();
-      setMatterTick((t) => t + 1); // the firm's zone dates the matter's screen
       return null;
     } catch (e) {
       return (e as Error).message;
     }
   };
   const onPull = async () => {
-    setPulling(true);
+    dispatch({ type: 'pulling', pulling: true });
     try {
       await pull();
     } finally {
-      setPulling(false);
+      dispatch({ type: 'pulling', pulling: false });
     }
   };
 
@@ -286,44 +252,39 @@ export function App() {
   // after a build it stays on the new matter's document instead.
   const opener = useRef<HTMLElement | null>(null);
   const closeDialog = () => {
-    setDialogOpen(false);
+    dispatch({ type: 'addCall', open: false });
     const back = opener.current;
     opener.current = null;
     window.setTimeout(() => (back && back.isConnected ? back : documentRef.current)?.focus(), 0);
   };
   const onBuilt = (built: AddCallAnswer) => {
     opener.current = null;
-    setDialogOpen(false);
+    dispatch({ type: 'addCall', open: false });
     window.setTimeout(() => documentRef.current?.focus(), 0);
-    setSelected(built.matterId);
-    setView('matter');
+    dispatch({ type: 'select', id: built.matterId });
     void refreshList();
     documentRef.current?.scrollTo({ top: 0 });
   };
 
   const switchWorkspace = (value: WorkspaceName) => {
-    setSelected(null);
-    setView('matter');
+    dispatch({ type: 'select', id: null });
     void open({ workspace: value });
   };
 
   const selectMatter = (id: string) => {
-    setSelected(id);
-    setView('matter');
+    dispatch({ type: 'select', id });
     documentRef.current?.scrollTo({ top: 0 });
   };
 
-  const toggle = (target: View) => setView((v) => (v === target ? 'matter' : target));
+  const toggle = (target: View) => dispatch({ type: 'toggleView', view: target });
 
-  const dialogShown = useRef(false);
-  dialogShown.current = dialogOpen;
   const openDialog = useCallback(() => {
-    if (dialogShown.current || document.querySelector('[aria-modal="true"]')) return; // N typed inside a dialog
+    if (latest.current.addCallOpen || document.querySelector('[aria-modal="true"]')) return; // N typed inside a dialog
     const active = document.activeElement;
     opener.current = active instanceof HTMLElement && active !== document.body ? active : null;
-    setDialogOpen(true);
+    dispatch({ type: 'addCall', open: true });
   }, []);
-  const showHelp = useCallback(() => setView('help'), []);
+  const showHelp = useCallback(() => dispatch({ type: 'view', view: 'help' }), []);
   const focusSearch = useCallback(() => {
     searchField.current?.focus();
     searchField.current?.select();
@@ -334,28 +295,27 @@ export function App() {
   const openCheck = () => {
     const active = document.activeElement;
     checkOpener.current = active instanceof HTMLElement && active !== document.body ? active : null;
-    setCheckOpen(true);
+    dispatch({ type: 'checkName', open: true });
   };
   const closeCheck = () => {
-    setCheckOpen(false);
+    dispatch({ type: 'checkName', open: false });
     const back = checkOpener.current;
     checkOpener.current = null;
     window.setTimeout(() => (back && back.isConnected ? back : documentRef.current)?.focus(), 0);
   };
   const onCheckHit = (id: string) => {
     checkOpener.current = null;
-    setCheckOpen(false);
+    dispatch({ type: 'checkName', open: false });
     selectMatter(id);
     window.setTimeout(() => documentRef.current?.focus(), 0);
   };
 
   const onTourDone = useCallback(() => {
-    setTourSeen(true);
+    dispatch({ type: 'tourSeen', seen: true });
     call('tourDone').catch(() => {});
   }, []);
   const onReplayTour = () => {
-    setTourSeen(false);
-    setView('matter');
+    dispatch({ type: 'replayTour' });
     call('tourReset').catch(() => {});
   };
 
@@ -367,7 +327,7 @@ export function App() {
       <Header
         ws={ws}
         view={view}
-        onBrand={() => setView('matter')}
+        onBrand={() => dispatch({ type: 'view', view: 'matter' })}
         onWorkspace={switchWorkspace}
         onAdd={openDialog}
         onCheckName={openCheck}
@@ -426,7 +386,7 @@ export function App() {
         {ws?.header.syntheticTag && <span class="tag">Synthetic records</span>}
         <span class="powered">Powered by Tarrow</span>
       </footer>
-      {dialogOpen && <AddCallDialog onClose={closeDialog} onBuilt={onBuilt} />}
+      {addCallOpen && <AddCallDialog onClose={closeDialog} onBuilt={onBuilt} />}
       {checkOpen && <CheckNameDialog statuses={ws?.filters?.statuses ?? []} onClose={closeCheck} onOpen={onCheckHit} />}
       {showTour && <Tour marks={TOUR_MARKS} onDone={onTourDone} />}
       <Toast text={toast} />

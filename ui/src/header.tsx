@@ -1,6 +1,5 @@
 // The header bar: brand link, workspace selector, the synthetic tag, and the four buttons.
-import type { WorkspaceName, WorkspaceView } from './models';
-import type { View } from './app';
+import type { View, WorkspaceName, WorkspaceView } from './models';
 
 interface Props {
   ws: WorkspaceView | null;

@@ -301,3 +301,7 @@ export interface StoreSaveAnswer {
   store: StoreChoiceView;
   message: string;
 }
+
+// Screen state more than one component reads. It lives here, not beside the component that owns
+// it, so that a component importing it never imports the window that renders it.
+export type View = 'matter' | 'help' | 'settings';
