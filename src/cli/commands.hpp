@@ -36,5 +36,7 @@ int cmdExport(const CommandArgs& args, const GlobalOptions& global);
 int cmdServe(const CommandArgs& args, const GlobalOptions& global);
 int cmdWindow(const CommandArgs& args, const GlobalOptions& global);
 int cmdStore(const CommandArgs& args, const GlobalOptions& global);
+int cmdBackup(const CommandArgs& args, const GlobalOptions& global);
+int cmdRestore(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

@@ -61,6 +61,12 @@ const Command kCommands[] = {
      "standard "
      "input), or copy this computer's firm workspace into an empty database",
      cmdStore},
+    {"backup", "[--workspace firm|sample] [-o FILE]",
+     "write a checked snapshot of a workspace, from whichever store holds it, into one file",
+     cmdBackup},
+    {"restore", "FILE [--workspace firm|sample] [--to ADDRESS] [--replace]",
+     "restore a backup into an empty workspace (or over one with --replace, keeping its file)",
+     cmdRestore},
 };
 
 // A command's status once its output is out: a standard output that cannot be written (a full

@@ -1,0 +1,138 @@
+#include "app/backup.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/workspace_service.hpp"
+#include "workspace/postgres_address.hpp"
+#include "workspace/secret_vault.hpp"
+#include "workspace/store_choice.hpp"
+
+namespace ordovan::app::service {
+
+using workspace::Workspace;
+using workspace::WorkspaceStore;
+
+namespace {
+
+// "2026-06-12T12:00:00.518Z" as "2026-06-12T120000Z": a file name every system accepts.
+std::string fileStamp(const std::string& instant) {
+  std::string out = instant.substr(0, std::min<std::size_t>(instant.size(), 19));
+  out.erase(std::remove(out.begin(), out.end(), ':'), out.end());
+  out += 'Z';
+  return out;
+}
+
+// `base` + `extension`, or the first of base-2, base-3, ... that names nothing yet.
+std::filesystem::path firstFree(const std::filesystem::path& folder, const std::string& base,
+                                const std::string& extension) {
+  std::filesystem::path p = folder / (base + extension);
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(p)); ++n)
+    p = folder / (base + "-" + std::to_string(n) + extension);
+  return p;
+}
+
+bool isDatabaseAddress(const std::string& to) {
+  return to.rfind("postgresql://", 0) == 0 || to.rfind("postgres://", 0) == 0;
+}
+
+std::shared_ptr<workspace::SecretVault> vaultFor(const workspace::Locations& where) {
+  return workspace::makePlatformVault(where.configDir);
+}
+
+void ensureDir(const std::filesystem::path& dir) {
+  try {
+    workspace::ensurePrivateDir(dir);
+  } catch (const std::runtime_error& e) {
+    throw workspace::StoreError(e.what());
+  }
+}
+
+}  // namespace
+
+std::filesystem::path backupsFolder(const workspace::Locations& where) {
+  return where.dataDir / "backups";
+}
+
+std::filesystem::path defaultBackupFile(const workspace::Locations& where, Workspace ws,
+                                        const std::string& instant) {
+  std::string base = "ordovan-";
+  base.append(workspace::workspaceName(ws)).append("-").append(fileStamp(instant));
+  return firstFree(backupsFolder(where), base, ".sqlite3");
+}
+
+BackupDone backupWorkspace(const Environment& env, const workspace::Locations& where, Workspace ws,
+                           const std::optional<std::filesystem::path>& output,
+                           const workspace::BackupProgress& progress) {
+  const bool shared = ws == Workspace::firm && workspace::chosenFirmStore(where).address;
+  if (!shared) {
+    const std::filesystem::path file = where.dataDir / workspace::databaseFileName(ws);
+    if (!std::filesystem::exists(file))
+      throw OperationError(OperationError::Kind::notFound,
+                           "There is no " + std::string(workspace::workspaceName(ws)) +
+                               " workspace in " + where.dataDir.string() + " to back up.");
+  }
+  const WorkspaceStore store = WorkspaceStore::open(where, ws);
+  const std::string instant = env.nowInstant();
+  std::filesystem::path file;
+  if (output) {
+    file = *output;
+  } else {
+    ensureDir(backupsFolder(where));
+    file = defaultBackupFile(where, ws, instant);
+  }
+  workspace::BackupManifest manifest = workspace::writeBackup(store, file, instant, progress);
+  return BackupDone{std::move(file), std::move(manifest)};
+}
+
+RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations& where,
+                             const RestoreRequest& request,
+                             const workspace::BackupProgress& progress) {
+  ensureDir(where.dataDir);
+  std::string staging = ".ordovan-restore-";
+  staging.append(std::to_string(::getpid())).append(".sqlite3");
+  const workspace::StagedBackup staged(request.backup, where.dataDir / staging, vaultFor(where));
+  const Workspace ws = request.workspace.value_or(staged.workspace());
+
+  std::optional<WorkspaceStore> target;
+  std::optional<std::filesystem::path> file;  // the target's file, when it is one
+  if (request.to && isDatabaseAddress(*request.to)) {
+    if (ws != Workspace::firm)
+      throw OperationError(OperationError::Kind::invalid,
+                           "Only the firm workspace is kept in a shared database; the sample "
+                           "workspace stays on this computer.");
+    std::shared_ptr<workspace::SecretVault> vault = vaultFor(where);
+    target.emplace(workspace::connectFirmStore(*request.to, where.configDir, *vault), ws, vault);
+  } else if (request.to) {
+    file = std::filesystem::path(*request.to);
+    target.emplace(*file, ws, vaultFor(where));
+  } else {
+    target.emplace(WorkspaceStore::open(where, ws));
+    if (!target->shared()) file = where.dataDir / workspace::databaseFileName(ws);
+  }
+  workspace::RestoreOptions options;
+  options.progress = progress;
+  if (request.replace) {
+    if (!file)
+      throw OperationError(OperationError::Kind::invalid,
+                           "--replace is for a workspace on this computer: a shared database is "
+                           "restored into only when it is empty.");
+    const std::filesystem::path named = *file;
+    options.keepBefore =
+        firstFree(named.parent_path(),
+                  named.filename().string() + ".before-restore-" + fileStamp(env.nowInstant()), "");
+  }
+  RestoreDone done;
+  done.contents = workspace::restoreBackup(staged, *target, options);
+  done.location = target->location();
+  done.workspace = ws;
+  done.manifest = staged.manifest();
+  done.keptBefore = options.keepBefore;
+  return done;
+}
+
+}  // namespace ordovan::app::service
