@@ -432,6 +432,27 @@ TEST_F(BackupTest, RefusalsSayWhyAndChangeNothing) {
   EXPECT_EQ(WorkspaceStore::open(at("b", pg), Workspace::firm).matterCount(), 15);
 }
 
+// A backup written at the version before the rail's filter indexes (as that build wrote it) is
+// brought up to date as opening such a workspace is, and restores whole.
+TEST_F(BackupTest, AnOlderBackupIsBroughtUpToDateAndRestored) {
+  fill("a");
+  const Seen original = seen("a");
+  const auto backup = dir.path() / "older.sqlite3";
+  ASSERT_EQ(cli("a", {"backup", "-o", backup.string(), "--workspace", "firm"}).status, 0);
+  {
+    auto db = sql::openSqlite(backup, 1000);
+    db->exec(
+        "DROP INDEX matters_by_status; DROP INDEX matters_by_area; DROP INDEX matters_flagged; "
+        "DROP INDEX matters_urgent; PRAGMA user_version = 8; UPDATE backup_manifest SET json = "
+        "json_set(json, '$.schema', 8)");
+  }
+  const CliResult r = cli("b", {"restore", backup.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(seen("b"), original);
+  EXPECT_EQ(pragmaText(dir.path() / "b" / "ordovan-firm.sqlite3", "PRAGMA user_version"),
+            std::to_string(schema::kVersion));
+}
+
 // --replace keeps the workspace as it was beside it, then restores over it.
 TEST_F(BackupTest, ReplaceKeepsTheCurrentFileBesideItAndRestoresOverIt) {
   fill("a");
