@@ -157,6 +157,13 @@ class BackupTest : public ::testing::Test {
       const CliResult r = cli(data, args);
       s.shown.push_back(std::to_string(r.status) + r.out + r.err);
     }
+    // Search reads the tables derived from the records, which a restore brings along.
+    for (const std::string words : {"quiroga", "305 555", "deposit", "number1"}) {
+      std::vector<std::string> args = {"search", words, "--all", "--workspace", "firm"};
+      if (store) args.insert(args.begin(), {"--store", *store});
+      const CliResult r = cli(data, args);
+      s.shown.push_back(std::to_string(r.status) + r.out + r.err);
+    }
     std::vector<std::string> keys = {"m-100001/doc/empty"};
     for (const Matter& m : ws.matters())
       for (const MatterDocument& d : m.documents) keys.push_back(d.blobKey);
@@ -296,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, BackupBothStores,
 TEST_F(BackupTest, ARoundTripThroughBothStoresGivesBackEveryMatterBlobProfileAndCursor) {
   fill("a");
   const Seen original = seen("a");
-  ASSERT_EQ(original.shown.size(), 15u);
+  ASSERT_EQ(original.shown.size(), 15u + 4);
   ASSERT_TRUE(original.firm && original.firm->intakeLine);
   EXPECT_EQ(original.firm->intakeLine->secret, kSecret);
 

@@ -154,22 +154,80 @@ std::string quotedName(std::string_view name) {
   return out;
 }
 
-// Empties every table of the store (FTS5's own tables through the one they serve) but the
-// shared store's record of its version, inside the caller's write transaction.
+// Empties every table of a shared store but its record of its version, inside the caller's write
+// transaction.
 void clearTables(sql::Connection* db) {
   std::vector<std::string> tables;
   {
-    sql::Statement st(
-        db, db->dialect() == sql::Dialect::sqlite
-                ? "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type IN ('table', "
-                  "'virtual') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
-                : "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
-                  "current_schema() AND table_type = 'BASE TABLE' AND table_name <> "
-                  "'ordovan_store'");
+    sql::Statement st(db,
+                      "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
+                      "current_schema() AND table_type = 'BASE TABLE' AND table_name <> "
+                      "'ordovan_store'");
     while (st.step()) tables.push_back(st.text(0));
   }
   for (const std::string& t : tables) sql::exec(db, "DELETE FROM " + quotedName(t));
 }
+
+// The tables a file store keeps its rows in, with the columns to copy: every table and FTS5's
+// own tables, not the FTS5 table that reads them. A rowid is copied where it is not a column of
+// its own, since the search rows' rowids are made from their matter's.
+struct RawTable {
+  std::string name;
+  std::string columns;
+};
+
+std::vector<RawTable> rawTables(sql::Connection* db) {
+  std::vector<std::pair<std::string, bool>> names;
+  {
+    sql::Statement st(
+        db,
+        "SELECT name, wr FROM pragma_table_list WHERE schema = 'main' AND type IN "
+        "('table', 'shadow') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+    while (st.step()) names.emplace_back(st.text(0), st.integer(1) != 0);
+  }
+  std::vector<RawTable> out;
+  for (const auto& [name, withoutRowid] : names) {
+    std::string columns;
+    int keys = 0;
+    bool integerKey = false;
+    sql::Statement st(db, "SELECT name, upper(type), pk FROM pragma_table_info(?1, 'main')");
+    st.bind(1, std::string_view(name));
+    while (st.step()) {
+      if (!columns.empty()) columns += ", ";
+      columns += quotedName(st.text(0));
+      if (st.integer(2) > 0) {
+        ++keys;
+        integerKey = st.text(1) == "INTEGER";
+      }
+    }
+    const bool rowidIsAColumn = keys == 1 && integerKey;
+    if (!withoutRowid && !rowidIsAColumn) columns = "rowid, " + columns;
+    out.push_back({name, std::move(columns)});
+  }
+  return out;
+}
+
+// The attached backup of a restore into a file, detached once its transaction is over.
+class Attached {
+ public:
+  Attached(sql::Connection* db, const std::filesystem::path& file) : db_(db) {
+    sql::Statement st(db, "ATTACH DATABASE ?1 AS backup");
+    st.bind(1, std::string_view(file.string()));
+    st.step();
+  }
+  ~Attached() {
+    try {
+      sql::exec(db_, "DETACH DATABASE backup");
+    } catch (const StoreError&) {
+      // The connection is closed right after; nothing is left attached to anything.
+    }
+  }
+  Attached(const Attached&) = delete;
+  Attached& operator=(const Attached&) = delete;
+
+ private:
+  sql::Connection* db_;
+};
 
 }  // namespace
 
@@ -342,14 +400,24 @@ Workspace StagedBackup::workspace() const {
 
 CopyReport restoreBackup(const StagedBackup& staged, WorkspaceStore& to,
                          const RestoreOptions& options) {
-  sql::Connection* db = BackupAccess::db(to);
+  sql::Connection* shared = BackupAccess::db(to);
+  if (options.keepBefore && shared->dialect() != sql::Dialect::sqlite)
+    throw StoreError("A shared database is restored into only when it is empty: " + to.location() +
+                     " is not replaced.");
+  // A file is restored through a connection of its own, closed when the restore ends: its rows are
+  // copied table by table, FTS5's own tables among them, which FTS5 on a connection that used the
+  // search table before would not know of. Every other connection sees a commit of another.
+  std::optional<WorkspaceStore> own;
+  if (shared->dialect() == sql::Dialect::sqlite)
+    own.emplace(sql::openSqlite(shared->describe(), kBusyTimeoutMs), to.workspace(),
+                BackupAccess::vault(to));
+  WorkspaceStore& target = own ? *own : to;
+  sql::Connection* db = BackupAccess::db(target);
+
   std::optional<std::int64_t> seen;
   // The copy of what is replaced stays only once the restore has replaced it.
   std::optional<Scratch> kept;
   if (options.keepBefore) {
-    if (db->dialect() != sql::Dialect::sqlite)
-      throw StoreError("A shared database is restored into only when it is empty: " +
-                       to.location() + " is not replaced.");
     createPrivateFile(*options.keepBefore);
     kept.emplace(*options.keepBefore);
     db->beginRead();
@@ -364,23 +432,52 @@ CopyReport restoreBackup(const StagedBackup& staged, WorkspaceStore& to,
     db->rollback();
     settle(kept->path());
   }
-  CopyReport restored = to.transact([&] {
+  const auto checkTarget = [&] {
     if (seen && dataVersion(db) != *seen)
-      throw StoreError("The workspace in " + to.location() +
+      throw StoreError("The workspace in " + target.location() +
                        " changed while its contents were being kept; nothing was restored. "
                        "Run the restore again.");
-    if (!options.keepBefore) {
-      const std::int64_t matters = to.matterCount();
-      const std::int64_t blobs = integerOf(db, "SELECT count(*) FROM blobs");
-      if (matters != 0 || blobs != 0)
-        throw TargetNotEmptyError("The " + std::string(workspaceName(to.workspace())) +
-                                  " workspace in " + to.location() + " is not empty (" +
-                                  std::to_string(matters) + " matters, " + std::to_string(blobs) +
-                                  " files): a backup is restored only into an empty workspace.");
-    }
-    clearTables(db);
-    return copyWorkspace(staged.store(), to, options.progress, options.beforeCheck);
-  });
+    if (options.keepBefore) return;
+    const std::int64_t matters = target.matterCount();
+    const std::int64_t blobs = integerOf(db, "SELECT count(*) FROM blobs");
+    if (matters != 0 || blobs != 0)
+      throw TargetNotEmptyError("The " + std::string(workspaceName(target.workspace())) +
+                                " workspace in " + target.location() + " is not empty (" +
+                                std::to_string(matters) + " matters, " + std::to_string(blobs) +
+                                " files): a backup is restored only into an empty workspace.");
+  };
+
+  CopyReport restored;
+  if (own) {
+    const CopyReport expected = describeContents(staged.store());
+    const Attached attached(db, staged.path());
+    restored = target.transact([&] {
+      checkTarget();
+      const std::vector<RawTable> tables = rawTables(db);
+      std::int64_t done = 0;
+      for (const RawTable& t : tables) {
+        const std::string name = quotedName(t.name);
+        sql::exec(db, "DELETE FROM main." + name);
+        sql::exec(db, "INSERT INTO main." + name + "(" + t.columns + ") SELECT " + t.columns +
+                          " FROM backup." + name);
+        if (options.progress) options.progress(++done, static_cast<std::int64_t>(tables.size()));
+      }
+      if (options.beforeCheck) options.beforeCheck(target);
+      // Checked before the restore is committed, so a copy that does not match leaves nothing.
+      const CopyReport found = describeContents(target);
+      if (!sameContents(found, expected))
+        throw StoreError("The restored workspace does not match the backup (" + countsText(found) +
+                         " written of " + countsText(expected) + "); nothing was restored in " +
+                         target.location() + ".");
+      return found;
+    });
+  } else {
+    restored = target.transact([&] {
+      checkTarget();
+      clearTables(db);
+      return copyWorkspace(staged.store(), target, options.progress, options.beforeCheck);
+    });
+  }
   if (kept) kept->keep();
   return restored;
 }

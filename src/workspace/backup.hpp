@@ -63,6 +63,8 @@ class StagedBackup {
 
   const BackupManifest& manifest() const { return manifest_; }
   const WorkspaceStore& store() const { return *store_; }
+  // The copy's file.
+  const std::filesystem::path& path() const { return staging_; }
   // The workspace the backup holds.
   Workspace workspace() const;
 
