@@ -371,7 +371,8 @@ StagedBackup::StagedBackup(const std::filesystem::path& backup,
   }
   try {
     store_.emplace(staging_, workspace(), std::move(vault));
-    const CopyReport found = describeContents(*store_);
+    contents_ = describeContents(*store_);
+    const CopyReport& found = contents_;
     // A migration may rewrite what it brings up to date (as the renumbering of doubled matter
     // numbers did), so an older backup is held to its counts of matters and files.
     const bool same = manifest_.schema == schema::kVersion
@@ -449,7 +450,7 @@ CopyReport restoreBackup(const StagedBackup& staged, WorkspaceStore& to,
 
   CopyReport restored;
   if (own) {
-    const CopyReport expected = describeContents(staged.store());
+    const CopyReport& expected = staged.contents();
     const Attached attached(db, staged.path());
     restored = target.transact([&] {
       checkTarget();

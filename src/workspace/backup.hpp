@@ -65,12 +65,15 @@ class StagedBackup {
   const WorkspaceStore& store() const { return *store_; }
   // The copy's file.
   const std::filesystem::path& path() const { return staging_; }
+  // What the copy holds, as describeContents read it when the copy was checked.
+  const CopyReport& contents() const { return contents_; }
   // The workspace the backup holds.
   Workspace workspace() const;
 
  private:
   std::filesystem::path staging_;
   BackupManifest manifest_;
+  CopyReport contents_;
   std::optional<WorkspaceStore> store_;
 };
 
