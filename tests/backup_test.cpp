@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "deliverables/sha256.hpp"
+#include "deliverables/zip.hpp"
 #include "support/cli_runner.hpp"
 #include "support/postgres_db.hpp"
 #include "support/temp_dir.hpp"
@@ -458,6 +459,149 @@ TEST_F(BackupTest, AnOlderBackupIsBroughtUpToDateAndRestored) {
   EXPECT_EQ(seen("b"), original);
   EXPECT_EQ(pragmaText(dir.path() / "b" / "ordovan-firm.sqlite3", "PRAGMA user_version"),
             std::to_string(schema::kVersion));
+}
+
+// A bundle is also an import: the sample's all-matters bundle, and one of 1,000 generated matters
+// with documents and a recording, come back with `show` byte for byte and every blob's digest.
+TEST_F(BackupTest, AnAllMattersBundleIsImportedIntoAnEmptyWorkspace) {
+  const auto exportAll = [&](const std::string& data, const std::string& ws) {
+    const CliResult r = cli(
+        data, {"export", "--all", "--workspace", ws, "--out", (dir.path() / "bundles").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
+  };
+  const auto shows = [&](const std::string& data, const std::string& ws) {
+    std::vector<std::string> out;
+    const CliResult list = cli(data, {"list", "--json", "--workspace", ws});
+    for (const Json& row : parseJson(list.out)) {
+      const CliResult r = cli(data, {"show", row.at("no").get<std::string>(), "--workspace", ws});
+      out.push_back(std::to_string(r.status) + r.out + r.err);
+    }
+    return out;
+  };
+
+  // The sample workspace, into the firm workspace of a new data folder.
+  ASSERT_EQ(cli("s", {"list", "--workspace", "sample"}).status, 0);
+  const std::string sample = exportAll("s", "sample");
+  const CliResult imported = cli("t", {"restore", sample});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.out.find("Imported 5 matters and 0 documents and recordings of Harbor & Vale, "
+                              "PLLC"),
+            std::string::npos)
+      << imported.out;
+  EXPECT_EQ(shows("t", "firm"), shows("s", "sample"));
+  const CliResult again = cli("t", {"restore", sample});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("is not empty (5 matters, 0 files): a bundle is imported only into an "
+                           "empty workspace."),
+            std::string::npos)
+      << again.err;
+
+  // 1,000 generated matters, some with documents, one call with its recording.
+  {
+    WorkspaceStore ws = WorkspaceStore::open(at("g"), Workspace::firm);
+    const Firm firm = prepareWorkspace(ws);
+    std::vector<Matter> many = mattersLikeTheSample(1000);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+      many[i].firmId = firm.id;
+      if (i % 97 != 0) continue;
+      MatterDocument d;
+      d.id = many[i].id + "-doc";
+      d.name = "letter " + std::to_string(i) + ".pdf";
+      d.type = "application/pdf";
+      d.size = static_cast<double>(100 + i);
+      d.blobKey = many[i].id + "/doc/1760000000000-" + d.name;
+      d.addedAt = "2026-05-01T10:00:00.000Z";
+      d.kind = "document";
+      many[i].documents.push_back(d);
+      ws.putBlob(d.blobKey, Blob{std::string(100 + i, static_cast<char>('a' + i % 26)), d.type,
+                                 d.name, static_cast<std::int64_t>(d.size)});
+    }
+    ws.putMatters(many);
+  }
+  ASSERT_EQ(cli("g", {"add-call", file("c.txt", callOf(3)), "--recording",
+                      file("c.wav", recordingBytes()), "--workspace", "firm"})
+                .status,
+            0);
+  const std::string generated = exportAll("g", "firm");
+  std::optional<std::string> pg;
+  if (cluster_) pg = testing::freshPostgresDatabase(*cluster_);
+  std::vector<std::string> args = {"restore", generated};
+  if (pg) args.insert(args.end(), {"--to", *pg});
+  const CliResult many = cli("h", args);
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_NE(many.out.find("Imported 1001 matters and 12 documents and recordings"),
+            std::string::npos)
+      << many.out;
+  // Every record as it was (ids, numbers, timelines), and `show` of every fiftieth matter.
+  const WorkspaceStore source = WorkspaceStore::open(at("g"), Workspace::firm);
+  const WorkspaceStore target = WorkspaceStore::open(at("h", pg), Workspace::firm);
+  EXPECT_EQ(target.matters(), source.matters());
+  std::vector<std::string> keys;
+  for (const Matter& m : source.matters())
+    for (const MatterDocument& d : m.documents) keys.push_back(d.blobKey);
+  ASSERT_EQ(keys.size(), 12u);
+  for (const std::string& key : keys) {
+    EXPECT_EQ(target.blobInfo(key), source.blobInfo(key)) << key;
+    std::string a, b;
+    source.readBlob(key, 0, std::nullopt, [&](std::string_view p) { a.append(p); });
+    target.readBlob(key, 0, std::nullopt, [&](std::string_view p) { b.append(p); });
+    EXPECT_EQ(deliverables::sha256Hex(b), deliverables::sha256Hex(a)) << key;
+  }
+  const std::vector<MatterSummary> rows = source.summaries();
+  for (std::size_t i = 0; i < rows.size(); i += 50) {
+    std::vector<std::string> showArgs = {"show", rows[i].no, "--workspace", "firm"};
+    const CliResult a = cli("g", showArgs);
+    if (pg) showArgs.insert(showArgs.begin(), {"--store", *pg});
+    const CliResult b = cli("h", showArgs);
+    EXPECT_EQ(b.out, a.out) << rows[i].no;
+  }
+  EXPECT_EQ(target.loadFirmProfile()->id, source.loadFirmProfile()->id);
+}
+
+// A bundle changed after it was made, or imported with --replace, is refused with nothing written.
+TEST_F(BackupTest, AChangedBundleIsRefused) {
+  ASSERT_EQ(cli("s", {"list", "--workspace", "sample"}).status, 0);
+  const CliResult exported = cli("s", {"export", "--all", "--workspace", "sample", "--out",
+                                       (dir.path() / "bundles").string()});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string bundle = exported.out.substr(0, exported.out.find('\n'));
+  // The first matter's record changed inside the bundle, its manifest left as it was.
+  const std::string bytes = testing::readFile(bundle);
+  std::vector<deliverables::ZipEntry> entries;
+  bool edited = false;
+  for (const deliverables::ZipEntryInfo& e : deliverables::listZip(bytes)) {
+    std::string content = deliverables::readZipEntry(bytes, e);
+    if (!edited && e.name.find("/matter.json") != std::string::npos) {
+      content.replace(content.find("\"title\": \""), 10, "\"title\": \"X");
+      edited = true;
+    }
+    entries.push_back({e.name, std::move(content)});
+  }
+  ASSERT_TRUE(edited);
+  const std::string changed =
+      deliverables::writeZip(entries, deliverables::LocalDateTime{2026, 6, 12});
+  const std::string changedFile = file("changed.zip", changed);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a digest changed",
+            {"restore", changedFile},
+            "The bundle does not match its manifest.json"},
+           {"with --replace",
+            {"restore", bundle, "--replace"},
+            "--replace restores a backup; a bundle is imported only into an empty workspace."},
+       }) {
+    SCOPED_TRACE(c.name);
+    const CliResult r = cli("t", c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    const auto f = dir.path() / "t" / "ordovan-firm.sqlite3";
+    EXPECT_TRUE(!std::filesystem::exists(f) || numbersIn(f).empty());
+  }
 }
 
 // --replace keeps the workspace as it was beside it, then restores over it.

@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "app/bundle_import.hpp"
 #include "app/workspace_service.hpp"
 #include "workspace/postgres_address.hpp"
 #include "workspace/secret_vault.hpp"
@@ -89,31 +92,81 @@ BackupDone backupWorkspace(const Environment& env, const workspace::Locations& w
   return BackupDone{std::move(file), std::move(manifest)};
 }
 
+namespace {
+
+struct Target {
+  std::optional<WorkspaceStore> store;
+  std::optional<std::filesystem::path> file;  // the target's file, when it is one
+};
+
+// The store a restore writes into: the database or file `to` names, else where `ws` is kept.
+Target openTarget(const workspace::Locations& where, Workspace ws,
+                  const std::optional<std::string>& to) {
+  Target t;
+  if (to && isDatabaseAddress(*to)) {
+    if (ws != Workspace::firm)
+      throw OperationError(OperationError::Kind::invalid,
+                           "Only the firm workspace is kept in a shared database; the sample "
+                           "workspace stays on this computer.");
+    std::shared_ptr<workspace::SecretVault> vault = vaultFor(where);
+    t.store.emplace(workspace::connectFirmStore(*to, where.configDir, *vault), ws, vault);
+  } else if (to) {
+    t.file = std::filesystem::path(*to);
+    t.store.emplace(*t.file, ws, vaultFor(where));
+  } else {
+    t.store.emplace(WorkspaceStore::open(where, ws));
+    if (!t.store->shared()) t.file = where.dataDir / workspace::databaseFileName(ws);
+  }
+  return t;
+}
+
+// The first bytes of a file, or none when it cannot be read (the restore then says why).
+std::string headOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(4, '\0');
+  in.read(head.data(), 4);
+  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return head;
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw workspace::StoreError("Cannot read the bundle " + file.string());
+  return bytes;
+}
+
+RestoreDone importInto(const workspace::Locations& where, const RestoreRequest& request) {
+  if (request.replace)
+    throw OperationError(OperationError::Kind::invalid,
+                         "--replace restores a backup; a bundle is imported only into an empty "
+                         "workspace.");
+  const Workspace ws = request.workspace.value_or(Workspace::firm);
+  const std::string archive = readWhole(request.backup);
+  Target target = openTarget(where, ws, request.to);
+  const BundleImported imported = importBundle(archive, *target.store);
+  RestoreDone done;
+  done.location = target.store->location();
+  done.workspace = ws;
+  done.bundle = imported;
+  return done;
+}
+
+}  // namespace
+
 RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations& where,
                              const RestoreRequest& request,
                              const workspace::BackupProgress& progress) {
+  if (looksLikeZip(headOf(request.backup))) return importInto(where, request);
   ensureDir(where.dataDir);
   std::string staging = ".ordovan-restore-";
   staging.append(std::to_string(::getpid())).append(".sqlite3");
   const workspace::StagedBackup staged(request.backup, where.dataDir / staging, vaultFor(where));
   const Workspace ws = request.workspace.value_or(staged.workspace());
 
-  std::optional<WorkspaceStore> target;
-  std::optional<std::filesystem::path> file;  // the target's file, when it is one
-  if (request.to && isDatabaseAddress(*request.to)) {
-    if (ws != Workspace::firm)
-      throw OperationError(OperationError::Kind::invalid,
-                           "Only the firm workspace is kept in a shared database; the sample "
-                           "workspace stays on this computer.");
-    std::shared_ptr<workspace::SecretVault> vault = vaultFor(where);
-    target.emplace(workspace::connectFirmStore(*request.to, where.configDir, *vault), ws, vault);
-  } else if (request.to) {
-    file = std::filesystem::path(*request.to);
-    target.emplace(*file, ws, vaultFor(where));
-  } else {
-    target.emplace(WorkspaceStore::open(where, ws));
-    if (!target->shared()) file = where.dataDir / workspace::databaseFileName(ws);
-  }
+  Target opened = openTarget(where, ws, request.to);
+  std::optional<WorkspaceStore>& target = opened.store;
+  const std::optional<std::filesystem::path>& file = opened.file;
   workspace::RestoreOptions options;
   options.progress = progress;
   if (request.replace) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/bundle_import.hpp"
 #include "app/environment.hpp"
 #include "workspace/backup.hpp"
 #include "workspace/data_dir.hpp"
@@ -52,10 +53,13 @@ struct RestoreDone {
   workspace::BackupManifest manifest;
   workspace::CopyReport contents;
   std::optional<std::filesystem::path> keptBefore;
+  // Set when the file was a matter or all-matters bundle, imported instead of restored.
+  std::optional<BundleImported> bundle;
 };
 
 // Restores as workspace::restoreBackup does. Refuses (OperationError invalid) the sample
-// workspace on a shared database and --replace there.
+// workspace on a shared database and --replace there. A ZIP file is taken for a bundle and
+// imported (importBundle) into the workspace named, else the firm's.
 RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations& where,
                              const RestoreRequest& request,
                              const workspace::BackupProgress& progress = {});

@@ -118,6 +118,17 @@ int cmdRestore(const CommandArgs& argv, const GlobalOptions& global) {
     }
   });
   progress.end();
+  if (done.bundle) {
+    std::cout << "Imported " << done.bundle->matters
+              << (done.bundle->matters == 1 ? " matter" : " matters") << " and "
+              << done.bundle->documents
+              << (done.bundle->documents == 1 ? " document or recording"
+                                              : " documents and recordings")
+              << " of " << done.bundle->firmName << " from " << request.backup.string()
+              << " into the " << workspace::workspaceName(done.workspace) << " workspace in "
+              << done.location << "; every file matched the bundle's manifest.json.\n";
+    return 0;
+  }
   std::cout << "Restored the " << workspace::workspaceName(done.workspace) << " workspace ("
             << contentsText(done.contents) << ") from " << request.backup.string() << ", made "
             << done.manifest.createdAt << ", into " << done.location
