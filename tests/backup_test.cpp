@@ -410,8 +410,7 @@ TEST_F(BackupTest, RefusalsSayWhyAndChangeNothing) {
   EXPECT_EQ(testing::readFile(backup), backupBytes);
   // Nothing staged is left behind.
   for (const auto& e : std::filesystem::directory_iterator(dir.path() / "b"))
-    EXPECT_EQ(e.path().filename().string().rfind(".ordovan-restore", 0), std::string::npos)
-        << e.path();
+    EXPECT_EQ(e.path().filename().string().rfind(".ordovan-", 0), std::string::npos) << e.path();
 
   if (!cluster_) return;
   const std::string pg = testing::freshPostgresDatabase(*cluster_);
@@ -758,6 +757,9 @@ TEST_P(BackupBothStores, ABackupKilledWhileItCopiesLeavesNothingUnderItsName) {
                                        backup, "2026-06-12T12:00:01.000Z");
   EXPECT_EQ(m.contents.matters, 600);
   EXPECT_EQ(numbersIn(backup).size(), 600u);
+  // The killed one's partial file went with it.
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find("-backup-"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -159,8 +159,10 @@ RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations&
                              const workspace::BackupProgress& progress) {
   if (looksLikeZip(headOf(request.backup))) return importInto(where, request);
   ensureDir(where.dataDir);
-  std::string staging = ".ordovan-restore-";
-  staging.append(std::to_string(::getpid())).append(".sqlite3");
+  // Named as the temporaries that are removed once their process is gone (a restore killed).
+  workspace::removeStaleScratch(where.dataDir);
+  std::string staging = ".ordovan-";
+  staging.append(std::to_string(::getpid())).append("-restore.part");
   const workspace::StagedBackup staged(request.backup, where.dataDir / staging, vaultFor(where));
   const Workspace ws = request.workspace.value_or(staged.workspace());
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/replace_file.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store_schema.hpp"
 
@@ -73,10 +74,12 @@ class Scratch {
   bool kept_ = false;
 };
 
-std::filesystem::path besideWithPid(const std::filesystem::path& file, std::string_view what) {
-  std::string name = ".";
-  name.append(file.filename().string()).append(".").append(what).append("-");
-  name.append(std::to_string(::getpid()));
+// ".ordovan-<pid>-backup-<name>.part" beside `file`: the form of the temporaries that
+// text::removeStaleTemporaries removes once their process is gone (a backup killed part way).
+std::filesystem::path partialOf(const std::filesystem::path& file) {
+  std::string name = ".ordovan-";
+  name.append(std::to_string(::getpid())).append("-backup-").append(file.filename().string());
+  name.append(".part");
   return file.parent_path() / name;
 }
 
@@ -231,6 +234,22 @@ class Attached {
 
 }  // namespace
 
+void removeStaleScratch(const std::filesystem::path& folder) {
+  text::removeStaleTemporaries(folder.string());
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".ordovan-", 0) != 0) continue;
+    for (const std::string_view journal : {".part-journal", ".part-wal", ".part-shm"}) {
+      if (name.size() <= journal.size() ||
+          name.compare(name.size() - journal.size(), journal.size(), journal) != 0)
+        continue;
+      const std::string main = name.substr(0, name.size() - journal.size() + 5);  // "….part"
+      if (!std::filesystem::exists(folder / main, ec)) std::filesystem::remove(entry.path(), ec);
+    }
+  }
+}
+
 Json manifestJson(const BackupManifest& m) {
   Json j = Json::object();
   j["product"] = "Ordovan";
@@ -267,7 +286,12 @@ BackupManifest writeBackup(const WorkspaceStore& from, const std::filesystem::pa
                            std::string_view createdAt, const BackupProgress& progress) {
   if (std::filesystem::exists(std::filesystem::symlink_status(file)))
     throw StoreError(pathText(file) + " already exists: a backup never writes over a file.");
-  Scratch partial(besideWithPid(file, "partial"));
+  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  if (!std::filesystem::is_directory(folder))
+    throw StoreError("Cannot write " + pathText(file) + ": there is no folder " + pathText(folder) +
+                     ".");
+  removeStaleScratch(folder);
+  Scratch partial(partialOf(file));
   removeDatabaseFile(partial.path());  // left by a process of the same number that was killed
   createPrivateFile(partial.path());
 

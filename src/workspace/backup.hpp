@@ -34,6 +34,10 @@ Json manifestJson(const BackupManifest& m);
 // Throws StoreError for a manifest that cannot be read.
 BackupManifest manifestFromJson(const Json& j);
 
+// Removes what a killed backup or restore left in `folder`: its ".ordovan-<pid>-….part" files
+// whose process is gone, and SQLite's journals beside them.
+void removeStaleScratch(const std::filesystem::path& folder);
+
 // Hears how far a backup or restore is: pages of a file, or matters of a shared store.
 using BackupProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
