@@ -65,7 +65,8 @@ const Command kCommands[] = {
      "write a checked snapshot of a workspace, from whichever store holds it, into one file",
      cmdBackup},
     {"restore", "FILE [--workspace firm|sample] [--to ADDRESS] [--replace]",
-     "restore a backup into an empty workspace (or over one with --replace, keeping its file)",
+     "restore a backup, or import a bundle, into an empty workspace (--replace: over one, "
+     "keeping its file)",
      cmdRestore},
 };
 
