@@ -163,8 +163,25 @@ RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations&
   workspace::removeStaleScratch(where.dataDir);
   std::string staging = ".ordovan-";
   staging.append(std::to_string(::getpid())).append("-restore.part");
-  const workspace::StagedBackup staged(request.backup, where.dataDir / staging, vaultFor(where));
+  workspace::StagedBackup staged(request.backup, where.dataDir / staging, vaultFor(where));
   const Workspace ws = request.workspace.value_or(staged.workspace());
+
+  // A workspace file that is not there yet (a new computer, a lost disk) is the checked copy
+  // itself, put in place in one step.
+  const bool shared =
+      ws == Workspace::firm && !request.to && workspace::chosenFirmStore(where).address;
+  if (!shared && !(request.to && isDatabaseAddress(*request.to))) {
+    const std::filesystem::path file = request.to ? std::filesystem::path(*request.to)
+                                                  : where.dataDir / workspace::databaseFileName(ws);
+    if (staged.becomeFile(file)) {
+      RestoreDone done;
+      done.contents = staged.contents();
+      done.location = file.string();
+      done.workspace = ws;
+      done.manifest = staged.manifest();
+      return done;
+    }
+  }
 
   Target opened = openTarget(where, ws, request.to);
   std::optional<WorkspaceStore>& target = opened.store;

@@ -414,6 +414,30 @@ StagedBackup::StagedBackup(const std::filesystem::path& backup,
   }
 }
 
+bool StagedBackup::becomeFile(const std::filesystem::path& target) {
+  if (std::filesystem::exists(std::filesystem::symlink_status(target))) return false;
+  const Workspace ws = workspace();
+  std::shared_ptr<SecretVault> vault = BackupAccess::vault(*store_);
+  // Closed, so that what its journal held is in the file itself.
+  store_.reset();
+  // Journals of a file that is gone belong to no one, and SQLite would read them as the new
+  // file's.
+  removeDatabaseFile(target);
+  const bool linked = ::link(staging_.c_str(), target.c_str()) == 0;
+  if (linked) {
+    ::unlink(staging_.c_str());
+    if (const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
+  store_.emplace(staging_, ws, std::move(vault));
+  return false;
+}
+
 StagedBackup::~StagedBackup() {
   store_.reset();
   removeDatabaseFile(staging_);

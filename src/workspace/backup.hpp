@@ -71,6 +71,10 @@ class StagedBackup {
   const std::filesystem::path& path() const { return staging_; }
   // What the copy holds, as describeContents read it when the copy was checked.
   const CopyReport& contents() const { return contents_; }
+  // Makes the checked copy the workspace file `target` in one step (a link, which fails where
+  // a file has appeared meanwhile), when no file is there and the two are on one file system.
+  // False, and the copy kept as it was for a restore by restoreBackup, otherwise.
+  bool becomeFile(const std::filesystem::path& target);
   // The workspace the backup holds.
   Workspace workspace() const;
 
