@@ -44,7 +44,7 @@ void removeDatabaseFile(const std::filesystem::path& file) noexcept {
     std::filesystem::remove(pathText(file) + suffix, ignored);
 }
 
-// An empty file of the user's alone, whatever the umask; false when something is there already.
+// An empty file of the user's alone, whatever the umask; refused where anything is there.
 void createPrivateFile(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -54,6 +54,15 @@ void createPrivateFile(const std::filesystem::path& file) {
     throw StoreError("Cannot create " + pathText(file) + ": " + std::strerror(error));
   }
   ::close(fd);
+}
+
+// A new name in a folder reaches the disk with the folder.
+void syncFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 // A file being written that is removed unless it is kept: a failure or an exception leaves
@@ -266,7 +275,8 @@ Json manifestJson(const BackupManifest& m) {
 
 BackupManifest manifestFromJson(const Json& j) {
   try {
-    if (j.at("product").get<std::string>() != "Ordovan") throw StoreError("not Ordovan's");
+    if (j.at("product").get<std::string>() != "Ordovan")
+      throw StoreError("The backup's manifest is not one of Ordovan's.");
     BackupManifest m;
     m.workspace = j.at("workspace").get<std::string>();
     m.schema = j.at("schema").get<std::int64_t>();
@@ -340,12 +350,7 @@ BackupManifest writeBackup(const WorkspaceStore& from, const std::filesystem::pa
     const int error = errno;
     throw StoreError("Cannot write " + pathText(file) + ": " + std::strerror(error));
   }
-  if (const int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  syncFolderOf(file);
   return m;
 }
 
@@ -426,12 +431,7 @@ bool StagedBackup::becomeFile(const std::filesystem::path& target) {
   const bool linked = ::link(staging_.c_str(), target.c_str()) == 0;
   if (linked) {
     ::unlink(staging_.c_str());
-    if (const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
+    syncFolderOf(target);
     return true;
   }
   store_.emplace(staging_, ws, std::move(vault));
