@@ -2,7 +2,8 @@
 # `ordovan backup` and `ordovan restore` beside the databases' own tools, on the same generated
 # workspace of N matters (default 10,000) in one run, each command a fresh process:
 #   file        backup: `ordovan backup` beside `sqlite3 .backup`;
-#               restore: `ordovan restore` into an empty data folder beside `sqlite3 .restore`
+#               restore: `ordovan restore` into an empty data folder, then with --replace over
+#               the workspace it made, each beside `sqlite3 .restore`
 #   postgresql  the workspace copied into a database first (`store migrate`, not measured), then
 #               backup: `ordovan --store … backup` beside `pg_dump -Fc`;
 #               restore: `ordovan restore --to` an empty database beside `pg_restore` into one
@@ -49,6 +50,11 @@ row "file backup" \
 row "file restore" \
   "$(measure "$ordovan" --data-dir "$root/restored" restore "$root/file.backup")" \
   "$(measure sqlite3 "$root/reference.sqlite3" ".restore '$root/file.reference'")"
+# Over the workspace just restored: its file kept beside it, then every table copied in.
+row "file restore --replace" \
+  "$(measure "$ordovan" --data-dir "$root/restored" restore "$root/file.backup" --replace)" \
+  "$(measure sqlite3 "$root/reference.sqlite3" ".restore '$root/file.reference'")"
+rm -f "$root"/restored/*.before-restore-*
 
 "$ordovan" --data-dir "$root/data" store migrate --to "$pg/source" >/dev/null
 row "postgresql backup" \
