@@ -3,7 +3,8 @@
 // trip file → PostgreSQL → file gives back every matter (`show` byte for byte), every blob, the
 // profile with its secret and the pull's cursor; refusals say why and change nothing; a restore
 // or backup killed (kill -9) at any point leaves the target empty or complete; no backup holds
-// the signing secret in the clear.
+// the signing secret in the clear; an all-matters bundle (the sample's, 1,000 generated matters)
+// is imported with every record and blob as it was.
 #include "workspace/backup.hpp"
 
 #include <fcntl.h>
