@@ -71,13 +71,20 @@ std::filesystem::path defaultBackupFile(const workspace::Locations& where, Works
 BackupDone backupWorkspace(const Environment& env, const workspace::Locations& where, Workspace ws,
                            const std::optional<std::filesystem::path>& output,
                            const workspace::BackupProgress& progress) {
-  const bool shared = ws == Workspace::firm && workspace::chosenFirmStore(where).address;
-  if (!shared) {
-    const std::filesystem::path file = where.dataDir / workspace::databaseFileName(ws);
-    if (!std::filesystem::exists(file))
+  // A workspace that was never made is not made here, on a file or on a database.
+  const std::optional<std::string> address =
+      ws == Workspace::firm ? workspace::chosenFirmStore(where).address : std::nullopt;
+  if (address) {
+    const std::shared_ptr<workspace::SecretVault> vault = vaultFor(where);
+    const workspace::StoreFound found =
+        workspace::probeFirmStore(*address, where.configDir, *vault);
+    if (found.empty)
       throw OperationError(OperationError::Kind::notFound,
-                           "There is no " + std::string(workspace::workspaceName(ws)) +
-                               " workspace in " + where.dataDir.string() + " to back up.");
+                           "There is no firm workspace in " + found.location + " to back up.");
+  } else if (!std::filesystem::exists(where.dataDir / workspace::databaseFileName(ws))) {
+    throw OperationError(OperationError::Kind::notFound,
+                         "There is no " + std::string(workspace::workspaceName(ws)) +
+                             " workspace in " + where.dataDir.string() + " to back up.");
   }
   const WorkspaceStore store = WorkspaceStore::open(where, ws);
   const std::string instant = env.nowInstant();
