@@ -80,6 +80,13 @@ const Command kCommands[] = {
      "standard "
      "input), or copy this computer's firm workspace into an empty database",
      cmdStore},
+    {"backup", "[--workspace firm|sample] [-o FILE]",
+     "write a checked snapshot of a workspace, from whichever store holds it, into one file",
+     cmdBackup},
+    {"restore", "FILE [--workspace firm|sample] [--to ADDRESS] [--replace]",
+     "restore a backup, or import a bundle, into an empty workspace (--replace: over one, "
+     "keeping its file)",
+     cmdRestore},
 };
 
 // A command's status once its output is out: a standard output that cannot be written (a full

@@ -308,6 +308,7 @@ class WorkspaceStore {
   };
 
   friend SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query);
+  friend struct BackupAccess;  // workspace/backup.cpp: the snapshot's own transaction
   friend struct CopyReport describeContents(const WorkspaceStore& store);
   friend struct CopyReport copyWorkspace(
       const WorkspaceStore& from, WorkspaceStore& to,

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,26 @@ class Digest {
 };
 
 constexpr std::int64_t kProgressEvery = 500;  // matters
+
+// Every matter's JSON in the order the matters were added (rowid order, a page at a time): a
+// copy written in that order keeps the search's tie order, which puts the matter added last first.
+void forEachMatterAsAdded(sql::Connection* db,
+                          const std::function<void(const std::string&)>& each) {
+  constexpr std::int64_t kBatch = 500;
+  std::vector<std::pair<std::int64_t, std::string>> batch;
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  do {
+    batch.clear();
+    {
+      sql::Statement st(db,
+                        "SELECT rowid, json FROM matters WHERE rowid > ?2 ORDER BY rowid LIMIT ?1");
+      st.bind(1, kBatch).bind(2, after);
+      while (st.step()) batch.emplace_back(st.integer(0), st.text(1));
+    }
+    for (const auto& row : batch) each(row.second);
+    if (!batch.empty()) after = batch.back().first;
+  } while (batch.size() == static_cast<std::size_t>(kBatch));
+}
 
 }  // namespace
 
@@ -125,7 +146,7 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
   to.transact([&] {
     const auto copyMatters = [&] {
       std::int64_t done = 0;
-      rows::forEachMatterJson(src, [&](const std::string&, const std::string& json) {
+      forEachMatterAsAdded(src, [&](const std::string& json) {
         rows::writeMatter(dst, rows::readMatter(json), true);
         if (progress && (++done % kProgressEvery == 0 || done == before.matters))
           progress(done, before.matters);
