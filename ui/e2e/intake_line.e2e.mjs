@@ -111,6 +111,8 @@ const cases = [
     line.release();
     await page.locator('.pulling').waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Save and check for new calls' }).waitFor();
+    // The rail draws the answer's rows as it draws every list, after the indicator has gone.
+    await page.locator('.rail-item').first().waitFor();
     assertEqual(await page.locator('.rail-item').count(), 1, 'the new call arrived');
     assertEqual(line.requests.length, 2, 'one check at opening, one from Settings');
   }],

@@ -45,6 +45,15 @@ export function App() {
   // Counts the questions for the matter and the change answers: an answer to an older question
   // never replaces the matter as a later change left it.
   const matterAsked = useRef(0);
+  // Counts the openings and pulls whose workspace view was drawn: a list asked before one of them
+  // but answered after it would put back the rail as it was before the pull brought calls in, so
+  // it is dropped (an opening's or a pull's own answer always stands: it follows its own write).
+  const viewsDrawn = useRef(0);
+  const listView = useCallback(async (): Promise<WorkspaceView | null> => {
+    const before = viewsDrawn.current;
+    const answer = await call<WorkspaceView>('list');
+    return viewsDrawn.current === before ? answer : null;
+  }, []);
 
   const raiseToast = useCallback((text: string | null | undefined) => {
     if (!text) return;
@@ -57,6 +66,7 @@ export function App() {
   const pull = useCallback(async () => {
     try {
       const answer = await call<PullAnswer>('pull');
+      viewsDrawn.current += 1;
       dispatch({ type: 'pulled', answer });
       if (answer.toast) raiseToast(answer.toast);
     } catch (e) {
@@ -68,6 +78,7 @@ export function App() {
   const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
     try {
       const answer = await call<OpenAnswer>('open', args);
+      viewsDrawn.current += 1;
       dispatch({ type: 'opened', answer });
       if (answer.pullDue) void pull();
     } catch (e) {
@@ -78,11 +89,12 @@ export function App() {
 
   const refreshList = useCallback(async () => {
     try {
-      dispatch({ type: 'listed', ws: await call<WorkspaceView>('list') });
+      const answer = await listView();
+      if (answer) dispatch({ type: 'listed', ws: answer });
     } catch {
       // The rail keeps what it showed.
     }
-  }, []);
+  }, [listView]);
 
   // Another process's change: the rail and the open matter are read again, unless the page's own
   // change has replaced what it shows meanwhile (that answer is newer than this one).
@@ -92,13 +104,13 @@ export function App() {
   }, [ws]);
   useStoreWatch(ws !== null, async () => {
     const before = shown.current;
-    let answer: WorkspaceView;
+    let answer: WorkspaceView | null;
     try {
-      answer = await call<WorkspaceView>('list');
+      answer = await listView();
     } catch {
       return false;
     }
-    if (shown.current !== before) return false;
+    if (!answer || shown.current !== before) return false;
     dispatch({ type: 'listed', ws: answer });
     const id = latest.current.selected;
     if (id)
