@@ -21,8 +21,9 @@ class NoEcho {
     quiet.c_lflag |= ECHONL;  // the Enter still moves the cursor to the next line
     active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
   }
+  // Back without dropping what was typed meanwhile: the next answer may already be on its way.
   ~NoEcho() {
-    if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   }
   NoEcho(const NoEcho&) = delete;
   NoEcho& operator=(const NoEcho&) = delete;
@@ -33,10 +34,12 @@ class NoEcho {
 };
 
 std::string typedLine(const std::string& prompt) {
-  std::cerr << prompt << std::flush;
   std::string line;
   {
+    // Echo goes off (dropping what was typed before it was asked for) before the prompt shows,
+    // so that an answer typed as soon as the prompt appears is never dropped or echoed.
     const NoEcho quiet;
+    std::cerr << prompt << std::flush;
     std::getline(std::cin, line);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -7,6 +7,7 @@ usage: at_terminal.py PROMPT ANSWER [PROMPT ANSWER ...] -- COMMAND [ARGS ...]
 import os
 import pty
 import select
+import signal
 import sys
 
 args = sys.argv[1:]
@@ -40,6 +41,13 @@ for prompt, answer in zip(pairs[0::2], pairs[1::2]):
     os.write(fd, answer.encode() + b"\n")
 while read_some(30):
     pass
-_, status = os.waitpid(pid, 0)
+# A command still waiting for input once everything is answered would wait for ever: it is
+# stopped, and the run fails, rather than hanging the suite.
+done, status = os.waitpid(pid, os.WNOHANG)
+if done == 0:
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    sys.stdout.write(shown.decode(errors="replace"))
+    sys.exit("the command still waited for input after every answer")
 sys.stdout.write(shown.decode(errors="replace"))
 sys.exit(os.waitstatus_to_exitcode(status))
