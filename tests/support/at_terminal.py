@@ -41,13 +41,15 @@ for prompt, answer in zip(pairs[0::2], pairs[1::2]):
     os.write(fd, answer.encode() + b"\n")
 while read_some(30):
     pass
-# A command still waiting for input once everything is answered would wait for ever: it is
-# stopped, and the run fails, rather than hanging the suite.
-done, status = os.waitpid(pid, os.WNOHANG)
-if done == 0:
+# A command still waiting for input once everything is answered would wait for ever: after 30
+# seconds more it is stopped, and the run fails, rather than hanging the suite.
+def stop(*_):
     os.kill(pid, signal.SIGKILL)
-    os.waitpid(pid, 0)
-    sys.stdout.write(shown.decode(errors="replace"))
-    sys.exit("the command still waited for input after every answer")
+
+
+signal.signal(signal.SIGALRM, stop)
+signal.alarm(30)
+_, status = os.waitpid(pid, 0)
+signal.alarm(0)
 sys.stdout.write(shown.decode(errors="replace"))
 sys.exit(os.waitstatus_to_exitcode(status))
