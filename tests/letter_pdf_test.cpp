@@ -50,21 +50,6 @@ deliverables::LetterSettings settings() {
   return s;
 }
 
-std::string flat(const std::string& s) {
-  std::string out;
-  bool space = false;
-  for (char ch : s) {
-    if (ch == ' ' || ch == '\n' || ch == '\t' || ch == '\f' || ch == '\r') {
-      space = true;
-      continue;
-    }
-    if (space && !out.empty()) out += ' ';
-    space = false;
-    out += ch;
-  }
-  return out;
-}
-
 struct ReadBack {
   std::string text;  // flattened
   int pages = 0;
@@ -84,7 +69,7 @@ ReadBack readBack(const std::string& bytes) {
   }
   ReadBack r;
   const std::string raw = file.text();
-  r.text = flat(raw);
+  r.text = pdftest::flat(raw);
   for (char ch : raw) r.pages += ch == '\f';
   return r;
 }

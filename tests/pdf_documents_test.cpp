@@ -62,23 +62,6 @@ Matter baseMatter() {
   return m;
 }
 
-// pdftotext's text with every run of white space made one blank, so that wrapping and line
-// breaks do not matter to a search.
-std::string flat(const std::string& s) {
-  std::string out;
-  bool space = false;
-  for (char ch : s) {
-    if (ch == ' ' || ch == '\n' || ch == '\t' || ch == '\f' || ch == '\r') {
-      space = true;
-      continue;
-    }
-    if (space && !out.empty()) out += ' ';
-    space = false;
-    out += ch;
-  }
-  return out;
-}
-
 struct ReadBack {
   std::string text;   // flattened
   std::string fonts;  // pdffonts
@@ -91,7 +74,7 @@ ReadBack readBack(const std::string& bytes) {
   EXPECT_EQ(check.status, 0) << check.output;
   ReadBack r;
   const std::string raw = file.text();
-  r.text = flat(raw);
+  r.text = pdftest::flat(raw);
   r.pages = 0;
   for (char ch : raw) r.pages += ch == '\f';
   r.fonts = file.fonts();

@@ -64,6 +64,23 @@ inline std::vector<FontRow> fontRows(const std::string& pdffontsOutput) {
   return rows;
 }
 
+// pdftotext's text with every run of white space made one blank, so that wrapping and line
+// breaks do not matter to a search.
+inline std::string flat(const std::string& s) {
+  std::string out;
+  bool space = false;
+  for (char ch : s) {
+    if (ch == ' ' || ch == '\n' || ch == '\t' || ch == '\f' || ch == '\r') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out += ch;
+  }
+  return out;
+}
+
 inline Run run(const std::string& command) {
   Run r;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
