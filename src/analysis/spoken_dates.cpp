@@ -256,6 +256,16 @@ Reading yearly(const Reference& ref, const YearDay& dayIn,
   return r;
 }
 
+// A day of a month said by name ("the first of March", "March the first"), in the year its
+// direction gives; none for a day the table lacks or past 31.
+Reading dayOfNamedMonth(const Reference& ref, const std::string& monthWord,
+                        const std::string& dayWord) {
+  const auto day = dayOf(dayWord);
+  const auto month = lookup(monthTable(), monthWord);
+  if (!day || !month || *day < 1 || *day > 31) return none();
+  return yearly(ref, [&](long long y) { return text::makeDate(y, *month, *day); });
+}
+
 // A day that comes once a month ("the 15th"), given as the day of each year and month. It names
 // a day only with a direction: the last on or before the call's day, or the next on or after it
 // (a caller who says "the 9th" on the 9th means that day, as with "March 9th").
@@ -789,10 +799,7 @@ const std::vector<Form>& forms() {
       {{"spokenDates.ordinalOfMonth",
         "\\b(?:the\\s+)?(" ORDOVAN_ORDINAL ")\\s+of\\s+(" ORDOVAN_MONTH ")\\b", "gi"},
        [](const Match& m, const Reference& ref) {
-         const auto day = dayOf(m.group(1));
-         const auto month = lookup(monthTable(), m.group(2));
-         if (!day || !month || *day < 1 || *day > 31) return none();
-         return yearly(ref, [&](long long y) { return text::makeDate(y, *month, *day); });
+         return dayOfNamedMonth(ref, m.group(2), m.group(1));
        },
        true,
        true,
@@ -802,10 +809,7 @@ const std::vector<Form>& forms() {
       {{"spokenDates.monthTheDay",
         "\\b(" ORDOVAN_MONTH ")\\.?\\s+the\\s+(" ORDOVAN_ORDINAL "|\\d{1,2})\\b", "gi"},
        [](const Match& m, const Reference& ref) {
-         const auto day = dayOf(m.group(2));
-         const auto month = lookup(monthTable(), m.group(1));
-         if (!day || !month || *day < 1 || *day > 31) return none();
-         return yearly(ref, [&](long long y) { return text::makeDate(y, *month, *day); });
+         return dayOfNamedMonth(ref, m.group(1), m.group(2));
        },
        true,
        true,
