@@ -46,8 +46,9 @@ const BenchDir& largeWorkspace() {
 
 void BM_OpenAndRail10k(benchmark::State& state) {
   const auto where = largeWorkspace().where();
+  const app::Environment env = app::fixedAt(1772550000000);  // 2026-03-03T15:00:00Z
   for (auto _ : state) {
-    app::Controller c(where, app::fixedAt(1772550000000));  // 2026-03-03T15:00:00Z
+    app::Controller c(where, env);
     const auto opened = c.open(workspace::Workspace::firm, std::nullopt);
     const app::Zones zones{opened->firm.timezone, "UTC"};
     const Json rail = app::railView(opened->firstRows, opened->newMarks.among(opened->firstRows),
