@@ -104,7 +104,8 @@ TimelineEntry firstTimelineEntry(const Intake& intake, const std::string& matter
           voiceLine ? "Call to the intake line, " + callTime
                     : "Call recording added (call at " + callTime + ")",
           detail,
-          intake.id};
+          intake.id,
+          std::nullopt};
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ BuiltCall addCallToStore(workspace::WorkspaceStore& store, ReadCall call, const 
                                    static_cast<std::size_t>(store.matterCount())};
     const std::string number = workspace::nextMatterNo(store.matterNumbersOfYear(year), year);
     BuiltCall built = buildCall(std::move(call), firm, existing, number, now);
+    for (TimelineEntry& entry : built.matter.timeline) entry.by = options.by;
     built.matter = storeBuiltMatter(store, std::move(built.matter), options.recording, now);
     return built;
   });

@@ -1,6 +1,9 @@
 #include "app/environment.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 #include "records/instant.hpp"
@@ -9,6 +12,16 @@
 #include "text/regex.hpp"
 
 namespace ordovan::app {
+
+namespace {
+
+std::string hostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "this computer";
+  return name;
+}
+
+}  // namespace
 
 std::string Environment::nowInstant() const {
   return formatInstant(nowMs());
@@ -41,8 +54,13 @@ std::string Environment::localMinute(const std::string& instant) const {
   return p.date + "T" + buf;
 }
 
+workspace::AuditNote Environment::auditNote(std::string_view change) const {
+  return workspace::AuditNote{nowInstant(), person, desk, std::string(change)};
+}
+
 Environment systemEnvironment() {
   Environment env;
+  env.desk = hostName();
   env.clock = [] {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();

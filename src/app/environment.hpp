@@ -13,6 +13,7 @@
 
 #include "deliverables/save.hpp"
 #include "workspace/secret_vault.hpp"
+#include "workspace/store.hpp"
 
 namespace ordovan::app {
 
@@ -26,6 +27,12 @@ struct Environment {
   deliverables::SaveServices save;
   // The vault that seals the intake line's secret in the stores the service opens.
   workspace::VaultMaker vault = workspace::makePlatformVault;
+  // Who is making the changes (Settings' "Your name", --as, ORDOVAN_USER): named in the timeline
+  // entries they add, in a flag's resolution and in the audit trail. Empty: nobody is named, and
+  // the records read as they did before changes named anyone.
+  std::string person;
+  // This computer's host name: the desk the audit trail says a change was made on.
+  std::string desk;
 
   std::int64_t nowMs() const { return clock(); }
   // nowMs() as "2026-01-05T14:03:22.518Z".
@@ -38,6 +45,12 @@ struct Environment {
   std::optional<std::string> localDateTimeToInstant(std::string_view text) const;
   // "YYYY-MM-DDTHH:MM" of an instant in localZone.
   std::string localMinute(const std::string& instant) const;
+  // The person, when one is named: what a timeline entry's `by` holds.
+  std::optional<std::string> namedPerson() const {
+    return person.empty() ? std::nullopt : std::optional<std::string>(person);
+  }
+  // The audit note of a change of this kind made now, by `person` on `desk`.
+  workspace::AuditNote auditNote(std::string_view change) const;
 };
 
 // This machine's: the system clock, the zone of TZ or the system's setting, the deliverables

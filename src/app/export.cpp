@@ -104,7 +104,8 @@ AllMattersSaved saveAllMattersBundle(
   return saved;
 }
 
-Matter withExportRecorded(Matter matter, std::int64_t ms, const std::string& at) {
+Matter withExportRecorded(Matter matter, std::int64_t ms, const std::string& at,
+                          const std::optional<std::string>& by) {
   // Two exports within one millisecond (or under a fixed clock) keep distinct entry ids.
   auto taken = [&](const std::string& id) {
     return std::any_of(matter.timeline.begin(), matter.timeline.end(),
@@ -117,6 +118,7 @@ Matter withExportRecorded(Matter matter, std::int64_t ms, const std::string& at)
   entry.at = at;
   entry.kind = "export";
   entry.title = "Matter bundle exported";
+  entry.by = by;
   matter.timeline.push_back(entry);
   matter.updatedAt = at;
   return matter;

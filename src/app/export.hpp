@@ -65,7 +65,8 @@ AllMattersSaved saveAllMattersBundle(
 // The matter with the export recorded: a timeline entry "<id>-x<ms>" of kind "export" titled
 // "Matter bundle exported" (the id moved on a millisecond while the matter already holds it),
 // and `updatedAt` set to `at`.
-Matter withExportRecorded(Matter matter, std::int64_t ms, const std::string& at);
+Matter withExportRecorded(Matter matter, std::int64_t ms, const std::string& at,
+                          const std::optional<std::string>& by = std::nullopt);
 
 // "Saved <file name>", the file name being the last "/"-separated piece of `path`.
 std::string savedToast(std::string_view path);

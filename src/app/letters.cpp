@@ -132,7 +132,8 @@ std::optional<LetterWritten> writeLetter(const Environment& env, const StoreAcce
                                            deliverables::matterFolderName(*m), services);
   out.matter = attachDocument(
       env, access, m->id, file,
-      TimelineNote{"letter", letterWrittenTitle(kind, deliverables::letterSigner(settings, by))});
+      TimelineNote{"letter", letterWrittenTitle(kind, deliverables::letterSigner(settings, by)),
+                   "letter"});
   return out;
 }
 

@@ -21,11 +21,14 @@ namespace {
   throw OperationError(OperationError::Kind::notFound, "No matter with the id " + id + ".");
 }
 
-// `change` applied to the matter as stored, in one access; the matter as stored afterwards.
-Matter update(const StoreAccess& access, const std::string& matterId,
-              const std::function<Matter(Matter)>& change) {
-  auto written =
-      inStore(access, [&](WorkspaceStore& store) { return store.updateMatter(matterId, change); });
+// `change` applied to the matter as stored, in one access, with its audit entry; the matter as
+// stored afterwards.
+Matter update(const Environment& env, std::string_view kind, const StoreAccess& access,
+              const std::string& matterId, const std::function<Matter(Matter)>& change) {
+  auto written = inStore(access, [&](WorkspaceStore& store) {
+    workspace::AuditScope audited(store, env.auditNote(kind));
+    return store.updateMatter(matterId, change);
+  });
   if (!written) noMatter(matterId);
   return std::move(*written);
 }
@@ -42,7 +45,7 @@ std::string statusTitle(const std::string& status) {
 Matter attachDocument(const Environment& env, const StoreAccess& access,
                       const std::string& matterId, const FileUpload& file) {
   return attachDocument(env, access, matterId, file,
-                        TimelineNote{"note", "Document added: " + file.name});
+                        TimelineNote{"note", "Document added: " + file.name, "attach"});
 }
 
 Matter attachDocument(const Environment& env, const StoreAccess& access,
@@ -52,6 +55,7 @@ Matter attachDocument(const Environment& env, const StoreAccess& access,
   const std::string at = formatInstant(ms);
   std::string key;
   auto written = inStore(access, [&](WorkspaceStore& store) {
+    workspace::AuditScope audited(store, env.auditNote(note.change));
     return store.transact([&]() -> std::optional<Matter> {
       // The bytes go in only for a matter that is there, so an unknown id leaves no stray blob.
       // The key is chosen from the documents as stored in this same write, so an attach from
@@ -85,6 +89,7 @@ Matter attachDocument(const Environment& env, const StoreAccess& access,
         entry.at = at;
         entry.kind = note.kind;
         entry.title = note.title;
+        entry.by = env.namedPerson();
         m.timeline.push_back(entry);
         m.updatedAt = at;
         return m;
@@ -104,7 +109,7 @@ Matter resolveFlag(const Environment& env, const StoreAccess& access, const std:
   if (trimmed.empty())
     throw OperationError(OperationError::Kind::invalid, "A note is needed to resolve a flag.");
   const std::string at = env.nowInstant();
-  return update(access, matterId, [&](Matter m) {
+  return update(env, "flag", access, matterId, [&](Matter m) {
     auto flag = std::find_if(m.conflicts.begin(), m.conflicts.end(),
                              [&](const ConflictFlag& f) { return f.id == flagId; });
     if (flag == m.conflicts.end())
@@ -113,13 +118,16 @@ Matter resolveFlag(const Environment& env, const StoreAccess& access, const std:
     // A flag is resolved once; a second answer (another window) must not overwrite the first.
     if (flag->resolution)
       throw OperationError(OperationError::Kind::conflict, "This flag has already been resolved.");
-    flag->resolution = FlagResolution{state, trimmed, "Attorney", at};
+    // "Attorney" stands for whoever decided where nobody is named.
+    flag->resolution =
+        FlagResolution{state, trimmed, env.person.empty() ? "Attorney" : env.person, at};
     TimelineEntry entry;
     entry.id = flag->id + "-" + at;
     entry.at = at;
     entry.kind = "conflict";
     entry.title = "Conflict flag " + state + ": " + flag->matchedName + " (" + flag->matterNo + ")";
     entry.detail = trimmed;
+    entry.by = env.namedPerson();
     m.timeline.push_back(entry);
     m.updatedAt = at;
     return m;
@@ -129,7 +137,7 @@ Matter resolveFlag(const Environment& env, const StoreAccess& access, const std:
 Matter completeIntake(const Environment& env, const StoreAccess& access, Workspace ws,
                       const std::string& matterId) {
   const std::string at = env.nowInstant();
-  return update(access, matterId, [&](Matter m) {
+  return update(env, "complete", access, matterId, [&](Matter m) {
     if (m.status != "new")
       throw OperationError(OperationError::Kind::conflict,
                            "Intake can be marked complete only while the matter is new.");
@@ -146,6 +154,7 @@ Matter completeIntake(const Environment& env, const StoreAccess& access, Workspa
     entry.title = "Intake complete";
     entry.detail = ws == Workspace::sample ? "Sample workspace — Synthetic records"
                                            : "Recorded with the firm's workspace";
+    entry.by = env.namedPerson();
     m.timeline.push_back(entry);
     m.updatedAt = at;
     return m;
@@ -158,7 +167,7 @@ Matter changeStatus(const Environment& env, const StoreAccess& access, const std
     throw OperationError(OperationError::Kind::invalid, "Unknown status: " + status);
   const std::int64_t ms = env.nowMs();
   const std::string at = formatInstant(ms);
-  return update(access, matterId, [&](Matter m) {
+  return update(env, "status", access, matterId, [&](Matter m) {
     if (status == "intake-complete" && m.status != status)
       throw OperationError(OperationError::Kind::conflict,
                            "Intake complete is reached only by marking intake complete.");
@@ -175,6 +184,7 @@ Matter changeStatus(const Environment& env, const StoreAccess& access, const std
     entry.at = at;
     entry.kind = "status";
     entry.title = statusTitle(status);
+    entry.by = env.namedPerson();
     m.timeline.push_back(entry);
     m.updatedAt = at;
     return m;

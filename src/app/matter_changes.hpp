@@ -25,6 +25,7 @@ Matter attachDocument(const Environment& env, const StoreAccess& access,
 struct TimelineNote {
   std::string kind;
   std::string title;
+  std::string change;  // what the audit trail calls it ("attach", "letter")
 };
 Matter attachDocument(const Environment& env, const StoreAccess& access,
                       const std::string& matterId, const FileUpload& file,

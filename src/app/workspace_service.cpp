@@ -55,8 +55,10 @@ BuiltCall addCall(const Environment& env, const StoreAccess& access, HandAddedCa
   return inStore(access, [&](WorkspaceStore& store) {
     const std::string at = env.nowInstant();
     read.call.receivedAt = at;
-    return addCallToStore(store, std::move(read), firm,
-                          AddCallOptions{newMarks, recording, at, env.localYear()});
+    workspace::AuditScope audited(store, env.auditNote("add"));
+    return addCallToStore(
+        store, std::move(read), firm,
+        AddCallOptions{newMarks, recording, at, env.localYear(), env.namedPerson()});
   });
 }
 
@@ -77,6 +79,9 @@ workspace::PullResult pull(const Environment& env, const StoreAccess& access, Wo
   };
   steps.apply = [&](workspace::InboxAnswer answer) {
     return inStore(access, [&](WorkspaceStore& store) {
+      workspace::AuditNote note = env.auditNote("pull");
+      note.person = workspace::kIntakeLinePerson;
+      workspace::AuditScope audited(store, std::move(note));
       return workspace::applyInbox(store, firm, std::move(answer), env.nowInstant());
     });
   };
@@ -136,8 +141,10 @@ std::optional<MatterExport> exportMatter(const Environment& env, const StoreAcce
   out.path = saveMatterBundle(*m, firm, storeBlobReader(access), services, nowMs, env.localZone);
   const std::string at = formatInstant(nowMs);
   out.matter = inStore(access, [&](WorkspaceStore& store) {
-    return store.updateMatter(
-        m->id, [&](Matter stored) { return withExportRecorded(std::move(stored), nowMs, at); });
+    workspace::AuditScope audited(store, env.auditNote("export"));
+    return store.updateMatter(m->id, [&](Matter stored) {
+      return withExportRecorded(std::move(stored), nowMs, at, env.namedPerson());
+    });
   });
   return out;
 }

@@ -46,6 +46,7 @@ struct GlobalOptions {
   std::optional<std::string> dataDir;  // --data-dir
   std::optional<std::string> store;    // --store: the firm's shared database
   std::optional<std::string> now;      // --now: the instant the command runs at
+  std::optional<std::string> as;       // --as: the person the command's changes are by
 };
 
 }  // namespace ordovan::cli

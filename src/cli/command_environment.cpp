@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "app/person.hpp"
+#include "cli/workspace_access.hpp"
 #include "records/instant.hpp"
 
 namespace ordovan::cli {
@@ -21,6 +23,7 @@ std::optional<std::int64_t> nowOption(const GlobalOptions& global) {
 
 app::Environment commandEnvironment(const GlobalOptions& global) {
   app::Environment env = app::systemEnvironment();
+  env.person = app::commandPerson(global.as, locationsFor(global));
   const std::optional<std::int64_t> fixed = nowOption(global);
   const std::int64_t at = fixed ? *fixed : env.nowMs();
   return app::fixedAt(at, std::move(env));
@@ -28,6 +31,7 @@ app::Environment commandEnvironment(const GlobalOptions& global) {
 
 app::Environment interfaceEnvironment(const GlobalOptions& global) {
   app::Environment env = app::systemEnvironment();
+  env.person = app::commandPerson(global.as, locationsFor(global));
   if (const std::optional<std::int64_t> fixed = nowOption(global))
     return app::fixedAt(*fixed, std::move(env));
   return env;

@@ -42,5 +42,6 @@ int cmdCalendar(const CommandArgs& args, const GlobalOptions& global);
 int cmdDigest(const CommandArgs& args, const GlobalOptions& global);
 int cmdBackup(const CommandArgs& args, const GlobalOptions& global);
 int cmdRestore(const CommandArgs& args, const GlobalOptions& global);
+int cmdAudit(const CommandArgs& args, const GlobalOptions& global);
 
 }  // namespace ordovan::cli

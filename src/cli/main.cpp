@@ -83,6 +83,10 @@ const Command kCommands[] = {
     {"backup", "[--workspace firm|sample] [-o FILE]",
      "write a checked snapshot of a workspace, from whichever store holds it, into one file",
      cmdBackup},
+    {"audit", "[MATTER] [--json] [--workspace firm|sample] | verify [--workspace firm|sample]",
+     "list the workspace's audit trail (or one matter's), or check its chain and the matters "
+     "against it",
+     cmdAudit},
     {"restore", "FILE [--workspace firm|sample] [--to ADDRESS] [--replace]",
      "restore a backup, or import a bundle, into an empty workspace (--replace: over one, "
      "keeping its file)",
@@ -164,6 +168,9 @@ void printHelp(std::ostream& out) {
   printEntry(out, "--now INSTANT",
              "run as if it were this instant, e.g. 2026-03-03T14:00:00Z (for tests and scripts; "
              "the window and browser mode keep it fixed)");
+  printEntry(out, "--as NAME",
+             "the person the command's changes are recorded as (default: $ORDOVAN_USER, else the "
+             "name saved in Settings)");
 }
 
 int run(int argc, char** argv) {
@@ -171,7 +178,10 @@ int run(int argc, char** argv) {
   GlobalOptions global;
   // Global options may stand before the command name or anywhere after it.
   const std::pair<const char*, std::optional<std::string>*> globals[] = {
-      {"--data-dir", &global.dataDir}, {"--store", &global.store}, {"--now", &global.now}};
+      {"--data-dir", &global.dataDir},
+      {"--store", &global.store},
+      {"--now", &global.now},
+      {"--as", &global.as}};
   for (std::size_t i = 0; i < rest.size();) {
     bool taken = false;
     for (const auto& [option, into] : globals) {

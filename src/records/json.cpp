@@ -204,6 +204,7 @@ void members(V& v, R& r) requires std::is_same_v<std::remove_const_t<R>, Timelin
   v.field("title", r.title);
   v.field("detail", r.detail);
   v.field("intakeId", r.intakeId);
+  v.field("by", r.by);
 }
 
 template <class V, class R>

@@ -194,6 +194,9 @@ struct TimelineEntry {
   std::string title;
   std::optional<std::string> detail;
   std::optional<std::string> intakeId;
+  // Who made the change: the person named on the desk, or "Intake line". Absent on entries
+  // written before changes named anyone, and where nobody is named.
+  std::optional<std::string> by;
   bool operator==(const TimelineEntry&) const = default;
 };
 

@@ -328,6 +328,7 @@ void buildAnswer(WorkspaceStore& store, const Firm& firm, InboxAnswer& answer,
         issued = numbers.emplace(call.year, store.matterNumbersOfYear(call.year)).first;
       built = analysis::buildMatter(*call.reading, intake, firm, existing,
                                     nextMatterNo(issued->second, call.year), now);
+      for (TimelineEntry& entry : built->timeline) entry.by = kIntakeLinePerson;
     } catch (const StoreError&) {
       throw;
     } catch (const std::exception& e) {

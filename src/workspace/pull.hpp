@@ -20,6 +20,9 @@
 
 namespace ordovan::workspace {
 
+// Who the matters the intake line's calls make are by, in their timeline and the audit trail.
+inline constexpr const char* kIntakeLinePerson = "Intake line";
+
 inline constexpr const char* kInboxCursorKey = "inboxSince";
 // The calls kept aside: [{"intake": <Intake>, "reason": "…", "at": "<instant>"}, …].
 inline constexpr const char* kInboxSetAsideKey = "inboxSetAside";

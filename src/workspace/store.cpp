@@ -266,7 +266,10 @@ bool WorkspaceStore::holdsMatter(std::string_view id) const {
 }
 
 void WorkspaceStore::insertMatter(const Matter& m) {
-  transact([&] { rows::writeMatter(db_.get(), m, true); });
+  transact([&] {
+    rows::writeMatter(db_.get(), m, true);
+    if (note_) auditWrite(std::nullopt, nullptr, m);
+  });
 }
 
 void WorkspaceStore::putMatter(const Matter& m) {
@@ -275,7 +278,20 @@ void WorkspaceStore::putMatter(const Matter& m) {
 
 void WorkspaceStore::putMatters(const std::vector<Matter>& list) {
   transact([&] {
-    for (const Matter& m : list) rows::writeMatter(db_.get(), m, false);
+    for (const Matter& m : list) {
+      std::optional<std::string> beforeText;
+      std::optional<Matter> before;
+      if (note_) {
+        sql::Statement st(db_.get(), "SELECT json FROM matters WHERE id = ?1");
+        st.bind(1, std::string_view(m.id));
+        if (st.step()) {
+          beforeText = st.text(0);
+          before = readMatter(*beforeText);
+        }
+      }
+      rows::writeMatter(db_.get(), m, false);
+      if (note_) auditWrite(beforeText, before ? &*before : nullptr, m);
+    }
   });
 }
 
@@ -297,14 +313,21 @@ std::optional<Matter> WorkspaceStore::updateMatter(std::string_view id,
                                                    const std::function<Matter(Matter)>& change) {
   return transact([&]() -> std::optional<Matter> {
     std::optional<Matter> current;
+    std::string currentText;
     {
       sql::Statement st(db_.get(), "SELECT json FROM matters WHERE id = ?1");
       st.bind(1, id);
-      if (st.step()) current = readMatter(st.text(0));
+      if (st.step()) {
+        currentText = st.text(0);
+        current = readMatter(currentText);
+      }
     }
     if (!current) return std::nullopt;
+    std::optional<Matter> before;
+    if (note_) before = *current;
     Matter next = change(std::move(*current));
     rows::writeMatter(db_.get(), next, false);
+    if (note_) auditWrite(currentText, &*before, next);
     return next;
   });
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "analysis/conflicts.hpp"
+#include "records/audit_trail.hpp"
 #include "records/json.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
@@ -112,6 +113,15 @@ MatterSummary summaryOf(const Matter& m);
 // List order: newest `createdAt` first (text comparison); equal times keep their given order.
 void sortNewestFirst(std::vector<MatterSummary>& list);
 void sortNewestFirst(std::vector<Matter>& list);
+
+// Who is writing and why, for the audit trail (audit_log.cpp): the instant, the person, the desk
+// and the kind of change.
+struct AuditNote {
+  std::string at;
+  std::string person;
+  std::string desk;
+  std::string change;
+};
 
 class WorkspaceStore;
 struct ListFilter;  // workspace/store_pages.hpp
@@ -272,6 +282,24 @@ class WorkspaceStore {
   // throw from `pieces` (or anything else) leaves no part of the blob stored.
   std::int64_t putBlob(std::string_view key, const BlobInfo& info, const BlobPieces& pieces);
 
+  // While a note is set (AuditScope), every matter written (insertMatter, putMatters,
+  // updateMatter) appends one entry to the workspace's audit trail in the same transaction:
+  // appends follow one another as the writes do, so the trail stays one chain however many
+  // processes and workstations write. Writes without a note (the sample matters seeded, a
+  // migration) add none.
+  void noteChanges(std::optional<AuditNote> note) { note_ = std::move(note); }
+  const std::optional<AuditNote>& changeNote() const { return note_; }
+  // The trail, ascending, every entry or those of one matter.
+  std::vector<AuditEntry> auditEntries(std::optional<std::string_view> matter = std::nullopt) const;
+  // Appends an entry with its number and links set from the stored ones, in one write
+  // transaction (joining the caller's). Returns it as stored.
+  AuditEntry appendAudit(AuditEntry e);
+  // Adds entries exactly as given (a restore, a copy between stores): their chain is theirs.
+  void putAuditEntries(const std::vector<AuditEntry>& entries);
+  // Each stored matter's id and the SHA-256 of its stored record, ascending by id.
+  void forEachRecordDigest(
+      const std::function<void(const std::string& id, const std::string& digest)>& visit) const;
+
   // The meta key "firm" goes through the profile functions below, so its secret is sealed on
   // the way in and opened on the way out.
   std::optional<Json> getMeta(std::string_view key) const;
@@ -325,6 +353,10 @@ class WorkspaceStore {
   void writeMeta(std::string_view key, const Json& value);
 
   void prepare();
+  // The audit entry of one matter written under the note: `before` its stored record (none for
+  // a new matter).
+  void auditWrite(const std::optional<std::string>& beforeText, const Matter* before,
+                  const Matter& after);
 
   Workspace ws_ = Workspace::firm;
   std::shared_ptr<SecretVault> vault_;
@@ -333,7 +365,33 @@ class WorkspaceStore {
   std::string workstation_;
   std::unique_ptr<sql::Connection> db_;
   int depth_ = 0;  // open transactions of `transact`, the outermost holding the database's
+  std::optional<AuditNote> note_;
 };
+
+// Sets the store's audit note for as long as it lives, then restores the one before.
+class AuditScope {
+ public:
+  AuditScope(WorkspaceStore& store, AuditNote note) : store_(store), saved_(store.changeNote()) {
+    store_.noteChanges(std::move(note));
+  }
+  ~AuditScope() { store_.noteChanges(std::move(saved_)); }
+  AuditScope(const AuditScope&) = delete;
+  AuditScope& operator=(const AuditScope&) = delete;
+
+ private:
+  WorkspaceStore& store_;
+  std::optional<AuditNote> saved_;
+};
+
+// What `ordovan audit verify` finds: how many entries, and the first failure's entry number and
+// text ("Entry 4 was edited.", "Matter m_x no longer matches entry 9.").
+struct AuditCheck {
+  std::int64_t entries = 0;
+  std::optional<std::int64_t> failedSeq;
+  std::string failure;
+};
+// The chain checked, then each matter's stored record against its last entry's after-hash.
+AuditCheck verifyAudit(const WorkspaceStore& store);
 
 // The conflict check's view of a store, read matter by matter as the check goes, and only the
 // matters that may match: memory stays flat and the time follows the matches, however many
