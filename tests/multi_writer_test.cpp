@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -262,6 +263,49 @@ TEST_P(MultiWriter, APullBesideAddCallsTakesEachIntakeOnce) {
     unsetenv("XDG_CONFIG_HOME");
   for (const Finished& r : runs) EXPECT_EQ(r.status, 0) << r.err;
   expectDistinctAndBundled(12);
+  // The pulled matters are the intake line's, in the trail as in their timelines.
+  const auto trail = cli({"audit", "--json", "--workspace", "firm"});
+  ASSERT_EQ(trail.status, 0) << trail.err;
+  int pulled = 0;
+  for (const Json& e : Json::parse(trail.out)) {
+    if (e["change"] != "pull") continue;
+    ++pulled;
+    EXPECT_EQ(e["person"], "Intake line");
+  }
+  EXPECT_EQ(pulled, 8);
+}
+
+// Two desks adding calls and exporting one matter at once: the trail stays one chain, numbered
+// without a gap, each entry naming the desk's person, and it verifies against every matter.
+TEST_P(MultiWriter, TwoDesksWritingAtOnceKeepOneAuditChain) {
+  const char* const people[] = {"Avery Stone", "Blake Ruiz"};
+  Together procs(dir.path());
+  for (int i = 0; i < 12; ++i)
+    procs.start(
+        withData({"--as", people[i % 2], "add-call",
+                  transcript("c" + std::to_string(i) + ".txt", callOf(i)), "--workspace", "firm"}));
+  for (const Finished& r : procs.wait()) EXPECT_EQ(r.status, 0) << r.err;
+  const std::string no = listed()[0]["no"];
+  for (int i = 0; i < 6; ++i)
+    procs.start(withData({"--as", people[i % 2], "export", no, "--workspace", "firm", "--out",
+                          (dir / "bundles").string()}));
+  for (const Finished& r : procs.wait()) EXPECT_EQ(r.status, 0) << r.err;
+
+  const auto shown = cli({"audit", "--json", "--workspace", "firm"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const Json trail = Json::parse(shown.out);
+  ASSERT_EQ(trail.size(), 18u);
+  std::map<std::string, int> byPerson;
+  for (std::size_t k = 0; k < trail.size(); ++k) {
+    EXPECT_EQ(trail[k]["seq"], static_cast<std::int64_t>(k + 1));
+    if (k > 0) {
+      EXPECT_EQ(trail[k]["prev"], trail[k - 1]["hash"]);
+    }
+    ++byPerson[trail[k]["person"].get<std::string>()];
+  }
+  EXPECT_EQ(byPerson, (std::map<std::string, int>{{"Avery Stone", 9}, {"Blake Ruiz", 9}}));
+  const auto verified = cli({"audit", "verify", "--workspace", "firm"});
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
 }
 
 // A recording of several stored pieces, written by one process while another adds calls and a

@@ -104,8 +104,7 @@ TimelineEntry firstTimelineEntry(const Intake& intake, const std::string& matter
           voiceLine ? "Call to the intake line, " + callTime
                     : "Call recording added (call at " + callTime + ")",
           detail,
-          intake.id,
-          std::nullopt};
+          intake.id};
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ struct AddCallOptions {
   std::optional<FileUpload> recording;  // stored with the matter
   std::string now;                      // the instant it is built and stored at
   int year = 0;                         // the calendar year it is numbered in
-  std::optional<std::string> by;        // the person adding it, named in its timeline
+  std::optional<std::string> by = std::nullopt;  // the person adding it, named in its timeline
 };
 
 // The one way a hand-added call is stored, for a call read before (so that the analysis ran

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "analysis/transcript.hpp"
+#include "app/audit.hpp"
 #include "app/byte_range.hpp"
 #include "app/check_name.hpp"
 #include "app/environment.hpp"
@@ -185,7 +186,8 @@ Json matterAnswer(Context& x, const Matter& m) {
   }
   return Json{{"today", day},
               {"document", matterDocument(m, zones, audio)},
-              {"inspector", inspectorView(m, day, x.c.busy(), zones, prospects)}};
+              {"inspector", inspectorView(m, day, x.c.busy(), zones, prospects)},
+              {"history", historyView(x.c.history(m.id), zones.local)}};
 }
 
 ApiResponse cmdMatter(Context& x) {
@@ -202,6 +204,11 @@ Json outcomeView(Context& x, const Outcome& o) {
               {"toast", o.toast ? Json(*o.toast) : Json(nullptr)},
               {"railItem", railItem(workspace::summaryOf(o.matter), x.c.markedNew(o.matter.id),
                                     today(x.env, firm), zonesOf(x.env, firm))},
+              {"undo", o.undo ? Json{{"entryId", o.undo->entryId},
+                                     {"previousStatus", o.undo->previousStatus
+                                                            ? Json(*o.undo->previousStatus)
+                                                            : Json(nullptr)}}
+                              : Json(nullptr)},
               {"matter", matterAnswer(x, o.matter)}};
 }
 
@@ -335,6 +342,29 @@ ApiResponse cmdStatus(Context& x) {
   return json(outcomeView(x, x.c.onStatus(field(x.args, "matterId"), field(x.args, "status"))));
 }
 
+ApiResponse cmdUndo(Context& x) {
+  UndoToken token{field(x.args, "entryId"), optionalField(x.args, "previousStatus")};
+  return json(outcomeView(x, x.c.onUndo(field(x.args, "matterId"), token)));
+}
+
+ApiResponse cmdHistory(Context& x) {
+  const std::string id = field(x.args, "matterId");
+  needMatter(x, id);
+  return json(Json{{"entries", historyView(x.c.history(id), x.env.localZone)}});
+}
+
+ApiResponse cmdPerson(Context& x) {
+  return json(Json{{"name", x.c.person()}, {"suggested", x.c.suggestedPerson()}});
+}
+
+ApiResponse cmdSavePerson(Context& x) {
+  try {
+    return json(Json{{"name", x.c.onSavePerson(field(x.args, "name"))}});
+  } catch (const OperationError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+}
+
 ApiResponse cmdSaveFirm(Context& x) {
   const Json* firmJson = member(x.args, "firm");
   if (!firmJson) throw ApiError{400, "Missing field: firm"};
@@ -383,7 +413,7 @@ ApiResponse cmdSaveStore(Context& x) {
 
 ApiResponse cmdExport(Context& x) {
   const ExportOutcome e = x.c.onExport(field(x.args, "matterId"));
-  Json j = outcomeView(x, Outcome{*e.matter, e.toast});
+  Json j = outcomeView(x, Outcome{*e.matter, e.toast, std::nullopt});
   j["path"] = e.path;
   return json(j);
 }
@@ -402,7 +432,7 @@ ApiResponse cmdWriteLetter(Context& x) {
   const deliverables::LetterKind kind = letterKindField(x.args);
   const ExportOutcome e =
       x.c.onWriteLetter(matterId, kind, optionalText(x.args, "by").value_or(""));
-  Json j = outcomeView(x, Outcome{*e.matter, e.toast});
+  Json j = outcomeView(x, Outcome{*e.matter, e.toast, std::nullopt});
   j["path"] = e.path;
   return json(j);
 }
@@ -530,8 +560,8 @@ const std::vector<Row>& table() {
         "it shows when it moves"},
        cmdChanges},
       {{"matter", Upload::none, "`id`",
-        "`today` (the firm's calendar date), `document` (the matter document) and "
-        "`inspector`"},
+        "`today` (the firm's calendar date), `document` (the matter document), "
+        "`inspector` and `history` (as `history` answers its `entries`)"},
        cmdMatter},
       {{"dialog", Upload::none, "–",
         "`matterNo` (the next number for this year) and `when` (now, local, "
@@ -565,17 +595,36 @@ const std::vector<Row>& table() {
       {{"resolve", Upload::none,
         "`matterId`, `flagId`, `state` (\"cleared\"/\"confirmed\"), `note` (trimmed, "
         "not empty)",
-        "same shape; toast \"Flag cleared\" or \"Conflict confirmed\". 409 for a flag "
-        "already resolved"},
+        "same shape; toast \"Flag cleared\" or \"Conflict confirmed\", and `undo` "
+        "{`entryId`}. 409 for a flag already resolved"},
        cmdResolve},
       {{"complete", Upload::none, "`matterId`",
         "same shape; toast \"Intake complete\". 409 unless the status is \"new\" and "
         "nothing is missing"},
        cmdComplete},
       {{"status", Upload::none, "`matterId`, `status` (a status key)",
-        "same shape; toast null. 409 for \"intake-complete\" (reached only by "
-        "`complete`)"},
+        "same shape; toast \"Status: <label>\", and `undo` {`entryId`, `previousStatus`} "
+        "for `undo`. 409 for \"intake-complete\" (reached only by `complete`)"},
        cmdStatus},
+      {{"undo", Upload::none,
+        "`matterId`, `entryId` (the `undo` of a `status` or `resolve` answer), "
+        "`previousStatus` (for a status change)",
+        "same shape; toast \"Undone\". The status goes back, or the flag is open again, "
+        "with the timeline entry \"Undone: <title>\". 409 once the matter's timeline has "
+        "moved on"},
+       cmdUndo},
+      {{"history", Upload::none, "`matterId`",
+        "`entries`: the matter's audit trail, newest first, each {`seq`, `when` (local), "
+        "`person`, `desk`, `change`, `what`}"},
+       cmdHistory},
+      {{"person", Upload::none, "–",
+        "`name` (the person at this desk, \"\" until named) and `suggested` (the computer "
+        "account's full name, else its login name)"},
+       cmdPerson},
+      {{"savePerson", Upload::none, "`name`",
+        "`name` as saved on this computer (blanks folded); the changes that follow are "
+        "recorded under it. A name with nothing in it: 400 with `form`"},
+       cmdSavePerson},
       {{"saveFirm", Upload::none,
         "`firm` (a Firm profile), `keepSecret` (true: an empty signing secret keeps the "
         "stored one)",

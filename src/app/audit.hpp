@@ -15,6 +15,10 @@ namespace ordovan::app {
 
 Json auditEntryJson(const AuditEntry& e);
 
+// The matter screen's "History": the matter's entries, newest first, each `{seq, when (in the
+// computer's zone, "Jun 9, 9:07 PM"), person, desk, change, what}`.
+Json historyView(const std::vector<AuditEntry>& entries, const std::string& localZone);
+
 namespace service {
 
 // Every entry, ascending, or those of the matter with this id.

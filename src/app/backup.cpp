@@ -161,6 +161,25 @@ RestoreDone importInto(const workspace::Locations& where, const RestoreRequest& 
 
 }  // namespace
 
+namespace {
+
+// The restore's own entry in the restored trail, after the entries the backup carried: who put
+// the workspace back, from which backup.
+void recordRestore(const Environment& env, WorkspaceStore& store, const RestoreRequest& request,
+                   const workspace::BackupManifest& manifest) {
+  AuditEntry e;
+  const workspace::AuditNote note = env.auditNote("restore");
+  e.at = note.at;
+  e.person = note.person;
+  e.desk = note.desk;
+  e.change = note.change;
+  e.what =
+      "Restored from " + request.backup.filename().string() + " (taken " + manifest.createdAt + ")";
+  store.appendAudit(std::move(e));
+}
+
+}  // namespace
+
 RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations& where,
                              const RestoreRequest& request,
                              const workspace::BackupProgress& progress) {
@@ -181,6 +200,8 @@ RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations&
     const std::filesystem::path file = request.to ? std::filesystem::path(*request.to)
                                                   : where.dataDir / workspace::databaseFileName(ws);
     if (staged.becomeFile(file)) {
+      WorkspaceStore restored(file, ws, vaultFor(where));
+      recordRestore(env, restored, request, staged.manifest());
       RestoreDone done;
       done.contents = staged.contents();
       done.location = file.string();
@@ -207,6 +228,7 @@ RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations&
   }
   RestoreDone done;
   done.contents = workspace::restoreBackup(staged, *target, options);
+  recordRestore(env, *target, request, staged.manifest());
   done.location = target->location();
   done.workspace = ws;
   done.manifest = staged.manifest();

@@ -4,10 +4,12 @@
 #include <string_view>
 #include <utility>
 
+#include "app/audit.hpp"
 #include "app/export.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
 #include "app/matter_changes.hpp"
+#include "app/person.hpp"
 #include "records/tables.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/pull.hpp"
@@ -54,7 +56,31 @@ struct Controller::Handle {
 };
 
 Controller::Controller(workspace::Locations where, Environment env)
-    : where_(std::move(where)), firm_(defaultFirmProfile()), env_(std::move(env)) {}
+    : where_(std::move(where)), firm_(defaultFirmProfile()), env_(std::move(env)) {
+  if (env_.person.empty()) env_.person = savedPerson(where_).value_or(std::string());
+}
+
+std::string Controller::person() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return env_.person;
+}
+
+std::string Controller::suggestedPerson() const {
+  return accountName();
+}
+
+std::string Controller::onSavePerson(const std::string& name) {
+  const std::string clean = cleanPersonName(name);
+  if (clean.empty()) throw OperationError(OperationError::Kind::invalid, "Your name is needed.");
+  savePerson(where_, clean);
+  std::lock_guard<std::mutex> g(mu_);
+  env_.person = clean;
+  return clean;
+}
+
+std::vector<AuditEntry> Controller::history(const std::string& matterId) const {
+  return service::auditTrail(accessTo(currentWorkspace()), matterId);
+}
 
 Environment Controller::environment() const {
   std::lock_guard<std::mutex> g(mu_);
@@ -318,7 +344,10 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
   const std::optional<FileUpload> recording = plainNamed(std::move(upload));
   const Workspace ws = currentWorkspace();
   Matter stored = withStore(ws, [&](WorkspaceStore& store) {
-    return storeBuiltMatter(store, std::move(m), recording, env_.nowInstant());
+    const Environment env = environment();
+    workspace::AuditScope audited(store, env.auditNote("add"));
+    for (TimelineEntry& entry : m.timeline) entry.by = env.namedPerson();
+    return storeBuiltMatter(store, std::move(m), recording, env.nowInstant());
   });
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.add(stored.id);
@@ -327,15 +356,17 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
 
 Outcome Controller::onAttach(const std::string& matterId, FileUpload upload) {
   const FileUpload file = plainNamed(std::move(upload));
-  Matter m = service::attachDocument(env_, accessTo(currentWorkspace()), matterId, file);
-  return Outcome{std::move(m), "Attached " + file.name};
+  Matter m = service::attachDocument(environment(), accessTo(currentWorkspace()), matterId, file);
+  return Outcome{std::move(m), "Attached " + file.name, std::nullopt};
 }
 
 Outcome Controller::onResolve(const std::string& matterId, const std::string& flagId,
                               const std::string& state, const std::string& note) {
-  Matter m =
-      service::resolveFlag(env_, accessTo(currentWorkspace()), matterId, flagId, state, note);
-  return Outcome{std::move(m), state == "cleared" ? "Flag cleared" : "Conflict confirmed"};
+  Matter m = service::resolveFlag(environment(), accessTo(currentWorkspace()), matterId, flagId,
+                                  state, note);
+  UndoToken undo{m.timeline.back().id, std::nullopt};
+  return Outcome{std::move(m), state == "cleared" ? "Flag cleared" : "Conflict confirmed",
+                 std::move(undo)};
 }
 
 Outcome Controller::onComplete(const std::string& matterId) {
@@ -348,12 +379,27 @@ Outcome Controller::onComplete(const std::string& matterId) {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = Busy::none;
   }};
-  return Outcome{service::completeIntake(env_, accessTo(ws), ws, matterId), "Intake complete"};
+  return Outcome{service::completeIntake(environment(), accessTo(ws), ws, matterId),
+                 "Intake complete", std::nullopt};
 }
 
 Outcome Controller::onStatus(const std::string& matterId, const std::string& status) {
-  return Outcome{service::changeStatus(env_, accessTo(currentWorkspace()), matterId, status),
-                 std::nullopt};
+  const StoreAccess access = accessTo(currentWorkspace());
+  // The status it replaces is read just before; a change made in between by another desk only
+  // makes the undo refuse, since the entry it names is then no longer the last.
+  const auto before =
+      service::inStore(access, [&](WorkspaceStore& store) { return store.summary(matterId); });
+  Matter m = service::changeStatus(environment(), access, matterId, status);
+  UndoToken undo{m.timeline.back().id, before ? std::optional(before->status) : std::nullopt};
+  std::string toast = "Status: ";
+  toast.append(statusLabel(m.status));
+  return Outcome{std::move(m), std::move(toast), std::move(undo)};
+}
+
+Outcome Controller::onUndo(const std::string& matterId, const UndoToken& token) {
+  Matter m = service::undoChange(environment(), accessTo(currentWorkspace()), matterId,
+                                 token.entryId, token.previousStatus);
+  return Outcome{std::move(m), "Undone", std::nullopt};
 }
 
 Firm Controller::onSave(Firm firm, bool keepSecret) {
@@ -393,7 +439,7 @@ PullOutcome Controller::pull() {
   // Nothing to ask (not connected), or a pull already out, whose marker the answer shows.
   if (!start) return PullOutcome{current(), std::nullopt, std::nullopt};
   // Waits for the service without holding the workspace (see service::pull).
-  const workspace::PullResult result = service::pull(env_, accessTo(ws), ws, firm);
+  const workspace::PullResult result = service::pull(environment(), accessTo(ws), ws, firm);
   PullOutcome out;
   {
     std::lock_guard<std::mutex> g(mu_);

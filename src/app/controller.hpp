@@ -26,6 +26,7 @@
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
+#include "records/audit_trail.hpp"
 #include "records/records.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/search_index.hpp"
@@ -34,9 +35,17 @@
 namespace ordovan::app {
 
 // The answer of an operation that changed a matter: the matter as stored and the toast raised.
+// What a change can be undone by while its toast shows: the timeline entry it added, and for a
+// status change the status it replaced.
+struct UndoToken {
+  std::string entryId;
+  std::optional<std::string> previousStatus;
+};
+
 struct Outcome {
   Matter matter;
   std::optional<std::string> toast;
+  std::optional<UndoToken> undo;
 };
 
 // What an export saved: the file's path and the toast; for a matter bundle also the matter as
@@ -157,6 +166,17 @@ class Controller {
                     const std::string& state, const std::string& note);
   Outcome onComplete(const std::string& matterId);
   Outcome onStatus(const std::string& matterId, const std::string& status);
+  // service::undoChange; toast "Undone".
+  Outcome onUndo(const std::string& matterId, const UndoToken& token);
+  // The audit trail of one matter of the open workspace, oldest first.
+  std::vector<AuditEntry> history(const std::string& matterId) const;
+
+  // The person at this desk (empty until named), and the account's full name offered first.
+  std::string person() const;
+  std::string suggestedPerson() const;
+  // Saves the name on this computer and records the changes that follow under it. Throws
+  // OperationError(invalid) for a name with nothing in it.
+  std::string onSavePerson(const std::string& name);
   // Writes the profile; with keepSecret, an empty signing secret keeps the stored one.
   Firm onSave(Firm firm, bool keepSecret);
   // The intake-line pull for the open workspace with its current profile (after an opening, or

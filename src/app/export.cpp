@@ -24,13 +24,13 @@ constexpr std::size_t kFeedPage = 256;
 std::string saveMatterBundle(const Matter& matter, const Firm& firm,
                              const deliverables::BlobReader& readBlob,
                              const deliverables::SaveServices& services, std::int64_t nowMs,
-                             const std::string& localZone) {
+                             const std::string& localZone, const deliverables::AuditLines& audit) {
   const deliverables::BundleTime time = timeOf(nowMs, localZone);
   const deliverables::PdfMakers pdfs = deliverables::standardPdfMakers(time.generatedAt);
   return deliverables::saveDeliverableStreamed(
       deliverables::matterBundleFileName(matter),
       [&](const deliverables::ByteSink& sink) {
-        deliverables::writeMatterBundle(matter, firm, readBlob, time, pdfs, sink);
+        deliverables::writeMatterBundle(matter, firm, readBlob, time, pdfs, sink, audit);
       },
       kZipType, deliverables::matterFolderName(matter), services);
 }
@@ -73,7 +73,8 @@ deliverables::BlobReader storeBlobReader(const StoreAccess& access) {
 AllMattersSaved saveAllMattersBundle(
     const MatterFeed& feed, const Firm& firm, const deliverables::BlobReader& readBlob,
     const deliverables::SaveServices& services, std::int64_t nowMs, const std::string& localZone,
-    const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
+    const std::function<void(const deliverables::AllMattersWritten&)>& accept,
+    const deliverables::AuditLines& audit) {
   const deliverables::BundleTime time = timeOf(nowMs, localZone);
   const deliverables::PdfMakers pdfs = deliverables::standardPdfMakers(time.generatedAt);
   std::vector<std::string> ids;
@@ -97,7 +98,8 @@ AllMattersSaved saveAllMattersBundle(
   saved.path = deliverables::saveDeliverableStreamed(
       deliverables::allMattersBundleFileName(firm),
       [&](const deliverables::ByteSink& sink) {
-        saved.written = deliverables::writeAllMattersBundle(next, firm, readBlob, time, pdfs, sink);
+        saved.written =
+            deliverables::writeAllMattersBundle(next, firm, readBlob, time, pdfs, sink, audit);
         if (accept) accept(saved.written);
       },
       kZipType, std::nullopt, services);

@@ -26,10 +26,12 @@ namespace ordovan::app {
 // "<no> <title head> — matter bundle.zip" in the subfolder <no>. Returns the saved path.
 // Throws (deliverables::DeliverableError and the builders' errors) when anything fails; then
 // nothing is saved.
+// `audit` gives the bundle's audit.jsonl (none: no such file).
 std::string saveMatterBundle(const Matter& matter, const Firm& firm,
                              const deliverables::BlobReader& readBlob,
                              const deliverables::SaveServices& services, std::int64_t nowMs,
-                             const std::string& localZone);
+                             const std::string& localZone,
+                             const deliverables::AuditLines& audit = {});
 
 // A workspace's matters one at a time: their ids in bundle order a page at a time (the ids
 // after `after`, from the first when it is empty; an empty page at the end), and a loader of one
@@ -60,7 +62,8 @@ struct AllMattersSaved {
 AllMattersSaved saveAllMattersBundle(
     const MatterFeed& feed, const Firm& firm, const deliverables::BlobReader& readBlob,
     const deliverables::SaveServices& services, std::int64_t nowMs, const std::string& localZone,
-    const std::function<void(const deliverables::AllMattersWritten&)>& accept = {});
+    const std::function<void(const deliverables::AllMattersWritten&)>& accept = {},
+    const deliverables::AuditLines& audit = {});
 
 // The matter with the export recorded: a timeline entry "<id>-x<ms>" of kind "export" titled
 // "Matter bundle exported" (the id moved on a millisecond while the matter already holds it),

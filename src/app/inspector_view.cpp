@@ -163,9 +163,11 @@ Json timelineBlock(const Matter& m, const Zones& zones) {
   std::stable_sort(entries.begin(), entries.end(),
                    [](const TimelineEntry& a, const TimelineEntry& b) { return a.at > b.at; });
   Json timeline = Json::array();
-  for (const TimelineEntry& e : entries)
-    timeline.push_back(
-        Json{{"id", e.id}, {"when", monthDayTime(e.at, zones.local)}, {"title", e.title}});
+  for (const TimelineEntry& e : entries) {
+    Json item{{"id", e.id}, {"when", monthDayTime(e.at, zones.local)}, {"title", e.title}};
+    if (e.by) item["by"] = "by " + *e.by;
+    timeline.push_back(std::move(item));
+  }
   return timeline;
 }
 

@@ -191,4 +191,50 @@ Matter changeStatus(const Environment& env, const StoreAccess& access, const std
   });
 }
 
+Matter undoChange(const Environment& env, const StoreAccess& access, const std::string& matterId,
+                  const std::string& entryId, const std::optional<std::string>& previousStatus) {
+  if (previousStatus && statusLabel(*previousStatus).empty())
+    throw OperationError(OperationError::Kind::invalid, "Unknown status: " + *previousStatus);
+  const std::int64_t ms = env.nowMs();
+  const std::string at = formatInstant(ms);
+  return update(env, "undo", access, matterId, [&](Matter m) {
+    if (m.timeline.empty() || m.timeline.back().id != entryId)
+      throw OperationError(OperationError::Kind::conflict,
+                           "This change can no longer be undone: the matter has changed since.");
+    const TimelineEntry undone = m.timeline.back();
+    TimelineEntry entry;
+    entry.at = at;
+    entry.kind = undone.kind;
+    entry.title = "Undone: " + undone.title;
+    entry.by = env.namedPerson();
+    if (undone.kind == "status" && undone.id.rfind(m.id + "-s", 0) == 0) {
+      if (!previousStatus)
+        throw OperationError(OperationError::Kind::invalid, "The status to go back to is needed.");
+      m.status = *previousStatus;
+      std::int64_t stamp = ms;
+      auto taken = [&](const std::string& id) {
+        return std::any_of(m.timeline.begin(), m.timeline.end(),
+                           [&](const TimelineEntry& e) { return e.id == id; });
+      };
+      while (taken(m.id + std::string("-s") + std::to_string(stamp))) ++stamp;
+      entry.id = m.id + std::string("-s") + std::to_string(stamp);
+    } else if (undone.kind == "conflict") {
+      auto flag = std::find_if(m.conflicts.begin(), m.conflicts.end(), [&](const ConflictFlag& f) {
+        return f.resolution && f.id + "-" + f.resolution->at == undone.id;
+      });
+      if (flag == m.conflicts.end())
+        throw OperationError(OperationError::Kind::conflict,
+                             "This flag decision can no longer be undone.");
+      flag->resolution.reset();
+      entry.id = flag->id + "-undone-" + at;
+    } else {
+      throw OperationError(OperationError::Kind::conflict,
+                           "Only a status change or a flag decision can be undone.");
+    }
+    m.timeline.push_back(entry);
+    m.updatedAt = at;
+    return m;
+  });
+}
+
 }  // namespace ordovan::app::service

@@ -5,6 +5,7 @@
 // throw OperationError with the text the user sees; a matter that is not there is notFound.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/environment.hpp"
@@ -42,5 +43,13 @@ Matter completeIntake(const Environment& env, const StoreAccess& access, workspa
 // Any status of the table but "intake-complete", which only completeIntake reaches.
 Matter changeStatus(const Environment& env, const StoreAccess& access, const std::string& matterId,
                     const std::string& status);
+
+// Undoes the matter's last change when it is the status change or flag decision whose timeline
+// entry is `entryId` and nothing has been added to the timeline since: a status goes back to
+// `previousStatus` (the status the change replaced, which the front end kept), a flag is open
+// again. Recorded as its own timeline entry, "Undone: " and the undone entry's title. Throws
+// OperationError(conflict) once the matter has moved on, or when the entry is no such change.
+Matter undoChange(const Environment& env, const StoreAccess& access, const std::string& matterId,
+                  const std::string& entryId, const std::optional<std::string>& previousStatus);
 
 }  // namespace ordovan::app::service

@@ -200,6 +200,7 @@ Json timelineBlock(const Matter& m, const Zones& zones) {
               {"when", dateWithoutYear(p.date) + ", " + text::timeOfDay(p.hour, p.minute)},
               {"title", e.title}};
     if (e.detail) item["detail"] = *e.detail;
+    if (e.by) item["by"] = "by " + *e.by;
     timeline.push_back(std::move(item));
   }
   return timeline;

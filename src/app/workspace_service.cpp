@@ -1,5 +1,7 @@
 #include "app/workspace_service.hpp"
 
+#include <algorithm>
+
 #include "app/identity.hpp"
 #include "deliverables/pdf_documents.hpp"
 #include "records/instant.hpp"
@@ -7,6 +9,16 @@
 #include "workspace/settings_store.hpp"
 
 namespace ordovan::app::service {
+
+namespace {
+
+std::string auditLinesOf(const std::vector<AuditEntry>& trail) {
+  std::string out;
+  for (const AuditEntry& e : trail) out.append(auditLine(e)).append("\n");
+  return out;
+}
+
+}  // namespace
 
 using workspace::Workspace;
 using workspace::WorkspaceStore;
@@ -135,10 +147,19 @@ std::optional<MatterExport> exportMatter(const Environment& env, const StoreAcce
   if (!services.folder) services = deliverables::defaultSaveServices();
   const std::int64_t nowMs = env.nowMs();
   // The bundle is built outside any access, so other changes to the matter go on meanwhile.
-  const auto m = findMatter(access, wanted, name);
+  const auto named = findMatter(access, wanted, name);
+  if (!named) return std::nullopt;
+  // The record and its trail as of one moment, so the trail's last entry is the record's.
+  std::vector<AuditEntry> trail;
+  const auto m = inStore(access, [&](WorkspaceStore& store) {
+    auto found = store.findMatter(named->id);
+    if (found && found->id == named->id) trail = store.auditEntries(std::string_view(found->id));
+    return found && found->id == named->id ? found : std::nullopt;
+  });
   if (!m) return std::nullopt;
   MatterExport out;
-  out.path = saveMatterBundle(*m, firm, storeBlobReader(access), services, nowMs, env.localZone);
+  out.path = saveMatterBundle(*m, firm, storeBlobReader(access), services, nowMs, env.localZone,
+                              [&] { return auditLinesOf(trail); });
   const std::string at = formatInstant(nowMs);
   out.matter = inStore(access, [&](WorkspaceStore& store) {
     workspace::AuditScope audited(store, env.auditNote("export"));
@@ -154,8 +175,23 @@ AllMattersSaved exportAllMatters(
     const std::function<void(const deliverables::AllMattersWritten&)>& accept) {
   deliverables::SaveServices services = env.save;
   if (!services.folder) services = deliverables::defaultSaveServices();
-  return saveAllMattersBundle(storeMatterFeed(access), firm, storeBlobReader(access), services,
-                              env.nowMs(), env.localZone, accept);
+  // Each matter's entries are read with the matter, so each record goes with its own trail.
+  std::vector<AuditEntry> trail;
+  MatterFeed feed = storeMatterFeed(access);
+  feed.load = [&](const std::string& id) {
+    return inStore(access, [&](WorkspaceStore& store) -> std::optional<Matter> {
+      auto m = store.findMatter(id);
+      if (!m || m->id != id) return std::nullopt;
+      for (AuditEntry& e : store.auditEntries(std::string_view(id))) trail.push_back(std::move(e));
+      return m;
+    });
+  };
+  return saveAllMattersBundle(
+      feed, firm, storeBlobReader(access), services, env.nowMs(), env.localZone, accept, [&] {
+        std::sort(trail.begin(), trail.end(),
+                  [](const AuditEntry& a, const AuditEntry& b) { return a.seq < b.seq; });
+        return auditLinesOf(trail);
+      });
 }
 
 Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,

@@ -62,9 +62,20 @@ int cmdVerify(const CommandArgs& argv, const GlobalOptions&) {
     std::cout << "\n";
     if (f.verdict == deliverables::FileVerdict::ok) ++good;
   }
+  if (check.audit.present) {
+    if (check.audit.failure.empty())
+      std::cout << "audit   audit.jsonl \u2014 " << check.audit.entries
+                << (check.audit.entries == 1 ? " entry holds" : " entries hold") << " together\n";
+    else
+      std::cout << "audit   audit.jsonl \u2014 " << printable(check.audit.failure) << "\n";
+  }
   if (check.intact()) {
     std::cout << "INTACT: " << good << " of " << good << " files match manifest.json\n";
     return 0;
+  }
+  if (good == check.files.size()) {
+    std::cout << "NOT INTACT: audit.jsonl does not hold together\n";
+    return 1;
   }
   std::cout << "NOT INTACT: " << (check.files.size() - good) << " of " << check.files.size()
             << " files do not match manifest.json\n";

@@ -313,18 +313,31 @@ std::string buildManifest(const std::vector<ManifestFile>& files, const Manifest
   return dumpJson(manifest);
 }
 
+namespace {
+
+void putAuditLines(const AuditLines& audit, const FileSink& put) {
+  if (!audit) return;
+  std::string lines = audit();
+  if (!lines.empty()) put.whole("audit.jsonl", std::move(lines));
+}
+
+}  // namespace
+
 void writeMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
-                       const BundleTime& time, const PdfMakers& pdfs, const ByteSink& sink) {
+                       const BundleTime& time, const PdfMakers& pdfs, const ByteSink& sink,
+                       const AuditLines& audit) {
   const ManifestScope scope{"matter", firm, {}, matter.synthetic};
   BundleStream bundle(sink, time);
   bundle.addMatter(manifestEntry(matter));
   forEachDeliverableFile(matter, firm, readBlob, "", pdfs, bundle.putter());
+  putAuditLines(audit, bundle.putter());
   bundle.finish(scope);
 }
 
 AllMattersWritten writeAllMattersBundle(const MatterSource& next, const Firm& firm,
                                         const BlobReader& readBlob, const BundleTime& time,
-                                        const PdfMakers& pdfs, const ByteSink& sink) {
+                                        const PdfMakers& pdfs, const ByteSink& sink,
+                                        const AuditLines& audit) {
   ManifestScope scope{"firm", firm, {}, firm.synthetic};
   BundleStream bundle(sink, time);
   AllMattersWritten count;
@@ -342,6 +355,7 @@ AllMattersWritten writeAllMattersBundle(const MatterSource& next, const Firm& fi
     bundle.addMatter(manifestEntry(*m));
     forEachDeliverableFile(*m, firm, readBlob, "matters/" + folder + "/", pdfs, bundle.putter());
   }
+  putAuditLines(audit, bundle.putter());
   bundle.finish(scope);
   return count;
 }

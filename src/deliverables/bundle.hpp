@@ -139,11 +139,17 @@ struct AllMattersWritten {
 
 // Write a bundle to `sink`, file by file. They throw like the builders below, usually after
 // part of the bundle has gone to the sink: whoever keeps the bytes must drop them then.
+// `audit` gives the lines of `audit.jsonl` (the audit trail of the bundle's matters, one entry a
+// line), asked once the matters are written; a bundle without it, or given no lines, has no such
+// file.
+using AuditLines = std::function<std::string()>;
 void writeMatterBundle(const Matter& matter, const Firm& firm, const BlobReader& readBlob,
-                       const BundleTime& time, const PdfMakers& pdfs, const ByteSink& sink);
+                       const BundleTime& time, const PdfMakers& pdfs, const ByteSink& sink,
+                       const AuditLines& audit = {});
 AllMattersWritten writeAllMattersBundle(const MatterSource& next, const Firm& firm,
                                         const BlobReader& readBlob, const BundleTime& time,
-                                        const PdfMakers& pdfs, const ByteSink& sink);
+                                        const PdfMakers& pdfs, const ByteSink& sink,
+                                        const AuditLines& audit = {});
 
 // Without `pdfs`, the standard PDFs dated at `time`. Throws (DeliverableError, ZipError, or the
 // PDF builders' std::runtime_error) when any part cannot be built; nothing is half-made.

@@ -150,6 +150,7 @@ void timelineBlock(pdf::Composer& c, const Matter& m, const Firm& firm) {
   for (const TimelineEntry* e : entries) {
     std::string text = shortDateTime(e->at, firm.timezone) + " — " + e->title;
     if (e->detail) text += " (" + *e->detail + ")";
+    if (e->by) text.append(" · by ").append(*e->by);
     pdf::paragraph(c, text, kListItem);
   }
 }

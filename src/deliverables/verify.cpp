@@ -9,6 +9,7 @@
 
 #include "deliverables/sha256.hpp"
 #include "deliverables/zip.hpp"
+#include "records/audit_trail.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -161,6 +162,73 @@ FileCheck checkEntry(std::string_view archive, const ZipEntryInfo& entry, const 
   return {listed.path, FileVerdict::ok, ""};
 }
 
+constexpr std::string_view kAuditPath = "audit.jsonl";
+constexpr std::string_view kMatterJson = "matter.json";
+
+// The chain of audit.jsonl, then each matter record the bundle carries against the after-hash of
+// its matter's last entry (the record as stored is its compact JSON).
+AuditFileCheck checkAudit(std::string_view archive, const std::vector<ZipEntryInfo>& entries,
+                          const ZipEntryInfo& file) {
+  AuditFileCheck out;
+  out.present = true;
+  std::vector<AuditEntry> trail;
+  try {
+    if (file.size > kMaxManifestBytes) {
+      out.failure = "audit.jsonl is too large to be read";
+      return out;
+    }
+    const std::string text = readZipEntry(archive, file);
+    std::size_t at = 0, line = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      ++line;
+      const std::string_view one(text.data() + at, end - at);
+      at = end + 1;
+      if (one.empty()) continue;
+      auto e = parseAuditLine(one);
+      if (!e) {
+        out.failure = "line " + std::to_string(line) + " of audit.jsonl is not an entry";
+        return out;
+      }
+      trail.push_back(std::move(*e));
+    }
+  } catch (const ZipError& e) {
+    out.failure = e.what();
+    return out;
+  }
+  out.entries = static_cast<std::int64_t>(trail.size());
+  if (const auto broken = firstAuditBreak(trail, false)) {
+    out.failure = describeAuditBreak(*broken);
+    return out;
+  }
+  std::map<std::string, const AuditEntry*> lastOf;
+  for (const AuditEntry& e : trail) lastOf[e.matter] = &e;
+  for (const ZipEntryInfo& e : entries) {
+    const std::string_view name = e.name;
+    if (name.size() < kMatterJson.size() ||
+        name.substr(name.size() - kMatterJson.size()) != kMatterJson)
+      continue;
+    if (name != kMatterJson && name.rfind("matters/", 0) != 0) continue;
+    try {
+      const auto record = nlohmann::ordered_json::parse(readZipEntry(archive, e), nullptr, false);
+      if (!record.is_object() || !record.contains("id") || !record["id"].is_string()) continue;
+      const auto last = lastOf.find(record["id"].get<std::string>());
+      if (last == lastOf.end()) continue;
+      const std::string compact =
+          record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      if (auditDigest(compact) != last->second->after) {
+        out.failure = std::string(name) + " does not match entry " +
+                      std::to_string(last->second->seq) + " of audit.jsonl";
+        return out;
+      }
+    } catch (const ZipError&) {
+      continue;  // reported as corrupt among the files
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* verdictWord(FileVerdict v) {
@@ -180,9 +248,9 @@ const char* verdictWord(FileVerdict v) {
 }
 
 bool BundleCheck::intact() const {
-  return problem.empty() && std::all_of(files.begin(), files.end(), [](const FileCheck& f) {
-           return f.verdict == FileVerdict::ok;
-         });
+  return problem.empty() && audit.failure.empty() &&
+         std::all_of(files.begin(), files.end(),
+                     [](const FileCheck& f) { return f.verdict == FileVerdict::ok; });
 }
 
 BundleCheck verifyBundle(std::string_view archive) {
@@ -255,6 +323,8 @@ BundleCheck verifyBundle(std::string_view archive) {
         {e.name, FileVerdict::extra,
          byName[e.name] == &e ? "not listed in the manifest" : "a second entry of the same name"});
   }
+  if (const auto audit = byName.find(std::string(kAuditPath)); audit != byName.end())
+    result.audit = checkAudit(archive, entries, *audit->second);
   return result;
 }
 

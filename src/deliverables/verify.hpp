@@ -25,9 +25,18 @@ struct FileCheck {
   std::string detail;  // why, for anything but ok
 };
 
+// The bundle's audit.jsonl read as a chain: every entry's hash, its order, each matter's links,
+// and each matter.json of the bundle against its matter's last entry.
+struct AuditFileCheck {
+  bool present = false;
+  std::int64_t entries = 0;
+  std::string failure;  // empty when it holds
+};
+
 struct BundleCheck {
   std::vector<FileCheck> files;  // manifest order, then extras in archive order
   std::string problem;           // set when the archive or its manifest cannot be read at all
+  AuditFileCheck audit;
   bool intact() const;
 };
 

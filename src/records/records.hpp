@@ -196,7 +196,7 @@ struct TimelineEntry {
   std::optional<std::string> intakeId;
   // Who made the change: the person named on the desk, or "Intake line". Absent on entries
   // written before changes named anyone, and where nobody is named.
-  std::optional<std::string> by;
+  std::optional<std::string> by = std::nullopt;
   bool operator==(const TimelineEntry&) const = default;
 };
 

@@ -128,6 +128,8 @@ CopyReport describeContents(const WorkspaceStore& store) {
         digest.add(st.blobView(1));
       }
     }
+    // The audit trail's entries, each as its line: a workspace without any digests as before.
+    for (const AuditEntry& e : store.auditEntries()) digest.add(auditLine(e));
   } catch (...) {
     if (own) db->rollback();
     throw;
@@ -187,6 +189,7 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
       put.step();
       put.reset();
     }
+    to.putAuditEntries(from.auditEntries());
     if (beforeCheck) beforeCheck(to);
     // Checked before the copy is committed, so a copy that does not match leaves nothing.
     const CopyReport copied = describeContents(to);

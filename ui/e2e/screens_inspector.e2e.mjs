@@ -51,7 +51,7 @@ const cases = [
 
     assertEqual(
       await inspector(page).locator('h2').allTextContents(),
-      ['Next action', 'Conflict check 2 to review', 'Candidate deadlines', 'Qualification', 'Status', 'Contact timeline'],
+      ['Next action', 'Conflict check 2 to review', 'Candidate deadlines', 'Qualification', 'Status', 'Contact timeline', 'History'],
       'cards in order',
     );
     assertEqual(await conflicts(page).locator('.badge.danger').textContent(), '2 to review', 'badge');

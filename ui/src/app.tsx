@@ -6,9 +6,9 @@
 // selves here: the list is not asked for again. The rail holds only the pages of its list that
 // came into view; a changed row is kept by id beside them, so a change costs the same in a list
 // of any length.
-import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
+import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, UndoToken, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
 import { Header } from './header';
 import { Rail } from './rail';
@@ -24,6 +24,7 @@ import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
+import { PersonAsk } from './person_settings';
 
 // The #sample fragment is consumed once read: left in the address, a later press of the link
 // would change nothing (no hashchange) and a reload would keep overriding the remembered choice.
@@ -55,11 +56,17 @@ export function App() {
     return viewsDrawn.current === before ? answer : null;
   }, []);
 
-  const raiseToast = useCallback((text: string | null | undefined) => {
+  // The change the toast showing now can take back, with the matter it was made on.
+  const [undoable, setUndoable] = useState<{ matterId: string; token: UndoToken } | null>(null);
+  const raiseToast = useCallback((text: string | null | undefined, undo?: { matterId: string; token: UndoToken } | null) => {
     if (!text) return;
     dispatch({ type: 'toast', text });
+    setUndoable(undo ?? null);
     window.clearTimeout(toastTimer.current);
-    toastTimer.current = window.setTimeout(() => dispatch({ type: 'toast', text: null }), TOAST_MS);
+    toastTimer.current = window.setTimeout(() => {
+      dispatch({ type: 'toast', text: null });
+      setUndoable(null);
+    }, TOAST_MS);
   }, []);
 
   // The check for new calls; the opening answer already shows it running.
@@ -160,7 +167,7 @@ export function App() {
 
   const afterChange = useCallback(
     (outcome: Outcome) => {
-      raiseToast(outcome.toast);
+      raiseToast(outcome.toast, outcome.undo ? { matterId: outcome.matterId, token: outcome.undo } : null);
       if (outcome.railItem && outcome.matter) {
         patchRow(outcome.railItem);
         const changed = outcome.matter;
@@ -202,6 +209,16 @@ export function App() {
       failed(e);
       dispatch({ type: 'askMatter' });
     });
+  };
+  // Undo takes back the change its toast names, recorded as a change of its own.
+  const onUndo = () => {
+    const undo = undoable;
+    if (!undo) return;
+    setUndoable(null);
+    call<Outcome>('undo', { matterId: undo.matterId, entryId: undo.token.entryId, previousStatus: undo.token.previousStatus ?? null }).then(
+      afterChange,
+      failed,
+    );
   };
   const onComplete = async () => {
     if (!selected) return;
@@ -377,6 +394,7 @@ export function App() {
           <MatterInspector
             key={matter!.document.id}
             inspector={matter!.inspector}
+            history={matter!.history ?? []}
             busy={busy}
             onResolve={onResolve}
             onComplete={() => void onComplete()}
@@ -387,10 +405,13 @@ export function App() {
           />
         ) : (
           ws && (
-            <section class="card workspace-card">
-              <h2>{ws.card.heading}</h2>
-              <p class="meta">{ws.card.line}</p>
-            </section>
+            <>
+              <section class="card workspace-card">
+                <h2>{ws.card.heading}</h2>
+                <p class="meta">{ws.card.line}</p>
+              </section>
+              <PersonAsk />
+            </>
           )
         )}
       </aside>
@@ -401,7 +422,7 @@ export function App() {
       {addCallOpen && <AddCallDialog onClose={closeDialog} onBuilt={onBuilt} />}
       {checkOpen && <CheckNameDialog statuses={ws?.filters?.statuses ?? []} onClose={closeCheck} onOpen={onCheckHit} />}
       {showTour && <Tour marks={TOUR_MARKS} onDone={onTourDone} />}
-      <Toast text={toast} />
+      <Toast text={toast} onUndo={undoable ? onUndo : null} />
     </div>
   );
 }

@@ -2,14 +2,17 @@
 // qualification, status (with intake completion and the bundle export) and the contact timeline.
 // It changes nothing itself; each control hands its action to the window.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { FlagView, Inspector } from './models';
+import type { FlagView, HistoryEntry, Inspector } from './models';
 import { FlagReview, type Decision } from './flag_review';
 import { scrollToLine } from './jump';
+import { MatterHistory } from './history';
+import { StatusSelect } from './status_select';
 
 export type Busy = 'complete' | 'export' | null;
 
 interface Props {
   inspector: Inspector;
+  history: HistoryEntry[];
   busy: Busy;
   // Resolves true once the decision is stored.
   onResolve: (flag: FlagView, state: Decision, note: string) => Promise<boolean>;
@@ -21,7 +24,7 @@ interface Props {
   onLetter: (kind: string) => Promise<void>;
 }
 
-export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport, onLetter }: Props) {
+export function MatterInspector({ inspector: v, history, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport, onLetter }: Props) {
   const s = v.status;
   const [writingLetter, setWritingLetter] = useState(false);
   const writeLetter = (kind: string) => {
@@ -116,22 +119,7 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
 
       <section class="card" data-tour="complete" aria-labelledby="card-status">
         <h2 id="card-status">Status</h2>
-        <select
-          class="status-select"
-          aria-label="Matter status"
-          value={s.options.find((o) => o.selected)?.value}
-          onChange={(e) => {
-            const el = e.currentTarget as HTMLSelectElement;
-            const chosen = el.value;
-            // The select shows the stored status until the service has saved the new one.
-            el.value = s.options.find((o) => o.selected)?.value ?? chosen;
-            onStatus(chosen);
-          }}
-        >
-          {s.options.map((o) => (
-            <option key={o.value} value={o.value} disabled={o.disabled}>{o.label}</option>
-          ))}
-        </select>
+        <StatusSelect options={s.options} onStatus={onStatus} />
         {s.showComplete && (
           <>
             {s.missingLine && <p class="meta missing">{s.missingLine}</p>}
@@ -161,10 +149,13 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
           {v.timeline.map((e) => (
             <li key={e.id}>
               {e.when} — {e.title}
+              {e.by !== undefined && <span class="meta">{' · '}{e.by}</span>}
             </li>
           ))}
         </ul>
       </section>
+
+      <MatterHistory entries={history} />
     </div>
   );
 }

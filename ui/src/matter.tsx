@@ -107,6 +107,12 @@ export function MatterView({ doc, onAttach }: Props) {
                   <span class="meta">{e.detail}</span>
                 </>
               )}
+              {e.by !== undefined && (
+                <>
+                  {' · '}
+                  <span class="meta">{e.by}</span>
+                </>
+              )}
             </li>
           ))}
         </ul>

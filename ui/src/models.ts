@@ -180,7 +180,7 @@ export interface MatterDocument {
   summary: { text: string; cite: CiteLink[] }[];
   parties: { name: string; role: string; contact: string; cite: CiteLink[] }[];
   callerTold?: FactRow[];
-  timeline: { id: string; when: string; title: string; detail?: string }[];
+  timeline: { id: string; when: string; title: string; detail?: string; by?: string }[];
   documents: {
     recording: string | null;
     items: DocumentItem[];
@@ -251,13 +251,14 @@ export interface Inspector {
     escalations: { label: string; urgent: boolean; reason: string }[];
   };
   status: StatusCard;
-  timeline: { id: string; when: string; title: string }[];
+  timeline: { id: string; when: string; title: string; by?: string }[];
 }
 
 export interface MatterAnswer {
   today: string;
   document: MatterDocument;
   inspector: Inspector;
+  history: HistoryEntry[];
 }
 
 // The answer of every operation that changes a matter: with the matter's screen and its rail row
@@ -267,9 +268,26 @@ export interface Outcome {
   updatedAt: string;
   status: string;
   toast: string | null;
+  // Present on a status change or a flag decision: what `undo` takes back while its toast shows.
+  undo?: UndoToken | null;
   path?: string;
   railItem?: RailItem;
   matter?: MatterAnswer;
+}
+
+export interface UndoToken {
+  entryId: string;
+  previousStatus?: string | null;
+}
+
+// One entry of a matter's audit trail, as the History list shows it.
+export interface HistoryEntry {
+  seq: number;
+  when: string;
+  person: string;
+  desk: string;
+  change: string;
+  what: string;
 }
 
 export interface DialogAnswer {

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { FirmStore } from './firm_store';
 import { LetterSettings } from './letter_settings';
+import { PersonSettings } from './person_settings';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
 
 // The practice areas a firm can take, in the order of the area table ("other" is never offered).
@@ -177,6 +178,8 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
       </section>
 
       <FirmStore />
+
+      <PersonSettings />
 
       <LetterSettings key={firm.id} />
 
