@@ -335,10 +335,13 @@ TEST_F(ControllerTest, RefusedOperationsLeaveTheMatterAsItWas) {
   EXPECT_FALSE(c.blob(std::string("nope/doc/") + std::to_string(*parseInstantMs(kNow)) + "-a.pdf"));
 }
 
-TEST_F(ControllerTest, StatusChangeAppendsItsEntryWithoutToast) {
+TEST_F(ControllerTest, StatusChangeAppendsItsEntryAndOffersItsUndo) {
   Controller& c = openWith({newMatter("m1", "2026-03-01T10:00:00.000Z")});
   const Outcome o = c.onStatus("m1", "consult-scheduled");
-  EXPECT_FALSE(o.toast);
+  EXPECT_EQ(o.toast, "Status: Consultation scheduled");
+  ASSERT_TRUE(o.undo);
+  EXPECT_EQ(o.undo->entryId, o.matter.timeline.back().id);
+  EXPECT_EQ(o.undo->previousStatus, "new");
   EXPECT_EQ(o.matter.status, "consult-scheduled");
   const TimelineEntry& t = o.matter.timeline.back();
   EXPECT_EQ(t.title, "Status: consult scheduled");

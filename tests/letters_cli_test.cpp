@@ -96,7 +96,10 @@ TEST_F(LettersCli, AWrittenLetterIsSavedAttachedRecordedAndBundled) {
   ASSERT_EQ(exported.status, 0) << exported.err;
   const CliResult verified = run({"verify", exported.out.substr(0, exported.out.size() - 1)});
   EXPECT_EQ(verified.status, 0) << verified.out;
-  EXPECT_THAT(verified.out, HasSubstr("INTACT: 5 of 5 files"));
+  // The matter's changes travel with it as audit.jsonl, whose chain holds.
+  EXPECT_THAT(verified.out, HasSubstr("INTACT: 6 of 6 files"));
+  EXPECT_THAT(verified.out, HasSubstr("audit.jsonl \u2014 "));
+  EXPECT_THAT(verified.out, HasSubstr(" together\n"));
   EXPECT_THAT(verified.out, HasSubstr("documents/" + name));
 }
 

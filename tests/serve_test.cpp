@@ -260,7 +260,7 @@ TEST_F(ServeTest, EachCommandAnswers) {
 
   auto [sstatus, changed] = call("status", {{"matterId", id}, {"status", "consult-scheduled"}});
   EXPECT_EQ(sstatus, 200);
-  EXPECT_EQ(changed["toast"], nullptr);
+  EXPECT_EQ(changed["toast"], "Status: Consultation scheduled");
   EXPECT_EQ(call("complete", {{"matterId", id}}).first, 409) << "no longer new";
 
   auto [tstatus, tour] = call("tour");

@@ -198,18 +198,19 @@ ApiResponse cmdMatter(Context& x) {
 // that one row and that one matter instead of asking for the whole list and the matter again.
 Json outcomeView(Context& x, const Outcome& o) {
   const Firm firm = x.c.firm();
-  return Json{{"matterId", o.matter.id},
-              {"updatedAt", o.matter.updatedAt},
-              {"status", o.matter.status},
-              {"toast", o.toast ? Json(*o.toast) : Json(nullptr)},
-              {"railItem", railItem(workspace::summaryOf(o.matter), x.c.markedNew(o.matter.id),
-                                    today(x.env, firm), zonesOf(x.env, firm))},
-              {"undo", o.undo ? Json{{"entryId", o.undo->entryId},
-                                     {"previousStatus", o.undo->previousStatus
-                                                            ? Json(*o.undo->previousStatus)
-                                                            : Json(nullptr)}}
-                              : Json(nullptr)},
-              {"matter", matterAnswer(x, o.matter)}};
+  Json view{{"matterId", o.matter.id},
+            {"updatedAt", o.matter.updatedAt},
+            {"status", o.matter.status},
+            {"toast", o.toast ? Json(*o.toast) : Json(nullptr)},
+            {"railItem", railItem(workspace::summaryOf(o.matter), x.c.markedNew(o.matter.id),
+                                  today(x.env, firm), zonesOf(x.env, firm))}};
+  // Only a change that can be taken back says how.
+  if (o.undo)
+    view["undo"] = Json{
+        {"entryId", o.undo->entryId},
+        {"previousStatus", o.undo->previousStatus ? Json(*o.undo->previousStatus) : Json(nullptr)}};
+  view["matter"] = matterAnswer(x, o.matter);
+  return view;
 }
 
 std::optional<std::string> optionalField(const Json& args, const char* name) {

@@ -128,8 +128,6 @@ CopyReport describeContents(const WorkspaceStore& store) {
         digest.add(st.blobView(1));
       }
     }
-    // The audit trail's entries, each as its line: a workspace without any digests as before.
-    for (const AuditEntry& e : store.auditEntries()) digest.add(auditLine(e));
   } catch (...) {
     if (own) db->rollback();
     throw;
@@ -189,8 +187,15 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
       put.step();
       put.reset();
     }
-    to.putAuditEntries(from.auditEntries());
+    // The trail goes across as it is: its chain is its own proof, checked again here.
+    const std::vector<AuditEntry> trail = from.auditEntries();
+    to.putAuditEntries(trail);
     if (beforeCheck) beforeCheck(to);
+    if (to.auditEntries() != trail)
+      throw StoreError(
+          "The copy of the audit trail does not match the workspace's; nothing was "
+          "kept in " +
+          to.location() + ".");
     // Checked before the copy is committed, so a copy that does not match leaves nothing.
     const CopyReport copied = describeContents(to);
     if (copied.matters != before.matters || copied.blobs != before.blobs ||

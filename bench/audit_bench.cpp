@@ -1,0 +1,133 @@
+// What the audit trail costs the two writes users wait on, in a large workspace: adding a call
+// and a status change, each with its entry (the record hashed before and after, the last entry
+// read, one row written) and, as the reference in the same run, the same write without one.
+// Arguments: the number of matters, and 1 with the trail, 0 without. Each size is generated once.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+
+#include "analysis/transcript.hpp"
+#include "app/add_call.hpp"
+#include "app/environment.hpp"
+#include "records/instant.hpp"
+#include "support/workspace_generator.hpp"
+#include "workspace/store.hpp"
+
+namespace {
+
+using namespace ordovan;
+
+class BenchDir {
+ public:
+  BenchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ordovan-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  BenchDir(const BenchDir&) = delete;
+  BenchDir& operator=(const BenchDir&) = delete;
+  workspace::Locations where() const {
+    return workspace::Locations{path_ / "data", path_ / "config"};
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One generated workspace per size, kept for the whole run: both variants write into it.
+workspace::WorkspaceStore& storeOf(std::size_t matters) {
+  static std::map<std::size_t, std::pair<std::unique_ptr<BenchDir>, workspace::WorkspaceStore>>
+      made;
+  auto it = made.find(matters);
+  if (it == made.end()) {
+    auto dir = std::make_unique<BenchDir>();
+    auto store = workspace::WorkspaceStore::open(dir->where(), workspace::Workspace::firm);
+    workspace::prepareWorkspace(store);
+    bench::fillWorkspace(store, matters);
+    it = made.emplace(matters, std::make_pair(std::move(dir), std::move(store))).first;
+  }
+  return it->second.second;
+}
+
+const app::Environment& environment() {
+  static const app::Environment env = [] {
+    app::Environment e = app::fixedAt(1772550000000);  // 2026-03-03T15:00:00Z
+    e.person = "Dana Whitfield";
+    e.desk = "bench-desk";
+    return e;
+  }();
+  return env;
+}
+
+constexpr const char* kCall =
+    "Agent: Thank you for calling, who am I speaking with?\n"
+    "Caller: This is Ana Reyes. A truck from Blue Heron Trucking hit my car on I-95.\n"
+    "Agent: Was anyone hurt?\n"
+    "Caller: My neck hurts and I went to the ER. My number is 305-555-0199.\n";
+
+void BM_AddCall(benchmark::State& state) {
+  auto& store = storeOf(static_cast<std::size_t>(state.range(0)));
+  const bool trail = state.range(1) != 0;
+  const app::Environment& env = environment();
+  const Firm firm = *store.loadFirmProfile();
+  std::int64_t minute = 0;
+  for (auto _ : state) {
+    app::HandAddedCall call;
+    call.lines = analysis::parseTranscript(kCall);
+    // A call of its own each time: another start gives another intake and matter id.
+    call.startedAt = formatInstant(1772500000000 + 60000 * ++minute);
+    call.receivedAt = env.nowInstant();
+    app::ReadCall read = app::readCall(std::move(call), firm);
+    std::optional<workspace::AuditScope> audited;
+    if (trail) audited.emplace(store, env.auditNote("add"));
+    const auto built = app::addCallToStore(
+        store, std::move(read), firm,
+        app::AddCallOptions{{}, std::nullopt, env.nowInstant(), 2026, env.namedPerson()});
+    benchmark::DoNotOptimize(built.matter.id.size());
+  }
+}
+BENCHMARK(BM_AddCall)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"matters", "trail"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_StatusChange(benchmark::State& state) {
+  auto& store = storeOf(static_cast<std::size_t>(state.range(0)));
+  const bool trail = state.range(1) != 0;
+  const app::Environment& env = environment();
+  // A different matter each time, spread over the workspace, so no record grows run after run.
+  const std::vector<std::string> ids = store.matterIdsAfter("", 2000);
+  std::size_t next = 0;
+  const char* const statuses[] = {"consult-scheduled", "engaged"};
+  for (auto _ : state) {
+    const std::string& id = ids[next++ % ids.size()];
+    std::optional<workspace::AuditScope> audited;
+    if (trail) audited.emplace(store, env.auditNote("status"));
+    const auto written = store.updateMatter(id, [&](Matter m) {
+      m.status = statuses[next % 2];
+      TimelineEntry entry;
+      entry.id = m.id + "-s" + std::to_string(next);
+      entry.at = env.nowInstant();
+      entry.kind = "status";
+      entry.title = "Status: " + m.status;
+      entry.by = env.namedPerson();
+      m.timeline.push_back(entry);
+      m.updatedAt = entry.at;
+      return m;
+    });
+    benchmark::DoNotOptimize(written->id.size());
+  }
+}
+BENCHMARK(BM_StatusChange)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"matters", "trail"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
