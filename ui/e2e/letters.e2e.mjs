@@ -45,7 +45,9 @@ const cases = [
     const bundle = `${m.no} ${m.title.split(' — ')[0]} — matter bundle.zip`;
     await page.locator('.toast', { hasText: `Saved ${bundle}` }).waitFor();
     const verified = execFileSync(ordovan, ['verify', join(root.deliverables, m.no, bundle)], { encoding: 'utf8' });
-    assert(verified.includes('INTACT: 5 of 5 files'), verified);
+    // The bundle carries the matter's changes as audit.jsonl beside its files.
+    assert(verified.includes('INTACT: 6 of 6 files'), verified);
+    assert(verified.includes('audit   audit.jsonl — 3 entries hold together'), verified);
     assert(verified.includes(`documents/${file}`), verified);
   })],
 

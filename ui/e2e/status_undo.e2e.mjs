@@ -76,6 +76,25 @@ const cases = [
     // The toast of the undo has nothing to undo.
     assertEqual(await page.locator('.toast button').count(), 0, 'no Undo on the undo');
   })],
+
+  ['the name given in Settings is the one a change records, in the timeline and the History', withServer(ordovan, NOW, async (page, server) => {
+    await gotoReady(page, server.url + '#sample');
+    // Asked on first use, offering the account's name; answered in Settings.
+    await page.locator('.person-ask').waitFor();
+    await page.getByRole('button', { name: 'Settings' }).click();
+    const field = page.locator('article.settings .person-settings').getByLabel('Your name');
+    await field.fill('Dana Whitfield');
+    await page.locator('article.settings .person-settings').getByRole('button', { name: 'Save name' }).click();
+    await page.locator('article.settings .person-settings .meta', { hasText: 'Saved.' }).waitFor();
+    assertEqual((await api(page, 'person')).name, 'Dana Whitfield', 'saved on this computer');
+    await openQuiroga(page, server);
+    await select(page).selectOption('closed');
+    await page.locator('aside.inspector .small-timeline li', { hasText: 'Status: closed · by Dana Whitfield' }).waitFor();
+    await page.locator('.matter .doc-timeline li', { hasText: 'Status: closed · by Dana Whitfield' }).waitFor();
+    const [entry] = await trail(page);
+    assertEqual([entry.person, entry.change], ['Dana Whitfield', 'status'], 'the trail names her');
+    await page.locator('aside.inspector .history-list li', { hasText: 'by Dana Whitfield' }).waitFor();
+  })],
 ];
 
 process.exit(await runSuite(cases, artifacts));

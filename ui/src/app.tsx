@@ -390,6 +390,7 @@ export function App() {
           (selected ? matter && <MatterView doc={matter.document} onAttach={onAttach} /> : <EmptyState onStart={openDialog} />)}
       </main>
       <aside class="inspector" aria-label="Matter details">
+        {ready && <PersonAsk />}
         {showInspector ? (
           <MatterInspector
             key={matter!.document.id}
@@ -405,13 +406,10 @@ export function App() {
           />
         ) : (
           ws && (
-            <>
-              <section class="card workspace-card">
-                <h2>{ws.card.heading}</h2>
-                <p class="meta">{ws.card.line}</p>
-              </section>
-              <PersonAsk />
-            </>
+            <section class="card workspace-card">
+              <h2>{ws.card.heading}</h2>
+              <p class="meta">{ws.card.line}</p>
+            </section>
           )
         )}
       </aside>

@@ -4,6 +4,8 @@
 import { useEffect, useState } from 'preact/hooks';
 import { ApiError, call } from './api';
 
+const PERSON_SAVED = 'ordovan-person-saved';
+
 interface PersonView {
   name: string;
   suggested: string;
@@ -12,12 +14,17 @@ interface PersonView {
 export function usePerson(): [PersonView | null, (name: string) => Promise<string | null>] {
   const [person, setPerson] = useState<PersonView | null>(null);
   useEffect(() => {
-    call<PersonView>('person').then(setPerson, () => setPerson(null));
+    const ask = () => call<PersonView>('person').then(setPerson, () => setPerson(null));
+    void ask();
+    // A name saved in one place (Settings, the ask) is the name everywhere.
+    window.addEventListener(PERSON_SAVED, ask);
+    return () => window.removeEventListener(PERSON_SAVED, ask);
   }, []);
   const save = async (name: string): Promise<string | null> => {
     try {
       const saved = await call<{ name: string }>('savePerson', { name });
       setPerson((p) => ({ name: saved.name, suggested: p?.suggested ?? '' }));
+      window.dispatchEvent(new Event(PERSON_SAVED));
       return null;
     } catch (e) {
       return e instanceof ApiError || e instanceof Error ? e.message : String(e);
@@ -26,7 +33,9 @@ export function usePerson(): [PersonView | null, (name: string) => Promise<strin
   return [person, save];
 }
 
-export function PersonForm({ heading, onSaved }: { heading: string; onSaved?: () => void }) {
+// `heading` is a section heading in Settings, and a plain bold line where it asks beside the work
+// (so the cards' headings stay the cards').
+export function PersonForm({ heading, asHeading, onSaved }: { heading: string; asHeading: boolean; onSaved?: () => void }) {
   const [person, save] = usePerson();
   const [edited, setEdited] = useState<string | null>(null);
   const [note, setNote] = useState<string | null>(null);
@@ -34,8 +43,14 @@ export function PersonForm({ heading, onSaved }: { heading: string; onSaved?: ()
   if (!person) return null;
   const value = edited ?? (person.name || person.suggested);
   return (
-    <section class="doc-section person-settings">
-      <h2>{heading}</h2>
+    <section class="doc-section person-settings" aria-label={asHeading ? undefined : heading}>
+      {asHeading ? (
+        <h2>{heading}</h2>
+      ) : (
+        <p>
+          <strong>{heading}</strong>
+        </p>
+      )}
       <p class="meta">Every change you make here is recorded under this name.</p>
       <label class="field">
         <span>Your name</span>
@@ -64,18 +79,18 @@ export function PersonForm({ heading, onSaved }: { heading: string; onSaved?: ()
 }
 
 export function PersonSettings() {
-  return <PersonForm heading="Your name" />;
+  return <PersonForm heading="Your name" asHeading />;
 }
 
-// Asked once on a desk where nobody has given a name yet: shown beside the workspace card until a
-// name is saved, never in the way of the work.
+// Asked once on a desk where nobody has given a name yet: shown at the top of the inspector region
+// until a name is saved, never in the way of the work.
 export function PersonAsk() {
   const [person] = usePerson();
   const [done, setDone] = useState(false);
   if (!person || person.name || done) return null;
   return (
     <div class="card person-ask">
-      <PersonForm heading="Who is at this desk?" onSaved={() => setDone(true)} />
+      <PersonForm heading="Who is at this desk?" asHeading={false} onSaved={() => setDone(true)} />
     </div>
   );
 }
