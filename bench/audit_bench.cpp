@@ -66,21 +66,30 @@ const app::Environment& environment() {
   return env;
 }
 
-constexpr const char* kCall =
-    "Agent: Thank you for calling, who am I speaking with?\n"
-    "Caller: This is Ana Reyes. A truck from Blue Heron Trucking hit my car on I-95.\n"
-    "Agent: Was anyone hurt?\n"
-    "Caller: My neck hurts and I went to the ER. My number is 305-555-0199.\n";
+// A call whose caller and other side no earlier call names: otherwise each call would match all
+// the calls added before it, and the later variant would measure a growing conflict check.
+std::string callOf(std::int64_t i) {
+  std::string name;
+  for (std::int64_t k = i; name.size() < 4; k /= 26)
+    name.push_back(static_cast<char>('a' + k % 26));
+  name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return "Agent: Thank you for calling, who am I speaking with?\n"
+         "Caller: This is Ana " +
+         name + "son. A truck from " + name +
+         " Hauling Inc. hit my car on I-95.\n"
+         "Agent: Was anyone hurt?\n"
+         "Caller: My neck hurts and I went to the ER.\n";
+}
 
 void BM_AddCall(benchmark::State& state) {
   auto& store = storeOf(static_cast<std::size_t>(state.range(0)));
   const bool trail = state.range(1) != 0;
   const app::Environment& env = environment();
   const Firm firm = *store.loadFirmProfile();
-  std::int64_t minute = 0;
+  static std::int64_t minute = 0;  // across both variants: every call is new to the workspace
   for (auto _ : state) {
     app::HandAddedCall call;
-    call.lines = analysis::parseTranscript(kCall);
+    call.lines = analysis::parseTranscript(callOf(minute + 1));
     // A call of its own each time: another start gives another intake and matter id.
     call.startedAt = formatInstant(1772500000000 + 60000 * ++minute);
     call.receivedAt = env.nowInstant();

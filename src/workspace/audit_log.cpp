@@ -56,11 +56,9 @@ void insertEntry(sql::Connection* db, const AuditEntry& e) {
   st.step();
 }
 
-// The titles of the timeline entries `after` holds that `before` did not, joined by "; ".
-std::string addedTitles(const Matter* before, const Matter& after) {
-  std::unordered_set<std::string> had;
-  if (before != nullptr)
-    for (const TimelineEntry& t : before->timeline) had.insert(t.id);
+// The titles of the timeline entries `after` holds that were not among `before`, joined by "; ".
+std::string addedTitles(const std::vector<std::string>& before, const Matter& after) {
+  const std::unordered_set<std::string> had(before.begin(), before.end());
   std::string out;
   for (const TimelineEntry& t : after.timeline) {
     if (had.count(t.id)) continue;
@@ -87,22 +85,22 @@ std::vector<AuditEntry> WorkspaceStore::auditEntries(std::optional<std::string_v
 AuditEntry WorkspaceStore::appendAudit(AuditEntry e) {
   return transact([&] {
     // Read inside the write: the next writer waits for this one, so no two entries can name the
-    // same entry before them.
+    // same entry before them. One statement: the last entry, and the matter's last.
+    e.seq = 1;
+    e.prev.clear();
+    e.matterPrev.clear();
     {
-      sql::Statement st(db_.get(), "SELECT seq, hash FROM audit_trail ORDER BY seq DESC LIMIT 1");
+      sql::Statement st(db_.get(), R"SQL(
+SELECT a.seq, a.hash,
+       (SELECT m.hash FROM audit_trail AS m WHERE m.matter = ?1 ORDER BY m.seq DESC LIMIT 1)
+FROM (SELECT seq, hash FROM audit_trail ORDER BY seq DESC LIMIT 1) AS a
+)SQL");
+      st.bind(1, std::string_view(e.matter));
       if (st.step()) {
         e.seq = st.integer(0) + 1;
         e.prev = st.text(1);
-      } else {
-        e.seq = 1;
-        e.prev.clear();
+        if (!st.isNull(2)) e.matterPrev = st.text(2);
       }
-    }
-    {
-      sql::Statement st(db_.get(),
-                        "SELECT hash FROM audit_trail WHERE matter = ?1 ORDER BY seq DESC LIMIT 1");
-      st.bind(1, std::string_view(e.matter));
-      e.matterPrev = st.step() ? st.text(0) : std::string();
     }
     e = sealedAuditEntry(std::move(e));
     insertEntry(db_.get(), e);
@@ -123,17 +121,18 @@ void WorkspaceStore::forEachRecordDigest(
   });
 }
 
-void WorkspaceStore::auditWrite(const std::optional<std::string>& beforeText, const Matter* before,
-                                const Matter& after) {
+void WorkspaceStore::auditWrite(const std::optional<std::string>& beforeText,
+                                const std::vector<std::string>& timelineBefore, const Matter& after,
+                                const std::string& afterText) {
   AuditEntry e;
   e.at = note_->at;
   e.person = note_->person;
   e.desk = note_->desk;
   e.matter = after.id;
   e.change = note_->change;
-  e.what = addedTitles(before, after);
+  e.what = addedTitles(timelineBefore, after);
   e.before = beforeText ? auditDigest(*beforeText) : std::string();
-  e.after = auditDigest(rows::compact(toJson(after)));
+  e.after = auditDigest(afterText);
   appendAudit(std::move(e));
 }
 

@@ -178,7 +178,8 @@ void writePartyRowsAtOnce(sql::Connection* db, const std::string& matterId,
   st.step();
 }
 
-void bindMatter(sql::Statement& st, const Matter& m) {
+// Binds the row; returns the record's text as bound, which the audit trail hashes.
+std::string bindMatter(sql::Statement& st, const Matter& m) {
   const MatterSummary s = summaryOf(m);
   st.bind(1, std::string_view(s.id))
       .bind(2, std::string_view(s.no))
@@ -190,8 +191,10 @@ void bindMatter(sql::Statement& st, const Matter& m) {
       .bind(8, std::int64_t{s.openFlags})
       .bind(9, std::int64_t{s.urgent ? 1 : 0})
       .bind(10, s.firstCallStart)
-      .bind(11, std::int64_t{s.synthetic ? 1 : 0})
-      .bind(12, std::string_view(compact(toJson(m))));
+      .bind(11, std::int64_t{s.synthetic ? 1 : 0});
+  std::string json = compact(toJson(m));
+  st.bind(12, std::string_view(json));
+  return json;
 }
 
 }  // namespace
@@ -293,10 +296,11 @@ void writeParties(sql::Connection* db, const Matter& m) {
     writePartyRowsOneByOne(db, m.id, made);
 }
 
-void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
+std::string writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
+  std::string json;
   {
     sql::Statement st(db, fresh ? kInsertMatter : kUpsertMatter);
-    bindMatter(st, m);
+    json = bindMatter(st, m);
     st.step();
   }
   {
@@ -311,12 +315,14 @@ void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
     st.step();
     st.reset();
   }
+  return json;
 }
 
-void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
-  writeRecord(db, m, fresh);
+std::string writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
+  std::string json = writeRecord(db, m, fresh);
   writeParties(db, m);
   search::writeMatter(db, m);
+  return json;
 }
 
 }  // namespace ordovan::workspace::rows

@@ -42,12 +42,12 @@ void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Pa
 void writeParties(sql::Connection* db, const Matter& m);
 
 // Writes the matter's row and its intake ids only (what a workspace held before parties had a
-// table of their own).
-void writeRecord(sql::Connection* db, const Matter& m, bool fresh);
+// table of their own). Returns the record's text as stored.
+std::string writeRecord(sql::Connection* db, const Matter& m, bool fresh);
 
 // Writes the matter's row, its intake ids and its parties. `fresh` refuses (StoreError) a matter
 // whose id, number or an intake id is stored already; otherwise the row with the same id is
-// replaced.
-void writeMatter(sql::Connection* db, const Matter& m, bool fresh);
+// replaced. Returns the record's text as stored.
+std::string writeMatter(sql::Connection* db, const Matter& m, bool fresh);
 
 }  // namespace ordovan::workspace::rows

@@ -11,6 +11,23 @@
 namespace ordovan::workspace::schema {
 namespace {
 
+// The audit trail's entries, numbered by the writer (a BIGINT key: no sequence of the database's).
+constexpr const char* kAuditTrailPostgres = R"SQL(
+CREATE TABLE IF NOT EXISTS audit_trail(
+  seq BIGINT PRIMARY KEY NOT NULL,
+  at TEXT NOT NULL,
+  person TEXT NOT NULL,
+  desk TEXT NOT NULL,
+  matter TEXT NOT NULL,
+  change TEXT NOT NULL,
+  what TEXT NOT NULL,
+  record_before TEXT NOT NULL,
+  record_after TEXT NOT NULL,
+  prev TEXT NOT NULL,
+  matter_prev TEXT NOT NULL,
+  hash TEXT NOT NULL)
+)SQL";
+
 // The keys of the rules past the spelling ones, as sqlite_schema.cpp makes them, with
 // PostgreSQL's types.
 constexpr const char* kSurnamesPostgres = R"SQL(
@@ -147,6 +164,8 @@ class DatabaseSchema final : public Backend {
       case Piece::decisions:
         return "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT COLLATE \"C\" PRIMARY "
                "KEY NOT NULL, decision TEXT NOT NULL)";
+      case Piece::auditTrail:
+        return kAuditTrailPostgres;
       case Piece::fillDecisions:
         return "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
                "coalesce((json::json)->'qualification'->>'decision', '') FROM matters ON "

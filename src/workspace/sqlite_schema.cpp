@@ -11,6 +11,24 @@
 namespace ordovan::workspace::schema {
 namespace {
 
+// The audit trail's entries: numbered by the row id itself, so an entry is one row of the table
+// and no index beside it.
+constexpr const char* kAuditTrailSqlite = R"SQL(
+CREATE TABLE IF NOT EXISTS audit_trail(
+  seq INTEGER PRIMARY KEY NOT NULL,
+  at TEXT NOT NULL,
+  person TEXT NOT NULL,
+  desk TEXT NOT NULL,
+  matter TEXT NOT NULL,
+  change TEXT NOT NULL,
+  what TEXT NOT NULL,
+  record_before TEXT NOT NULL,
+  record_after TEXT NOT NULL,
+  prev TEXT NOT NULL,
+  matter_prev TEXT NOT NULL,
+  hash TEXT NOT NULL)
+)SQL";
+
 // The keys of the rules past the spelling ones (the wider nickname table, two-part surnames,
 // sounds alike): each person's last token, surname parts and their sounds, beside the given-name
 // token, so that the check looks up the people such a rule can match. Keys of a matter are
@@ -70,6 +88,8 @@ class FileSchema final : public Backend {
       case Piece::decisions:
         return "CREATE TABLE IF NOT EXISTS matter_decisions(matter_id TEXT PRIMARY KEY NOT NULL, "
                "decision TEXT NOT NULL) WITHOUT ROWID";
+      case Piece::auditTrail:
+        return kAuditTrailSqlite;
       case Piece::fillDecisions:
         return "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
                "coalesce(json_extract(json, '$.qualification.decision'), '') FROM matters WHERE "

@@ -267,8 +267,8 @@ bool WorkspaceStore::holdsMatter(std::string_view id) const {
 
 void WorkspaceStore::insertMatter(const Matter& m) {
   transact([&] {
-    rows::writeMatter(db_.get(), m, true);
-    if (note_) auditWrite(std::nullopt, nullptr, m);
+    const std::string json = rows::writeMatter(db_.get(), m, true);
+    if (note_) auditWrite(std::nullopt, {}, m, json);
   });
 }
 
@@ -280,17 +280,18 @@ void WorkspaceStore::putMatters(const std::vector<Matter>& list) {
   transact([&] {
     for (const Matter& m : list) {
       std::optional<std::string> beforeText;
-      std::optional<Matter> before;
+      std::vector<std::string> timelineBefore;
       if (note_) {
         sql::Statement st(db_.get(), "SELECT json FROM matters WHERE id = ?1");
         st.bind(1, std::string_view(m.id));
         if (st.step()) {
           beforeText = st.text(0);
-          before = readMatter(*beforeText);
+          for (const TimelineEntry& e : readMatter(*beforeText).timeline)
+            timelineBefore.push_back(e.id);
         }
       }
-      rows::writeMatter(db_.get(), m, false);
-      if (note_) auditWrite(beforeText, before ? &*before : nullptr, m);
+      const std::string json = rows::writeMatter(db_.get(), m, false);
+      if (note_) auditWrite(beforeText, timelineBefore, m, json);
     }
   });
 }
@@ -323,11 +324,12 @@ std::optional<Matter> WorkspaceStore::updateMatter(std::string_view id,
       }
     }
     if (!current) return std::nullopt;
-    std::optional<Matter> before;
-    if (note_) before = *current;
+    std::vector<std::string> timelineBefore;
+    if (note_)
+      for (const TimelineEntry& e : current->timeline) timelineBefore.push_back(e.id);
     Matter next = change(std::move(*current));
-    rows::writeMatter(db_.get(), next, false);
-    if (note_) auditWrite(currentText, &*before, next);
+    const std::string json = rows::writeMatter(db_.get(), next, false);
+    if (note_) auditWrite(currentText, timelineBefore, next, json);
     return next;
   });
 }

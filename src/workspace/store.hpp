@@ -353,10 +353,11 @@ class WorkspaceStore {
   void writeMeta(std::string_view key, const Json& value);
 
   void prepare();
-  // The audit entry of one matter written under the note: `before` its stored record (none for
-  // a new matter).
-  void auditWrite(const std::optional<std::string>& beforeText, const Matter* before,
-                  const Matter& after);
+  // The audit entry of one matter written under the note: the stored texts before (none for a
+  // new matter) and after, and the ids of the timeline entries it held before.
+  void auditWrite(const std::optional<std::string>& beforeText,
+                  const std::vector<std::string>& timelineBefore, const Matter& after,
+                  const std::string& afterText);
 
   Workspace ws_ = Workspace::firm;
   std::shared_ptr<SecretVault> vault_;

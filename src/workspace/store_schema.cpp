@@ -234,27 +234,11 @@ void renumberDuplicates(sql::Connection* db) {
 }
 
 // The audit trail (audit_log.cpp): appended to, never rewritten. Its entries are numbered by the
-// writer from the last one, inside the write, so the number needs no sequence of the database's;
-// each matter's entries are read by the index on (matter, seq).
-constexpr const char* kAuditTrail = R"SQL(
-CREATE TABLE IF NOT EXISTS audit_trail(
-  seq BIGINT PRIMARY KEY NOT NULL,
-  at TEXT NOT NULL,
-  person TEXT NOT NULL,
-  desk TEXT NOT NULL,
-  matter TEXT NOT NULL,
-  change TEXT NOT NULL,
-  what TEXT NOT NULL,
-  record_before TEXT NOT NULL,
-  record_after TEXT NOT NULL,
-  prev TEXT NOT NULL,
-  matter_prev TEXT NOT NULL,
-  hash TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS audit_trail_by_matter ON audit_trail(matter, seq);
-)SQL";
-
+// writer from the last one, inside the write; each matter's entries are read by the index on
+// (matter, seq).
 void addAuditTrail(sql::Connection* db, std::int64_t) {
-  sql::exec(db, kAuditTrail);
+  sql::exec(db, db->schema().text(Piece::auditTrail));
+  sql::exec(db, "CREATE INDEX IF NOT EXISTS audit_trail_by_matter ON audit_trail(matter, seq)");
 }
 
 struct Step {
