@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/backup_record.hpp"
 #include "app/bundle_import.hpp"
 #include "app/workspace_service.hpp"
 #include "workspace/postgres_address.hpp"
@@ -96,6 +97,7 @@ BackupDone backupWorkspace(const Environment& env, const workspace::Locations& w
     file = defaultBackupFile(where, ws, instant);
   }
   workspace::BackupManifest manifest = workspace::writeBackup(store, file, instant, progress);
+  recordBackupTaken(where, ws, manifest.createdAt, file.string());
   return BackupDone{std::move(file), std::move(manifest)};
 }
 

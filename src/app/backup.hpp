@@ -31,7 +31,8 @@ struct BackupDone {
 
 // A backup of `ws` from the store that holds it (for the firm, the store chosen for `where`),
 // into `output` or the default file, taken at the environment's present. A workspace that was
-// never made is refused (OperationError notFound) rather than made empty.
+// never made is refused (OperationError notFound) rather than made empty. Remembered as the
+// last backup (backup_record.hpp).
 BackupDone backupWorkspace(const Environment& env, const workspace::Locations& where,
                            workspace::Workspace ws,
                            const std::optional<std::filesystem::path>& output,
