@@ -138,6 +138,7 @@ TEST_F(AutomaticBackupsRun, KeepsTheRotationsFilesPrivateOneADayAfterItsFirstCha
   for (const std::string& day : daysFrom("2026-11-20", "2027-01-13")) {
     at(text::addDays(day, 1) + "T03:30:00Z");
     change("Firm of " + day);
+    controller_->waitForBackups();
     change("Later on " + day);  // the day's backup is taken already
     controller_->waitForBackups();
   }
