@@ -195,6 +195,31 @@ TEST_F(AutomaticBackupsRun, AFailureIsAToastOnceAndALineAtEachOpeningUntilABacku
             (backups() / "ordovan-firm-auto-2026-06-13.sqlite3").string());
 }
 
+TEST_F(AutomaticBackupsRun, RestoresOnlyABackupOfTheFolderByItsPlainName) {
+  at("2026-06-12T15:00:00Z");
+  ASSERT_TRUE(controller_->open(workspace::Workspace::firm, std::nullopt));
+  const service::BackupDone done = controller_->onBackupNow();
+  ASSERT_EQ(done.file.parent_path(), backups());
+  // Other files the page could name: beside the folder, above it, hidden, absolute, or none.
+  testing::writeFile(where_.dataDir / "elsewhere.sqlite3", "");
+  const std::string elsewhere = (where_.dataDir / "elsewhere.sqlite3").string();
+  for (const std::string& name :
+       {std::string("../elsewhere.sqlite3"), elsewhere, std::string(".ordovan-1-backup-x.part"),
+        std::string("backups"), std::string(""), std::string("..")}) {
+    try {
+      controller_->onRestore(name);
+      ADD_FAILURE() << "restored " << name;
+    } catch (const OperationError& e) {
+      EXPECT_EQ(e.kind, OperationError::Kind::notFound) << name;
+    }
+  }
+  change("After the backup");
+  const service::RestoreDone restored = controller_->onRestore(done.file.filename().string());
+  ASSERT_TRUE(restored.keptBefore);
+  EXPECT_NE(controller_->open(workspace::Workspace::firm, std::nullopt)->firm.name,
+            "After the backup");
+}
+
 TEST(AutomaticBackupCommand, TakesTheDaysBackupOfEachWorkspaceOnce) {
   TempDir dir;
   const std::string data = (dir / "data").string();

@@ -80,8 +80,9 @@ const Command kCommands[] = {
      "standard "
      "input), or copy this computer's firm workspace into an empty database",
      cmdStore},
-    {"backup", "[--workspace firm|sample] [-o FILE]",
-     "write a checked snapshot of a workspace, from whichever store holds it, into one file",
+    {"backup", "[--workspace firm|sample] [-o FILE] [--automatic]",
+     "write a checked snapshot of a workspace, from whichever store holds it, into one file "
+     "(--automatic: the day's rotated backup of each workspace, as the window takes it)",
      cmdBackup},
     {"restore", "FILE [--workspace firm|sample] [--to ADDRESS] [--replace]",
      "restore a backup, or import a bundle, into an empty workspace (--replace: over one, "

@@ -119,7 +119,7 @@ export function App() {
         () => {},
       );
     return true;
-  });
+  }, raiseToast);
 
   useEffect(() => {
     call<About>('about').then((a) => dispatch({ type: 'about', about: a }), () => {});
@@ -235,6 +235,11 @@ export function App() {
   };
   const onExportAll = () => {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
+  };
+  // A restore rewrote the workspace under the page: it is opened again, as at a switch.
+  const onRestored = (toast: string) => {
+    raiseToast(toast);
+    if (ws) void open({ workspace: ws.workspace, selected: null });
   };
   const onOpenMatter = (id: string) => {
     dispatch({ type: 'select', id });
@@ -367,6 +372,7 @@ export function App() {
             onSave={onSave}
             onPull={onPull}
             onExportAll={onExportAll}
+            onRestored={onRestored}
           />
         )}
         {ready && view === 'matter' &&

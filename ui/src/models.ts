@@ -109,6 +109,7 @@ export interface WorkspaceView {
   busy: string | null;
   since?: string | null;
   settings?: SettingsBlock;
+  backupProblem?: string | null; // the failed automatic backup's line, until one succeeds
 }
 
 export interface OpenAnswer extends WorkspaceView {
@@ -305,3 +306,12 @@ export interface StoreSaveAnswer {
 // Screen state more than one component reads. It lives here, not beside the component that owns
 // it, so that a component importing it never imports the window that renders it.
 export type View = 'matter' | 'help' | 'settings';
+
+// Settings › Backups: the folder, the last backup this desk took, a failure since, and the open
+// workspace's backups in the folder, newest first.
+export interface BackupsView {
+  folder: string;
+  last: { at: string; when: string; file: string } | null;
+  problem: string | null;
+  files: { name: string; label: string; bytes: number }[];
+}
