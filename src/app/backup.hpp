@@ -15,6 +15,9 @@
 
 namespace ordovan::app::service {
 
+// "2026-06-12T12:00:00.518Z" as "2026-06-12T120000Z": a file name every system accepts.
+std::string fileStamp(const std::string& instant);
+
 // The user's backups folder: `backups` in the data directory ($XDG_DATA_HOME/ordovan/backups,
 // or DIR/backups with --data-dir).
 std::filesystem::path backupsFolder(const workspace::Locations& where);
