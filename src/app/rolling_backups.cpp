@@ -52,7 +52,7 @@ std::optional<std::string> automaticBackupDate(Workspace ws, const std::string& 
 }
 
 AutomaticBackupDone takeAutomaticBackup(const Environment& env, const workspace::Locations& where,
-                                        Workspace ws) {
+                                        Workspace ws, const workspace::BackupProgress& progress) {
   AutomaticBackupDone done;
   const std::filesystem::path folder = backupsFolder(where);
   const std::filesystem::path file = folder / automaticBackupName(ws, localDate(env));
@@ -64,7 +64,7 @@ AutomaticBackupDone takeAutomaticBackup(const Environment& env, const workspace:
       throw workspace::StoreError(e.what());
     }
     try {
-      const BackupDone taken = backupWorkspace(env, where, ws, file);
+      const BackupDone taken = backupWorkspace(env, where, ws, file, progress);
       done.taken = taken.file;
     } catch (const workspace::StoreError&) {
       // Another process (the window and browser mode both open, the timer) took it meanwhile.
@@ -95,6 +95,7 @@ AutomaticBackups::~AutomaticBackups() {
   {
     std::lock_guard<std::mutex> g(mu_);
     stopping_ = true;
+    queue_.clear();
   }
   wake_.notify_all();
   worker_.join();
@@ -137,8 +138,13 @@ void AutomaticBackups::run() {
     working_ = true;
     g.unlock();
     std::optional<std::string> failure;
+    // Thrown from the backup's progress to abandon it at closing; not a failure.
+    struct Abandoned {};
     try {
-      takeAutomaticBackup(env_, where_, ws);
+      takeAutomaticBackup(env_, where_, ws, [this](std::int64_t, std::int64_t) {
+        if (stopping_) throw Abandoned{};
+      });
+    } catch (const Abandoned&) {
     } catch (const std::exception& e) {
       failure = e.what();
     }

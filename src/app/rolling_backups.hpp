@@ -5,6 +5,7 @@
 // (backup_record.hpp) and handed to the page once as a toast.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/environment.hpp"
+#include "workspace/backup.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/store.hpp"
 
@@ -38,7 +40,8 @@ struct AutomaticBackupDone {
 // folder's automatic backups of `ws` pruned, oldest first. Nothing is pruned after a failure.
 // Throws as backupWorkspace does (OperationError notFound for a workspace never made).
 AutomaticBackupDone takeAutomaticBackup(const Environment& env, const workspace::Locations& where,
-                                        workspace::Workspace ws);
+                                        workspace::Workspace ws,
+                                        const workspace::BackupProgress& progress = {});
 
 // The failure toast: "The automatic backup of the firm workspace failed: …".
 std::string automaticBackupFailedToast(workspace::Workspace ws, const std::string& reason);
@@ -47,7 +50,8 @@ std::string automaticBackupFailedToast(workspace::Workspace ws, const std::strin
 class AutomaticBackups {
  public:
   AutomaticBackups(workspace::Locations where, Environment env);
-  // Lets the backups asked for finish, then stops the thread.
+  // Stops the thread: a backup under way is abandoned (its partial file removed), so that closing
+  // the window never waits for one; the next change or the timer takes the day's backup.
   ~AutomaticBackups();
   AutomaticBackups(const AutomaticBackups&) = delete;
   AutomaticBackups& operator=(const AutomaticBackups&) = delete;
@@ -70,7 +74,7 @@ class AutomaticBackups {
   std::condition_variable idle_;
   std::deque<workspace::Workspace> queue_;
   bool working_ = false;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;
   std::map<workspace::Workspace, std::string> settledDay_;  // the local day asked for last
   std::optional<std::string> toast_;
   std::thread worker_;
