@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "records/json.hpp"
+#include "shell/server_stop.hpp"
 #include "support/serve_process.hpp"
 #include "support/slow_clients.hpp"
 #include "support/temp_dir.hpp"
@@ -575,6 +577,17 @@ TEST(ServeStop, ASignalRightAfterTheAddressEndsTheServer) {
     ASSERT_NE(server.port(), 0) << server.address();
     EXPECT_EQ(server.stop(), 0) << "round " << round;
   }
+}
+
+// Both servers read --port with this one rule; a stray sign, space or suffix is refused rather
+// than read as a different port.
+TEST(PortOption, OnlyAWholeNumberFromZeroTo65535IsAPort) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"8787", 8787}, {"0", 0},     {"65535", 65535}, {"065", 65},         {"", {}},
+      {"65536", {}},  {"-1", {}},   {"+80", {}},      {" 80", {}},         {"80 ", {}},
+      {"80x", {}},    {"0x50", {}}, {"8.0", {}},      {"99999999999", {}}, {"١٢", {}}};
+  for (const auto& [written, port] : cases)
+    EXPECT_EQ(shell::parsePort(written), port) << "'" << written << "'";
 }
 
 // `ordovan` alone opens the window; with no display it serves browser mode instead (and says so
