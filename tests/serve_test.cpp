@@ -496,10 +496,11 @@ TEST_F(ServeTest, StoredFilesOfRiskyTypesComeAsDownloads) {
   }
 }
 
-// Clients that open a request and never finish it hold a connection each, not the server.
+// Clients that open a request and never finish it hold a connection each, not the server:
+// a thousand of them, far more than the workers, leave a real request its answer.
 TEST_F(ServeTest, SlowClientsDoNotStallOthers) {
-  testing::SlowClients slow(server_->port(), 8);
-  ASSERT_EQ(slow.connected(), 8u);
+  testing::SlowClients slow(server_->port(), 1000);
+  ASSERT_EQ(slow.connected(), 1000u);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them be taken up
   httplib::Client other("127.0.0.1", server_->port());
   other.set_read_timeout(20, 0);

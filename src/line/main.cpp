@@ -16,6 +16,7 @@
 #include "line/line_config.hpp"
 #include "line/line_service.hpp"
 #include "line/line_store.hpp"
+#include "shell/connection_gate.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
 
@@ -142,12 +143,8 @@ int main(int argc, char** argv) {
     }
     service.install(*server);
     ordovan::shell::limitConnections(*server);
-    int port = o.port;
-    if (port == 0) {
-      port = server->bind_to_any_port(o.host.c_str());
-    } else if (!server->bind_to_port(o.host.c_str(), port)) {
-      port = -1;
-    }
+    ordovan::shell::ConnectionGate gate(*server, !o.cert.empty());
+    const int port = gate.bind(o.host, o.port);
     if (port < 0) {
       std::cerr << "ordovan-line: cannot listen on " << o.host << ":" << o.port << ": "
                 << ordovan::shell::listenProblem(o.host, o.port) << "\n";
@@ -156,7 +153,7 @@ int main(int argc, char** argv) {
     if (o.cert.empty() && !loopbackOnly(o.host)) warnPlainHttp(o.host, std::cerr);
     // The first line on standard output is the address, so a script can wait for it.
     std::cout << (o.cert.empty() ? "http://" : "https://") << o.host << ":" << port << std::endl;
-    stopSignals.listen(*server);
+    stopSignals.listen(gate);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "ordovan-line: " << e.what() << "\n";

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "records/json.hpp"
+#include "shell/connection_gate.hpp"
 #include "shell/request_adapter.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
@@ -281,11 +282,8 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     res.set_content(errorBody(message), kJsonType);
   });
 
-  if (options.port == 0) {
-    port = svr.bind_to_any_port("127.0.0.1");
-  } else if (svr.bind_to_port("127.0.0.1", options.port)) {
-    port = options.port;
-  }
+  ConnectionGate gate(svr, false);
+  port = gate.bind("127.0.0.1", options.port);
   if (port <= 0) {
     err << "ordovan serve: cannot listen on 127.0.0.1";
     if (options.port)
@@ -295,7 +293,7 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   }
   out << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
 
-  stopSignals.listen(svr);
+  stopSignals.listen(gate);
   return 0;
 }
 

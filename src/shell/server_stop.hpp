@@ -3,8 +3,8 @@
 //
 // A stop signal may land on any thread, including ones the linked libraries started before
 // anything could be masked; the handler only writes a byte to a pipe, and a waiting thread stops
-// the server outside any signal handler. cpp-httplib's stop() only acts once the listening loop
-// runs, so a stop that arrives between binding and listening waits for the loop first.
+// the server outside any signal handler. A stop that arrives before the loop runs is kept: the
+// loop never starts.
 #pragma once
 
 #include <httplib.h>
@@ -75,17 +75,19 @@ class StopSignals {
   // Whether the signals could be taken; a server should not start without them.
   bool taken() const { return taken_; }
 
-  // Serves a bound server until its loop ends or a stop signal arrives.
-  void listen(httplib::Server& server) const {
+  // Serves (a bound ConnectionGate, or anything with run() and a thread-safe stop()) until it
+  // ends or a stop signal arrives.
+  template <class Served>
+  void listen(Served& served) const {
     std::atomic<bool> done{false};
     std::thread waiter([&] {
       pollfd signalled{detail::stopPipe[0], POLLIN, 0};
       while (!done) {
         if (::poll(&signalled, 1, 200) > 0) break;
       }
-      stopServerWhenListening(server, done);
+      if (!done) served.stop();
     });
-    server.listen_after_bind();
+    served.run();
     done = true;
     waiter.join();
   }
