@@ -126,3 +126,7 @@ include(CPack)
 # man, the extracted tree running; as root in CI a real install and removal).
 add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_check.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS package)
+# Installing from the signed apt repository and upgrading to the next version in a root tree.
+# It packs into a folder of its own, so it may run beside the test above.
+add_test(NAME package_repo COMMAND ${CMAKE_SOURCE_DIR}/tests/package_repo_check.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(package_repo PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS package)
