@@ -36,7 +36,7 @@ const Command kCommands[] = {
      cmdCheckName},
     {"firm",
      "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] "
-     "[--secret-stdin] "
+     "[--secret-stdin] [--line-url URL] "
      "[--workspace firm|sample]",
      "print the firm profile, or edit and save it", cmdFirm},
     {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},

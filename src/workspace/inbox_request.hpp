@@ -40,6 +40,11 @@ std::string postCallAddress(std::string_view baseUrl, std::string_view firmKey);
 // The service's base address: the environment's ORDOVAN_APP_URL when set and not empty, else
 // the one fixed at build time; trailing slashes dropped, since the paths are appended to it.
 std::string configuredServiceUrl();
+// Its two halves: the environment's address (none when unset or empty) and the build's.
+std::optional<std::string> environmentServiceUrl();
+std::string builtInServiceUrl();
+// `url` without its trailing slashes.
+std::string withoutTrailingSlashes(std::string url);
 
 // Nothing when the address may be contacted: https anywhere, http only on the loopback
 // interface (127.0.0.0/8, ::1, localhost). Otherwise the reason, for the person configuring it.
