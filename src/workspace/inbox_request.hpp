@@ -15,6 +15,8 @@ namespace ordovan::workspace {
 // The cursor a workspace that was never pulled asks from.
 inline constexpr std::string_view kInboxEpoch = "1970-01-01T00:00:00.000Z";
 inline constexpr std::string_view kSignatureHeader = "X-Ordovan-Signature";
+// How far the signed time may stand from the service's clock, either way.
+inline constexpr std::int64_t kSignatureWindowSecs = 300;
 
 // Every byte as %XX (upper-case hex) except ASCII letters, digits and - _ . ! ~ * ' ( ),
 // as a URI component is encoded.
