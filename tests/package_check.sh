@@ -257,16 +257,40 @@ else
 fi
 
 if [ -f /usr/share/bash-completion/bash_completion ]; then
-  # Completes a command name and an option of that command, as bash would on Tab.
-  got="$(bash -c '
-    source /usr/share/bash-completion/bash_completion
-    source "$1/usr/share/bash-completion/completions/ordovan"
-    COMP_WORDS=(ordovan ex); COMP_CWORD=1; COMP_LINE="ordovan ex"; COMP_POINT=${#COMP_LINE}
-    _ordovan ordovan ex ordovan; echo "${COMPREPLY[*]}"
-    COMP_WORDS=(ordovan export --a); COMP_CWORD=2; COMP_LINE="ordovan export --a"; COMP_POINT=${#COMP_LINE}
-    _ordovan ordovan --a export; echo "${COMPREPLY[*]}"
-  ' _ "$root")"
-  if [ "$got" = $'export\n--all' ]; then pass "bash completion"; else fail "bash completion: $got"; fi
+  # What bash offers on Tab after each line, as the installed completion answers it. The keys of
+  # --status and --area are the ones the program itself lists when it refuses another.
+  keys_of() { "$root/usr/bin/ordovan" --data-dir "$work/keys" search x "--$1" bogus --workspace sample 2>&1 |
+    sed -n "s/.*--$1 takes one of \(.*\), not 'bogus'.*/\1/p" | sed 's/, /\n/g' | sort | tr '\n' ' '; }
+  completions=(
+    "ordovan ex|export"
+    "ordovan export --a|--all"
+    "ordovan store |check migrate password"
+    "ordovan store password |"
+    "ordovan --data-dir /tmp st|store"
+    "ordovan firm --li|--line-url"
+    "ordovan firm --workspace |firm sample"
+    "ordovan pull --workspace |firm"
+    "ordovan letter OV-2026-0019 --kind |engagement non-engagement"
+    "ordovan search x --status |$(keys_of status)"
+    "ordovan search x --area |$(keys_of area)"
+    "ordovan build call.txt --source |upload voice-line"
+  )
+  completed=1
+  for row in "${completions[@]}"; do
+    line="${row%%|*}"
+    want="$(tr ' ' '\n' <<<"${row#*|}" | grep -v '^$' | sort | tr '\n' ' ')"
+    got="$(bash -c '
+      source /usr/share/bash-completion/bash_completion
+      source "$1/usr/share/bash-completion/completions/ordovan"
+      read -r -a COMP_WORDS <<<"$2"
+      [[ $2 == *" " ]] && COMP_WORDS+=("")
+      COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_LINE="$2"; COMP_POINT=${#COMP_LINE}
+      _ordovan ordovan "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+      printf "%s\n" "${COMPREPLY[@]}"
+    ' _ "$root" "$line" | grep -v '^$' | sort | tr '\n' ' ')"
+    [ "$got" = "$want" ] || { fail "bash completion of '$line': got '$got', expected '$want'"; completed=0; }
+  done
+  ((completed)) && pass "bash completion of commands, options and their values"
 else
   skip "bash completion" "bash-completion is not installed"
 fi
