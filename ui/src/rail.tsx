@@ -6,8 +6,8 @@
 import type { Ref } from 'preact';
 import { memo } from 'preact/compat';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import type { RailItem, SearchHit, WorkspaceView } from './models';
-import { NO_QUERY, useRailContent, type Patches, type Query } from './rail_search';
+import type { Patches, RailItem, SearchHit, WorkspaceView } from './models';
+import { NO_QUERY, useRailContent, type Query } from './rail_search';
 
 interface Props {
   ws: WorkspaceView | null;
