@@ -214,5 +214,112 @@ TEST(FirmStoreTls, AStoreOnThisComputerIsReachedWhateverTheEnvironmentSays) {
   EXPECT_TRUE(st.step());
 }
 
+enum class Backend { sqlite, postgresql };
+
+// A window's reads while one of its writes waits for another workstation's write lock: the
+// other desk holds the lock until the test lets it go, which it does only once every read has
+// answered. Reads that queued behind the waiting write would wait for that desk, which waits
+// for them: the write would give up, and the test fail.
+class ReadsBesideAWriteTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    at_ = Locations{dir_.path() / "data", dir_.path() / "config"};
+    if (GetParam() == Backend::sqlite) return;
+    const auto cluster = testing::postgresCluster();
+    if (!cluster) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
+    address_ = testing::freshPostgresDatabase(*cluster);
+    at_.firmStore = address_;
+  }
+
+  // Returns once the window's write is seen waiting for the lock, where the database shows it
+  // (PostgreSQL's lock table; an SQLite file shows no waiter, and there the case checks that the
+  // reads answer and the write lands after them).
+  void awaitWaitingWriter() const {
+    if (!address_) return;
+    const auto a = parseStoreAddress(*address_);
+    const auto db = sql::openPostgres(a.params, a.shown);
+    sql::Statement st(db.get(),
+                      "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+    while (true) {
+      st.reset();
+      ASSERT_TRUE(st.step());
+      if (st.integer(0) > 0) return;
+      std::this_thread::yield();
+    }
+  }
+
+  TempDir dir_;
+  Locations at_;
+  std::optional<std::string> address_;
+};
+
+TEST_P(ReadsBesideAWriteTest, TheWindowReadsWhileItsWriteWaitsForAnotherDesk) {
+  const Matter stored = matterNo("OV-2026-0001", "2026-03-01T09:00:00Z");
+  WorkspaceStore otherDesk = WorkspaceStore::open(at_, Workspace::firm);
+  otherDesk.insertMatter(stored);
+
+  app::Controller window(at_, testing::fixedEnvironment("2026-06-12T12:00:00Z"));
+  ASSERT_TRUE(window.open(Workspace::firm, std::nullopt));
+
+  std::mutex mu;
+  std::condition_variable changed;
+  bool locked = false, release = false;
+  std::thread holder([&] {
+    otherDesk.transact([&] {
+      otherDesk.getMeta("lock");  // inside the write, which holds the lock from its start
+      std::unique_lock<std::mutex> g(mu);
+      locked = true;
+      changed.notify_all();
+      changed.wait(g, [&] { return release; });
+    });
+  });
+  {
+    std::unique_lock<std::mutex> g(mu);
+    changed.wait(g, [&] { return locked; });
+  }
+  auto write = std::async(std::launch::async, [&] { return window.onStatus(stored.id, "closed"); });
+  awaitWaitingWriter();
+
+  struct Read {
+    const char* what;
+    std::function<void()> run;
+  };
+  const std::vector<Read> reads = {
+      {"the list", [&] { EXPECT_EQ(window.listPage({}, 0, 50).page.count, 1); }},
+      {"the workspace", [&] { EXPECT_EQ(window.current().count, 1); }},
+      {"a search",
+       [&] {
+         SearchQuery q;
+         q.text = "slip";
+         EXPECT_EQ(window.search(q).result.count, 1);
+       }},
+      {"a matter", [&] { EXPECT_EQ(window.matter(stored.id)->status, "new"); }},
+      {"a name check",
+       [&] { (void)window.checkName("Dana Whitfield", std::nullopt, std::nullopt); }},
+      {"the next number", [&] { EXPECT_FALSE(window.nextMatterNumber().empty()); }},
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.what);
+    r.run();
+  }
+  {
+    std::lock_guard<std::mutex> g(mu);
+    EXPECT_TRUE(locked) << "the other desk let go before the reads answered";
+    release = true;
+  }
+  changed.notify_all();
+  holder.join();
+  // The write waited its turn and landed.
+  EXPECT_EQ(write.get().matter.status, "closed");
+  EXPECT_EQ(window.matter(stored.id)->status, "closed");
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::sqlite ? "sqlite" : "postgresql";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReadsBesideAWriteTest,
+                         ::testing::Values(Backend::sqlite, Backend::postgresql), backendName);
+
 }  // namespace
 }  // namespace ordovan::workspace

@@ -203,6 +203,10 @@ class Controller {
   auto withStore(workspace::Workspace ws, F&& fn) const;
   // withStore for the app service: each access takes the workspace's write lock on its own.
   StoreAccess accessTo(workspace::Workspace ws) const;
+  // What only reads: the workspace's reading store (see Handle), never behind a waiting write.
+  template <typename F>
+  auto withReader(workspace::Workspace ws, F&& fn) const;
+  StoreAccess readAccessTo(workspace::Workspace ws) const;
 
   workspace::Locations where_;
   // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never
