@@ -8,6 +8,7 @@
 #include "app/identity.hpp"
 #include "app/letters.hpp"
 #include "app/matter_changes.hpp"
+#include "app/store_settings.hpp"
 #include "records/tables.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/pull.hpp"
@@ -422,6 +423,17 @@ Firm Controller::onSave(Firm firm, bool keepSecret) {
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) firm_ = saved;
   return saved;
+}
+
+Json Controller::onUpgradeStore() {
+  const std::shared_ptr<Handle> h = handle(Workspace::firm);
+  std::lock_guard<std::mutex> g(h->lock);
+  Json done = upgradeFirmStore(where_, env_.vault);
+  h->store.reset();
+  std::lock_guard<std::mutex> r(h->readLock);
+  h->reader.reset();
+  h->opened = false;
+  return done;
 }
 
 PullOutcome Controller::pull() {

@@ -99,16 +99,16 @@ bool isKnownTimeZone(std::string_view name) {
 WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws,
                                std::shared_ptr<SecretVault> vault)
     : ws_(ws), vault_(std::move(vault)), db_(sql::openSqlite(dbFile, kBusyTimeoutMs)) {
-  prepare();
+  prepare(SharedUpgrade::allow);
 }
 
 WorkspaceStore::WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws,
-                               std::shared_ptr<SecretVault> vault)
+                               std::shared_ptr<SecretVault> vault, SharedUpgrade upgrade)
     : ws_(ws), vault_(std::move(vault)), db_(std::move(db)) {
-  prepare();
+  prepare(upgrade);
 }
 
-void WorkspaceStore::prepare() {
+void WorkspaceStore::prepare(SharedUpgrade upgrade) {
   // Read before anything is written: a newer workspace, another application's database or a
   // damaged file is refused as it is.
   bool current = false;
@@ -123,6 +123,15 @@ void WorkspaceStore::prepare() {
     if (const auto colon = said.find(": "); colon != std::string::npos) said.erase(0, colon + 2);
     throw StoreError("Cannot open the workspace store " + db_->describe() + ": " + said);
   }
+  // Other workstations share the store, some perhaps on the version that wrote it: it becomes
+  // this version's only when asked, never as a side effect of opening it.
+  if (!current && db_->shared() && upgrade == SharedUpgrade::refuse &&
+      schema::storedVersion(db_.get()) > 0)
+    throw OlderSharedStoreError(
+        "The firm store " + db_->describe() +
+        " was saved by an older version of Ordovan. Upgrading it would leave the workstations "
+        "still on that version unable to open it: once every workstation runs this version, "
+        "upgrade it with `ordovan store upgrade`, or in the window when it asks.");
   db_->startSession();
   // An unchanged store is not written again: that would cost a commit per open.
   if (!current) transact([&] { schema::bringUpToDate(db_.get()); });
@@ -166,7 +175,7 @@ WorkspaceStore::WorkspaceStore(WorkspaceStore&&) noexcept = default;
 WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&&) noexcept = default;
 
 WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws,
-                                    const VaultMaker& makeVault) {
+                                    const VaultMaker& makeVault, SharedUpgrade upgrade) {
   if (ws == Workspace::firm) {
     if (const StoreChoice chosen = chosenFirmStore(where); chosen.address) {
       std::shared_ptr<SecretVault> vault = makeVault(where.configDir);
@@ -176,7 +185,8 @@ WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws,
       } catch (const std::runtime_error& e) {
         throw StoreError(e.what());
       }
-      WorkspaceStore store(connectFirmStore(*chosen.address, where.configDir, *vault), ws, vault);
+      WorkspaceStore store(connectFirmStore(*chosen.address, where.configDir, *vault), ws, vault,
+                           upgrade);
       store.workstation_ = std::move(workstation);
       return store;
     }
