@@ -206,7 +206,12 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
       std::lock_guard<std::mutex> g(mu_);
       if (generation != generation_) return false;
     }
-    store.setMeta(kLastOpenedKey, Json(env_.nowInstant()));
+    // A workspace that cannot be written (a full disk) still opens: the next opening marks New
+    // against the last stamp that was written.
+    try {
+      store.setMeta(kLastOpenedKey, Json(env_.nowInstant()));
+    } catch (const workspace::StoreError&) {
+    }
     std::lock_guard<std::mutex> g(mu_);
     if (generation != generation_) return false;
     open_ = ws;
