@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "records/tables.hpp"
+#include "text/secret_text.hpp"
 #include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/postgres_address.hpp"
@@ -34,7 +35,7 @@ std::string vaultScope(Workspace ws) {
   return "ordovan-" + std::string(workspaceName(ws));
 }
 
-std::string sealSecret(SecretVault& vault, Workspace ws, const std::string& secret) {
+std::string sealSecret(SecretVault& vault, Workspace ws, std::string_view secret) {
   try {
     return vault.seal(vaultScope(ws), secret);
   } catch (const std::runtime_error& e) {
@@ -418,8 +419,11 @@ std::optional<Firm> WorkspaceStore::loadFirmProfile() const {
     std::optional<std::string> mine = sharedSecret();
     // Otherwise the profile's own token: the one of the workstation that set the secret last,
     // which any other opens only as a stand-in.
-    firm.intakeLine->secret =
-        mine ? *mine : vault_->unseal(vaultScope(ws_), firm.intakeLine->secret).value_or("");
+    std::string opened =
+        mine ? std::move(*mine)
+             : vault_->unseal(vaultScope(ws_), firm.intakeLine->secret).value_or("");
+    firm.intakeLine->secret = opened;
+    text::wipe(opened);
   }
   return firm;
 }
@@ -450,7 +454,7 @@ void WorkspaceStore::saveFirmProfile(const Firm& firm) {
 void WorkspaceStore::writeFirmProfile(const Firm& firm) {
   Firm stored = firm;
   if (stored.intakeLine && !stored.intakeLine->secret.empty()) {
-    const std::string& secret = firm.intakeLine->secret;
+    const std::string_view secret = firm.intakeLine->secret.view();
     std::optional<std::string> before;
     if (const auto old = readMeta(kFirmKey); old && old->is_object()) {
       const auto line = old->find("intakeLine");
@@ -486,7 +490,7 @@ std::optional<std::string> WorkspaceStore::sharedSecret() const {
   return secret;
 }
 
-std::string WorkspaceStore::keepSharedSecret(const std::string& secret,
+std::string WorkspaceStore::keepSharedSecret(std::string_view secret,
                                              const std::optional<std::string>& before) {
   // A secret this workstation cannot open goes back as the token it came from, untouched.
   if (isUnopenedSecret(secret)) return sealSecret(*vault_, ws_, secret);

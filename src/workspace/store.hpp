@@ -331,7 +331,7 @@ class WorkspaceStore {
   void writeFirmProfile(const Firm& firm);
   // The token to store in the profile for `secret` on a shared store, keeping this
   // workstation's own token beside the others' (shared_secret.hpp).
-  std::string keepSharedSecret(const std::string& secret, const std::optional<std::string>& before);
+  std::string keepSharedSecret(std::string_view secret, const std::optional<std::string>& before);
   // This workstation's opened secret on a shared store, when it keeps the current one.
   std::optional<std::string> sharedSecret() const;
   void writeMeta(std::string_view key, const Json& value);
