@@ -126,8 +126,9 @@ void WorkspaceStore::prepare(SharedUpgrade upgrade) {
   }
   // Other workstations share the store, some perhaps on the version that wrote it: it becomes
   // this version's only when asked, never as a side effect of opening it.
+  // Read again: another workstation may have made the store of an empty database meanwhile.
   if (!current && db_->shared() && upgrade == SharedUpgrade::refuse &&
-      schema::storedVersion(db_.get()) > 0)
+      schema::storedVersion(db_.get()) > 0 && schema::storedVersion(db_.get()) < schema::kVersion)
     throw OlderSharedStoreError(
         "The firm store " + db_->describe() +
         " was saved by an older version of Ordovan. Upgrading it would leave the workstations "
