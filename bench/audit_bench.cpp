@@ -101,6 +101,7 @@ void BM_AddCall(benchmark::State& state) {
         app::AddCallOptions{{}, std::nullopt, env.nowInstant(), 2026, env.namedPerson()});
     benchmark::DoNotOptimize(built.matter.id.size());
   }
+  state.counters["stored"] = static_cast<double>(store.matterCount());
 }
 BENCHMARK(BM_AddCall)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
@@ -133,6 +134,7 @@ void BM_StatusChange(benchmark::State& state) {
     });
     benchmark::DoNotOptimize(written->id.size());
   }
+  state.counters["stored"] = static_cast<double>(store.matterCount());
 }
 BENCHMARK(BM_StatusChange)
     ->ArgsProduct({{10000, 100000}, {0, 1}})

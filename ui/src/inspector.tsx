@@ -2,13 +2,12 @@
 // qualification, status (with intake completion and the bundle export) and the contact timeline.
 // It changes nothing itself; each control hands its action to the window.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { FlagView, HistoryEntry, Inspector } from './models';
-import { FlagReview, type Decision } from './flag_review';
+import type { Busy, Decision, FlagView, HistoryEntry, Inspector } from './models';
+import { FlagReview } from './flag_review';
 import { scrollToLine } from './jump';
 import { MatterHistory } from './history';
 import { StatusSelect } from './status_select';
 
-export type Busy = 'complete' | 'export' | null;
 
 interface Props {
   inspector: Inspector;
