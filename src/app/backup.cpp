@@ -144,7 +144,8 @@ std::string readWhole(const std::filesystem::path& file) {
   return bytes;
 }
 
-RestoreDone importInto(const workspace::Locations& where, const RestoreRequest& request) {
+RestoreDone importInto(const Environment& env, const workspace::Locations& where,
+                       const RestoreRequest& request) {
   if (request.replace)
     throw OperationError(OperationError::Kind::invalid,
                          "--replace restores a backup; a bundle is imported only into an empty "
@@ -152,6 +153,8 @@ RestoreDone importInto(const workspace::Locations& where, const RestoreRequest& 
   const Workspace ws = request.workspace.value_or(Workspace::firm);
   const std::string archive = readWhole(request.backup);
   Target target = openTarget(where, ws, request.to);
+  // Each matter the bundle brings is an entry of the trail, by whoever imported it.
+  const workspace::AuditScope audited(*target.store, env.auditNote("restore"));
   const BundleImported imported = importBundle(archive, *target.store);
   RestoreDone done;
   done.location = target.store->location();
@@ -184,7 +187,7 @@ void recordRestore(const Environment& env, WorkspaceStore& store, const RestoreR
 RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations& where,
                              const RestoreRequest& request,
                              const workspace::BackupProgress& progress) {
-  if (looksLikeZip(headOf(request.backup))) return importInto(where, request);
+  if (looksLikeZip(headOf(request.backup))) return importInto(env, where, request);
   ensureDir(where.dataDir);
   // Named as the temporaries that are removed once their process is gone (a restore killed).
   workspace::removeStaleScratch(where.dataDir);
