@@ -81,6 +81,12 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
               {d.title}
               {d.count && <span class="meta">{d.count}</span>}
             </p>
+            {d.counting && <p class="meta deadline-counting">{d.counting}</p>}
+            {d.carried && (
+              <p class="meta deadline-carried">
+                {d.carried} <span class="pill">{d.carriedMark}</span>
+              </p>
+            )}
             <p class="meta">
               {d.meta}
               {d.sources.map((src) => (

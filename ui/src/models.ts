@@ -214,6 +214,11 @@ export interface DeadlineView {
   due: string;
   title: string;
   count?: string;
+  /** "June 10, 2026 (incident, line 5) + 14 days = Wednesday, June 24, 2026" */
+  counting?: string;
+  /** "Next business day: Monday, June 29, 2026", when the due date is a weekend or a court holiday. */
+  carried?: string;
+  carriedMark?: string;
   meta: string;
   sources: { line: number; text: string; anchor: string }[];
 }
