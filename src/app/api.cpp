@@ -424,6 +424,17 @@ ApiResponse cmdExportAll(Context& x) {
   return json(Json{{"toast", e.toast}, {"path", e.path}});
 }
 
+ApiResponse cmdAddToCalendar(Context& x) {
+  const ExportOutcome e =
+      x.c.onAddToCalendar(field(x.args, "matterId"), field(x.args, "deadlineId"));
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
+ApiResponse cmdExportDocket(Context& x) {
+  const ExportOutcome e = x.c.onExportDocket();
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
 ApiResponse cmdChanges(Context& x) {
   return json(Json{{"mark", x.c.changeMark()}});
 }
@@ -644,6 +655,18 @@ const std::vector<Row>& table() {
         "name> — all matters.zip`, directly in the deliverables folder. Toast "
         "\"Exported n matters\" (\"1 matter\"). No busy marker, no timeline entry"},
        cmdExportAll},
+      {{"addToCalendar", Upload::none, "`matterId`, `deadlineId`",
+        "`{toast, path}`: the one deadline as an iCalendar file `<no> <title head> — <deadline "
+        "title>.ics` in the subfolder `<no>` of the deliverables folder, its event the one "
+        "`exportDocket` gives it (same UID). Toast \"Saved <file name>\". 400 for a deadline "
+        "the matter lacks or a matter that is closed, declined or referred"},
+       cmdAddToCalendar},
+      {{"exportDocket", Upload::none, "–",
+        "`{toast, path}`: every open matter's candidate deadlines and next action as an "
+        "iCalendar file `<firm name> — docket.ics`, directly in the deliverables folder "
+        "(replaced by the next export; UIDs stay, so a calendar updates its events). Toast "
+        "\"Saved <file name>\""},
+       cmdExportDocket},
       {{"tour", Upload::none, "–",
         "`seen` (the settings entry `tarrow.ordovan.coachmarks.v1` holds \"done\")"},
        cmdTour},

@@ -6,6 +6,7 @@
 
 #include "app/export.hpp"
 #include "app/identity.hpp"
+#include "app/docket.hpp"
 #include "app/letters.hpp"
 #include "app/matter_changes.hpp"
 #include "records/tables.hpp"
@@ -480,6 +481,31 @@ ExportOutcome Controller::onExportAll() {
               "None of this workspace's matters belong to the firm profile " + firm.id + ".");
       });
   return ExportOutcome{std::nullopt, saved.path, exportedToast(saved.written.held)};
+}
+
+ExportOutcome Controller::onAddToCalendar(const std::string& matterId,
+                                          const std::string& deadlineId) {
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    env = env_;
+  }
+  const auto saved = service::saveDeadlineCalendar(env, accessTo(currentWorkspace()), matterId,
+                                                   service::MatterName::id, deadlineId);
+  if (!saved) noMatter(matterId);
+  return ExportOutcome{std::nullopt, saved->path, savedToast(saved->path)};
+}
+
+ExportOutcome Controller::onExportDocket() {
+  Firm firm;
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+  }
+  const auto saved = service::saveDocketCalendar(env, accessTo(currentWorkspace()), firm);
+  return ExportOutcome{std::nullopt, saved.path, savedToast(saved.path)};
 }
 
 bool Controller::tourSeen() const {

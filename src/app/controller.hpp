@@ -183,6 +183,10 @@ class Controller {
                               const std::string& by);
   // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
   ExportOutcome onExportAll();
+  // "Add to calendar" on one deadline, and "Export the docket" of the open workspace's open
+  // matters (service::saveDeadlineCalendar, saveDocketCalendar); the toast reads "Saved <file>".
+  ExportOutcome onAddToCalendar(const std::string& matterId, const std::string& deadlineId);
+  ExportOutcome onExportDocket();
 
   bool tourSeen() const;
   bool markTourSeen() const;

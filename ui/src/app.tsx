@@ -236,6 +236,10 @@ export function App() {
   const onExportAll = () => {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
   };
+  const onAddToCalendar = (deadlineId: string) => {
+    if (!selected) return;
+    call<{ toast: string }>('addToCalendar', { matterId: selected, deadlineId }).then((a) => raiseToast(a.toast), failed);
+  };
   const onOpenMatter = (id: string) => {
     dispatch({ type: 'select', id });
     documentRef.current?.scrollTo({ top: 0 });
@@ -384,6 +388,7 @@ export function App() {
             onOpenMatter={onOpenMatter}
             onExport={() => void onExport()}
             onLetter={onLetter}
+            onAddToCalendar={onAddToCalendar}
           />
         ) : (
           ws && (

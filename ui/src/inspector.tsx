@@ -19,9 +19,11 @@ interface Props {
   onExport: () => void;
   // Writes the offered letter; resolves once it is saved and recorded (or has failed).
   onLetter: (kind: string) => Promise<void>;
+  // Saves the one deadline as a calendar file.
+  onAddToCalendar: (deadlineId: string) => void;
 }
 
-export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport, onLetter }: Props) {
+export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport, onLetter, onAddToCalendar }: Props) {
   const s = v.status;
   const [writingLetter, setWritingLetter] = useState(false);
   const writeLetter = (kind: string) => {
@@ -103,6 +105,9 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
                 </a>
               ))}
             </p>
+            <button type="button" class="button small add-to-calendar" onClick={() => onAddToCalendar(d.id)}>
+              Add to calendar
+            </button>
           </div>
         ))}
         <p class="meta">Calendar prompts for attorney verification — not legal advice.</p>
