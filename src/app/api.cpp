@@ -10,6 +10,7 @@
 #include "analysis/transcript.hpp"
 #include "app/byte_range.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
@@ -275,6 +276,22 @@ ApiResponse cmdRailPage(Context& x) {
   rail["count"] = view.page.count;
   rail["offset"] = view.page.offset;
   return json(rail);
+}
+
+// The docket screen's rows, by place, for the filters chosen.
+ApiResponse cmdDocket(Context& x) {
+  DocketFilter filter;
+  filter.area = optionalText(x.args, "area").value_or("");
+  filter.flag = optionalText(x.args, "flag").value_or("");
+  if (!filter.flag.empty() && filter.flag != "urgent" && filter.flag != "conflicts")
+    throw ApiError{400, "The flag must be \"urgent\" or \"conflicts\", not \"" + filter.flag +
+                            "\"."};
+  const std::int64_t offset =
+      wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
+  const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
+  const std::vector<DocketEntry> entries = x.c.docket();
+  Json view = docketView(entries, today(x.env, x.c.firm()), filter, offset, limit);
+  return json(view);
 }
 
 ApiResponse cmdDialog(Context& x) {
@@ -655,6 +672,16 @@ const std::vector<Row>& table() {
         "name> — all matters.zip`, directly in the deliverables folder. Toast "
         "\"Exported n matters\" (\"1 matter\"). No busy marker, no timeline entry"},
        cmdExportAll},
+      {{"docket", Upload::none,
+        "`area` (a practice-area key), `flag` (\"urgent\" or \"conflicts\"), `offset`, "
+        "`limit` (as `railPage`), all optional",
+        "`{count, offset, rows, filters: {areas, flags}, emptyLine?}`: every open matter's "
+        "candidate deadlines and dated next action by date, in the stretches \"Overdue\", "
+        "\"This week\" (today and six days on, in the firm's zone), \"The next 30 days\" and "
+        "\"Later\"; each stretch that holds an entry starts with a row `{heading: \"This week · "
+        "3\", section}`, then its entries `{matterId, deadlineId (null for a next action), date, "
+        "what, meta, section}`. `count` counts both kinds of row"},
+       cmdDocket},
       {{"addToCalendar", Upload::none, "`matterId`, `deadlineId`",
         "`{toast, path}`: the one deadline as an iCalendar file `<no> <title head> — <deadline "
         "title>.ics` in the subfolder `<no>` of the deliverables folder, its event the one "

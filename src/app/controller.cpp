@@ -508,6 +508,10 @@ ExportOutcome Controller::onExportDocket() {
   return ExportOutcome{std::nullopt, saved.path, savedToast(saved.path)};
 }
 
+std::vector<DocketEntry> Controller::docket() const {
+  return docketEntries(accessTo(currentWorkspace()));
+}
+
 bool Controller::tourSeen() const {
   const workspace::SettingsStore settings(where_.settings());
   return settings.get(workspace::kTourSettingKey) == std::optional<std::string>("done");

@@ -17,6 +17,7 @@
 
 #include "app/add_call.hpp"
 #include "app/busy.hpp"
+#include "app/docket_view.hpp"
 #include "app/check_name.hpp"
 #include "app/environment.hpp"
 #include "app/hand_added_call.hpp"
@@ -187,6 +188,8 @@ class Controller {
   // matters (service::saveDeadlineCalendar, saveDocketCalendar); the toast reads "Saved <file>".
   ExportOutcome onAddToCalendar(const std::string& matterId, const std::string& deadlineId);
   ExportOutcome onExportDocket();
+  // The open workspace's docket, every open matter's dated entries by date (app/docket_view).
+  std::vector<DocketEntry> docket() const;
 
   bool tourSeen() const;
   bool markTourSeen() const;
