@@ -58,8 +58,7 @@ const Case kCases[] = {
      "2026-10-28", "bia-appeal-30d",
      "October 28, 2026 (decision, line 5) + 30 days = Friday, November 27, 2026", std::nullopt},
     {"Memorial Day, a year after an arrival", "immigration", std::nullopt, false, "entry",
-     "2026-05-31", "asylum-1y",
-     "May 31, 2026 (entry, line 5) + 1 year = Monday, May 31, 2027",
+     "2026-05-31", "asylum-1y", "May 31, 2026 (entry, line 5) + 1 year = Monday, May 31, 2027",
      "Next business day: Tuesday, June 1, 2027"},
     {"a Sunday Independence Day, observed on the Monday after", "personal-injury", "FL", true,
      "incident", "2027-06-20", "fl-pip-14d",
@@ -79,8 +78,8 @@ const Case kCases[] = {
     {"a caller's court date on a Florida holiday", "family", "FL", false, "court", "2026-11-26",
      "court-date-stated", "November 26, 2026 (court, line 5) = Thursday, November 26, 2026",
      "Next business day: Monday, November 30, 2026"},
-    {"a caller's court date in a state whose holidays are not held", "family", "TX", false,
-     "court", "2026-11-26", "court-date-stated",
+    {"a caller's court date in a state whose holidays are not held", "family", "TX", false, "court",
+     "2026-11-26", "court-date-stated",
      "November 26, 2026 (court, line 5) = Thursday, November 26, 2026", std::nullopt},
     {"a weekend still counts in that state", "family", "TX", false, "court", "2026-11-28",
      "court-date-stated", "November 28, 2026 (court, line 5) = Saturday, November 28, 2026",
@@ -133,7 +132,8 @@ TEST(DeadlineCounting, SeveralCitedLinesAreAllNamed) {
   for (const Json& i : items) {
     if (i["id"] != "fl-pip-14d:2026-06-10") continue;
     seen = true;
-    EXPECT_EQ(i["counting"], "June 10, 2026 (incident, lines 5, 7) + 14 days = Wednesday, June 24, 2026");
+    EXPECT_EQ(i["counting"],
+              "June 10, 2026 (incident, lines 5, 7) + 14 days = Wednesday, June 24, 2026");
   }
   EXPECT_TRUE(seen);
 }

@@ -199,8 +199,8 @@ TEST_F(DocketCalendarTest, SavedFilesHoldTheDocketsOwnEventsAndAreRevealed) {
   const auto one = app::service::saveDeadlineCalendar(
       env, access(), "m_open", app::service::MatterName::id, "fl-pip-14d:2026-11-12");
   ASSERT_TRUE(one);
-  const fs::path onePath = folder / "OV-2026-0101" /
-                           "OV-2026-0101 Tillery — PIP initial-treatment window (14 days).ics";
+  const fs::path onePath =
+      folder / "OV-2026-0101" / "OV-2026-0101 Tillery — PIP initial-treatment window (14 days).ics";
   EXPECT_EQ(one->path, onePath.string());
   const auto oneEvents = readEvents(testing::readFile(onePath));
   ASSERT_EQ(oneEvents.size(), 1u);
@@ -245,8 +245,8 @@ TEST_F(DocketCalendarTest, SavedFilesHoldTheDocketsOwnEventsAndAreRevealed) {
       EXPECT_EQ(std::string(e.what()), r.said);
     }
   }
-  EXPECT_FALSE(app::service::saveDeadlineCalendar(env, access(), "nope",
-                                                  app::service::MatterName::id, "x"));
+  EXPECT_FALSE(
+      app::service::saveDeadlineCalendar(env, access(), "nope", app::service::MatterName::id, "x"));
   EXPECT_EQ(revealed.size(), 3u);
   EXPECT_FALSE(fs::exists(folder / "OV-2026-0102"));
 }

@@ -280,17 +280,19 @@ ApiResponse cmdRailPage(Context& x) {
 
 // The docket screen's rows, by place, for the filters chosen.
 ApiResponse cmdDocket(Context& x) {
-  DocketFilter filter;
-  filter.area = optionalText(x.args, "area").value_or("");
-  filter.flag = optionalText(x.args, "flag").value_or("");
-  if (!filter.flag.empty() && filter.flag != "urgent" && filter.flag != "conflicts")
-    throw ApiError{400, "The flag must be \"urgent\" or \"conflicts\", not \"" + filter.flag +
-                            "\"."};
+  workspace::DocketFilter filter;
+  filter.area = optionalField(x.args, "area");
+  const std::string chosen = optionalText(x.args, "flag").value_or("");
+  if (!chosen.empty() && chosen != "urgent" && chosen != "conflicts")
+    throw ApiError{400, "The flag must be \"urgent\" or \"conflicts\", not \"" + chosen + "\"."};
+  filter.urgent = chosen == "urgent";
+  filter.flagged = chosen == "conflicts";
   const std::int64_t offset =
       wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
   const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
-  const std::vector<DocketEntry> entries = x.c.docket();
-  Json view = docketView(entries, today(x.env, x.c.firm()), filter, offset, limit);
+  Json view = docketView(x.c.docket(filter), today(x.env, x.c.firm()),
+                         filter.area || !chosen.empty(), offset, limit);
+  view["filters"] = docketFilters(x.c.areasInUse());
   return json(view);
 }
 

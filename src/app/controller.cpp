@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "app/docket.hpp"
 #include "app/export.hpp"
 #include "app/identity.hpp"
-#include "app/docket.hpp"
 #include "app/letters.hpp"
 #include "app/matter_changes.hpp"
 #include "records/tables.hpp"
@@ -508,8 +508,14 @@ ExportOutcome Controller::onExportDocket() {
   return ExportOutcome{std::nullopt, saved.path, savedToast(saved.path)};
 }
 
-std::vector<DocketEntry> Controller::docket() const {
-  return docketEntries(accessTo(currentWorkspace()));
+DocketSource Controller::docket(const workspace::DocketFilter& filter) const {
+  return storeDocket(accessTo(currentWorkspace()), filter);
+}
+
+std::vector<std::string> Controller::areasInUse() const {
+  std::vector<std::string> out;
+  accessTo(currentWorkspace())([&](WorkspaceStore& store) { out = store.areasInUse(); });
+  return out;
 }
 
 bool Controller::tourSeen() const {

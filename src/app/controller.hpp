@@ -17,8 +17,8 @@
 
 #include "app/add_call.hpp"
 #include "app/busy.hpp"
-#include "app/docket_view.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/list_order.hpp"
@@ -188,8 +188,10 @@ class Controller {
   // matters (service::saveDeadlineCalendar, saveDocketCalendar); the toast reads "Saved <file>".
   ExportOutcome onAddToCalendar(const std::string& matterId, const std::string& deadlineId);
   ExportOutcome onExportDocket();
-  // The open workspace's docket, every open matter's dated entries by date (app/docket_view).
-  std::vector<DocketEntry> docket() const;
+  // The open workspace's docket rows that `filter` admits (app/docket_view), and the practice
+  // areas its matters carry.
+  DocketSource docket(const workspace::DocketFilter& filter) const;
+  std::vector<std::string> areasInUse() const;
 
   bool tourSeen() const;
   bool markTourSeen() const;

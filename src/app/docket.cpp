@@ -7,11 +7,12 @@
 #include "deliverables/save.hpp"
 #include "records/tables.hpp"
 #include "text/utf8.hpp"
+#include "workspace/store_docket.hpp"
 
 namespace ordovan::app::service {
 
 bool openForDocket(std::string_view status) {
-  return status != "closed" && status != "declined" && status != "referred";
+  return workspace::onDocket(status);
 }
 
 namespace {

@@ -47,7 +47,6 @@ std::optional<DocketSaved> saveDeadlineCalendar(const Environment& env, const St
 
 // "Export the docket": every open matter's events in "<firm name> — docket.ics", directly in
 // the deliverables folder; exporting again replaces the file, and its events keep their UIDs.
-DocketSaved saveDocketCalendar(const Environment& env, const StoreAccess& access,
-                               const Firm& firm);
+DocketSaved saveDocketCalendar(const Environment& env, const StoreAccess& access, const Firm& firm);
 
 }  // namespace ordovan::app::service

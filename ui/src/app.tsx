@@ -19,6 +19,7 @@ import type { Decision } from './flag_review';
 import { AddCallDialog } from './add_call';
 import { CheckNameDialog } from './check_name';
 import { Settings } from './settings';
+import { DocketScreen } from './docket';
 import { Help, type About } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
@@ -240,6 +241,25 @@ export function App() {
     if (!selected) return;
     call<{ toast: string }>('addToCalendar', { matterId: selected, deadlineId }).then((a) => raiseToast(a.toast), failed);
   };
+  const onExportDocket = () => {
+    call<{ toast: string }>('exportDocket').then((a) => raiseToast(a.toast), failed);
+  };
+  // A docket row opens its matter; a deadline's row then brings that deadline's card into view
+  // and gives it focus, once the matter's inspector has drawn it.
+  const docketDeadline = useRef<string | null>(null);
+  const onOpenFromDocket = (matterId: string, deadlineId: string | null) => {
+    docketDeadline.current = deadlineId;
+    dispatch({ type: 'select', id: matterId });
+  };
+  useEffect(() => {
+    const wanted = docketDeadline.current;
+    if (!wanted || view !== 'matter' || matter?.document.id !== selected) return;
+    const card = document.querySelector<HTMLElement>(`aside.inspector [data-deadline="${CSS.escape(wanted)}"]`);
+    if (!card) return;
+    docketDeadline.current = null;
+    card.scrollIntoView({ block: 'center' });
+    card.focus();
+  }, [matter, view, selected]);
   const onOpenMatter = (id: string) => {
     dispatch({ type: 'select', id });
     documentRef.current?.scrollTo({ top: 0 });
@@ -349,6 +369,7 @@ export function App() {
         onCheckName={openCheck}
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
+        onDocket={() => toggle('docket')}
       />
       <Rail
         ws={ws}
@@ -373,6 +394,7 @@ export function App() {
             onExportAll={onExportAll}
           />
         )}
+        {ready && view === 'docket' && ws && <DocketScreen key={ws.workspace} onOpen={onOpenFromDocket} onExport={onExportDocket} onFailed={failed} />}
         {ready && view === 'matter' &&
           (selected ? matter && <MatterView doc={matter.document} onAttach={onAttach} /> : <EmptyState onStart={openDialog} />)}
       </main>

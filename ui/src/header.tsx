@@ -10,9 +10,10 @@ interface Props {
   onCheckName: () => void;
   onHelp: () => void;
   onSettings: () => void;
+  onDocket: () => void;
 }
 
-export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onHelp, onSettings }: Props) {
+export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onHelp, onSettings, onDocket }: Props) {
   return (
     <header class="header">
       <a
@@ -44,6 +45,7 @@ export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onH
       <span class="gap" />
       <button type="button" class="button" onClick={onCheckName}>Check a name</button>
       <button type="button" class="button primary" data-tour="add" onClick={onAdd}>Add a call</button>
+      <button type="button" class="button" aria-pressed={view === 'docket'} onClick={onDocket}>Docket</button>
       <button type="button" class="button" aria-pressed={view === 'help'} onClick={onHelp}>Help</button>
       <button type="button" class="button" aria-pressed={view === 'settings'} onClick={onSettings}>Settings</button>
     </header>

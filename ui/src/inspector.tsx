@@ -75,7 +75,7 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
         <h2 id="card-deadlines">Candidate deadlines</h2>
         {v.deadlines.emptyLine && <p class="meta">{v.deadlines.emptyLine}</p>}
         {v.deadlines.items.map((d) => (
-          <div class="deadline" key={d.id}>
+          <div class="deadline" key={d.id} data-deadline={d.id} tabIndex={-1}>
             <p class="deadline-due">
               {d.due} <span class="pill">Verify this date</span>
             </p>

@@ -309,4 +309,4 @@ export interface StoreSaveAnswer {
 
 // Screen state more than one component reads. It lives here, not beside the component that owns
 // it, so that a component importing it never imports the window that renders it.
-export type View = 'matter' | 'help' | 'settings';
+export type View = 'matter' | 'help' | 'settings' | 'docket';
