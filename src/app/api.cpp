@@ -281,7 +281,8 @@ ApiResponse cmdRailPage(Context& x) {
 // The docket screen's rows, by place, for the filters chosen.
 ApiResponse cmdDocket(Context& x) {
   workspace::DocketFilter filter;
-  filter.area = optionalField(x.args, "area");
+  // The screen's "any" choice is an empty text.
+  if (auto area = optionalField(x.args, "area"); area && !area->empty()) filter.area = area;
   const std::string chosen = optionalText(x.args, "flag").value_or("");
   if (!chosen.empty() && chosen != "urgent" && chosen != "conflicts")
     throw ApiError{400, "The flag must be \"urgent\" or \"conflicts\", not \"" + chosen + "\"."};

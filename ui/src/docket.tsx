@@ -48,9 +48,15 @@ export function DocketScreen({ onOpen, onExport, onFailed }: Props) {
   const asked = useRef(new Set<number>());
   const [, setArrived] = useState(0);
   const filterAsked = useRef(0);
+  const scroller = useRef<HTMLDivElement>(null);
+  const [scroll, setScroll] = useState(0);
+  const [extent, setExtent] = useState(900);
 
+  // Another filter is another list: it starts from its top.
   useEffect(() => {
     const round = ++filterAsked.current;
+    if (scroller.current) scroller.current.scrollTop = 0;
+    setScroll(0);
     call<DocketAnswer>('docket', { ...filter, offset: 0, limit: PAGE }).then((a) => {
       if (round !== filterAsked.current) return;
       rows.current = new Map(a.rows.map((r, i) => [i, r]));
@@ -59,9 +65,6 @@ export function DocketScreen({ onOpen, onExport, onFailed }: Props) {
     }, onFailed);
   }, [filter, onFailed]);
 
-  const scroller = useRef<HTMLDivElement>(null);
-  const [scroll, setScroll] = useState(0);
-  const [extent, setExtent] = useState(900);
   useLayoutEffect(() => {
     const el = scroller.current;
     if (!el) return;
