@@ -12,9 +12,11 @@
 #include "app/check_name.hpp"
 #include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
 #include "app/mime_types.hpp"
+#include "app/morning_list.hpp"
 #include "app/prospect_note.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_settings.hpp"
@@ -276,6 +278,56 @@ ApiResponse cmdRailPage(Context& x) {
   rail["count"] = view.page.count;
   rail["offset"] = view.page.offset;
   return json(rail);
+}
+
+ApiResponse cmdMorningList(Context& x) {
+  const MorningOutcome m = x.c.morningList();
+  Json items = Json::array();
+  for (const service::MorningItem& item : m.list.items) {
+    Json j{{"id", item.id},
+           {"no", item.no},
+           {"title", item.title},
+           {"priority", service::priorityKey(item.priority)},
+           {"label", service::priorityLabel(item.priority)},
+           {"reason", item.reason},
+           {"calledAt", item.calledAt.empty() ? Json(nullptr) : Json(item.calledAt)}};
+    if (item.afterHours) j["afterHours"] = "after hours";
+    items.push_back(std::move(j));
+  }
+  Json notices = Json::array();
+  for (const service::MorningNotice& n : m.notices)
+    notices.push_back(Json{{"id", n.id}, {"title", n.title}, {"body", n.body}});
+  const std::size_t n = m.list.items.size();
+  std::string head = std::to_string(n);
+  head.append(n == 1 ? " new matter" : " new matters");
+  head.append(n == 0 ? " since you last looked." : " since you last looked, most pressing first");
+  return json(Json{{"since", m.list.since},
+                   {"head", head},
+                   {"hours", firmHoursLine(m.hours)},
+                   {"items", std::move(items)},
+                   {"notices", std::move(notices)}});
+}
+
+ApiResponse cmdFirmHours(Context& x) {
+  const FirmHours h = x.c.firmHours();
+  Json j = firmHoursJson(h);
+  j["line"] = firmHoursLine(h);
+  return json(j);
+}
+
+ApiResponse cmdSaveFirmHours(Context& x) {
+  const FirmHours h{static_cast<int>(wholeNumber(x.args, "opens", -1, 0, 24)),
+                    static_cast<int>(wholeNumber(x.args, "closes", -1, 0, 24))};
+  if (h.opens < 0 || h.closes < 0) throw ApiError{400, "Both opens and closes are needed."};
+  FirmHours saved;
+  try {
+    saved = x.c.saveFirmHours(h);
+  } catch (const OperationError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+  Json j = firmHoursJson(saved);
+  j["line"] = firmHoursLine(saved);
+  return json(j);
 }
 
 // The docket screen's rows, by place, for the filters chosen.
@@ -675,6 +727,23 @@ const std::vector<Row>& table() {
         "name> — all matters.zip`, directly in the deliverables folder. Toast "
         "\"Exported n matters\" (\"1 matter\"). No busy marker, no timeline entry"},
        cmdExportAll},
+      {{"morningList", Upload::none, "–",
+        "`{since, head, hours, items, notices}`: the matters created since the opening before "
+        "this one (else in the day before now) and by now, most pressing first as `ordovan "
+        "digest` orders them; each item `{id, no, title, priority, label, reason, calledAt, "
+        "afterHours?}` (`afterHours` \"after hours\" for a call outside the firm's hours, "
+        "`hours` their line, as `firmHours`); `notices` `{id, title, body}` for each urgent "
+        "matter not announced before in this workspace, recorded as announced (meta "
+        "`urgentNoticed`), so the window gives each one desktop notification"},
+       cmdMorningList},
+      {{"firmHours", Upload::none, "–",
+        "`{opens, closes, line}`: the firm's office hours (meta `firmHours`, not the firm "
+        "profile), whole hours Monday to Friday in the firm's zone; 9 and 17 until saved; "
+        "`line` \"9 AM to 5 PM, Monday to Friday\""},
+       cmdFirmHours},
+      {{"saveFirmHours", Upload::none, "`opens`, `closes` (whole hours, 0–24)",
+        "the same shape as saved; 400 with `form` unless opens comes before closes"},
+       cmdSaveFirmHours},
       {{"docket", Upload::none,
         "`area` (a practice-area key), `flag` (\"urgent\" or \"conflicts\"), `offset`, "
         "`limit` (as `railPage`), all optional",

@@ -159,9 +159,13 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
       std::lock_guard<std::mutex> g(mu_);
       if (generation != generation_) return false;
     }
+    std::optional<std::string> before;
+    if (auto last = store.getMeta(kLastOpenedKey); last && last->is_string())
+      before = last->get<std::string>();
     store.setMeta(kLastOpenedKey, Json(env_.nowInstant()));
     std::lock_guard<std::mutex> g(mu_);
     if (generation != generation_) return false;
+    openedAfter_ = before;
     open_ = ws;
     firm_ = state.firm;
     newMarks_ = state.newMarks;
@@ -506,6 +510,32 @@ ExportOutcome Controller::onExportDocket() {
   }
   const auto saved = service::saveDocketCalendar(env, accessTo(currentWorkspace()), firm);
   return ExportOutcome{std::nullopt, saved.path, savedToast(saved.path)};
+}
+
+MorningOutcome Controller::morningList() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  Environment env;
+  std::optional<std::string> since;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+    since = openedAfter_;
+  }
+  MorningOutcome out;
+  out.list = service::morningList(env, accessTo(ws), firm, since);
+  out.notices = service::takeUrgentNotices(accessTo(ws), out.list);
+  out.hours = service::firmHours(accessTo(ws));
+  return out;
+}
+
+FirmHours Controller::firmHours() const {
+  return service::firmHours(accessTo(currentWorkspace()));
+}
+
+FirmHours Controller::saveFirmHours(const FirmHours& hours) {
+  return service::saveFirmHours(accessTo(currentWorkspace()), hours);
 }
 
 DocketSource Controller::docket(const workspace::DocketFilter& filter) const {

@@ -20,9 +20,11 @@
 #include "app/check_name.hpp"
 #include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
+#include "app/morning_list.hpp"
 #include "app/new_marks.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
@@ -46,6 +48,13 @@ struct ExportOutcome {
   std::optional<Matter> matter;
   std::string path;
   std::string toast;
+};
+
+// The window's morning list after the opening pull.
+struct MorningOutcome {
+  service::MorningList list;
+  std::vector<service::MorningNotice> notices;
+  FirmHours hours;
 };
 
 // A matter's row and its place in list order.
@@ -191,6 +200,11 @@ class Controller {
   // The open workspace's docket rows that `filter` admits (app/docket_view), and the practice
   // areas its matters carry.
   DocketSource docket(const workspace::DocketFilter& filter) const;
+  // The morning list since the opening before this one (service::morningList), the urgent
+  // matters not announced before (given now, once) and the firm's hours it marks calls by.
+  MorningOutcome morningList();
+  FirmHours firmHours() const;
+  FirmHours saveFirmHours(const FirmHours& hours);
   std::vector<std::string> areasInUse() const;
 
   bool tourSeen() const;
@@ -227,6 +241,8 @@ class Controller {
   NewMarks newMarks_;
   Busy busy_ = Busy::none;
   std::optional<std::string> since_;
+  // What `lastOpened` said before this opening stamped it: where the morning list starts.
+  std::optional<std::string> openedAfter_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_
