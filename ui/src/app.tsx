@@ -6,7 +6,7 @@
 // selves here: the list is not asked for again. The rail holds only the pages of its list that
 // came into view; a changed row is kept by id beside them, so a change costs the same in a list
 // of any length.
-import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
 import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
@@ -20,6 +20,7 @@ import { AddCallDialog } from './add_call';
 import { CheckNameDialog } from './check_name';
 import { Settings } from './settings';
 import { DocketScreen } from './docket';
+import { MorningList, notifyDesktop, type MorningAnswer } from './morning_list';
 import { Help, type About } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
@@ -75,18 +76,32 @@ export function App() {
     }
   }, [raiseToast]);
 
+  // The morning list, once the opening's check for new calls is done (or at once without one).
+  const [morning, setMorning] = useState<MorningAnswer | null>(null);
+  const showMorning = useCallback(async () => {
+    try {
+      const list = await call<MorningAnswer>('morningList');
+      setMorning(list.items.length > 0 ? list : null);
+      notifyDesktop(list);
+    } catch {
+      // The window works without it.
+    }
+  }, []);
+
   // An opening that a later one overtook answers 409 and is dropped: the later one wins.
   const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
     try {
       const answer = await call<OpenAnswer>('open', args);
       viewsDrawn.current += 1;
       dispatch({ type: 'opened', answer });
-      if (answer.pullDue) void pull();
+      setMorning(null);
+      if (answer.pullDue) void pull().then(showMorning);
+      else void showMorning();
     } catch (e) {
       if (e instanceof ApiError && e.status === 409) return;
       dispatch({ type: 'error', message: (e as Error).message });
     }
-  }, [pull]);
+  }, [pull, showMorning]);
 
   const refreshList = useCallback(async () => {
     try {
@@ -395,6 +410,16 @@ export function App() {
           />
         )}
         {ready && view === 'docket' && ws && <DocketScreen key={ws.workspace} onOpen={onOpenFromDocket} onExport={onExportDocket} onFailed={failed} />}
+        {ready && view === 'matter' && morning && (
+          <MorningList
+            list={morning}
+            onOpen={(id) => {
+              setMorning(null);
+              selectMatter(id);
+            }}
+            onClose={() => setMorning(null)}
+          />
+        )}
         {ready && view === 'matter' &&
           (selected ? matter && <MatterView doc={matter.document} onAttach={onAttach} /> : <EmptyState onStart={openDialog} />)}
       </main>

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { FirmStore } from './firm_store';
 import { LetterSettings } from './letter_settings';
+import { FirmHoursSettings } from './firm_hours';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
 
 // The practice areas a firm can take, in the order of the area table ("other" is never offered).
@@ -179,6 +180,8 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
       <FirmStore />
 
       <LetterSettings key={firm.id} />
+
+      <FirmHoursSettings key={`hours-${firm.id}`} />
 
       <section class="doc-section">
         <h2>Export</h2>
