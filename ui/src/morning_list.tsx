@@ -63,6 +63,7 @@ export function MorningList({ list, onOpen, onClose }: Props) {
 // Hands each notice to the desktop window; browser mode has no such operation and shows the list
 // alone.
 export function notifyDesktop(list: MorningAnswer) {
+  if (location.protocol !== 'ordovan:') return;
   for (const n of list.notices) {
     void fetch('/shell/notify', { method: 'POST', body: JSON.stringify(n) }).catch(() => {});
   }
