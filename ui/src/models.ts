@@ -109,6 +109,7 @@ export interface WorkspaceView {
   busy: string | null;
   since?: string | null;
   settings?: SettingsBlock;
+  backupProblem?: string | null; // the failed automatic backup's line, until one succeeds
 }
 
 export interface OpenAnswer extends WorkspaceView {
@@ -325,4 +326,13 @@ export interface Patches {
   rows: Map<string, RailItem>;
   last: RailItem | null;
   tick: number;
+}
+
+// Settings › Backups: the folder, the last backup this desk took, a failure since, and the open
+// workspace's backups in the folder, newest first.
+export interface BackupsView {
+  folder: string;
+  last: { at: string; when: string; file: string } | null;
+  problem: string | null;
+  files: { name: string; label: string; bytes: number }[];
 }

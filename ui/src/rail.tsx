@@ -287,6 +287,11 @@ export function Rail({ ws, selected, pulling, onSelect, searchField, patches, on
         <Filters ws={ws} query={query} onQuery={setQuery} />
       </div>
       {ws?.since && <p class="since" role="status">{ws.since}</p>}
+      {ws?.backupProblem && (
+        <p class="since backup-problem" role="alert">
+          {ws.backupProblem}
+        </p>
+      )}
       {pulling && <p class="pulling">Checking the intake line…</p>}
       <div class="rail-head">
         <span>Matters</span>

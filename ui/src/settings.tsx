@@ -1,7 +1,9 @@
 // The settings screen: edits a copy of the open workspace's firm profile, shows the post-call
 // address, keeps the intake line's address (line_address.tsx), starts a check for new calls,
-// chooses the firm store (firm_store.tsx) and exports every matter. Nothing is stored here; the edited profile goes to the service on "Save".
+// chooses the firm store (firm_store.tsx), backs up and restores (backup_settings.tsx) and exports
+// every matter. Nothing is stored here; the edited profile goes to the service on "Save".
 import { useEffect, useMemo, useState } from 'preact/hooks';
+import { BackupSettings } from './backup_settings';
 import { FirmStore } from './firm_store';
 import { LetterSettings } from './letter_settings';
 import { LineAddress } from './line_address';
@@ -29,13 +31,14 @@ interface Props {
   onSave: (firm: FirmProfile) => Promise<string | null>;
   onPull: (() => void) | null;
   onExportAll: () => void;
+  onRestored: (toast: string) => void;
 }
 
 function copyOf(firm: FirmProfile): FirmProfile {
   return JSON.parse(JSON.stringify(firm)) as FirmProfile;
 }
 
-export function Settings({ firm, sample, pulling, settings: given, onSave, onPull, onExportAll }: Props) {
+export function Settings({ firm, sample, pulling, settings: given, onSave, onPull, onExportAll, onRestored }: Props) {
   // The block an address saved here answered with, until the workspace's own view changes.
   const [lineSettings, setLineSettings] = useState<SettingsBlock | null>(null);
   useEffect(() => setLineSettings(null), [given]);
@@ -185,6 +188,8 @@ export function Settings({ firm, sample, pulling, settings: given, onSave, onPul
       <FirmStore />
 
       <LetterSettings key={firm.id} />
+
+      <BackupSettings onRestored={onRestored} />
 
       <section class="doc-section">
         <h2>Export</h2>
