@@ -895,8 +895,9 @@ const std::vector<Row>& table() {
         "`seen: false`, after removing the entry (\"Show the tour again\")"},
        cmdTourReset},
       {{"about", Upload::none, "–",
-        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the intake-line "
-        "service's base address) for the help screen and the post-call address"},
+        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the build's intake-line "
+        "address, or the environment's ORDOVAN_APP_URL; a workspace's own is `lineAddress`'s) "
+        "for the help screen"},
        cmdAbout},
       {{"blob", Upload::none, "`key`",
         "the bytes with their MIME type; `Range: bytes=a-b`, `a-` or `-n` gives 206 "
