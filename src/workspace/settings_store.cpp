@@ -31,15 +31,11 @@ nlohmann::json readObject(const std::filesystem::path& file) {
 // Held while a change reads the file, changes it and puts the new one in its place: two changes
 // at once (a background backup recording itself while the user finishes the tour, or two
 // processes) must not both start from the old file, or the one written first is lost. The lock
-// is a file of its own beside the settings, since the settings file itself is replaced.
+// is taken on the folder, since the file itself is replaced, and leaves nothing behind.
 class ChangeLock {
  public:
   explicit ChangeLock(const std::filesystem::path& file) : inProcess_(mutex()) {
-    // Appended rather than added: GCC 12 takes the sum for an overlapping copy (-Wrestrict).
-    std::string name = ".";
-    name.append(file.filename().string()).append(".lock");
-    const std::string lockFile = (file.parent_path() / name).string();
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ >= 0) {
       while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
