@@ -113,13 +113,22 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"firm", publicFirm(s.firm)},
          {"header", workspaceHeader(s.ws, s.firm)},
          {"rail", railStart(env, s, zones)},
-         {"card", workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count))},
+         {"card",
+          workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count), lineFailed(s.lastPull))},
          {"filters", railFilters(s.areas, s.firm)},
          // How many are marked: each row says whether it is, and a long list's marks stay here.
          {"newCount", s.newMarks.size()},
          {"busy", s.busy == Busy::none ? Json(nullptr) : Json(std::string(busyName(s.busy)))},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
          {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)}};
+  Json& settings = j["settings"];
+  if (lineFailed(s.lastPull)) settings["connected"] = false;
+  settings["lastCheck"] = lastCheckView(s.lastPull);
+  settings["setAside"] = setAsideView(s.setAside);
+  if (s.ws == workspace::Workspace::firm) {
+    j["header"]["store"] = storeShownView(s.sharedStore, s.storeLocation);
+    settings["store"] = j["header"]["store"];
+  }
   return j;
 }
 
@@ -155,6 +164,14 @@ ApiResponse cmdPull(Context& x) {
   Json j = stateView(x.env, pulled.state);
   j["selected"] = pulled.selected ? Json(*pulled.selected) : Json(nullptr);
   j["toast"] = pulled.toast ? Json(*pulled.toast) : Json(nullptr);
+  return json(j);
+}
+
+ApiResponse cmdRetrySetAside(Context& x) {
+  const PullOutcome retried = x.c.retrySetAside();
+  Json j = stateView(x.env, retried.state);
+  j["selected"] = retried.selected ? Json(*retried.selected) : Json(nullptr);
+  j["toast"] = retried.toast ? Json(*retried.toast) : Json(nullptr);
   return json(j);
 }
 
@@ -354,7 +371,8 @@ ApiResponse cmdSaveFirm(Context& x) {
   const Firm saved = x.c.onSave(firm, flag(x.args, "keepSecret"));
   const WorkspaceState s = x.c.current();
   return json(Json{{"firm", publicFirm(saved)},
-                   {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count))},
+                   {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count),
+                                          lineFailed(s.lastPull))},
                    {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
 }
 
@@ -607,6 +625,13 @@ const std::vector<Row>& table() {
         "arrived, which the page selects; null: the selection stays) and `toast` (the "
         "failure text, or null). See \"The intake-line pull\"."},
        cmdPull},
+      {{"retrySetAside", Upload::none, "–",
+        "as `pull`, for the calls the pull kept aside (`settings.setAside`), tried again "
+        "without asking the line: those now stored leave the list, are marked New and the "
+        "last one is `selected`; the others stay with this try's reason. `toast`: \"Stored 2 "
+        "calls that were kept aside.\", then the calls still kept (\"1 call could not be "
+        "stored: …\"), or \"No call is kept aside.\""},
+       cmdRetrySetAside},
       {{"export", Upload::none, "`matterId`",
         "`{matterId, updatedAt, status, toast, path}`: the matter bundle, built from "
         "the matter as stored when the export starts, saved as `<no> <title head> — "

@@ -37,6 +37,13 @@ struct AtScopeEnd {
 template <typename F>
 AtScopeEnd(F) -> AtScopeEnd<F>;
 
+// Where the workspace is kept and the calls its pulls kept aside, for the header and Settings.
+void describeStore(const WorkspaceStore& store, WorkspaceState& state) {
+  state.sharedStore = store.shared();
+  state.storeLocation = store.location();
+  state.setAside = workspace::setAsideCalls(store);
+}
+
 [[noreturn]] void noMatter(const std::string& id) {
   throw OperationError(OperationError::Kind::notFound, "No matter with the id " + id + ".");
 }
@@ -120,6 +127,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   state.ws = ws;
   withStore(ws, [&](WorkspaceStore& store) {
     state.firm = workspace::prepareWorkspace(store);
+    describeStore(store, state);
     std::optional<std::string> lastOpened;
     if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
       lastOpened = meta->get<std::string>();
@@ -165,6 +173,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
     firm_ = state.firm;
     newMarks_ = state.newMarks;
     since_.reset();
+    lastPull_.reset();
     ready_ = true;
     state.pullDue = workspace::pullConfigured(ws, state.firm);
     state.busy = busy_ == Busy::none && state.pullDue ? Busy::pull : busy_;
@@ -211,8 +220,10 @@ WorkspaceState Controller::current() const {
     state.newMarks = newMarks_;
     state.busy = busy_;
     state.since = since_;
+    state.lastPull = lastPull_;
   }
   withStore(ws, [&](WorkspaceStore& store) {
+    describeStore(store, state);
     ListPage first = app::listPage(store, {}, state.newMarks, 0, kFirstRows);
     state.count = first.count;
     state.firstRows = std::move(first.rows);
@@ -401,6 +412,7 @@ PullOutcome Controller::pull() {
     busy_ = Busy::none;
     // A pull that finishes after a switch to the other workspace leaves its matters stored there
     // and the marks and message of the workspace now open alone.
+    if (open_ == ws) lastPull_ = LastPull{result.failure, result.toast};
     if (!result.added.empty() && open_ == ws) {
       for (const Matter& m : result.added) newMarks_.add(m.id);
       since_ = result.sinceMessage;
@@ -408,6 +420,27 @@ PullOutcome Controller::pull() {
     }
   }
   out.toast = result.toast;
+  out.state = current();
+  return out;
+}
+
+PullOutcome Controller::retrySetAside() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+  }
+  const workspace::PullResult result = service::retrySetAside(env_, accessTo(ws), firm);
+  PullOutcome out;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (!result.added.empty() && open_ == ws) {
+      for (const Matter& m : result.added) newMarks_.add(m.id);
+      out.selected = result.added.back().id;
+    }
+  }
+  out.toast = result.toast ? *result.toast : workspace::retriedMessage(result);
   out.state = current();
   return out;
 }

@@ -23,6 +23,7 @@
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
 #include "app/new_marks.hpp"
+#include "app/settings_view.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
@@ -68,6 +69,11 @@ struct WorkspaceState {
   // Set by an opening sequence whose workspace is connected to the intake line: the page runs
   // the pull next, and `busy` already reads pull so the rail shows it from the start.
   bool pullDue = false;
+  // Where the workspace is kept: a shared database (its address, no password) or the file.
+  bool sharedStore = false;
+  std::string storeLocation;
+  std::vector<workspace::SetAsideCall> setAside;  // the calls the pull kept aside
+  std::optional<LastPull> lastPull;               // none until a pull of this opening ends
 };
 
 // The answer of a pull: the workspace as it stands afterwards, the matter to select (the last
@@ -164,6 +170,9 @@ class Controller {
   // builds against the matters as stored at that moment. While one pull runs, another returns
   // at once with busy pull and starts nothing.
   PullOutcome pull();
+  // Tries again every call the pull kept aside (the line is not asked); those stored are marked
+  // New and the last one selected, as a pull's. The toast says how it went.
+  PullOutcome retrySetAside();
 
   // Where exports are saved and how a saved file is shown, in place of the environment's (the
   // desktop shell plugs its reveal in).
@@ -218,6 +227,7 @@ class Controller {
   NewMarks newMarks_;
   Busy busy_ = Busy::none;
   std::optional<std::string> since_;
+  std::optional<LastPull> lastPull_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_

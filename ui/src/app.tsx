@@ -251,6 +251,16 @@ export function App() {
       return (e as Error).message;
     }
   };
+  const onRetrySetAside = async () => {
+    try {
+      const answer = await call<PullAnswer>('retrySetAside');
+      viewsDrawn.current += 1;
+      dispatch({ type: 'pulled', answer });
+      raiseToast(answer.toast);
+    } catch (e) {
+      failed(e);
+    }
+  };
   const onPull = async () => {
     dispatch({ type: 'pulling', pulling: true });
     try {
@@ -366,6 +376,7 @@ export function App() {
             settings={ws.settings ?? null}
             onSave={onSave}
             onPull={onPull}
+            onRetrySetAside={onRetrySetAside}
             onExportAll={onExportAll}
           />
         )}

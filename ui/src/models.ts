@@ -85,11 +85,30 @@ export interface FirmProfile {
   [key: string]: unknown;
 }
 
+// Where the firm workspace open now is kept: a short label for the header, a sentence for Settings.
+export interface StoreShown {
+  kind: 'computer' | 'postgresql';
+  label: string;
+  text: string;
+}
+
+// A call the pull could not store, kept in the workspace with its reason.
+export interface SetAsideCall {
+  id: string;
+  startedAt: string;
+  reason: string;
+  kind: 'store' | 'input';
+}
+
 // What the settings screen shows that depends on data.
 export interface SettingsBlock {
   sample: boolean;
   connected: boolean;
   pulling: boolean;
+  // How the last check for new calls of this opening ended; null before it.
+  lastCheck?: { ok: boolean; text: string } | null;
+  setAside?: SetAsideCall[];
+  store?: StoreShown;
   note?: string;
   secretProblem?: string;
   postCallAddress?: string;
@@ -99,7 +118,7 @@ export interface SettingsBlock {
 export interface WorkspaceView {
   workspace: WorkspaceName;
   firm: FirmProfile;
-  header: { workspace: WorkspaceName; options: { value: WorkspaceName; label: string }[]; syntheticTag: boolean };
+  header: { workspace: WorkspaceName; options: { value: WorkspaceName; label: string }[]; syntheticTag: boolean; store?: StoreShown };
   // The count and the first rows in list order (from `offset`), and the selected matter's row
   // with its place when it lies further down; the rest comes from railPage.
   rail: { count: number; offset?: number; items: RailItem[]; selected?: { index: number; item: RailItem } };

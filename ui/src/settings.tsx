@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { FirmStore } from './firm_store';
 import { LetterSettings } from './letter_settings';
+import { SetAsideCalls } from './set_aside_calls';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
 
 // The practice areas a firm can take, in the order of the area table ("other" is never offered).
@@ -27,6 +28,7 @@ interface Props {
   // Resolves to null once saved, or to the service's reason for refusing the profile.
   onSave: (firm: FirmProfile) => Promise<string | null>;
   onPull: (() => void) | null;
+  onRetrySetAside: () => Promise<void>;
   onExportAll: () => void;
 }
 
@@ -34,7 +36,7 @@ function copyOf(firm: FirmProfile): FirmProfile {
   return JSON.parse(JSON.stringify(firm)) as FirmProfile;
 }
 
-export function Settings({ firm, sample, pulling, settings, onSave, onPull, onExportAll }: Props) {
+export function Settings({ firm, sample, pulling, settings, onSave, onPull, onRetrySetAside, onExportAll }: Props) {
   const prefix = settings?.postCallPrefix ?? '';
   // The intake-line service's base address: the post-call address up to its path.
   const endpoint = prefix.replace(/\/api\/intake\?firm=$/, '');
@@ -172,11 +174,12 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
             >
               {pulling ? 'Checking…' : 'Save and check for new calls'}
             </button>
+            <SetAsideCalls settings={settings} onRetry={onRetrySetAside} />
           </>
         )}
       </section>
 
-      <FirmStore />
+      <FirmStore open={settings?.store ?? null} />
 
       <LetterSettings key={firm.id} />
 
