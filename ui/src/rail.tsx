@@ -45,9 +45,9 @@ function useStrip(): boolean {
 }
 
 // The meta line as the part that may be cut (number, time) and the part that may not (the
-// conflict count and whatever follows it).
+// conflict count, "urgent").
 export function metaParts(meta: string): [string, string] {
-  const at = meta.search(/ · \d+ conflict flags?\b/);
+  const at = meta.search(/ · (?:\d+ conflict flags?|urgent)$| · \d+ conflict flags? · urgent$/);
   return at < 0 ? [meta, ''] : [meta.slice(0, at), meta.slice(at)];
 }
 
