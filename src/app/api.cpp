@@ -149,6 +149,12 @@ ApiResponse cmdOpen(Context& x) {
     const bool sample = flag(x.args, "sample");
     ws = !sample && x.defaultWorkspace ? *x.defaultWorkspace : x.c.chooseAtStart(sample);
   }
+  if (*ws == workspace::Workspace::firm && !flag(x.args, "startEmpty")) {
+    if (const std::optional<CopyOffer> offer = x.c.copyOffer())
+      return json(
+          Json{{"copyOffer",
+                Json{{"to", offer->to}, {"from", offer->from}, {"matters", offer->matters}}}});
+  }
   const auto state = x.c.open(*ws, optionalText(x.args, "selected"));
   if (!state)
     throw ApiError{409, "Another workspace was opened meanwhile; this opening was dropped."};
@@ -376,6 +382,20 @@ ApiResponse cmdSaveFirm(Context& x) {
                    {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
 }
 
+ApiResponse cmdCopyToStore(Context& x) {
+  try {
+    const Controller::StoreCopied copied = x.c.copyToStore();
+    return json(Json{{"matters", copied.matters}, {"message", copied.message}});
+  } catch (const workspace::StoreError& e) {
+    throw ApiError{500, std::string("The copy was not made: ") + e.what()};
+  }
+}
+
+ApiResponse cmdCopyProgress(Context& x) {
+  const Controller::CopyProgress p = x.c.copyProgress();
+  return json(Json{{"running", p.running}, {"done", p.done}, {"total", p.total}});
+}
+
 ApiResponse cmdStoreChoice(Context& x) {
   return json(storeChoiceView(x.c.locations()));
 }
@@ -523,7 +543,8 @@ const std::vector<Row>& table() {
   static const std::vector<Row> rows = {
       {{"open", Upload::none,
         "`workspace` (\"firm\"/\"sample\", optional), `sample` (true when the page was "
-        "opened at `#sample`), `selected` (the page's current selection, optional)",
+        "opened at `#sample`), `selected` (the page's current selection, optional), "
+        "`startEmpty` (true: open an empty shared store without the offer below)",
         "the workspace view (below) plus `selected` (id or null) and `tourSeen`. Runs "
         "the opening sequence: new marks against meta `lastOpened`, selection kept or "
         "the newest matter, `lastOpened` stamped, the choice remembered under "
@@ -532,7 +553,12 @@ const std::vector<Row>& table() {
         "one. Also `pullDue`: true when the workspace is connected to the intake line "
         "(not the sample workspace; firm key and signing secret set); `busy` then "
         "already reads \"pull\" and the page calls `pull` next (see below). The since "
-        "message is cleared."},
+        "message is cleared. For the firm workspace, unless `startEmpty` is true: when the "
+        "firm store chosen for this workstation is a shared database that is still empty and "
+        "this computer's file holds matters, nothing is opened and the answer is only "
+        "`{copyOffer: {to, from, matters}}` (the database's address without password, the "
+        "file, how many matters it holds): the page offers `copyToStore`, or opens again with "
+        "`startEmpty`."},
        cmdOpen},
       {{"list", Upload::none, "–", "the workspace view"}, cmdList},
       {{"railPage", Upload::none,
@@ -607,6 +633,18 @@ const std::vector<Row>& table() {
         "`source` (\"option\", \"settings\" or \"computer\"), and `note` when --store "
         "or $ORDOVAN_STORE override the saved choice"},
        cmdStoreChoice},
+      {{"copyToStore", Upload::none, "–",
+        "`{matters, message}`: this computer's firm workspace copied into the empty shared "
+        "database chosen for this workstation and checked, as `ordovan store migrate` does "
+        "(message \"Copied 12 matters, 0 files and 9 settings from … to …; every count and "
+        "the SHA-256 digest … match.\"); the next `open` of the firm workspace opens the copy. "
+        "500 \"The copy was not made: …\" with nothing kept in the database; 409 while "
+        "another copy runs"},
+       cmdCopyToStore},
+      {{"copyProgress", Upload::none, "–",
+        "`{running, done, total}`: how many matters of how many the running copy has "
+        "written"},
+       cmdCopyProgress},
       {{"testStore", Upload::none, "`address`, `password` (optional: else the saved one)",
         "`{ok: true, empty, matters, version, location, message}` or `{ok: false, "
         "message}`; connects, reads what is there and writes nothing anywhere. An "

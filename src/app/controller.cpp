@@ -10,6 +10,7 @@
 #include "app/matter_changes.hpp"
 #include "records/tables.hpp"
 #include "workspace/numbering.hpp"
+#include "workspace/postgres_address.hpp"
 #include "workspace/pull.hpp"
 #include "workspace/settings_store.hpp"
 #include "workspace/store_choice.hpp"
@@ -443,6 +444,52 @@ PullOutcome Controller::retrySetAside() {
   out.toast = result.toast ? *result.toast : workspace::retriedMessage(result);
   out.state = current();
   return out;
+}
+
+std::optional<CopyOffer> Controller::copyOffer() const {
+  {
+    const std::shared_ptr<Handle> h = handle(Workspace::firm);
+    std::lock_guard<std::mutex> g(h->lock);
+    const std::optional<std::string> chosen = workspace::chosenFirmStore(where_).address;
+    if (!chosen || (h->store && h->address == chosen)) return std::nullopt;
+  }
+  return copyOfferFor(where_, env_.vault);
+}
+
+Controller::StoreCopied Controller::copyToStore() {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (copying_.running)
+      throw OperationError(OperationError::Kind::conflict, "A copy is running already.");
+    copying_ = CopyProgress{true, 0, 0};
+  }
+  const AtScopeEnd done{[this] {
+    std::lock_guard<std::mutex> g(mu_);
+    copying_.running = false;
+  }};
+  // The firm workspace's handle is held throughout: nothing opens the shared store half-copied,
+  // and the next opening opens the copy.
+  const std::shared_ptr<Handle> h = handle(Workspace::firm);
+  std::lock_guard<std::mutex> g(h->lock);
+  const workspace::CopyReport copied =
+      copyToChosenStore(where_, [this](std::int64_t doneNow, std::int64_t total) {
+        std::lock_guard<std::mutex> progress(mu_);
+        copying_.done = doneNow;
+        copying_.total = total;
+      });
+  h->store.reset();
+  std::string to = workspace::chosenFirmStore(where_).address.value_or("");
+  try {
+    to = workspace::parseStoreAddress(to).shown;
+  } catch (const workspace::StoreError&) {
+  }
+  const std::string from = (where_.dataDir / workspace::databaseFileName(Workspace::firm)).string();
+  return StoreCopied{copied.matters, copiedMessage(copied, from, to)};
+}
+
+Controller::CopyProgress Controller::copyProgress() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return copying_;
 }
 
 void Controller::setSaveServices(deliverables::SaveServices services) {

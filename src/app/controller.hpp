@@ -24,6 +24,7 @@
 #include "app/list_pages.hpp"
 #include "app/new_marks.hpp"
 #include "app/settings_view.hpp"
+#include "app/store_copy_offer.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
@@ -174,6 +175,27 @@ class Controller {
   // New and the last one selected, as a pull's. The toast says how it went.
   PullOutcome retrySetAside();
 
+  // Before an opening of the firm workspace: the offer to copy this computer's matters into the
+  // chosen shared store when that is an empty database (store_copy_offer.hpp); none when the
+  // firm workspace is open from that store already.
+  std::optional<CopyOffer> copyOffer() const;
+  // Makes the copy the offer proposes; the next opening of the firm workspace opens the copy.
+  // Answers how many matters were copied and the message (copiedMessage). Throws StoreError
+  // (nothing kept in the shared store). One copy at a time: a second while one runs is refused
+  // with OperationError (conflict).
+  struct StoreCopied {
+    std::int64_t matters = 0;
+    std::string message;
+  };
+  StoreCopied copyToStore();
+  // How far the copy running now has come: {running, done, total} matters.
+  struct CopyProgress {
+    bool running = false;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+  };
+  CopyProgress copyProgress() const;
+
   // Where exports are saved and how a saved file is shown, in place of the environment's (the
   // desktop shell plugs its reveal in).
   void setSaveServices(deliverables::SaveServices services);
@@ -228,6 +250,7 @@ class Controller {
   Busy busy_ = Busy::none;
   std::optional<std::string> since_;
   std::optional<LastPull> lastPull_;
+  CopyProgress copying_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_

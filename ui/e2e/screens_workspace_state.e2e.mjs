@@ -2,8 +2,10 @@
 // browser mode on a fixed clock and a scripted intake line on the loopback interface: the rail
 // after a pull of a hundred calls (rows kept in sight, conflict counts never cut), the search
 // after a workspace change, where the firm workspace is kept, and how the last check ended.
-// Usage: node screens_workspace_state.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
-import { existsSync } from 'node:fs';
+// With the run's PostgreSQL cluster (ORDOVAN_TEST_PG), also the first opening of an empty shared
+// store. Usage: node screens_workspace_state.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
@@ -61,6 +63,28 @@ async function connectAndReopen(page, url) {
   });
   assert(saved.settings.connected, 'the profile is connected');
   await gotoReady(page, url);
+}
+
+// A case given an empty database of the run's cluster, dropped again afterwards; without a
+// cluster the case says so and passes.
+function withEmptyDatabase(run) {
+  return async (page) => {
+    const file = process.env.ORDOVAN_TEST_PG;
+    if (!file || !existsSync(file)) {
+      console.log('  (no PostgreSQL cluster for this run: the empty shared store is not opened)');
+      return;
+    }
+    const cluster = readFileSync(file, 'utf8').trim();
+    const name = `e2e_copy_${process.pid}`;
+    const psql = (sql) => execFileSync('psql', [cluster, '-v', 'ON_ERROR_STOP=1', '-qc', sql]);
+    psql(`DROP DATABASE IF EXISTS ${name}`);
+    psql(`CREATE DATABASE ${name}`);
+    try {
+      await run(page, cluster.replace('/postgres?', `/${name}?`));
+    } finally {
+      psql(`DROP DATABASE IF EXISTS ${name} WITH (FORCE)`);
+    }
+  };
 }
 
 const cases = [
@@ -151,6 +175,28 @@ const cases = [
     assertEqual(await page.locator('.header .store-tag').count(), 0, 'the sample workspace names no firm store');
     assertEqual(await settings.locator('.store-open').count(), 0, 'nor does its Settings');
   })],
+
+  ['an empty shared store is offered this computer\'s matters instead of opening an empty firm', withEmptyDatabase((page, address) =>
+    withServer(ordovan, NOW, async (page, server) => {
+      await gotoReady(page, server.url);
+      await addCall(page, CRASH_CALL, '2026-03-02T13:00:00.000Z');
+      assertEqual((await api(page, 'saveStore', { address })).status, 200, 'the empty database saved as the firm store');
+      await page.goto(server.url);
+      const offer = page.locator('article.store-copy-offer');
+      await offer.waitFor();
+      assertEqual(await offer.locator('h1').textContent(), 'The firm store is empty', 'the heading');
+      assert((await offer.textContent()).includes('This computer holds 1 matter of the firm'), await offer.textContent());
+      assertEqual(await page.locator('.rail-item').count(), 0, 'no empty firm is shown');
+      await checkAccessibility(page, 'the copy offer');
+      await offer.getByRole('button', { name: 'Copy 1 matter there' }).click();
+      await page.waitForFunction(() => document.querySelector('.rail-head .count')?.textContent === '1');
+      assertEqual(await page.locator('article.store-copy-offer').count(), 0, 'the offer is gone');
+      const tag = await page.locator('.header .store-tag').textContent();
+      assert(tag.startsWith('Kept in PostgreSQL: ordovan@') && tag.endsWith(`/${address.match(/\/(e2e_copy_\d+)\?/)[1]}`), tag);
+      assert(!tag.includes('password'), tag);
+      assertEqual(await page.locator('.rail-item .title-text').textContent(), 'Tillery — commercial truck collision, Golden Glades exit in Miami', 'the copied matter');
+    })(page),
+  )],
 ];
 
 await runSuite(cases, artifacts);

@@ -8,7 +8,7 @@
 // of any length.
 import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
+import type { AddCallAnswer, CopyOffer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
 import { Header } from './header';
 import { Rail } from './rail';
@@ -24,6 +24,7 @@ import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
+import { StoreCopyOffer } from './store_copy_offer';
 
 // The #sample fragment is consumed once read: left in the address, a later press of the link
 // would change nothing (no hashchange) and a reload would keep overriding the remembered choice.
@@ -35,7 +36,7 @@ function takeSampleFragment(): boolean {
 
 export function App() {
   const [state, dispatch] = useReducer(reduce, undefined, initialState);
-  const { ws, patches, ready, view, selected, matter, matterTick, addCallOpen, checkOpen, toast, error, busy, pulling, tourSeen, about } = state;
+  const { ws, patches, ready, view, selected, matter, matterTick, addCallOpen, checkOpen, toast, error, busy, pulling, tourSeen, about, copyOffer } = state;
   // The state as last drawn, for answers and key presses that arrive after the render that asked.
   const latest = useRef(state);
   latest.current = state;
@@ -75,10 +76,14 @@ export function App() {
   }, [raiseToast]);
 
   // An opening that a later one overtook answers 409 and is dropped: the later one wins.
-  const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
+  const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null; startEmpty?: boolean }) => {
     try {
-      const answer = await call<OpenAnswer>('open', args);
+      const answer = await call<OpenAnswer | { copyOffer: CopyOffer }>('open', args);
       viewsDrawn.current += 1;
+      if ('copyOffer' in answer) {
+        dispatch({ type: 'copyOffer', offer: answer.copyOffer });
+        return;
+      }
       dispatch({ type: 'opened', answer });
       if (answer.pullDue) void pull();
     } catch (e) {
@@ -342,7 +347,7 @@ export function App() {
   };
 
   const showInspector = view === 'matter' && selected !== null && matter !== null;
-  const showTour = ready && !tourSeen && view === 'matter';
+  const showTour = ready && !tourSeen && view === 'matter' && !copyOffer;
 
   return (
     <div class="window">
@@ -367,8 +372,9 @@ export function App() {
       />
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
-        {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
-        {ready && view === 'settings' && ws && (
+        {copyOffer && <StoreCopyOffer offer={copyOffer} onDone={(startEmpty) => void open({ workspace: 'firm', startEmpty })} />}
+        {ready && !copyOffer && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
+        {ready && !copyOffer && view === 'settings' && ws && (
           <Settings
             firm={ws.firm}
             sample={ws.workspace === 'sample'}
@@ -380,7 +386,7 @@ export function App() {
             onExportAll={onExportAll}
           />
         )}
-        {ready && view === 'matter' &&
+        {ready && !copyOffer && view === 'matter' &&
           (selected ? matter && <MatterView doc={matter.document} onAttach={onAttach} /> : <EmptyState onStart={openDialog} />)}
       </main>
       <aside class="inspector" aria-label="Matter details">

@@ -5,7 +5,7 @@
 import type { Busy } from './inspector';
 import type { About } from './help';
 import type { Patches } from './rail_search';
-import type { FirmProfile, MatterAnswer, OpenAnswer, PullAnswer, RailItem, View, WorkspaceView } from './models';
+import type { CopyOffer, FirmProfile, MatterAnswer, OpenAnswer, PullAnswer, RailItem, View, WorkspaceView } from './models';
 
 export interface AppState {
   ws: WorkspaceView | null;
@@ -28,11 +28,15 @@ export interface AppState {
   // Taken as seen until the opening says otherwise, so the tour never flashes before it.
   tourSeen: boolean;
   about: About;
+  // An opening found the shared firm store empty: the offer to copy this computer's matters
+  // stands in place of the workspace until one is opened.
+  copyOffer: CopyOffer | null;
 }
 
 export type Action =
   | { type: 'about'; about: About }
   | { type: 'opened'; answer: OpenAnswer }
+  | { type: 'copyOffer'; offer: CopyOffer }
   | { type: 'error'; message: string }
   | { type: 'pulled'; answer: PullAnswer }
   | { type: 'listed'; ws: WorkspaceView }
@@ -75,6 +79,7 @@ export function initialState(): AppState {
     pulling: false,
     tourSeen: true,
     about: FALLBACK_ABOUT,
+    copyOffer: null,
   };
 }
 
@@ -104,7 +109,10 @@ export function reduce(s: AppState, a: Action): AppState {
         tourSeen: a.answer.tourSeen,
         error: null,
         ready: true,
+        copyOffer: null,
       });
+    case 'copyOffer':
+      return update(s, { copyOffer: a.offer, ws: null, view: 'matter', selected: null, error: null, ready: true });
     case 'error':
       return update(s, { error: a.message });
     case 'pulled':

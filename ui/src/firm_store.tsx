@@ -123,9 +123,9 @@ export function FirmStore({ open }: { open: StoreShown | null }) {
       )}
       {choice?.note && <p class="meta">{choice.note}</p>}
       <p class="meta">
-        A saved choice takes effect the next time the firm workspace is opened. Saving does not move any matters: to copy this computer's matters into an
-        empty PostgreSQL database, run <code>ordovan store migrate --to ADDRESS</code> before the first opening. A server on another computer is reached
-        over TLS with its certificate checked.
+        A saved choice takes effect the next time the firm workspace is opened. Saving does not move any matters: the first opening of an empty PostgreSQL
+        database offers to copy this computer's matters there, as <code>ordovan store migrate --to ADDRESS</code> does. A server on another computer is
+        reached over TLS with its certificate checked.
       </p>
     </section>
   );

@@ -130,6 +130,14 @@ export interface WorkspaceView {
   settings?: SettingsBlock;
 }
 
+// An opening of the firm workspace that found its shared store empty while this computer holds
+// matters: nothing was opened (store_copy_offer.tsx).
+export interface CopyOffer {
+  to: string;
+  from: string;
+  matters: number;
+}
+
 export interface OpenAnswer extends WorkspaceView {
   selected: string | null;
   tourSeen: boolean;
