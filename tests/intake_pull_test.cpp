@@ -828,4 +828,15 @@ TEST(OrdovanLine, ThePullCommandSaysWhichCallsItKeptAside) {
   EXPECT_THAT(said, HasSubstr("1 call could not be stored: vl-bad (started "
                               "2026-06-10T01:30:00.000Z): the workspace refused it: "));
   EXPECT_THAT(said, HasSubstr("refused for the test"));
+
+  // `pull --retry` tries it again without asking the line: still refused (status 1), then stored.
+  const std::size_t asked = line.targets().size();
+  const auto retried = dir / "retry.txt";
+  EXPECT_EQ(runShell(env + cli + "pull --retry > '" + retried.string() + "'"), 1);
+  EXPECT_THAT(ordovan::testing::readFile(retried),
+              HasSubstr("1 call could not be stored: vl-bad (started 2026-06-10T01:30:00.000Z)"));
+  rawSql(dir / "data" / "ordovan-firm.sqlite3", "DROP TRIGGER refuse_one;");
+  ASSERT_EQ(runShell(env + cli + "pull --retry > '" + retried.string() + "'"), 0);
+  EXPECT_THAT(ordovan::testing::readFile(retried), HasSubstr("Stored 1 call that was kept aside."));
+  EXPECT_EQ(line.targets().size(), asked) << "a retry never asks the line";
 }
