@@ -234,15 +234,17 @@ TEST_F(StoreSettingsOnServerTest, ATestSaysWhatTheDatabaseHoldsAndOnlyAnOrdovanS
 // where. An opening that declines makes an empty store, after which nothing is offered again.
 TEST_F(StoreSettingsOnServerTest,
        AnEmptySharedStoreIsOfferedThisComputersMattersInsteadOfOpeningEmpty) {
-  call("open", Json{{"workspace", "firm"}});
-  {
+  const auto holdHere = [&](std::size_t matters) {
     workspace::WorkspaceStore local =
         workspace::WorkspaceStore::openLocal(where(), workspace::Workspace::firm);
+    workspace::prepareWorkspace(local);
     std::vector<Matter> some = workspace::sampleMatters();
-    some.resize(3);
+    some.resize(matters);
     for (Matter& m : some) m.firmId = "firm";
     local.putMatters(some);
-  }
+  };
+  call("open", Json{{"workspace", "firm"}});
+  holdHere(3);
   const std::string empty = testing::freshPostgresDatabase(*cluster_);
   call("saveStore", Json{{"address", empty}});
   const std::string file = (where().dataDir / "ordovan-firm.sqlite3").string();
@@ -265,9 +267,15 @@ TEST_F(StoreSettingsOnServerTest,
   EXPECT_EQ(opened["header"]["store"]["kind"], "postgresql");
   EXPECT_EQ(opened["header"]["store"]["label"],
             "Kept in PostgreSQL: " + workspace::parseStoreAddress(empty).key);
-  EXPECT_EQ(send("copyToStore", Json::object()).status, 500) << "the store is no longer empty";
+  EXPECT_NE(send("copyToStore", Json::object()).status, 200) << "nothing is left to move";
+  // As `store migrate` leaves it: the file set aside, read-only, so no desk writes to it again.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_NE(copied["message"].get<std::string>().find("kept, read-only, as " + file + ".migrated-"),
+            std::string::npos)
+      << copied;
 
   // Declined: the store is made empty, and the next opening offers nothing.
+  holdHere(2);
   const std::string other = testing::freshPostgresDatabase(*cluster_);
   call("saveStore", Json{{"address", other}});
   ASSERT_TRUE(call("open", Json{{"workspace", "firm"}}).contains("copyOffer"));

@@ -16,13 +16,17 @@
 #include <vector>
 
 #include "app/add_call.hpp"
+#include "app/backup.hpp"
+#include "app/backup_record.hpp"
 #include "app/busy.hpp"
 #include "app/check_name.hpp"
 #include "app/environment.hpp"
 #include "app/hand_added_call.hpp"
+#include "app/line_address.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
 #include "app/new_marks.hpp"
+#include "app/rolling_backups.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_copy_offer.hpp"
 #include "app/workspace_service.hpp"
@@ -75,6 +79,9 @@ struct WorkspaceState {
   std::string storeLocation;
   std::vector<workspace::SetAsideCall> setAside;  // the calls the pull kept aside
   std::optional<LastPull> lastPull;               // none until a pull of this opening ends
+  // While the last automatic backup failed: the line the opening shows.
+  std::optional<std::string> backupProblem;
+  std::string lineUrl;  // the intake line's address for this workspace (app/line_address.hpp)
 };
 
 // The answer of a pull: the workspace as it stands afterwards, the matter to select (the last
@@ -212,6 +219,9 @@ class Controller {
       const std::function<deliverables::LetterSettings(deliverables::LetterSettings)>& change);
   ExportOutcome onWriteLetter(const std::string& matterId, deliverables::LetterKind kind,
                               const std::string& by);
+  // The open workspace's intake-line address, and a change of it (service::saveLineAddress).
+  LineAddress lineAddress() const;
+  LineAddress onSaveLineAddress(std::string_view url);
   // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
   ExportOutcome onExportAll();
 
@@ -219,6 +229,26 @@ class Controller {
   bool markTourSeen() const;
   // Forgets that the tour was seen, so that it shows again.
   bool resetTour() const;
+
+  // From now on, the day's first change to a workspace starts its automatic backup (the window
+  // and browser mode; see rolling_backups.hpp).
+  void keepAutomaticBackups();
+  // Until the automatic backups asked for have finished (tests, closing).
+  void waitForBackups();
+  // A failed automatic backup's toast not yet shown, once.
+  std::optional<std::string> takeBackupToast();
+  // Where backups go, the last one taken and the failure since, for Settings.
+  struct BackupView {
+    std::string folder;
+    service::BackupRecord record;
+    std::optional<std::string> problem;  // the line an opening shows
+  };
+  BackupView backups() const;
+  // "Back up now": a backup of the open workspace into the backups folder, remembered.
+  service::BackupDone onBackupNow();
+  // "Restore…": the backup `name` of the backups folder restored over the open workspace, whose
+  // file is kept beside it first; the workspace is opened again by the page after it.
+  service::RestoreDone onRestore(const std::string& name);
 
   // Runs after an opening sequence has loaded and before it looks at the choice again. Lets a
   // test switch the workspace at exactly that moment.
@@ -234,6 +264,8 @@ class Controller {
   auto withStore(workspace::Workspace ws, F&& fn) const;
   // withStore for the app service: each access takes the workspace's write lock on its own.
   StoreAccess accessTo(workspace::Workspace ws) const;
+  // After a change to `ws` was stored.
+  void changed(workspace::Workspace ws);
 
   workspace::Locations where_;
   // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never
@@ -254,6 +286,8 @@ class Controller {
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_
+  // Last, so that it stops (letting a running backup finish) before the rest goes.
+  std::unique_ptr<service::AutomaticBackups> automatic_;
 };
 
 }  // namespace ordovan::app

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/store_migration.hpp"
 #include "workspace/store.hpp"
 #include "workspace/store_choice.hpp"
 #include "workspace/store_pages.hpp"
@@ -35,20 +36,15 @@ std::optional<CopyOffer> copyOfferFor(const workspace::Locations& where,
   return offer;
 }
 
-workspace::CopyReport copyToChosenStore(
-    const workspace::Locations& where,
+CopiedToStore copyToChosenStore(
+    const Environment& env, const workspace::Locations& where,
     const std::function<void(std::int64_t done, std::int64_t total)>& progress) {
   const workspace::StoreChoice chosen = workspace::chosenFirmStore(where);
   if (!chosen.address)
     throw workspace::StoreError("No shared firm store is chosen on this workstation.");
-  const workspace::WorkspaceStore from =
-      workspace::WorkspaceStore::openLocal(where, workspace::Workspace::firm);
-  workspace::WorkspaceStore to = workspace::openEmptyFirmStore(*chosen.address, where);
-  return workspace::copyWorkspace(from, to, progress);
-}
-
-std::string copiedMessage(const workspace::CopyReport& copied, const std::string& from,
-                          const std::string& to) {
+  const service::MigrationDone done =
+      service::migrateToShared(env, where, *chosen.address, progress);
+  const workspace::CopyReport& copied = done.copied;
   std::string out = "Copied ";
   out.append(std::to_string(copied.matters))
       .append(copied.matters == 1 ? " matter, " : " matters, ")
@@ -56,13 +52,17 @@ std::string copiedMessage(const workspace::CopyReport& copied, const std::string
       .append(copied.blobs == 1 ? " file and " : " files and ")
       .append(std::to_string(copied.meta))
       .append(copied.meta == 1 ? " setting from " : " settings from ")
-      .append(from)
+      .append(done.from)
       .append(" to ")
-      .append(to)
+      .append(done.to)
       .append("; every count and the SHA-256 digest ")
       .append(copied.digest)
       .append(" match.");
-  return out;
+  if (done.keptFile)
+    out.append(" This computer's file is kept, read-only, as ")
+        .append(done.keptFile->string())
+        .append(".");
+  return CopiedToStore{copied.matters, out};
 }
 
 }  // namespace ordovan::app

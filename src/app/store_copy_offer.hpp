@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/environment.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/secret_vault.hpp"
 #include "workspace/store_copy.hpp"
@@ -27,16 +28,18 @@ struct CopyOffer {
 std::optional<CopyOffer> copyOfferFor(const workspace::Locations& where,
                                       const workspace::VaultMaker& vault);
 
-// Copies this computer's firm workspace into the empty shared store chosen for `where` and checks
-// the copy; `progress` hears how many matters of how many are copied. Throws StoreError, having
+// Moves this computer's firm workspace into the empty shared store chosen for `where` as `ordovan
+// store migrate --to` does (service::migrateToShared: the copy checked, the file then kept
+// read-only aside); `progress` hears how many matters of how many are copied. Answers the
+// message: "Copied 12 matters, 3 files and 9 settings from … to …; every count and the SHA-256
+// digest … match. This computer's file is kept, read-only, as …". Throws StoreError, having
 // kept nothing in the shared store, when the copy cannot be made or does not match.
-workspace::CopyReport copyToChosenStore(
-    const workspace::Locations& where,
+struct CopiedToStore {
+  std::int64_t matters = 0;
+  std::string message;
+};
+CopiedToStore copyToChosenStore(
+    const Environment& env, const workspace::Locations& where,
     const std::function<void(std::int64_t done, std::int64_t total)>& progress);
-
-// "Copied 12 matters, 3 files and 9 settings from … to …; every count and the SHA-256 digest …
-// match."
-std::string copiedMessage(const workspace::CopyReport& copied, const std::string& from,
-                          const std::string& to);
 
 }  // namespace ordovan::app

@@ -6,8 +6,8 @@
 import type { Ref } from 'preact';
 import { memo } from 'preact/compat';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import type { RailItem, SearchHit, WorkspaceView } from './models';
-import { NO_QUERY, useRailContent, type Patches, type Query } from './rail_search';
+import type { Patches, RailItem, SearchHit, WorkspaceView } from './models';
+import { NO_QUERY, useRailContent, type Query } from './rail_search';
 
 interface Props {
   ws: WorkspaceView | null;
@@ -313,6 +313,11 @@ export function Rail({ ws, selected, pulling, onSelect, searchField, patches, on
       {ws?.since && (
         <p class="since" role="status" tabIndex={0}>
           {ws.since}
+        </p>
+      )}
+      {ws?.backupProblem && (
+        <p class="since backup-problem" role="alert">
+          {ws.backupProblem}
         </p>
       )}
       {pulling && <p class="pulling">Checking the intake line…</p>}
