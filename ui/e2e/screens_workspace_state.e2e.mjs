@@ -79,8 +79,9 @@ function withEmptyDatabase(run) {
     const psql = (sql) => execFileSync('psql', [cluster, '-v', 'ON_ERROR_STOP=1', '-qc', sql]);
     psql(`DROP DATABASE IF EXISTS ${name}`);
     psql(`CREATE DATABASE ${name}`);
+    const address = cluster.replace('/postgres?', `/${name}?`);
     try {
-      await run(page, cluster.replace('/postgres?', `/${name}?`));
+      await run(page, address, (sql) => execFileSync('psql', [address, '-v', 'ON_ERROR_STOP=1', '-qc', sql]));
     } finally {
       psql(`DROP DATABASE IF EXISTS ${name} WITH (FORCE)`);
     }
@@ -197,6 +198,40 @@ const cases = [
       assertEqual(await page.locator('.rail-item .title-text').textContent(), 'Tillery — commercial truck collision, Golden Glades exit in Miami', 'the copied matter');
     })(page),
   )],
+
+  // The shared store refuses one call (a trigger stands in for whatever a server may refuse):
+  // Settings lists it with its reason, and once the refusal is gone the retry stores it.
+  ['a call the store refused is shown in Settings with its reason and stored by the retry', withEmptyDatabase((page, address, psql) => {
+    const twoCalls = JSON.parse(hundredCalls());
+    twoCalls.intakes = twoCalls.intakes.slice(0, 2);
+    twoCalls.intakes[1].intake.id = 'in-refused';
+    return withLine(200, JSON.stringify(twoCalls), async (page, server) => {
+      await gotoReady(page, server.url);
+      assertEqual((await api(page, 'saveStore', { address })).status, 200, 'the database saved as the firm store');
+      await gotoReady(page, server.url);
+      psql(`CREATE FUNCTION refuse_one() RETURNS trigger AS $$ BEGIN
+              IF NEW.intake_id = 'in-refused' THEN RAISE EXCEPTION 'refused for the test'; END IF; RETURN NEW;
+            END $$ LANGUAGE plpgsql;
+            CREATE TRIGGER refuse_one BEFORE INSERT ON matter_intakes FOR EACH ROW EXECUTE FUNCTION refuse_one();`);
+      await connectAndReopen(page, server.url);
+      await page.waitForFunction(() => document.querySelector('.rail-head .count')?.textContent === '1');
+      await page.locator('.pulling').waitFor({ state: 'detached' });
+      await page.getByRole('button', { name: 'Settings' }).click();
+      const aside = page.locator('article.settings .set-aside');
+      await aside.waitFor();
+      assertEqual(await aside.locator('h3').textContent(), '1 call could not be stored', 'the heading');
+      assertEqual(await aside.locator('.set-aside-call').textContent(), 'in-refused (started 2026-03-02T07:01:00.000Z)', 'the call');
+      const reason = await aside.locator('li .meta').textContent();
+      assert(reason.startsWith('the workspace refused it: ') && reason.includes('refused for the test'), reason);
+      await checkAccessibility(page, 'settings with a call kept aside');
+
+      psql('DROP TRIGGER refuse_one ON matter_intakes');
+      await aside.getByRole('button', { name: 'Try these calls again' }).click();
+      await page.locator('.toast', { hasText: 'Stored 1 call that was kept aside.' }).waitFor();
+      await aside.waitFor({ state: 'detached' });
+      await page.waitForFunction(() => document.querySelector('.rail-head .count')?.textContent === '2');
+    })(page);
+  })],
 ];
 
 await runSuite(cases, artifacts);
