@@ -422,6 +422,14 @@ ApiResponse cmdSaveStore(Context& x) {
   }
 }
 
+ApiResponse cmdUpgradeStore(Context& x) {
+  try {
+    return json(x.c.onUpgradeStore());
+  } catch (const StoreChoiceError& e) {
+    throw ApiError{409, e.what(), false};
+  }
+}
+
 ApiResponse cmdExport(Context& x) {
   const ExportOutcome e = x.c.onExport(field(x.args, "matterId"));
   Json j = outcomeView(x, Outcome{*e.matter, e.toast});
@@ -745,6 +753,13 @@ const std::vector<Row>& table() {
         "message}`; connects, reads what is there and writes nothing anywhere. An "
         "address that is not one: 400 with `form`"},
        cmdTestStore},
+      {{"upgradeStore", Upload::none, "–",
+        "`{upgraded, message}`: brings the shared firm store in effect up to this "
+        "version's schema, which opening never does (any command on an older shared "
+        "store answers 409 with `upgradeStore: true` and why; the window asks before "
+        "it calls this). A store already up to date is left as it is; 409 when the "
+        "firm workspace is on this computer or the store refuses, nothing changed"},
+       cmdUpgradeStore},
       {{"saveStore", Upload::none,
         "`address` (\"\" for this computer), `password` (optional, sealed apart, never "
         "answered)",
@@ -940,6 +955,9 @@ ApiResponse Api::handle(ApiRequest request) {
     return error(400, e.what());
   } catch (const deliverables::DeliverableError& e) {
     return error(500, std::string("The export failed: ") + e.what());
+  } catch (const workspace::OlderSharedStoreError& e) {
+    Json body{{"error", e.what()}, {"upgradeStore", true}};
+    return json(body, 409);
   } catch (const workspace::StoreError& e) {
     return error(500, std::string("The workspace store failed: ") + e.what());
   } catch (const std::exception& e) {

@@ -173,6 +173,9 @@ class Controller {
   Outcome onStatus(const std::string& matterId, const std::string& status);
   // Writes the profile; with keepSecret, an empty signing secret keeps the stored one.
   Firm onSave(Firm firm, bool keepSecret);
+  // Upgrades the shared firm store in effect, which the window offers when opening refused an
+  // older one (app::upgradeFirmStore); the next opening uses the upgraded store.
+  Json onUpgradeStore();
   // The intake-line pull for the open workspace with its current profile (after an opening, or
   // from Settings after a save). Waits for the service without holding the write lock, then
   // builds against the matters as stored at that moment. While one pull runs, another returns
@@ -266,6 +269,10 @@ class Controller {
   StoreAccess accessTo(workspace::Workspace ws) const;
   // After a change to `ws` was stored.
   void changed(workspace::Workspace ws);
+  // What only reads: the workspace's reading store (see Handle), never behind a waiting write.
+  template <typename F>
+  auto withReader(workspace::Workspace ws, F&& fn) const;
+  StoreAccess readAccessTo(workspace::Workspace ws) const;
 
   workspace::Locations where_;
   // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never

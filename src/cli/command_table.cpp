@@ -68,10 +68,10 @@ constexpr Command kCommands[] = {
     {"window", "[--automation] [--workspace firm|sample] [--deliverables-dir DIR]",
      "open the desktop window (what ordovan alone does); browser mode when there is no display",
      cmdWindow},
-    {"store", "check | password | migrate --to ADDRESS | migrate --from ADDRESS",
-     "the firm's shared PostgreSQL store: test the connection, save its password (read from "
-     "standard input), copy this computer's firm workspace into an empty database, or bring "
-     "one back",
+    {"store", "check | upgrade | password | migrate --to ADDRESS | migrate --from ADDRESS",
+     "the firm's shared PostgreSQL store: test the connection, upgrade an older store, save its "
+     "password (read from standard input), copy this computer's firm workspace into an empty "
+     "database, or bring one back",
      cmdStore},
     {"backup", "[--workspace firm|sample] [-o FILE] [--automatic]",
      "write a checked snapshot of a workspace, from whichever store holds it, into one file "

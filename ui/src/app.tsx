@@ -6,7 +6,7 @@
 // selves here: the list is not asked for again. The rail holds only the pages of its list that
 // came into view; a changed row is kept by id beside them, so a change costs the same in a list
 // of any length.
-import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
 import type { About, AddCallAnswer, CopyOffer, Decision, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
@@ -24,6 +24,7 @@ import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
 import { StoreCopyOffer } from './store_copy_offer';
+import { StoreUpgrade } from './store_upgrade';
 
 // The #sample fragment is consumed once read: left in the address, a later press of the link
 // would change nothing (no hashchange) and a reload would keep overriding the remembered choice.
@@ -42,6 +43,8 @@ export function App() {
   const documentRef = useRef<HTMLElement>(null);
   const searchField = useRef<HTMLInputElement>(null);
   const toastTimer = useRef<number | undefined>(undefined);
+  // Why the firm store was not opened when it waits for an upgrade the user has to agree to.
+  const [upgradeAsked, setUpgradeAsked] = useState<string | null>(null);
   // Counts the questions for the matter and the change answers: an answer to an older question
   // never replaces the matter as a later change left it.
   const matterAsked = useRef(0);
@@ -79,6 +82,7 @@ export function App() {
     try {
       const answer = await call<OpenAnswer | { copyOffer: CopyOffer }>('open', args);
       viewsDrawn.current += 1;
+      setUpgradeAsked(null);
       if ('copyOffer' in answer) {
         dispatch({ type: 'copyOffer', offer: answer.copyOffer });
         return;
@@ -86,6 +90,10 @@ export function App() {
       dispatch({ type: 'opened', answer });
       if (answer.pullDue) void pull();
     } catch (e) {
+      if (e instanceof ApiError && e.body.upgradeStore === true) {
+        setUpgradeAsked(e.message);
+        return;
+      }
       if (e instanceof ApiError && e.status === 409) return;
       dispatch({ type: 'error', message: (e as Error).message });
     }
@@ -377,6 +385,7 @@ export function App() {
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
         {copyOffer && <StoreCopyOffer offer={copyOffer} onDone={(startEmpty) => void open({ workspace: 'firm', startEmpty })} />}
+        {upgradeAsked && <StoreUpgrade message={upgradeAsked} onUpgraded={() => void open({})} />}
         {ready && !copyOffer && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
         {ready && !copyOffer && view === 'settings' && ws && (
           <Settings
