@@ -23,6 +23,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/ui/public/brand/ordovan-mark.svg DESTINATION s
 install(FILES ${ORDOVAN_PACKAGING}/completion/ordovan ${ORDOVAN_PACKAGING}/completion/ordovan-line
         DESTINATION share/bash-completion/completions)
 install(FILES ${ORDOVAN_PACKAGING}/ordovan-line.service DESTINATION lib/systemd/system)
+install(FILES ${ORDOVAN_PACKAGING}/ordovan-backup.service ${ORDOVAN_PACKAGING}/ordovan-backup.timer
+        DESTINATION lib/systemd/user)
 
 # Man pages and the changelog are shipped compressed, without time stamps so that the package
 # is the same for the same sources.

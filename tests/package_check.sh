@@ -49,6 +49,7 @@ expected=(
   usr/share/man/man1/ordovan.1.gz usr/share/man/man1/ordovan-line.1.gz
   usr/share/bash-completion/completions/ordovan usr/share/bash-completion/completions/ordovan-line
   usr/lib/systemd/system/ordovan-line.service
+  usr/lib/systemd/user/ordovan-backup.service usr/lib/systemd/user/ordovan-backup.timer
   usr/share/doc/ordovan/copyright usr/share/doc/ordovan/changelog.gz
   usr/share/doc/ordovan/OFL-1.1.txt usr/share/doc/ordovan/Apache-2.0.txt
 )
@@ -140,8 +141,28 @@ if have systemd-analyze; then
   for setting in DynamicUser=yes StateDirectory=ordovan-line ProtectSystem=strict NoNewPrivileges=yes PrivateTmp=yes; do
     grep -qx "$setting" "$unit" || fail "unit lacks $setting"
   done
+  # The backup timer, a user unit, with the service it starts beside it.
+  for f in ordovan-backup.service ordovan-backup.timer; do
+    sed "s#/usr/bin/ordovan #$root/usr/bin/ordovan #" "$root/usr/lib/systemd/user/$f" >"$work/unit/$f"
+  done
+  # A user manager's verify wants a runtime folder, which a build has no session to give.
+  mkdir -p -m 700 "$work/runtime"
+  if out="$(XDG_RUNTIME_DIR="$work/runtime" SYSTEMD_LOG_LEVEL=warning systemd-analyze --user verify --man=no "$work/unit/ordovan-backup.timer" "$work/unit/ordovan-backup.service" 2>&1)" &&
+     ! grep -v -e '^$' <<<"$out" | grep -q .; then
+    pass "systemd-analyze --user verify ordovan-backup.timer"
+  else
+    fail "systemd-analyze --user verify ordovan-backup.timer: $out"
+  fi
+  grep -qx 'ExecStart=/usr/bin/ordovan backup --automatic' "$root/usr/lib/systemd/user/ordovan-backup.service" ||
+    fail "ordovan-backup.service does not run ordovan backup --automatic"
 else
   skip "systemd-analyze verify" "systemd is not installed"
+fi
+# Installed disabled: the package enables no unit, for the system or for users.
+if find "$root" -name '*.wants' | grep -q .; then
+  fail "the package enables a unit: $(find "$root" -name '*.wants')"
+else
+  pass "the units are installed disabled"
 fi
 
 if have man; then

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "analysis/transcript.hpp"
+#include "app/backup_folder.hpp"
 #include "app/byte_range.hpp"
 #include "app/check_name.hpp"
 #include "app/environment.hpp"
@@ -119,7 +120,8 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"newCount", s.newMarks.size()},
          {"busy", s.busy == Busy::none ? Json(nullptr) : Json(std::string(busyName(s.busy)))},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
-         {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)}};
+         {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)},
+         {"backupProblem", s.backupProblem ? Json(*s.backupProblem) : Json(nullptr)}};
   return j;
 }
 
@@ -433,7 +435,64 @@ ApiResponse cmdExportAll(Context& x) {
 }
 
 ApiResponse cmdChanges(Context& x) {
-  return json(Json{{"mark", x.c.changeMark()}});
+  const std::optional<std::string> toast = x.c.takeBackupToast();
+  return json(Json{{"mark", x.c.changeMark()}, {"toast", toast ? Json(*toast) : Json(nullptr)}});
+}
+
+// "January 4, 2027 at 9:07 AM", in the computer's zone.
+std::string localWhen(const Environment& env, const std::string& instant) {
+  const std::string minute = env.localMinute(instant);
+  std::string out = text::longDate(minute.substr(0, 10));
+  out.append(" at ").append(
+      text::timeOfDay(std::stoi(minute.substr(11, 2)), std::stoi(minute.substr(14, 2))));
+  return out;
+}
+
+Json backupsView(Context& x) {
+  const Controller::BackupView v = x.c.backups();
+  Json last = nullptr;
+  if (v.record.lastAt && v.record.lastFile) {
+    std::string when;
+    try {
+      when = localWhen(x.env, *v.record.lastAt);
+    } catch (const std::exception&) {
+      when = *v.record.lastAt;
+    }
+    last = Json{{"at", *v.record.lastAt},
+                {"when", when},
+                {"file", std::filesystem::path(*v.record.lastFile).filename().string()}};
+  }
+  Json files = Json::array();
+  for (const service::BackupFile& f : service::backupsIn(x.c.locations(), x.c.current().ws)) {
+    std::string label = text::longDate(f.day);
+    label.append(f.automatic ? " · automatic" : " · by hand");
+    files.push_back(Json{{"name", f.name}, {"label", label}, {"bytes", f.bytes}});
+  }
+  return Json{{"folder", v.folder},
+              {"last", last},
+              {"problem", v.problem ? Json(*v.problem) : Json(nullptr)},
+              {"files", files}};
+}
+
+ApiResponse cmdBackups(Context& x) {
+  return json(backupsView(x));
+}
+
+ApiResponse cmdBackupNow(Context& x) {
+  const service::BackupDone done = x.c.onBackupNow();
+  Json j = backupsView(x);
+  j["toast"] = "Backed up to " + done.file.filename().string();
+  return json(j);
+}
+
+ApiResponse cmdRestoreBackup(Context& x) {
+  const service::RestoreDone done = x.c.onRestore(field(x.args, "name"));
+  std::string toast = "Restored ";
+  toast.append(field(x.args, "name"));
+  if (done.keptBefore)
+    toast.append("; the workspace as it was is kept as ")
+        .append(done.keptBefore->filename().string());
+  return json(Json{{"toast", toast}});
 }
 
 ApiResponse cmdTour(Context& x) {
@@ -535,8 +594,24 @@ const std::vector<Row>& table() {
       {{"changes", Upload::none, "–",
         "`mark`: a text that moves whenever another process (a window, a terminal, a "
         "pull) changes the open workspace; the page asks now and then and reloads what "
-        "it shows when it moves"},
+        "it shows when it moves; `toast`: the failure of an automatic backup taken since "
+        "the last ask (once), or null"},
        cmdChanges},
+      {{"backups", Upload::none, "–",
+        "`folder` (where backups go), `last` ({`at`, `when` (local text), `file`} of the "
+        "last backup this desk took of the open workspace, or null), `problem` (the failed "
+        "automatic backup's line, or null) and `files` [{`name`, `label`, `bytes`}]: the "
+        "open workspace's backups in the folder, newest first"},
+       cmdBackups},
+      {{"backupNow", Upload::none, "–",
+        "the `backups` answer after a backup of the open workspace into the folder, plus "
+        "`toast` \"Backed up to <file name>\""},
+       cmdBackupNow},
+      {{"restoreBackup", Upload::none, "`name` (a file of `files`)",
+        "`toast`: the backup restored over the open workspace, whose file is first kept "
+        "beside it as `…before-restore-<instant>`; the page opens the workspace again. 404 "
+        "for a name not in the folder, 400 for the firm workspace on a shared database"},
+       cmdRestoreBackup},
       {{"matter", Upload::none, "`id`",
         "`today` (the firm's calendar date), `document` (the matter document) and "
         "`inspector`"},

@@ -61,6 +61,14 @@ struct Controller::Handle {
   // Set when `store` is opened: the reads go to the store the writes go to.
   bool opened = false;
   std::optional<std::string> readAddress;
+
+  // Closes both stores, `lock` held: the next access opens them anew.
+  void close() {
+    store.reset();
+    std::lock_guard<std::mutex> r(readLock);
+    reader.reset();
+    opened = false;
+  }
 };
 
 Controller::Controller(workspace::Locations where, Environment env)
@@ -154,12 +162,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   if (ws == Workspace::firm) {
     const std::shared_ptr<Handle> h = handle(ws);
     std::lock_guard<std::mutex> g(h->lock);
-    if (h->store && h->address != workspace::chosenFirmStore(where_).address) {
-      h->store.reset();
-      std::lock_guard<std::mutex> r(h->readLock);
-      h->reader.reset();
-      h->opened = false;
-    }
+    if (h->store && h->address != workspace::chosenFirmStore(where_).address) h->close();
   }
 
   // Only the first rows, the selected one and the counts are read: the rail asks for the rest
@@ -220,6 +223,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
     since_.reset();
     ready_ = true;
     state.pullDue = workspace::pullConfigured(ws, state.firm);
+    state.backupProblem = service::backupProblemLine(env_, service::backupRecord(where_, ws));
     state.busy = busy_ == Busy::none && state.pullDue ? Busy::pull : busy_;
     return true;
   });
@@ -362,6 +366,7 @@ BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> uplo
   // behind the analysis, only behind the few decisions that need the stored matters.
   BuiltCall built =
       service::addCall(environment(), accessTo(ws), std::move(call), firm, marks, recording);
+  changed(ws);
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.add(built.matter.id);
   return built;
@@ -373,6 +378,7 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
   Matter stored = withStore(ws, [&](WorkspaceStore& store) {
     return storeBuiltMatter(store, std::move(m), recording, env_.nowInstant());
   });
+  changed(ws);
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.add(stored.id);
   return stored;
@@ -380,14 +386,17 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
 
 Outcome Controller::onAttach(const std::string& matterId, FileUpload upload) {
   const FileUpload file = plainNamed(std::move(upload));
-  Matter m = service::attachDocument(env_, accessTo(currentWorkspace()), matterId, file);
+  const Workspace ws = currentWorkspace();
+  Matter m = service::attachDocument(env_, accessTo(ws), matterId, file);
+  changed(ws);
   return Outcome{std::move(m), "Attached " + file.name};
 }
 
 Outcome Controller::onResolve(const std::string& matterId, const std::string& flagId,
                               const std::string& state, const std::string& note) {
-  Matter m =
-      service::resolveFlag(env_, accessTo(currentWorkspace()), matterId, flagId, state, note);
+  const Workspace ws = currentWorkspace();
+  Matter m = service::resolveFlag(env_, accessTo(ws), matterId, flagId, state, note);
+  changed(ws);
   return Outcome{std::move(m), state == "cleared" ? "Flag cleared" : "Conflict confirmed"};
 }
 
@@ -401,12 +410,16 @@ Outcome Controller::onComplete(const std::string& matterId) {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = Busy::none;
   }};
-  return Outcome{service::completeIntake(env_, accessTo(ws), ws, matterId), "Intake complete"};
+  Matter m = service::completeIntake(env_, accessTo(ws), ws, matterId);
+  changed(ws);
+  return Outcome{std::move(m), "Intake complete"};
 }
 
 Outcome Controller::onStatus(const std::string& matterId, const std::string& status) {
-  return Outcome{service::changeStatus(env_, accessTo(currentWorkspace()), matterId, status),
-                 std::nullopt};
+  const Workspace ws = currentWorkspace();
+  Matter m = service::changeStatus(env_, accessTo(ws), matterId, status);
+  changed(ws);
+  return Outcome{std::move(m), std::nullopt};
 }
 
 Firm Controller::onSave(Firm firm, bool keepSecret) {
@@ -425,6 +438,7 @@ Firm Controller::onSave(Firm firm, bool keepSecret) {
       next.intakeLine->secret = stored.intakeLine->secret;
     return next;
   });
+  changed(ws);
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) firm_ = saved;
   return saved;
@@ -434,10 +448,7 @@ Json Controller::onUpgradeStore() {
   const std::shared_ptr<Handle> h = handle(Workspace::firm);
   std::lock_guard<std::mutex> g(h->lock);
   Json done = upgradeFirmStore(where_, env_.vault);
-  h->store.reset();
-  std::lock_guard<std::mutex> r(h->readLock);
-  h->reader.reset();
-  h->opened = false;
+  h->close();
   return done;
 }
 
@@ -458,6 +469,7 @@ PullOutcome Controller::pull() {
   if (!start) return PullOutcome{current(), std::nullopt, std::nullopt};
   // Waits for the service without holding the workspace (see service::pull).
   const workspace::PullResult result = service::pull(env_, accessTo(ws), ws, firm);
+  if (!result.added.empty()) changed(ws);
   PullOutcome out;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -497,6 +509,7 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
   }};
   auto saved = service::exportMatter(env, accessTo(ws), matterId, service::MatterName::id, firm);
   if (!saved || !saved->matter) noMatter(matterId);
+  changed(ws);
   return ExportOutcome{std::move(saved->matter), saved->path, savedToast(saved->path)};
 }
 
@@ -506,7 +519,10 @@ deliverables::LetterSettings Controller::letterSettings() const {
 
 deliverables::LetterSettings Controller::onSaveLetterSettings(
     const std::function<deliverables::LetterSettings(deliverables::LetterSettings)>& change) {
-  return service::updateLetterSettings(accessTo(currentWorkspace()), change);
+  const Workspace ws = currentWorkspace();
+  deliverables::LetterSettings saved = service::updateLetterSettings(accessTo(ws), change);
+  changed(ws);
+  return saved;
 }
 
 ExportOutcome Controller::onWriteLetter(const std::string& matterId, deliverables::LetterKind kind,
@@ -518,9 +534,11 @@ ExportOutcome Controller::onWriteLetter(const std::string& matterId, deliverable
     firm = firm_;
     env = env_;
   }
-  auto written = service::writeLetter(env, accessTo(currentWorkspace()), matterId,
-                                      service::MatterName::id, firm, kind, by);
+  const Workspace ws = currentWorkspace();
+  auto written =
+      service::writeLetter(env, accessTo(ws), matterId, service::MatterName::id, firm, kind, by);
   if (!written) noMatter(matterId);
+  changed(ws);
   return ExportOutcome{std::move(written->matter), written->path, savedToast(written->path)};
 }
 
@@ -544,6 +562,64 @@ ExportOutcome Controller::onExportAll() {
               "None of this workspace's matters belong to the firm profile " + firm.id + ".");
       });
   return ExportOutcome{std::nullopt, saved.path, exportedToast(saved.written.held)};
+}
+
+void Controller::changed(Workspace ws) {
+  if (automatic_) automatic_->changed(ws);
+}
+
+void Controller::keepAutomaticBackups() {
+  if (!automatic_) automatic_ = std::make_unique<service::AutomaticBackups>(where_, environment());
+}
+
+void Controller::waitForBackups() {
+  if (automatic_) automatic_->wait();
+}
+
+std::optional<std::string> Controller::takeBackupToast() {
+  if (!automatic_) return std::nullopt;
+  return automatic_->takeToast();
+}
+
+Controller::BackupView Controller::backups() const {
+  const Workspace ws = currentWorkspace();
+  BackupView view;
+  view.folder = service::backupsFolder(where_).string();
+  view.record = service::backupRecord(where_, ws);
+  view.problem = service::backupProblemLine(env_, view.record);
+  return view;
+}
+
+service::BackupDone Controller::onBackupNow() {
+  const Workspace ws = currentWorkspace();
+  return service::backupWorkspace(env_, where_, ws, std::nullopt);
+}
+
+service::RestoreDone Controller::onRestore(const std::string& name) {
+  const Workspace ws = currentWorkspace();
+  // Only a backup of the folder Settings shows, by its plain name: the page names no path.
+  const bool plain = !name.empty() && name.front() != '.' &&
+                     name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+  const std::filesystem::path file = service::backupsFolder(where_) / name;
+  std::error_code ec;
+  if (!plain || !std::filesystem::is_regular_file(file, ec))
+    throw OperationError(OperationError::Kind::notFound,
+                         "There is no backup named " + name + " in the backups folder.");
+  const std::shared_ptr<Handle> h = handle(ws);
+  // Held throughout, so that none of this window's requests writes between the copy of the
+  // workspace as it was and the restore over it.
+  std::lock_guard<std::mutex> g(h->lock);
+  if (ws == Workspace::firm && workspace::chosenFirmStore(where_).address)
+    throw OperationError(OperationError::Kind::invalid,
+                         "The firm workspace is kept in a shared database, which is restored into "
+                         "only while it is empty: run ordovan restore with --to there.");
+  service::RestoreRequest request;
+  request.backup = file;
+  request.workspace = ws;
+  request.replace = true;
+  // The stores are opened anew after: the restore rewrote the tables under their connections.
+  h->close();
+  return service::restoreWorkspace(env_, where_, request);
 }
 
 bool Controller::tourSeen() const {

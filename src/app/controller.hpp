@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/add_call.hpp"
+#include "app/backup.hpp"
+#include "app/backup_record.hpp"
 #include "app/busy.hpp"
 #include "app/check_name.hpp"
 #include "app/environment.hpp"
@@ -23,6 +25,7 @@
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
 #include "app/new_marks.hpp"
+#include "app/rolling_backups.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
@@ -68,6 +71,8 @@ struct WorkspaceState {
   // Set by an opening sequence whose workspace is connected to the intake line: the page runs
   // the pull next, and `busy` already reads pull so the rail shows it from the start.
   bool pullDue = false;
+  // While the last automatic backup failed: the line the opening shows.
+  std::optional<std::string> backupProblem;
 };
 
 // The answer of a pull: the workspace as it stands afterwards, the matter to select (the last
@@ -192,6 +197,26 @@ class Controller {
   // Forgets that the tour was seen, so that it shows again.
   bool resetTour() const;
 
+  // From now on, the day's first change to a workspace starts its automatic backup (the window
+  // and browser mode; see rolling_backups.hpp).
+  void keepAutomaticBackups();
+  // Until the automatic backups asked for have finished (tests, closing).
+  void waitForBackups();
+  // A failed automatic backup's toast not yet shown, once.
+  std::optional<std::string> takeBackupToast();
+  // Where backups go, the last one taken and the failure since, for Settings.
+  struct BackupView {
+    std::string folder;
+    service::BackupRecord record;
+    std::optional<std::string> problem;  // the line an opening shows
+  };
+  BackupView backups() const;
+  // "Back up now": a backup of the open workspace into the backups folder, remembered.
+  service::BackupDone onBackupNow();
+  // "Restore…": the backup `name` of the backups folder restored over the open workspace, whose
+  // file is kept beside it first; the workspace is opened again by the page after it.
+  service::RestoreDone onRestore(const std::string& name);
+
   // Runs after an opening sequence has loaded and before it looks at the choice again. Lets a
   // test switch the workspace at exactly that moment.
   void setAfterLoadHook(std::function<void(workspace::Workspace)> hook) {
@@ -210,6 +235,8 @@ class Controller {
   template <typename F>
   auto withReader(workspace::Workspace ws, F&& fn) const;
   StoreAccess readAccessTo(workspace::Workspace ws) const;
+  // After a change to `ws` was stored.
+  void changed(workspace::Workspace ws);
 
   workspace::Locations where_;
   // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never
@@ -228,6 +255,8 @@ class Controller {
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_
+  // Last, so that it stops (letting a running backup finish) before the rest goes.
+  std::unique_ptr<service::AutomaticBackups> automatic_;
 };
 
 }  // namespace ordovan::app

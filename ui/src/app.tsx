@@ -8,18 +8,17 @@
 // of any length.
 import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
+import type { About, AddCallAnswer, Decision, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
 import { Header } from './header';
 import { Rail } from './rail';
 import { EmptyState } from './empty_state';
 import { MatterView } from './matter';
 import { MatterInspector } from './inspector';
-import type { Decision } from './flag_review';
 import { AddCallDialog } from './add_call';
 import { CheckNameDialog } from './check_name';
 import { Settings } from './settings';
-import { Help, type About } from './help';
+import { Help } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
@@ -127,7 +126,7 @@ export function App() {
         () => {},
       );
     return true;
-  });
+  }, raiseToast);
 
   useEffect(() => {
     call<About>('about').then((a) => dispatch({ type: 'about', about: a }), () => {});
@@ -243,6 +242,11 @@ export function App() {
   };
   const onExportAll = () => {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
+  };
+  // A restore rewrote the workspace under the page: it is opened again, as at a switch.
+  const onRestored = (toast: string) => {
+    raiseToast(toast);
+    if (ws) void open({ workspace: ws.workspace, selected: null });
   };
   const onOpenMatter = (id: string) => {
     dispatch({ type: 'select', id });
@@ -376,6 +380,7 @@ export function App() {
             onSave={onSave}
             onPull={onPull}
             onExportAll={onExportAll}
+            onRestored={onRestored}
           />
         )}
         {ready && view === 'matter' &&

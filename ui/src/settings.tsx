@@ -2,6 +2,7 @@
 // address, starts a check for new calls, chooses the firm store (firm_store.tsx) and exports
 // every matter. Nothing is stored here; the edited profile goes to the service on "Save".
 import { useEffect, useMemo, useState } from 'preact/hooks';
+import { BackupSettings } from './backup_settings';
 import { FirmStore } from './firm_store';
 import { LetterSettings } from './letter_settings';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
@@ -28,13 +29,14 @@ interface Props {
   onSave: (firm: FirmProfile) => Promise<string | null>;
   onPull: (() => void) | null;
   onExportAll: () => void;
+  onRestored: (toast: string) => void;
 }
 
 function copyOf(firm: FirmProfile): FirmProfile {
   return JSON.parse(JSON.stringify(firm)) as FirmProfile;
 }
 
-export function Settings({ firm, sample, pulling, settings, onSave, onPull, onExportAll }: Props) {
+export function Settings({ firm, sample, pulling, settings, onSave, onPull, onExportAll, onRestored }: Props) {
   const prefix = settings?.postCallPrefix ?? '';
   // The intake-line service's base address: the post-call address up to its path.
   const endpoint = prefix.replace(/\/api\/intake\?firm=$/, '');
@@ -179,6 +181,8 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
       <FirmStore />
 
       <LetterSettings key={firm.id} />
+
+      <BackupSettings onRestored={onRestored} />
 
       <section class="doc-section">
         <h2>Export</h2>
