@@ -14,6 +14,7 @@
 #include "app/environment.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
+#include "app/line_address.hpp"
 #include "app/mime_types.hpp"
 #include "app/prospect_note.hpp"
 #include "app/settings_view.hpp"
@@ -120,7 +121,7 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"newCount", s.newMarks.size()},
          {"busy", s.busy == Busy::none ? Json(nullptr) : Json(std::string(busyName(s.busy)))},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
-         {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)},
+         {"settings", settingsView(s.ws, s.firm, s.lineUrl, s.busy)},
          {"backupProblem", s.backupProblem ? Json(*s.backupProblem) : Json(nullptr)}};
   return j;
 }
@@ -357,7 +358,7 @@ ApiResponse cmdSaveFirm(Context& x) {
   const WorkspaceState s = x.c.current();
   return json(Json{{"firm", publicFirm(saved)},
                    {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count))},
-                   {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
+                   {"settings", settingsView(s.ws, saved, s.lineUrl, s.busy)}});
 }
 
 ApiResponse cmdStoreChoice(Context& x) {
@@ -427,6 +428,25 @@ ApiResponse cmdSaveLetterSettings(Context& x) {
   const deliverables::LetterSettings saved = x.c.onSaveLetterSettings(
       [&](deliverables::LetterSettings stored) { return letterSettingsFromJson(*given, stored); });
   return json(Json{{"settings", letterSettingsJson(saved)}});
+}
+
+Json lineAddressJson(const LineAddress& a) {
+  return Json{{"url", a.url},
+              {"saved", a.saved},
+              {"builtIn", a.builtIn},
+              {"fromEnvironment", a.fromEnvironment}};
+}
+
+ApiResponse cmdLineAddress(Context& x) {
+  return json(lineAddressJson(x.c.lineAddress()));
+}
+
+ApiResponse cmdSaveLineAddress(Context& x) {
+  const LineAddress saved = x.c.onSaveLineAddress(field(x.args, "url"));
+  const WorkspaceState s = x.c.current();
+  Json j = lineAddressJson(saved);
+  j["settings"] = settingsView(s.ws, s.firm, s.lineUrl, s.busy);
+  return json(j);
 }
 
 ApiResponse cmdExportAll(Context& x) {
@@ -729,6 +749,17 @@ const std::vector<Row>& table() {
         "stored value)",
         "`settings` as saved"},
        cmdSaveLetterSettings},
+      {{"lineAddress", Upload::none, "–",
+        "`{url, saved, builtIn, fromEnvironment}`: the open workspace's intake-line address "
+        "(`url`, what a pull contacts): the environment's ORDOVAN_APP_URL when set "
+        "(`fromEnvironment`), else the workspace's own (`saved`, meta `lineUrl`; empty when "
+        "none), else the build's (`builtIn`)"},
+       cmdLineAddress},
+      {{"saveLineAddress", Upload::none, "`url` (empty: back to the build's address)",
+        "the same, plus `settings` (the settings block with the new post-call address), once "
+        "saved; 400 with the reason, nothing saved, when the address is neither https nor http "
+        "on the loopback interface, has a query or a fragment, or the workspace is the sample"},
+       cmdSaveLineAddress},
       {{"exportAll", Upload::none, "–",
         "`{toast, path}`: every matter of the open workspace (the firm's own) in `<firm "
         "name> — all matters.zip`, directly in the deliverables folder. Toast "

@@ -171,6 +171,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   state.ws = ws;
   withStore(ws, [&](WorkspaceStore& store) {
     state.firm = workspace::prepareWorkspace(store);
+    state.lineUrl = lineAddressOf(store).url;
     std::optional<std::string> lastOpened;
     if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
       lastOpened = meta->get<std::string>();
@@ -274,6 +275,7 @@ WorkspaceState Controller::current() const {
     state.count = first.count;
     state.firstRows = std::move(first.rows);
     state.areas = store.areasInUse();
+    state.lineUrl = lineAddressOf(store).url;
   });
   return state;
 }
@@ -511,6 +513,15 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
   if (!saved || !saved->matter) noMatter(matterId);
   changed(ws);
   return ExportOutcome{std::move(saved->matter), saved->path, savedToast(saved->path)};
+}
+
+LineAddress Controller::lineAddress() const {
+  return service::lineAddress(accessTo(currentWorkspace()));
+}
+
+LineAddress Controller::onSaveLineAddress(std::string_view url) {
+  const Workspace ws = currentWorkspace();
+  return service::saveLineAddress(accessTo(ws), ws, url);
 }
 
 deliverables::LetterSettings Controller::letterSettings() const {

@@ -22,6 +22,7 @@
 #include "app/check_name.hpp"
 #include "app/environment.hpp"
 #include "app/hand_added_call.hpp"
+#include "app/line_address.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
 #include "app/new_marks.hpp"
@@ -73,6 +74,7 @@ struct WorkspaceState {
   bool pullDue = false;
   // While the last automatic backup failed: the line the opening shows.
   std::optional<std::string> backupProblem;
+  std::string lineUrl;  // the intake line's address for this workspace (app/line_address.hpp)
 };
 
 // The answer of a pull: the workspace as it stands afterwards, the matter to select (the last
@@ -189,6 +191,9 @@ class Controller {
       const std::function<deliverables::LetterSettings(deliverables::LetterSettings)>& change);
   ExportOutcome onWriteLetter(const std::string& matterId, deliverables::LetterKind kind,
                               const std::string& by);
+  // The open workspace's intake-line address, and a change of it (service::saveLineAddress).
+  LineAddress lineAddress() const;
+  LineAddress onSaveLineAddress(std::string_view url);
   // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
   ExportOutcome onExportAll();
 
@@ -231,12 +236,12 @@ class Controller {
   auto withStore(workspace::Workspace ws, F&& fn) const;
   // withStore for the app service: each access takes the workspace's write lock on its own.
   StoreAccess accessTo(workspace::Workspace ws) const;
+  // After a change to `ws` was stored.
+  void changed(workspace::Workspace ws);
   // What only reads: the workspace's reading store (see Handle), never behind a waiting write.
   template <typename F>
   auto withReader(workspace::Workspace ws, F&& fn) const;
   StoreAccess readAccessTo(workspace::Workspace ws) const;
-  // After a change to `ws` was stored.
-  void changed(workspace::Workspace ws);
 
   workspace::Locations where_;
   // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never

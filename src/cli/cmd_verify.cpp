@@ -1,4 +1,5 @@
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -29,14 +30,23 @@ std::string printable(std::string_view s) {
 int cmdVerify(const CommandArgs& argv, const GlobalOptions&) {
   const Args a = parseArgs(argv, {}, {});
   if (a.positional.size() != 1) throw UsageError("expected one bundle file");
-  // Read a piece at a time, never mapped: memory stays flat however large the bundle, and a file
-  // that another process cuts short meanwhile ends the check with a verdict, not SIGBUS.
+  // A file is read a piece at a time, never mapped: memory stays flat however large the bundle,
+  // and a file that another process cuts short meanwhile ends the check with a verdict, not
+  // SIGBUS. "-" is standard input (a bundle piped from another program or a download), held
+  // whole: an archive is read from its end.
   const std::string& path = a.positional.front();
+  std::string piped;
   std::unique_ptr<deliverables::ZipSource> archive;
-  try {
-    archive = deliverables::zipFile(path);
-  } catch (const deliverables::ZipError& e) {
-    throw CommandError(e.what());
+  if (path == "-") {
+    piped.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) throw CommandError("cannot read standard input");
+    archive = deliverables::zipBytes(piped);
+  } else {
+    try {
+      archive = deliverables::zipFile(path);
+    } catch (const deliverables::ZipError& e) {
+      throw CommandError(e.what());
+    }
   }
   const deliverables::BundleCheck check = deliverables::verifyBundle(*archive);
   if (!check.problem.empty()) {

@@ -10,7 +10,8 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"parse", "FILE|-", "read a transcript file and print its numbered lines as JSON", cmdParse},
-    {"verify", "BUNDLE.zip", "check every file of a bundle against its manifest.json", cmdVerify},
+    {"verify", "BUNDLE.zip|-",
+     "check every file of a bundle (- from standard input) against its manifest.json", cmdVerify},
     {"analyze", "FILE|- --started-at INSTANT [--timezone ZONE]",
      "extract the facts, parties, dates, area and flags of one call as JSON", cmdAnalyze},
     {"list", "[--json] [--workspace firm|sample]", "list the workspace's matters, newest first",
@@ -27,7 +28,7 @@ constexpr Command kCommands[] = {
      cmdCheckName},
     {"firm",
      "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] "
-     "[--secret-stdin] "
+     "[--secret-stdin] [--line-url URL] "
      "[--workspace firm|sample]",
      "print the firm profile, or edit and save it", cmdFirm},
     {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},
