@@ -69,6 +69,14 @@ struct Controller::Handle {
   // Set when `store` is opened: the reads go to the store the writes go to.
   bool opened = false;
   std::optional<std::string> readAddress;
+
+  // Closes both stores, `lock` held: the next access opens them anew.
+  void close() {
+    store.reset();
+    std::lock_guard<std::mutex> r(readLock);
+    reader.reset();
+    opened = false;
+  }
 };
 
 Controller::Controller(workspace::Locations where, Environment env)
@@ -162,12 +170,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   if (ws == Workspace::firm) {
     const std::shared_ptr<Handle> h = handle(ws);
     std::lock_guard<std::mutex> g(h->lock);
-    if (h->store && h->address != workspace::chosenFirmStore(where_).address) {
-      h->store.reset();
-      std::lock_guard<std::mutex> r(h->readLock);
-      h->reader.reset();
-      h->opened = false;
-    }
+    if (h->store && h->address != workspace::chosenFirmStore(where_).address) h->close();
   }
 
   // Only the first rows, the selected one and the counts are read: the rail asks for the rest
@@ -463,10 +466,7 @@ Json Controller::onUpgradeStore() {
   const std::shared_ptr<Handle> h = handle(Workspace::firm);
   std::lock_guard<std::mutex> g(h->lock);
   Json done = upgradeFirmStore(where_, env_.vault);
-  h->store.reset();
-  std::lock_guard<std::mutex> r(h->readLock);
-  h->reader.reset();
-  h->opened = false;
+  h->close();
   return done;
 }
 
@@ -771,8 +771,8 @@ service::RestoreDone Controller::onRestore(const std::string& name) {
   request.backup = file;
   request.workspace = ws;
   request.replace = true;
-  // The store is opened anew after: the restore rewrote its tables under this connection.
-  h->store.reset();
+  // The stores are opened anew after: the restore rewrote the tables under their connections.
+  h->close();
   return service::restoreWorkspace(env_, where_, request);
 }
 
