@@ -260,16 +260,15 @@ void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Pa
   }
 }
 
-void writeParties(sql::Connection* db, const Matter& m) {
-  {
+void writeParties(sql::Connection* db, const Matter& m, bool fresh) {
+  // A fresh matter has no rows yet: on a server each delete would be a round trip for nothing.
+  if (!fresh) {
     sql::Statement gone(db, "DELETE FROM matter_parties WHERE matter_id = ?1");
     gone.bind(1, std::string_view(m.id));
     gone.step();
-  }
-  {
-    sql::Statement gone(db, "DELETE FROM party_surnames WHERE matter_id = ?1");
-    gone.bind(1, std::string_view(m.id));
-    gone.step();
+    sql::Statement surnames(db, "DELETE FROM party_surnames WHERE matter_id = ?1");
+    surnames.bind(1, std::string_view(m.id));
+    surnames.step();
   }
   std::vector<PartyRow> made;
   for (const Party& given : m.parties) {
@@ -315,8 +314,8 @@ void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
 
 void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
   writeRecord(db, m, fresh);
-  writeParties(db, m);
-  search::writeMatter(db, m);
+  writeParties(db, m, fresh);
+  search::writeMatter(db, m, fresh);
 }
 
 }  // namespace ordovan::workspace::rows

@@ -38,8 +38,9 @@ inline constexpr std::int64_t kCompanyKey = 1;
 // The surname keys of one party, worked out as writeParties does, for filling a table of them.
 void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Party& party);
 
-// Replaces the matter's rows of parties (with the keys the conflict check compares).
-void writeParties(sql::Connection* db, const Matter& m);
+// Replaces the matter's rows of parties (with the keys the conflict check compares); a `fresh`
+// matter has none to replace.
+void writeParties(sql::Connection* db, const Matter& m, bool fresh = false);
 
 // Writes the matter's row and its intake ids only (what a workspace held before parties had a
 // table of their own).

@@ -13,8 +13,8 @@ namespace {
 
 class WordTable final : public Backend {
  public:
-  void writeRows(sql::Connection* db, std::int64_t first, std::int64_t end,
-                 std::vector<Row>& rows) const override {
+  void writeRows(sql::Connection* db, std::int64_t first, std::int64_t end, std::vector<Row>& rows,
+                 bool fresh) const override {
     // Every statement is a round trip to the server: the rows go in one, as a JSON array.
     Json list = Json::array();
     std::vector<std::pair<std::int64_t, std::string>> bodies;  // each row written, for its words
@@ -30,7 +30,7 @@ class WordTable final : public Backend {
       st.bind(1, std::string_view(rows::compact(list)));
       st.step();
     }
-    writeTerms(db, first, end, bodies);
+    writeTerms(db, first, end, bodies, fresh);
   }
 
   void rebuild(sql::Connection* db, const std::function<void()>& fill) const override {

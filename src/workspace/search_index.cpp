@@ -149,7 +149,7 @@ std::string expressionOf(const std::vector<std::string>& words) {
   return out;
 }
 
-void writeMatter(sql::Connection* db, const Matter& m) {
+void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
   std::int64_t matterRow = 0;
   {
     sql::Statement st(db, "SELECT rowid FROM matters WHERE id = ?1");
@@ -158,7 +158,7 @@ void writeMatter(sql::Connection* db, const Matter& m) {
     matterRow = st.integer(0);
   }
   const std::int64_t first = matterRow * kRowsPerMatter;
-  {
+  if (!fresh) {
     sql::Statement gone(db, "DELETE FROM matter_search WHERE rowid >= ?1 AND rowid < ?2");
     gone.bind(1, first).bind(2, first + kRowsPerMatter);
     gone.step();
@@ -179,7 +179,7 @@ void writeMatter(sql::Connection* db, const Matter& m) {
     made.push_back({row, p.field, text::isValidUtf8(p.label) ? p.label : text::repairUtf8(p.label),
                     text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)});
   }
-  db->search().writeRows(db, first, first + kRowsPerMatter, made);
+  db->search().writeRows(db, first, first + kRowsPerMatter, made, fresh);
 }
 
 std::size_t fieldRank(std::string_view field) {

@@ -120,8 +120,8 @@ std::vector<std::string> tokens(std::string_view text) {
 }
 
 void writeTerms(sql::Connection* db, std::int64_t first, std::int64_t end,
-                const std::vector<std::pair<std::int64_t, std::string>>& rows) {
-  {
+                const std::vector<std::pair<std::int64_t, std::string>>& rows, bool fresh) {
+  if (!fresh) {
     sql::Statement gone(
         db, "DELETE FROM matter_search_terms WHERE search_row >= ?1 AND search_row < ?2");
     gone.bind(1, first).bind(2, end);
