@@ -50,5 +50,8 @@ void writeRecord(sql::Connection* db, const Matter& m, bool fresh);
 // whose id, number or an intake id is stored already; otherwise the row with the same id is
 // replaced.
 void writeMatter(sql::Connection* db, const Matter& m, bool fresh);
+// writeMatter(fresh) of every matter of `batch` in turn, for a database on a server: a handful
+// of statements for the whole batch instead of a dozen round trips per matter.
+void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch);
 
 }  // namespace ordovan::workspace::rows

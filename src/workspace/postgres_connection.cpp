@@ -4,6 +4,7 @@
 #include <endian.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -339,6 +340,36 @@ class PostgresConnection final : public Connection {
     PQclear(PQexec(conn_, "ROLLBACK"));
   }
   bool inTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+  void copyRows(std::string_view table, std::string_view columns, std::string_view rows) override {
+    if (rows.empty()) return;
+    reconnectWhenIdle();
+    std::string sql = "COPY ";
+    sql.append(table).append("(").append(columns).append(") FROM STDIN");
+    {
+      Result res(PQexec(conn_, sql.c_str()));
+      if (!res || PQresultStatus(res.get()) != PGRES_COPY_IN)
+        throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
+    }
+    // Sent a megabyte at a time, each at a line's end.
+    constexpr std::size_t kPiece = 1 << 20;
+    bool sent = true;
+    for (std::size_t at = 0; at < rows.size() && sent;) {
+      std::size_t end = std::min(rows.size(), at + kPiece);
+      if (end < rows.size()) {
+        const std::size_t line = rows.find('\n', end);
+        end = line == std::string_view::npos ? rows.size() : line + 1;
+      }
+      sent = PQputCopyData(conn_, rows.data() + at, static_cast<int>(end - at)) == 1;
+      at = end;
+    }
+    const bool ended = PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") == 1;
+    Result done(PQgetResult(conn_));
+    const bool ok = ended && done && PQresultStatus(done.get()) == PGRES_COMMAND_OK;
+    const std::string message = ok ? "" : messageOf(done.get(), conn_);
+    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    if (!ok) throw StoreError("Store operation failed: " + message);
+  }
 
  private:
   // A server restarted or a network that dropped the connection costs the next statement, not
