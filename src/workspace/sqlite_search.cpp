@@ -40,7 +40,6 @@ class FullText final : public Backend {
   void bulkLoad(sql::Connection* db, const std::function<void()>& load) const override {
     // A copy of thousands of matters into an empty table: FTS5's merges as the segments pile up
     // would rewrite the index over and over; one merge at the end writes it once.
-    sql::exec(db, "PRAGMA cache_size = -65536");
     sql::exec(db, "INSERT INTO matter_search(matter_search, rank) VALUES('automerge', 0)");
     load();
     sql::exec(db, "INSERT INTO matter_search(matter_search, rank) VALUES('automerge', 4)");
