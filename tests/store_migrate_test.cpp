@@ -14,10 +14,12 @@
 #include "support/postgres_db.hpp"
 #include "support/search_answer.hpp"
 #include "support/temp_dir.hpp"
+#include "workspace/postgres_address.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 #include "workspace/store_copy.hpp"
+#include "workspace/store_schema.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -224,6 +226,57 @@ TEST_F(StoreMigrateTest, StoreCheckOnTheEmptyDatabaseLeavesItForTheCopy) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find(": an Ordovan store of 3 matters at schema version "), std::string::npos)
       << again.out;
+}
+
+// A shared store of an older version is upgraded by `store upgrade` alone: `store check` and every
+// other command leave it as it is (desks still on that version keep using it) and say what to do.
+TEST_F(StoreMigrateTest, AnOlderStoreIsUpgradedByStoreUpgradeAlone) {
+  const std::string address = testing::freshPostgresDatabase(*cluster_);
+  WorkspaceStore(
+      connectFirmStore(address, local().configDir, *makePlatformVault(local().configDir)),
+      Workspace::firm, makePlatformVault(local().configDir))
+      .putMatters(mattersLikeTheSample(3));
+  const auto parsed = parseStoreAddress(address);
+  const auto raw = [&] { return sql::openPostgres(parsed.params, parsed.shown); };
+  raw()->exec(
+      "DROP INDEX matters_by_status; DROP INDEX matters_by_area; DROP INDEX matters_flagged; "
+      "DROP INDEX matters_urgent; UPDATE ordovan_store SET version = 7");
+  const auto version = [&] {
+    const auto db = raw();
+    sql::Statement st(db.get(), "SELECT version FROM ordovan_store");
+    return st.step() ? st.integer(0) : -1;
+  };
+  const std::string older = "was saved by an older version of Ordovan";
+
+  struct Step {
+    std::vector<std::string> args;
+    int status;
+    std::string said;  // in what the command printed, or its error
+    std::int64_t versionAfter;
+  };
+  const std::vector<Step> steps = {
+      {{"--store", address, "store", "check"}, 0, "`ordovan store upgrade`", 7},
+      {{"--store", address, "list"}, 1, older, 7},
+      {{"--store", address, "search", "slip"}, 1, older, 7},
+      {{"store", "upgrade", address},
+       0,
+       "Upgraded the firm store " + parsed.shown + " from schema version 7 to " +
+           std::to_string(schema::kVersion) + ", with its 3 matters.",
+       schema::kVersion},
+      {{"--store", address, "store", "upgrade"},
+       0,
+       "is up to date (schema version " + std::to_string(schema::kVersion) + ")",
+       schema::kVersion},
+      {{"--store", address, "list"}, 0, "OV-2024-10002", schema::kVersion},
+      {{"--store", "", "store", "upgrade"}, 2, "needs an address", schema::kVersion},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::PrintToString(s.args));
+    const testing::CliResult run = cli(s.args);
+    EXPECT_EQ(run.status, s.status) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(s.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(version(), s.versionAfter);
+  }
 }
 
 // A copy stopped after the store's tables were made and before anything was committed into them
@@ -480,9 +533,9 @@ TEST_F(StoreMigrateTest, TheRowsDerivedFromAMatterAreTheSameOnTheServerAsInTheFi
 }
 
 // A copy into a server streams its matters a batch at a time: every row it derives (the record's
-// row and number, decisions, intakes, parties and their keys, search rows and their words) is the
-// one the matters written one by one give, for texts that COPY must escape, and for a batch whose
-// texts hold a NUL character, which COPY cannot carry.
+// row and number, decisions, intakes, parties and their keys, docket rows, search rows and their
+// words) is the one the matters written one by one give, for texts that COPY must escape, and for
+// a batch whose texts hold a NUL character, which COPY cannot carry.
 TEST_F(StoreMigrateTest, ACopyInBatchesWritesTheRowsThatMattersWrittenOneByOneDo) {
   std::vector<Matter> list = mattersLikeTheSample(450);
   Party awkward;
@@ -535,6 +588,9 @@ TEST_F(StoreMigrateTest, ACopyInBatchesWritesTheRowsThatMattersWrittenOneByOneDo
       {"SELECT key, given FROM party_surname_givens ORDER BY key, given", {}},
       {"SELECT rowid, field, label, body FROM matter_search ORDER BY rowid", {0}},
       {"SELECT term, search_row FROM matter_search_terms ORDER BY term, search_row", {1}},
+      {"SELECT matter_id, seq, date, no, title, deadline_id, what, status, area, urgent, "
+       "open_flags FROM matter_docket ORDER BY matter_id, seq",
+       {1, 9, 10}},
   };
   for (const auto& [query, numbers] : queries) {
     SCOPED_TRACE(query);

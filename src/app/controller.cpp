@@ -4,10 +4,12 @@
 #include <string_view>
 #include <utility>
 
+#include "app/docket.hpp"
 #include "app/export.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
 #include "app/matter_changes.hpp"
+#include "app/store_settings.hpp"
 #include "records/tables.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/pull.hpp"
@@ -51,6 +53,15 @@ struct Controller::Handle {
   // The firm store chosen when `store` was opened: an opening after Settings chose another one
   // opens that one instead.
   std::optional<std::string> address;
+
+  // What only reads goes through a store of its own on its own connection, behind a lock of its
+  // own: a write waiting for another process or workstation never holds up the list, a search or
+  // a matter's page, which read what is committed. Taken alone, or after `lock`, never before it.
+  std::mutex readLock;
+  std::optional<WorkspaceStore> reader;
+  // Set when `store` is opened: the reads go to the store the writes go to.
+  bool opened = false;
+  std::optional<std::string> readAddress;
 };
 
 Controller::Controller(workspace::Locations where, Environment env)
@@ -77,8 +88,41 @@ auto Controller::withStore(Workspace ws, F&& fn) const {
   if (!h->store) {
     h->address = ws == Workspace::firm ? workspace::chosenFirmStore(where_).address : std::nullopt;
     h->store.emplace(WorkspaceStore::open(where_, ws, env_.vault));
+    std::lock_guard<std::mutex> r(h->readLock);
+    h->reader.reset();
+    h->opened = true;
+    h->readAddress = h->address;
   }
   return fn(*h->store);
+}
+
+template <typename F>
+auto Controller::withReader(Workspace ws, F&& fn) const {
+  const std::shared_ptr<Handle> h = handle(ws);
+  bool opened = false;
+  {
+    std::lock_guard<std::mutex> r(h->readLock);
+    opened = h->opened;
+  }
+  // The first access opens (and brings up to date) the store through the write lock.
+  if (!opened) withStore(ws, [](WorkspaceStore&) {});
+  std::lock_guard<std::mutex> r(h->readLock);
+  if (!h->reader) {
+    if (h->readAddress) {
+      workspace::Locations at = where_;
+      at.firmStore = h->readAddress;
+      h->reader.emplace(WorkspaceStore::open(at, ws, env_.vault));
+    } else {
+      h->reader.emplace(WorkspaceStore::openLocal(where_, ws, env_.vault));
+    }
+  }
+  return fn(*h->reader);
+}
+
+StoreAccess Controller::readAccessTo(Workspace ws) const {
+  return [this, ws](const std::function<void(WorkspaceStore&)>& body) {
+    withReader(ws, [&](WorkspaceStore& store) { body(store); });
+  };
 }
 
 StoreAccess Controller::accessTo(Workspace ws) const {
@@ -111,7 +155,12 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   if (ws == Workspace::firm) {
     const std::shared_ptr<Handle> h = handle(ws);
     std::lock_guard<std::mutex> g(h->lock);
-    if (h->store && h->address != workspace::chosenFirmStore(where_).address) h->store.reset();
+    if (h->store && h->address != workspace::chosenFirmStore(where_).address) {
+      h->store.reset();
+      std::lock_guard<std::mutex> r(h->readLock);
+      h->reader.reset();
+      h->opened = false;
+    }
   }
 
   // Only the first rows, the selected one and the counts are read: the rail asks for the rest
@@ -120,6 +169,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   state.ws = ws;
   withStore(ws, [&](WorkspaceStore& store) {
     state.firm = workspace::prepareWorkspace(store);
+    state.lineUrl = lineAddressOf(store).url;
     std::optional<std::string> lastOpened;
     if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
       lastOpened = meta->get<std::string>();
@@ -158,9 +208,18 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
       std::lock_guard<std::mutex> g(mu_);
       if (generation != generation_) return false;
     }
-    store.setMeta(kLastOpenedKey, Json(env_.nowInstant()));
+    std::optional<std::string> before;
+    if (auto last = store.getMeta(kLastOpenedKey); last && last->is_string())
+      before = last->get<std::string>();
+    // A workspace that cannot be written (a full disk) still opens: the next opening marks New
+    // against the last stamp that was written.
+    try {
+      store.setMeta(kLastOpenedKey, Json(env_.nowInstant()));
+    } catch (const workspace::StoreError&) {
+    }
     std::lock_guard<std::mutex> g(mu_);
     if (generation != generation_) return false;
+    openedAfter_ = before;
     open_ = ws;
     firm_ = state.firm;
     newMarks_ = state.newMarks;
@@ -213,32 +272,33 @@ WorkspaceState Controller::current() const {
     state.busy = busy_;
     state.since = since_;
   }
-  withStore(ws, [&](WorkspaceStore& store) {
+  withReader(ws, [&](WorkspaceStore& store) {
     ListPage first = app::listPage(store, {}, state.newMarks, 0, kFirstRows);
     state.count = first.count;
     state.firstRows = std::move(first.rows);
     state.areas = store.areasInUse();
+    state.lineUrl = lineAddressOf(store).url;
   });
   return state;
 }
 
 std::optional<Matter> Controller::matter(const std::string& id) const {
-  return service::findMatter(accessTo(currentWorkspace()), id, service::MatterName::id);
+  return service::findMatter(readAccessTo(currentWorkspace()), id, service::MatterName::id);
 }
 
 std::optional<workspace::Blob> Controller::blob(const std::string& key) const {
-  return withStore(currentWorkspace(), [&](WorkspaceStore& store) { return store.getBlob(key); });
+  return withReader(currentWorkspace(), [&](WorkspaceStore& store) { return store.getBlob(key); });
 }
 
 std::optional<Controller::BlobReading> Controller::readBlob(const std::string& key) const {
   const Workspace ws = currentWorkspace();
-  auto info = withStore(ws, [&](WorkspaceStore& store) { return store.blobInfo(key); });
+  auto info = withReader(ws, [&](WorkspaceStore& store) { return store.blobInfo(key); });
   if (!info) return std::nullopt;
   BlobReading reading;
   reading.info = std::move(*info);
   reading.read = [this, ws, key](std::int64_t from, std::optional<std::int64_t> count,
                                  const workspace::BlobSink& sink) {
-    withStore(ws, [&](WorkspaceStore& store) { store.readBlob(key, from, count, sink); });
+    withReader(ws, [&](WorkspaceStore& store) { store.readBlob(key, from, count, sink); });
   };
   return reading;
 }
@@ -248,15 +308,15 @@ std::optional<std::string> Controller::recordingSource(const Matter& m) const {
                                 [](const MatterDocument& d) { return d.kind == "recording"; });
   if (doc == m.documents.end()) return std::nullopt;
   const Workspace ws = currentWorkspace();
-  if (!withStore(ws, [&](WorkspaceStore& store) { return store.blobInfo(doc->blobKey); }))
+  if (!withReader(ws, [&](WorkspaceStore& store) { return store.blobInfo(doc->blobKey); }))
     return std::nullopt;
   return doc->blobKey;
 }
 
 std::string Controller::nextMatterNumber() const {
   const int year = env_.localYear();
-  auto numbers = withStore(currentWorkspace(),
-                           [&](WorkspaceStore& store) { return store.matterNumbersOfYear(year); });
+  auto numbers = withReader(currentWorkspace(),
+                            [&](WorkspaceStore& store) { return store.matterNumbersOfYear(year); });
   return workspace::nextMatterNo(numbers, year);
 }
 
@@ -267,7 +327,7 @@ std::string Controller::changeMark() const {
 
 Controller::SearchView Controller::search(const workspace::SearchQuery& query) const {
   SearchView view;
-  view.result = service::search(accessTo(currentWorkspace()), query);
+  view.result = service::search(readAccessTo(currentWorkspace()), query);
   std::lock_guard<std::mutex> g(mu_);
   view.newMarks = newMarks_;
   view.firm = firm_;
@@ -283,7 +343,7 @@ Controller::PageView Controller::listPage(const workspace::ListFilter& filter, s
     view.newMarks = newMarks_;
     view.firm = firm_;
   }
-  view.page = withStore(ws, [&](WorkspaceStore& store) {
+  view.page = withReader(ws, [&](WorkspaceStore& store) {
     return app::listPage(store, filter, view.newMarks, offset, limit);
   });
   return view;
@@ -291,7 +351,7 @@ Controller::PageView Controller::listPage(const workspace::ListFilter& filter, s
 
 NameCheck Controller::checkName(const std::string& name, const std::optional<std::string>& phone,
                                 const std::optional<std::string>& email) const {
-  return withStore(currentWorkspace(), [&](WorkspaceStore& store) {
+  return withReader(currentWorkspace(), [&](WorkspaceStore& store) {
     return app::checkName(store, name, phone, email);
   });
 }
@@ -388,6 +448,17 @@ Firm Controller::onSave(Firm firm, bool keepSecret) {
   return saved;
 }
 
+Json Controller::onUpgradeStore() {
+  const std::shared_ptr<Handle> h = handle(Workspace::firm);
+  std::lock_guard<std::mutex> g(h->lock);
+  Json done = upgradeFirmStore(where_, env_.vault);
+  h->store.reset();
+  std::lock_guard<std::mutex> r(h->readLock);
+  h->reader.reset();
+  h->opened = false;
+  return done;
+}
+
 PullOutcome Controller::pull() {
   const Workspace ws = currentWorkspace();
   Firm firm;
@@ -449,8 +520,17 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
   return ExportOutcome{std::move(saved->matter), saved->path, savedToast(saved->path)};
 }
 
+LineAddress Controller::lineAddress() const {
+  return service::lineAddress(accessTo(currentWorkspace()));
+}
+
+LineAddress Controller::onSaveLineAddress(std::string_view url) {
+  const Workspace ws = currentWorkspace();
+  return service::saveLineAddress(accessTo(ws), ws, url);
+}
+
 deliverables::LetterSettings Controller::letterSettings() const {
-  return service::letterSettings(accessTo(currentWorkspace()));
+  return service::letterSettings(readAccessTo(currentWorkspace()));
 }
 
 deliverables::LetterSettings Controller::onSaveLetterSettings(
@@ -498,6 +578,71 @@ ExportOutcome Controller::onExportAll() {
               "None of this workspace's matters belong to the firm profile " + firm.id + ".");
       });
   return ExportOutcome{std::nullopt, saved.path, exportedToast(saved.written.held)};
+}
+
+ExportOutcome Controller::onAddToCalendar(const std::string& matterId,
+                                          const std::string& deadlineId) {
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    env = env_;
+  }
+  const auto saved = service::saveDeadlineCalendar(env, accessTo(currentWorkspace()), matterId,
+                                                   service::MatterName::id, deadlineId);
+  if (!saved) noMatter(matterId);
+  return ExportOutcome{std::nullopt, saved->path, savedToast(saved->path)};
+}
+
+ExportOutcome Controller::onExportDocket() {
+  Firm firm;
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+  }
+  const auto saved = service::saveDocketCalendar(env, accessTo(currentWorkspace()), firm);
+  return ExportOutcome{std::nullopt, saved.path, savedToast(saved.path)};
+}
+
+MorningOutcome Controller::morningList() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  Environment env;
+  std::optional<std::string> since;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+    since = openedAfter_;
+  }
+  MorningOutcome out;
+  out.list = service::morningList(env, accessTo(ws), firm, since);
+  out.notices = service::takeUrgentNotices(accessTo(ws), out.list);
+  if (!out.notices.empty()) changed(ws);
+  out.hours = service::firmHours(accessTo(ws));
+  return out;
+}
+
+FirmHours Controller::firmHours() const {
+  return service::firmHours(accessTo(currentWorkspace()));
+}
+
+FirmHours Controller::saveFirmHours(const FirmHours& hours) {
+  const Workspace ws = currentWorkspace();
+  const FirmHours saved = service::saveFirmHours(accessTo(ws), hours);
+  changed(ws);
+  return saved;
+}
+
+DocketSource Controller::docket(const workspace::DocketFilter& filter) const {
+  return storeDocket(accessTo(currentWorkspace()), filter);
+}
+
+std::vector<std::string> Controller::areasInUse() const {
+  std::vector<std::string> out;
+  accessTo(currentWorkspace())([&](WorkspaceStore& store) { out = store.areasInUse(); });
+  return out;
 }
 
 void Controller::changed(Workspace ws) {

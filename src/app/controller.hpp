@@ -20,10 +20,14 @@
 #include "app/backup_record.hpp"
 #include "app/busy.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/hand_added_call.hpp"
+#include "app/line_address.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
+#include "app/morning_list.hpp"
 #include "app/new_marks.hpp"
 #include "app/rolling_backups.hpp"
 #include "app/workspace_service.hpp"
@@ -50,6 +54,13 @@ struct ExportOutcome {
   std::string toast;
 };
 
+// The window's morning list after the opening pull.
+struct MorningOutcome {
+  service::MorningList list;
+  std::vector<service::MorningNotice> notices;
+  FirmHours hours;
+};
+
 // A matter's row and its place in list order.
 struct PlacedRow {
   std::int64_t index = 0;
@@ -73,6 +84,7 @@ struct WorkspaceState {
   bool pullDue = false;
   // While the last automatic backup failed: the line the opening shows.
   std::optional<std::string> backupProblem;
+  std::string lineUrl;  // the intake line's address for this workspace (app/line_address.hpp)
 };
 
 // The answer of a pull: the workspace as it stands afterwards, the matter to select (the last
@@ -164,6 +176,9 @@ class Controller {
   Outcome onStatus(const std::string& matterId, const std::string& status);
   // Writes the profile; with keepSecret, an empty signing secret keeps the stored one.
   Firm onSave(Firm firm, bool keepSecret);
+  // Upgrades the shared firm store in effect, which the window offers when opening refused an
+  // older one (app::upgradeFirmStore); the next opening uses the upgraded store.
+  Json onUpgradeStore();
   // The intake-line pull for the open workspace with its current profile (after an opening, or
   // from Settings after a save). Waits for the service without holding the write lock, then
   // builds against the matters as stored at that moment. While one pull runs, another returns
@@ -186,8 +201,24 @@ class Controller {
       const std::function<deliverables::LetterSettings(deliverables::LetterSettings)>& change);
   ExportOutcome onWriteLetter(const std::string& matterId, deliverables::LetterKind kind,
                               const std::string& by);
+  // The open workspace's intake-line address, and a change of it (service::saveLineAddress).
+  LineAddress lineAddress() const;
+  LineAddress onSaveLineAddress(std::string_view url);
   // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
   ExportOutcome onExportAll();
+  // "Add to calendar" on one deadline, and "Export the docket" of the open workspace's open
+  // matters (service::saveDeadlineCalendar, saveDocketCalendar); the toast reads "Saved <file>".
+  ExportOutcome onAddToCalendar(const std::string& matterId, const std::string& deadlineId);
+  ExportOutcome onExportDocket();
+  // The open workspace's docket rows that `filter` admits (app/docket_view), and the practice
+  // areas its matters carry.
+  DocketSource docket(const workspace::DocketFilter& filter) const;
+  // The morning list since the opening before this one (service::morningList), the urgent
+  // matters not announced before (given now, once) and the firm's hours it marks calls by.
+  MorningOutcome morningList();
+  FirmHours firmHours() const;
+  FirmHours saveFirmHours(const FirmHours& hours);
+  std::vector<std::string> areasInUse() const;
 
   bool tourSeen() const;
   bool markTourSeen() const;
@@ -230,6 +261,10 @@ class Controller {
   StoreAccess accessTo(workspace::Workspace ws) const;
   // After a change to `ws` was stored.
   void changed(workspace::Workspace ws);
+  // What only reads: the workspace's reading store (see Handle), never behind a waiting write.
+  template <typename F>
+  auto withReader(workspace::Workspace ws, F&& fn) const;
+  StoreAccess readAccessTo(workspace::Workspace ws) const;
 
   workspace::Locations where_;
   // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never
@@ -245,6 +280,8 @@ class Controller {
   NewMarks newMarks_;
   Busy busy_ = Busy::none;
   std::optional<std::string> since_;
+  // What `lastOpened` said before this opening stamped it: where the morning list starts.
+  std::optional<std::string> openedAfter_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_

@@ -2,7 +2,8 @@
 // else --store, $ORDOVAN_STORE or the one chosen in Settings) and says what it found; `password
 // ADDRESS` keeps the password read from standard input sealed on this computer; `migrate --to
 // ADDRESS` copies this computer's firm workspace into an empty database and checks the copy, and
-// `migrate --from ADDRESS` brings a database's firm workspace back into this computer's file.
+// `migrate --from ADDRESS` brings a database's firm workspace back into this computer's file;
+// `upgrade` brings an older store up to this version's schema.
 #include <unistd.h>
 
 #include <iostream>
@@ -45,6 +46,21 @@ int check(const Args& args, const GlobalOptions& global) {
   }
   if (!found.at("ok").get<bool>()) throw CommandError(found.at("message").get<std::string>());
   std::cout << found.at("message").get<std::string>() << "\n";
+  return 0;
+}
+
+// Upgrades the shared store's schema, which nothing else does without asking: the workstations
+// still on the older version can no longer open it afterwards.
+int upgrade(const Args& args, const GlobalOptions& global) {
+  workspace::Locations where = locationsFor(global);
+  where.firmStore = addressFrom(args, where, "upgrade");
+  Json done;
+  try {
+    done = app::upgradeFirmStore(where);
+  } catch (const app::StoreChoiceError& e) {
+    throw CommandError(e.what());
+  }
+  std::cout << done.at("message").get<std::string>() << "\n";
   return 0;
 }
 
@@ -110,14 +126,15 @@ int migrate(const Args& args, const GlobalOptions& global) {
 
 int cmdStore(const CommandArgs& argv, const GlobalOptions& global) {
   const Args args = parseArgs(argv, {"to", "from"}, {});
-  if (args.positional.empty()) throw UsageError("store needs check, password or migrate");
+  if (args.positional.empty()) throw UsageError("store needs check, upgrade, password or migrate");
   const std::string verb = args.positional.front();
   Args rest = args;
   rest.positional.erase(rest.positional.begin());
   if (verb == "check") return check(rest, global);
+  if (verb == "upgrade") return upgrade(rest, global);
   if (verb == "password") return password(rest, global);
   if (verb == "migrate") return migrate(rest, global);
-  throw UsageError("unknown store command '" + verb + "' (check, password or migrate)");
+  throw UsageError("unknown store command '" + verb + "' (check, upgrade, password or migrate)");
 }
 
 }  // namespace ordovan::cli

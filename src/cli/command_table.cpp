@@ -10,7 +10,8 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"parse", "FILE|-", "read a transcript file and print its numbered lines as JSON", cmdParse},
-    {"verify", "BUNDLE.zip", "check every file of a bundle against its manifest.json", cmdVerify},
+    {"verify", "BUNDLE.zip|-",
+     "check every file of a bundle (- from standard input) against its manifest.json", cmdVerify},
     {"analyze", "FILE|- --started-at INSTANT [--timezone ZONE]",
      "extract the facts, parties, dates, area and flags of one call as JSON", cmdAnalyze},
     {"list", "[--json] [--workspace firm|sample]", "list the workspace's matters, newest first",
@@ -27,7 +28,7 @@ constexpr Command kCommands[] = {
      cmdCheckName},
     {"firm",
      "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] "
-     "[--secret-stdin] "
+     "[--secret-stdin] [--line-url URL] "
      "[--workspace firm|sample]",
      "print the firm profile, or edit and save it", cmdFirm},
     {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},
@@ -66,10 +67,10 @@ constexpr Command kCommands[] = {
     {"window", "[--automation] [--workspace firm|sample] [--deliverables-dir DIR]",
      "open the desktop window (what ordovan alone does); browser mode when there is no display",
      cmdWindow},
-    {"store", "check | password | migrate --to ADDRESS | migrate --from ADDRESS",
-     "the firm's shared PostgreSQL store: test the connection, save its password (read from "
-     "standard input), copy this computer's firm workspace into an empty database, or bring "
-     "one back",
+    {"store", "check | upgrade | password | migrate --to ADDRESS | migrate --from ADDRESS",
+     "the firm's shared PostgreSQL store: test the connection, upgrade an older store, save its "
+     "password (read from standard input), copy this computer's firm workspace into an empty "
+     "database, or bring one back",
      cmdStore},
     {"backup", "[--workspace firm|sample] [-o FILE] [--automatic]",
      "write a checked snapshot of a workspace, from whichever store holds it, into one file "

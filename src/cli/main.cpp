@@ -93,20 +93,25 @@ void printHelp(std::ostream& out) {
   printEntry(out, "--now INSTANT",
              "run as if it were this instant, e.g. 2026-03-03T14:00:00Z (for tests and scripts; "
              "the window and browser mode keep it fixed)");
+  printEntry(out, "--",
+             "end of the options: every argument after it is the command's as written (a file "
+             "or a search text that starts with -)");
 }
 
 int run(int argc, char** argv) {
   std::vector<std::string> rest(argv + 1, argv + argc);
   GlobalOptions global;
-  // Global options may stand before the command name or anywhere after it.
+  // Global options may stand before the command name or anywhere after it, up to a "--" that
+  // ends the options: what follows it is the command's arguments as written.
   const std::pair<const char*, std::optional<std::string>*> globals[] = {
       {"--data-dir", &global.dataDir}, {"--store", &global.store}, {"--now", &global.now}};
-  for (std::size_t i = 0; i < rest.size();) {
+  for (std::size_t i = 0; i < rest.size() && rest[i] != "--";) {
     bool taken = false;
     for (const auto& [option, into] : globals) {
       const std::string flag = option, joined = flag + "=";
       if (rest[i] == flag) {
-        if (i + 1 >= rest.size()) throw UsageError("option " + flag + " needs a value");
+        if (i + 1 >= rest.size() || rest[i + 1] == "--")
+          throw UsageError("option " + flag + " needs a value");
         *into = rest[i + 1];
         rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
         taken = true;
@@ -151,6 +156,7 @@ int run(int argc, char** argv) {
     if (name != c.name) continue;
     const CommandArgs args(rest.begin() + 1, rest.end());
     for (const std::string& a : args) {
+      if (a == "--") break;
       if (a == "--help" || a == "-h") {
         std::cout << "Usage: ordovan " << c.name << " " << c.usage << "\n" << c.summary << "\n";
         return afterOutput(c.name, 0);

@@ -10,6 +10,7 @@
 #include "text/utf8.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
+#include "workspace/store_docket.hpp"
 
 namespace ordovan::workspace::rows {
 namespace {
@@ -49,6 +50,12 @@ constexpr std::string_view kInsertParty = R"SQL(
 INSERT INTO matter_parties(matter_id, seq, name, role, kind, phone, email, person_tokens,
                            canonical_first, company_key, phone_key, email_key, last_token)
 VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
+)SQL";
+
+constexpr std::string_view kInsertDocketRow = R"SQL(
+INSERT INTO matter_docket(matter_id, seq, date, no, title, deadline_id, what, status, area, urgent,
+                          open_flags)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)
 )SQL";
 
 constexpr std::string_view kInsertNameKey =
@@ -322,6 +329,33 @@ void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
   }
 }
 
+void writeDocket(sql::Connection* db, const Matter& m) {
+  {
+    sql::Statement gone(db, "DELETE FROM matter_docket WHERE matter_id = ?1");
+    gone.bind(1, std::string_view(m.id));
+    gone.step();
+  }
+  // As the record reads back: a text that is not UTF-8 carries U+FFFD there.
+  const Matter stored = text::isValidUtf8(m.title) ? m : readMatter(compact(toJson(m)));
+  sql::Statement st(db, kInsertDocketRow);
+  std::int64_t seq = 0;
+  for (const DocketRow& r : docketRowsOf(stored)) {
+    st.bind(1, std::string_view(r.matterId))
+        .bind(2, seq++)
+        .bind(3, std::string_view(r.date))
+        .bind(4, std::string_view(r.no))
+        .bind(5, std::string_view(r.title))
+        .bind(6, r.deadlineId)
+        .bind(7, std::string_view(r.what))
+        .bind(8, std::string_view(r.status))
+        .bind(9, std::string_view(r.area))
+        .bind(10, std::int64_t{r.urgent ? 1 : 0})
+        .bind(11, std::int64_t{r.openFlags});
+    st.step();
+    st.reset();
+  }
+}
+
 namespace {
 
 // One row of COPY's text form; `clean` turns false at a text COPY cannot carry.
@@ -366,7 +400,7 @@ void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch) {
   if (batch.empty()) return;
   // New rows of tables no other matter shares are streamed in; the name-key tables, which matters
   // share, take each key once.
-  std::string matters, decisions, intakes, parties;
+  std::string matters, decisions, intakes, parties, docket;
   bool clean = true;
   Json nameKeys = Json::array();
   Json surnames = Json::array();
@@ -409,6 +443,22 @@ void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch) {
       for (const analysis::SurnameKey& key : row.surnameKeys)
         surnames.push_back(Json::array({key.key, key.given, m.id}));
     }
+    // As writeDocket writes them.
+    const Matter readBack = text::isValidUtf8(m.title) ? m : readMatter(compact(toJson(m)));
+    std::int64_t docketSeq = 0;
+    for (const DocketRow& r : docketRowsOf(readBack))
+      CopyLine(docket, clean)
+          .text(r.matterId)
+          .number(docketSeq++)
+          .text(r.date)
+          .text(r.no)
+          .text(r.title)
+          .text(r.deadlineId)
+          .text(r.what)
+          .text(r.status)
+          .text(r.area)
+          .number(r.urgent ? 1 : 0)
+          .number(r.openFlags);
   }
   // A batch with a NUL character in a text goes as statements, each matter on its own.
   if (!clean) {
@@ -432,6 +482,10 @@ void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch) {
                "matter_id, seq, name, role, kind, phone, email, person_tokens, canonical_first, "
                "company_key, phone_key, email_key, last_token",
                parties);
+  db->copyRows("matter_docket",
+               "matter_id, seq, date, no, title, deadline_id, what, status, area, urgent, "
+               "open_flags",
+               docket);
   if (!surnames.empty()) {
     const std::string rows = compact(surnames);
     sql::Statement st(db,
@@ -461,6 +515,7 @@ void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch) {
 void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
   writeRecord(db, m, fresh);
   writeParties(db, m, fresh);
+  writeDocket(db, m);
   search::writeMatter(db, m, fresh);
 }
 
