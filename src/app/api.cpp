@@ -12,11 +12,14 @@
 #include "app/backup_folder.hpp"
 #include "app/byte_range.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
 #include "app/line_address.hpp"
 #include "app/mime_types.hpp"
+#include "app/morning_list.hpp"
 #include "app/prospect_note.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_settings.hpp"
@@ -116,7 +119,8 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"firm", publicFirm(s.firm)},
          {"header", workspaceHeader(s.ws, s.firm)},
          {"rail", railStart(env, s, zones)},
-         {"card", workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count))},
+         {"card",
+          workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count), lineFailed(s.lastPull))},
          {"filters", railFilters(s.areas, s.firm)},
          // How many are marked: each row says whether it is, and a long list's marks stay here.
          {"newCount", s.newMarks.size()},
@@ -124,6 +128,14 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
          {"settings", settingsView(s.ws, s.firm, s.lineUrl, s.busy)},
          {"backupProblem", s.backupProblem ? Json(*s.backupProblem) : Json(nullptr)}};
+  Json& settings = j["settings"];
+  if (lineFailed(s.lastPull)) settings["connected"] = false;
+  settings["lastCheck"] = lastCheckView(s.lastPull);
+  settings["setAside"] = setAsideView(s.setAside);
+  if (s.ws == workspace::Workspace::firm) {
+    j["header"]["store"] = storeShownView(s.sharedStore, s.storeLocation);
+    settings["store"] = j["header"]["store"];
+  }
   return j;
 }
 
@@ -144,6 +156,12 @@ ApiResponse cmdOpen(Context& x) {
     const bool sample = flag(x.args, "sample");
     ws = !sample && x.defaultWorkspace ? *x.defaultWorkspace : x.c.chooseAtStart(sample);
   }
+  if (*ws == workspace::Workspace::firm && !flag(x.args, "startEmpty")) {
+    if (const std::optional<CopyOffer> offer = x.c.copyOffer())
+      return json(
+          Json{{"copyOffer",
+                Json{{"to", offer->to}, {"from", offer->from}, {"matters", offer->matters}}}});
+  }
   const auto state = x.c.open(*ws, optionalText(x.args, "selected"));
   if (!state)
     throw ApiError{409, "Another workspace was opened meanwhile; this opening was dropped."};
@@ -159,6 +177,14 @@ ApiResponse cmdPull(Context& x) {
   Json j = stateView(x.env, pulled.state);
   j["selected"] = pulled.selected ? Json(*pulled.selected) : Json(nullptr);
   j["toast"] = pulled.toast ? Json(*pulled.toast) : Json(nullptr);
+  return json(j);
+}
+
+ApiResponse cmdRetrySetAside(Context& x) {
+  const PullOutcome retried = x.c.retrySetAside();
+  Json j = stateView(x.env, retried.state);
+  j["selected"] = retried.selected ? Json(*retried.selected) : Json(nullptr);
+  j["toast"] = retried.toast ? Json(*retried.toast) : Json(nullptr);
   return json(j);
 }
 
@@ -288,6 +314,75 @@ ApiResponse cmdRailPage(Context& x) {
   return json(rail);
 }
 
+ApiResponse cmdMorningList(Context& x) {
+  const MorningOutcome m = x.c.morningList();
+  Json items = Json::array();
+  for (const service::MorningItem& item : m.list.items) {
+    Json j{{"id", item.id},
+           {"no", item.no},
+           {"title", item.title},
+           {"priority", service::priorityKey(item.priority)},
+           {"label", service::priorityLabel(item.priority)},
+           {"reason", item.reason},
+           {"calledAt", item.calledAt.empty() ? Json(nullptr) : Json(item.calledAt)}};
+    if (item.afterHours) j["afterHours"] = "after hours";
+    items.push_back(std::move(j));
+  }
+  Json notices = Json::array();
+  for (const service::MorningNotice& n : m.notices)
+    notices.push_back(Json{{"id", n.id}, {"title", n.title}, {"body", n.body}});
+  const std::size_t n = m.list.items.size();
+  std::string head = std::to_string(n);
+  head.append(n == 1 ? " new matter" : " new matters");
+  head.append(n == 0 ? " since you last looked." : " since you last looked, most pressing first");
+  return json(Json{{"since", m.list.since},
+                   {"head", head},
+                   {"hours", firmHoursLine(m.hours)},
+                   {"items", std::move(items)},
+                   {"notices", std::move(notices)}});
+}
+
+ApiResponse cmdFirmHours(Context& x) {
+  const FirmHours h = x.c.firmHours();
+  Json j = firmHoursJson(h);
+  j["line"] = firmHoursLine(h);
+  return json(j);
+}
+
+ApiResponse cmdSaveFirmHours(Context& x) {
+  const FirmHours h{static_cast<int>(wholeNumber(x.args, "opens", -1, 0, 24)),
+                    static_cast<int>(wholeNumber(x.args, "closes", -1, 0, 24))};
+  if (h.opens < 0 || h.closes < 0) throw ApiError{400, "Both opens and closes are needed."};
+  FirmHours saved;
+  try {
+    saved = x.c.saveFirmHours(h);
+  } catch (const OperationError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+  Json j = firmHoursJson(saved);
+  j["line"] = firmHoursLine(saved);
+  return json(j);
+}
+
+// The docket screen's rows, by place, for the filters chosen.
+ApiResponse cmdDocket(Context& x) {
+  workspace::DocketFilter filter;
+  // The screen's "any" choice is an empty text.
+  if (auto area = optionalField(x.args, "area"); area && !area->empty()) filter.area = area;
+  const std::string chosen = optionalText(x.args, "flag").value_or("");
+  if (!chosen.empty() && chosen != "urgent" && chosen != "conflicts")
+    throw ApiError{400, "The flag must be \"urgent\" or \"conflicts\", not \"" + chosen + "\"."};
+  filter.urgent = chosen == "urgent";
+  filter.flagged = chosen == "conflicts";
+  const std::int64_t offset =
+      wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
+  const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
+  Json view = docketView(x.c.docket(filter), today(x.env, x.c.firm()),
+                         filter.area || !chosen.empty(), offset, limit);
+  view["filters"] = docketFilters(x.c.areasInUse());
+  return json(view);
+}
+
 ApiResponse cmdDialog(Context& x) {
   return json(
       Json{{"matterNo", x.c.nextMatterNumber()}, {"when", x.env.localMinute(x.env.nowInstant())}});
@@ -388,8 +483,23 @@ ApiResponse cmdSaveFirm(Context& x) {
   const Firm saved = x.c.onSave(firm, flag(x.args, "keepSecret"));
   const WorkspaceState s = x.c.current();
   return json(Json{{"firm", publicFirm(saved)},
-                   {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count))},
+                   {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count),
+                                          lineFailed(s.lastPull))},
                    {"settings", settingsView(s.ws, saved, s.lineUrl, s.busy)}});
+}
+
+ApiResponse cmdCopyToStore(Context& x) {
+  try {
+    const Controller::StoreCopied copied = x.c.copyToStore();
+    return json(Json{{"matters", copied.matters}, {"message", copied.message}});
+  } catch (const workspace::StoreError& e) {
+    throw ApiError{500, std::string("The copy was not made: ") + e.what()};
+  }
+}
+
+ApiResponse cmdCopyProgress(Context& x) {
+  const Controller::CopyProgress p = x.c.copyProgress();
+  return json(Json{{"running", p.running}, {"done", p.done}, {"total", p.total}});
 }
 
 ApiResponse cmdStoreChoice(Context& x) {
@@ -482,6 +592,17 @@ ApiResponse cmdSaveLineAddress(Context& x) {
 
 ApiResponse cmdExportAll(Context& x) {
   const ExportOutcome e = x.c.onExportAll();
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
+ApiResponse cmdAddToCalendar(Context& x) {
+  const ExportOutcome e =
+      x.c.onAddToCalendar(field(x.args, "matterId"), field(x.args, "deadlineId"));
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
+ApiResponse cmdExportDocket(Context& x) {
+  const ExportOutcome e = x.c.onExportDocket();
   return json(Json{{"toast", e.toast}, {"path", e.path}});
 }
 
@@ -623,7 +744,8 @@ const std::vector<Row>& table() {
   static const std::vector<Row> rows = {
       {{"open", Upload::none,
         "`workspace` (\"firm\"/\"sample\", optional), `sample` (true when the page was "
-        "opened at `#sample`), `selected` (the page's current selection, optional)",
+        "opened at `#sample`), `selected` (the page's current selection, optional), "
+        "`startEmpty` (true: open an empty shared store without the offer below)",
         "the workspace view (below) plus `selected` (id or null) and `tourSeen`. Runs "
         "the opening sequence: new marks against meta `lastOpened`, selection kept or "
         "the newest matter, `lastOpened` stamped, the choice remembered under "
@@ -632,7 +754,12 @@ const std::vector<Row>& table() {
         "one. Also `pullDue`: true when the workspace is connected to the intake line "
         "(not the sample workspace; firm key and signing secret set); `busy` then "
         "already reads \"pull\" and the page calls `pull` next (see below). The since "
-        "message is cleared."},
+        "message is cleared. For the firm workspace, unless `startEmpty` is true: when the "
+        "firm store chosen for this workstation is a shared database that is still empty and "
+        "this computer's file holds matters, nothing is opened and the answer is only "
+        "`{copyOffer: {to, from, matters}}` (the database's address without password, the "
+        "file, how many matters it holds): the page offers `copyToStore`, or opens again with "
+        "`startEmpty`."},
        cmdOpen},
       {{"list", Upload::none, "–", "the workspace view"}, cmdList},
       {{"railPage", Upload::none,
@@ -742,6 +869,18 @@ const std::vector<Row>& table() {
         "`source` (\"option\", \"settings\" or \"computer\"), and `note` when --store "
         "or $ORDOVAN_STORE override the saved choice"},
        cmdStoreChoice},
+      {{"copyToStore", Upload::none, "–",
+        "`{matters, message}`: this computer's firm workspace copied into the empty shared "
+        "database chosen for this workstation and checked, as `ordovan store migrate` does "
+        "(message \"Copied 12 matters, 0 files and 9 settings from … to …; every count and "
+        "the SHA-256 digest … match.\"); the next `open` of the firm workspace opens the copy. "
+        "500 \"The copy was not made: …\" with nothing kept in the database; 409 while "
+        "another copy runs"},
+       cmdCopyToStore},
+      {{"copyProgress", Upload::none, "–",
+        "`{running, done, total}`: how many matters of how many the running copy has "
+        "written"},
+       cmdCopyProgress},
       {{"testStore", Upload::none, "`address`, `password` (optional: else the saved one)",
         "`{ok: true, empty, matters, version, location, message}` or `{ok: false, "
         "message}`; connects, reads what is there and writes nothing anywhere. An "
@@ -767,6 +906,13 @@ const std::vector<Row>& table() {
         "arrived, which the page selects; null: the selection stays) and `toast` (the "
         "failure text, or null). See \"The intake-line pull\"."},
        cmdPull},
+      {{"retrySetAside", Upload::none, "–",
+        "as `pull`, for the calls the pull kept aside (`settings.setAside`), tried again "
+        "without asking the line: those now stored leave the list, are marked New and the "
+        "last one is `selected`; the others stay with this try's reason. `toast`: \"Stored 2 "
+        "calls that were kept aside.\", then the calls still kept (\"1 call could not be "
+        "stored: …\"), or \"No call is kept aside.\""},
+       cmdRetrySetAside},
       {{"export", Upload::none, "`matterId`",
         "`{matterId, updatedAt, status, toast, path}`: the matter bundle, built from "
         "the matter as stored when the export starts, saved as `<no> <title head> — "
@@ -815,6 +961,45 @@ const std::vector<Row>& table() {
         "name> — all matters.zip`, directly in the deliverables folder. Toast "
         "\"Exported n matters\" (\"1 matter\"). No busy marker, no timeline entry"},
        cmdExportAll},
+      {{"morningList", Upload::none, "–",
+        "`{since, head, hours, items, notices}`: the matters created since the opening before "
+        "this one (else in the day before now) and by now, most pressing first as `ordovan "
+        "digest` orders them; each item `{id, no, title, priority, label, reason, calledAt, "
+        "afterHours?}` (`afterHours` \"after hours\" for a call outside the firm's hours, "
+        "`hours` their line, as `firmHours`); `notices` `{id, title, body}` for each urgent "
+        "matter not announced before in this workspace, recorded as announced (meta "
+        "`urgentNoticed`), so the window gives each one desktop notification"},
+       cmdMorningList},
+      {{"firmHours", Upload::none, "–",
+        "`{opens, closes, line}`: the firm's office hours (meta `firmHours`, not the firm "
+        "profile), whole hours Monday to Friday in the firm's zone; 9 and 17 until saved; "
+        "`line` \"9 AM to 5 PM, Monday to Friday\""},
+       cmdFirmHours},
+      {{"saveFirmHours", Upload::none, "`opens`, `closes` (whole hours, 0–24)",
+        "the same shape as saved; 400 with `form` unless opens comes before closes"},
+       cmdSaveFirmHours},
+      {{"docket", Upload::none,
+        "`area` (a practice-area key), `flag` (\"urgent\" or \"conflicts\"), `offset`, "
+        "`limit` (as `railPage`), all optional",
+        "`{count, offset, rows, filters: {areas, flags}, emptyLine?}`: every open matter's "
+        "candidate deadlines and dated next action by date, in the stretches \"Overdue\", "
+        "\"This week\" (today and six days on, in the firm's zone), \"The next 30 days\" and "
+        "\"Later\"; each stretch that holds an entry starts with a row `{heading: \"This week · "
+        "3\", section}`, then its entries `{matterId, deadlineId (null for a next action), date, "
+        "what, meta, section}`. `count` counts both kinds of row"},
+       cmdDocket},
+      {{"addToCalendar", Upload::none, "`matterId`, `deadlineId`",
+        "`{toast, path}`: the one deadline as an iCalendar file `<no> <title head> — <deadline "
+        "title>.ics` in the subfolder `<no>` of the deliverables folder, its event the one "
+        "`exportDocket` gives it (same UID). Toast \"Saved <file name>\". 400 for a deadline "
+        "the matter lacks or a matter that is closed, declined or referred"},
+       cmdAddToCalendar},
+      {{"exportDocket", Upload::none, "–",
+        "`{toast, path}`: every open matter's candidate deadlines and next action as an "
+        "iCalendar file `<firm name> — docket.ics`, directly in the deliverables folder "
+        "(replaced by the next export; UIDs stay, so a calendar updates its events). Toast "
+        "\"Saved <file name>\""},
+       cmdExportDocket},
       {{"tour", Upload::none, "–",
         "`seen` (the settings entry `tarrow.ordovan.coachmarks.v1` holds \"done\")"},
        cmdTour},
@@ -823,8 +1008,9 @@ const std::vector<Row>& table() {
         "`seen: false`, after removing the entry (\"Show the tour again\")"},
        cmdTourReset},
       {{"about", Upload::none, "–",
-        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the intake-line "
-        "service's base address) for the help screen and the post-call address"},
+        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the build's intake-line "
+        "address, or the environment's ORDOVAN_APP_URL; a workspace's own is `lineAddress`'s) "
+        "for the help screen"},
        cmdAbout},
       {{"blob", Upload::none, "`key`",
         "the bytes with their MIME type; `Range: bytes=a-b`, `a-` or `-n` gives 206 "

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/audit.hpp"
+#include "app/docket.hpp"
 #include "app/export.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
@@ -40,6 +41,13 @@ struct AtScopeEnd {
 template <typename F>
 AtScopeEnd(F) -> AtScopeEnd<F>;
 
+// Where the workspace is kept and the calls its pulls kept aside, for the header and Settings.
+void describeStore(const WorkspaceStore& store, WorkspaceState& state) {
+  state.sharedStore = store.shared();
+  state.storeLocation = store.location();
+  state.setAside = workspace::setAsideCalls(store);
+}
+
 [[noreturn]] void noMatter(const std::string& id) {
   throw OperationError(OperationError::Kind::notFound, "No matter with the id " + id + ".");
 }
@@ -63,6 +71,14 @@ struct Controller::Handle {
   // Set when `store` is opened: the reads go to the store the writes go to.
   bool opened = false;
   std::optional<std::string> readAddress;
+
+  // Closes both stores, `lock` held: the next access opens them anew.
+  void close() {
+    store.reset();
+    std::lock_guard<std::mutex> r(readLock);
+    reader.reset();
+    opened = false;
+  }
 };
 
 Controller::Controller(workspace::Locations where, Environment env)
@@ -180,12 +196,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   if (ws == Workspace::firm) {
     const std::shared_ptr<Handle> h = handle(ws);
     std::lock_guard<std::mutex> g(h->lock);
-    if (h->store && h->address != workspace::chosenFirmStore(where_).address) {
-      h->store.reset();
-      std::lock_guard<std::mutex> r(h->readLock);
-      h->reader.reset();
-      h->opened = false;
-    }
+    if (h->store && h->address != workspace::chosenFirmStore(where_).address) h->close();
   }
 
   // Only the first rows, the selected one and the counts are read: the rail asks for the rest
@@ -194,6 +205,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   state.ws = ws;
   withStore(ws, [&](WorkspaceStore& store) {
     state.firm = workspace::prepareWorkspace(store);
+    describeStore(store, state);
     state.lineUrl = lineAddressOf(store).url;
     std::optional<std::string> lastOpened;
     if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
@@ -233,6 +245,9 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
       std::lock_guard<std::mutex> g(mu_);
       if (generation != generation_) return false;
     }
+    std::optional<std::string> before;
+    if (auto last = store.getMeta(kLastOpenedKey); last && last->is_string())
+      before = last->get<std::string>();
     // A workspace that cannot be written (a full disk) still opens: the next opening marks New
     // against the last stamp that was written.
     try {
@@ -241,10 +256,12 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
     }
     std::lock_guard<std::mutex> g(mu_);
     if (generation != generation_) return false;
+    openedAfter_ = before;
     open_ = ws;
     firm_ = state.firm;
     newMarks_ = state.newMarks;
     since_.reset();
+    lastPull_.reset();
     ready_ = true;
     state.pullDue = workspace::pullConfigured(ws, state.firm);
     state.backupProblem = service::backupProblemLine(env_, service::backupRecord(where_, ws));
@@ -292,8 +309,10 @@ WorkspaceState Controller::current() const {
     state.newMarks = newMarks_;
     state.busy = busy_;
     state.since = since_;
+    state.lastPull = lastPull_;
   }
   withReader(ws, [&](WorkspaceStore& store) {
+    describeStore(store, state);
     ListPage first = app::listPage(store, {}, state.newMarks, 0, kFirstRows);
     state.count = first.count;
     state.firstRows = std::move(first.rows);
@@ -494,10 +513,7 @@ Json Controller::onUpgradeStore() {
   const std::shared_ptr<Handle> h = handle(Workspace::firm);
   std::lock_guard<std::mutex> g(h->lock);
   Json done = upgradeFirmStore(where_, env_.vault);
-  h->store.reset();
-  std::lock_guard<std::mutex> r(h->readLock);
-  h->reader.reset();
-  h->opened = false;
+  h->close();
   return done;
 }
 
@@ -526,6 +542,7 @@ PullOutcome Controller::pull() {
     busy_ = Busy::none;
     // A pull that finishes after a switch to the other workspace leaves its matters stored there
     // and the marks and message of the workspace now open alone.
+    if (open_ == ws) lastPull_ = LastPull{result.failure, result.toast};
     if (!result.added.empty() && open_ == ws) {
       for (const Matter& m : result.added) newMarks_.add(m.id);
       since_ = result.sinceMessage;
@@ -535,6 +552,67 @@ PullOutcome Controller::pull() {
   out.toast = result.toast;
   out.state = current();
   return out;
+}
+
+PullOutcome Controller::retrySetAside() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+  }
+  const workspace::PullResult result = service::retrySetAside(env_, accessTo(ws), firm);
+  PullOutcome out;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (!result.added.empty() && open_ == ws) {
+      for (const Matter& m : result.added) newMarks_.add(m.id);
+      out.selected = result.added.back().id;
+    }
+  }
+  out.toast = result.toast ? *result.toast : workspace::retriedMessage(result);
+  out.state = current();
+  return out;
+}
+
+std::optional<CopyOffer> Controller::copyOffer() const {
+  {
+    const std::shared_ptr<Handle> h = handle(Workspace::firm);
+    std::lock_guard<std::mutex> g(h->lock);
+    const std::optional<std::string> chosen = workspace::chosenFirmStore(where_).address;
+    if (!chosen || (h->store && h->address == chosen)) return std::nullopt;
+  }
+  return copyOfferFor(where_, env_.vault);
+}
+
+Controller::StoreCopied Controller::copyToStore() {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (copying_.running)
+      throw OperationError(OperationError::Kind::conflict, "A copy is running already.");
+    copying_ = CopyProgress{true, 0, 0};
+  }
+  const AtScopeEnd done{[this] {
+    std::lock_guard<std::mutex> g(mu_);
+    copying_.running = false;
+  }};
+  // The firm workspace's handle is held throughout: nothing opens the shared store half-copied,
+  // and the next opening opens the copy.
+  const std::shared_ptr<Handle> h = handle(Workspace::firm);
+  std::lock_guard<std::mutex> g(h->lock);
+  const CopiedToStore copied =
+      copyToChosenStore(env_, where_, [this](std::int64_t doneNow, std::int64_t total) {
+        std::lock_guard<std::mutex> progress(mu_);
+        copying_.done = doneNow;
+        copying_.total = total;
+      });
+  h->store.reset();
+  return StoreCopied{copied.matters, copied.message};
+}
+
+Controller::CopyProgress Controller::copyProgress() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return copying_;
 }
 
 void Controller::setSaveServices(deliverables::SaveServices services) {
@@ -622,6 +700,71 @@ ExportOutcome Controller::onExportAll() {
   return ExportOutcome{std::nullopt, saved.path, exportedToast(saved.written.held)};
 }
 
+ExportOutcome Controller::onAddToCalendar(const std::string& matterId,
+                                          const std::string& deadlineId) {
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    env = env_;
+  }
+  const auto saved = service::saveDeadlineCalendar(env, accessTo(currentWorkspace()), matterId,
+                                                   service::MatterName::id, deadlineId);
+  if (!saved) noMatter(matterId);
+  return ExportOutcome{std::nullopt, saved->path, savedToast(saved->path)};
+}
+
+ExportOutcome Controller::onExportDocket() {
+  Firm firm;
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+  }
+  const auto saved = service::saveDocketCalendar(env, accessTo(currentWorkspace()), firm);
+  return ExportOutcome{std::nullopt, saved.path, savedToast(saved.path)};
+}
+
+MorningOutcome Controller::morningList() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  Environment env;
+  std::optional<std::string> since;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+    since = openedAfter_;
+  }
+  MorningOutcome out;
+  out.list = service::morningList(env, accessTo(ws), firm, since);
+  out.notices = service::takeUrgentNotices(accessTo(ws), out.list);
+  if (!out.notices.empty()) changed(ws);
+  out.hours = service::firmHours(accessTo(ws));
+  return out;
+}
+
+FirmHours Controller::firmHours() const {
+  return service::firmHours(accessTo(currentWorkspace()));
+}
+
+FirmHours Controller::saveFirmHours(const FirmHours& hours) {
+  const Workspace ws = currentWorkspace();
+  const FirmHours saved = service::saveFirmHours(accessTo(ws), hours);
+  changed(ws);
+  return saved;
+}
+
+DocketSource Controller::docket(const workspace::DocketFilter& filter) const {
+  return storeDocket(accessTo(currentWorkspace()), filter);
+}
+
+std::vector<std::string> Controller::areasInUse() const {
+  std::vector<std::string> out;
+  accessTo(currentWorkspace())([&](WorkspaceStore& store) { out = store.areasInUse(); });
+  return out;
+}
+
 void Controller::changed(Workspace ws) {
   if (automatic_) automatic_->changed(ws);
 }
@@ -675,8 +818,8 @@ service::RestoreDone Controller::onRestore(const std::string& name) {
   request.backup = file;
   request.workspace = ws;
   request.replace = true;
-  // The store is opened anew after: the restore rewrote its tables under this connection.
-  h->store.reset();
+  // The stores are opened anew after: the restore rewrote the tables under their connections.
+  h->close();
   return service::restoreWorkspace(environment(), where_, request);
 }
 

@@ -20,13 +20,18 @@
 #include "app/backup_record.hpp"
 #include "app/busy.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/line_address.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
+#include "app/morning_list.hpp"
 #include "app/new_marks.hpp"
 #include "app/rolling_backups.hpp"
+#include "app/settings_view.hpp"
+#include "app/store_copy_offer.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
@@ -60,6 +65,13 @@ struct ExportOutcome {
   std::string toast;
 };
 
+// The window's morning list after the opening pull.
+struct MorningOutcome {
+  service::MorningList list;
+  std::vector<service::MorningNotice> notices;
+  FirmHours hours;
+};
+
 // A matter's row and its place in list order.
 struct PlacedRow {
   std::int64_t index = 0;
@@ -81,6 +93,11 @@ struct WorkspaceState {
   // Set by an opening sequence whose workspace is connected to the intake line: the page runs
   // the pull next, and `busy` already reads pull so the rail shows it from the start.
   bool pullDue = false;
+  // Where the workspace is kept: a shared database (its address, no password) or the file.
+  bool sharedStore = false;
+  std::string storeLocation;
+  std::vector<workspace::SetAsideCall> setAside;  // the calls the pull kept aside
+  std::optional<LastPull> lastPull;               // none until a pull of this opening ends
   // While the last automatic backup failed: the line the opening shows.
   std::optional<std::string> backupProblem;
   std::string lineUrl;  // the intake line's address for this workspace (app/line_address.hpp)
@@ -194,6 +211,30 @@ class Controller {
   // builds against the matters as stored at that moment. While one pull runs, another returns
   // at once with busy pull and starts nothing.
   PullOutcome pull();
+  // Tries again every call the pull kept aside (the line is not asked); those stored are marked
+  // New and the last one selected, as a pull's. The toast says how it went.
+  PullOutcome retrySetAside();
+
+  // Before an opening of the firm workspace: the offer to copy this computer's matters into the
+  // chosen shared store when that is an empty database (store_copy_offer.hpp); none when the
+  // firm workspace is open from that store already.
+  std::optional<CopyOffer> copyOffer() const;
+  // Makes the copy the offer proposes; the next opening of the firm workspace opens the copy.
+  // Answers how many matters were copied and the message (copiedMessage). Throws StoreError
+  // (nothing kept in the shared store). One copy at a time: a second while one runs is refused
+  // with OperationError (conflict).
+  struct StoreCopied {
+    std::int64_t matters = 0;
+    std::string message;
+  };
+  StoreCopied copyToStore();
+  // How far the copy running now has come: {running, done, total} matters.
+  struct CopyProgress {
+    bool running = false;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+  };
+  CopyProgress copyProgress() const;
 
   // Where exports are saved and how a saved file is shown, in place of the environment's (the
   // desktop shell plugs its reveal in).
@@ -216,6 +257,19 @@ class Controller {
   LineAddress onSaveLineAddress(std::string_view url);
   // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
   ExportOutcome onExportAll();
+  // "Add to calendar" on one deadline, and "Export the docket" of the open workspace's open
+  // matters (service::saveDeadlineCalendar, saveDocketCalendar); the toast reads "Saved <file>".
+  ExportOutcome onAddToCalendar(const std::string& matterId, const std::string& deadlineId);
+  ExportOutcome onExportDocket();
+  // The open workspace's docket rows that `filter` admits (app/docket_view), and the practice
+  // areas its matters carry.
+  DocketSource docket(const workspace::DocketFilter& filter) const;
+  // The morning list since the opening before this one (service::morningList), the urgent
+  // matters not announced before (given now, once) and the firm's hours it marks calls by.
+  MorningOutcome morningList();
+  FirmHours firmHours() const;
+  FirmHours saveFirmHours(const FirmHours& hours);
+  std::vector<std::string> areasInUse() const;
 
   bool tourSeen() const;
   bool markTourSeen() const;
@@ -277,6 +331,10 @@ class Controller {
   NewMarks newMarks_;
   Busy busy_ = Busy::none;
   std::optional<std::string> since_;
+  // What `lastOpened` said before this opening stamped it: where the morning list starts.
+  std::optional<std::string> openedAfter_;
+  std::optional<LastPull> lastPull_;
+  CopyProgress copying_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_

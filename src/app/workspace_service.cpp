@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/identity.hpp"
 #include "app/line_address.hpp"
 #include "deliverables/pdf_documents.hpp"
 #include "records/instant.hpp"
@@ -98,6 +97,11 @@ workspace::PullResult pull(const Environment& env, const StoreAccess& access, Wo
       return workspace::applyInbox(store, firm, std::move(answer), env.nowInstant());
     });
   };
+  steps.retryRefused = [&](const std::set<std::string>& leave) {
+    return inStore(access, [&](WorkspaceStore& store) {
+      return workspace::retrySetAside(store, firm, env.nowInstant(), env.localZone, true, leave);
+    });
+  };
   try {
     return workspace::pullPages(firm, options, env.nowMs(), env.localZone, steps);
   } catch (const std::exception& e) {
@@ -106,6 +110,29 @@ workspace::PullResult pull(const Environment& env, const StoreAccess& access, Wo
     failed.outcome = workspace::PullResult::Outcome::failed;
     failed.failure = workspace::PullFailure::store;
     failed.toast = workspace::kPullNotStored;
+    failed.detail = e.what();
+    return failed;
+  }
+}
+
+std::vector<workspace::SetAsideCall> setAsideCalls(const StoreAccess& access) {
+  return inStore(access, [](WorkspaceStore& store) { return workspace::setAsideCalls(store); });
+}
+
+workspace::PullResult retrySetAside(const Environment& env, const StoreAccess& access,
+                                    const Firm& firm) {
+  try {
+    workspace::PullResult retried = inStore(access, [&](WorkspaceStore& store) {
+      return workspace::retrySetAside(store, firm, env.nowInstant(), env.localZone, false);
+    });
+    if (retried.failure == workspace::PullFailure::store)
+      retried.toast = workspace::kRetryNotStored;
+    return retried;
+  } catch (const std::exception& e) {
+    workspace::PullResult failed;
+    failed.outcome = workspace::PullResult::Outcome::failed;
+    failed.failure = workspace::PullFailure::store;
+    failed.toast = workspace::kRetryNotStored;
     failed.detail = e.what();
     return failed;
   }
@@ -206,10 +233,11 @@ Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
   });
 }
 
-Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey,
+Firm withIntakeLine(Firm firm, const std::string& endpoint,
+                    const std::optional<std::string>& firmKey,
                     const std::optional<std::string>& secret) {
   IntakeLine line = firm.intakeLine.value_or(IntakeLine{});
-  line.endpoint = appUrl();
+  line.endpoint = endpoint;
   if (firmKey) line.firmKey = *firmKey;
   if (secret) line.secret = *secret;
   firm.intakeLine = line;

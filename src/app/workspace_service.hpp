@@ -83,6 +83,12 @@ BuiltCall addCall(const Environment& env, const StoreAccess& access, HandAddedCa
 workspace::PullResult pull(const Environment& env, const StoreAccess& access,
                            workspace::Workspace ws, const Firm& firm);
 
+// The calls the pull kept aside, and the retry of every one of them (the line is not asked):
+// those now stored leave the list, the others stay with this try's reason.
+std::vector<workspace::SetAsideCall> setAsideCalls(const StoreAccess& access);
+workspace::PullResult retrySetAside(const Environment& env, const StoreAccess& access,
+                                    const Firm& firm);
+
 // How an export names its matter: by id alone (the interface), or by id or number (the CLI).
 enum class MatterName { id, idOrNumber };
 
@@ -131,9 +137,11 @@ AllMattersSaved exportAllMatters(
 Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
                        const std::function<Firm(Firm)>& change);
 
-// The profile with its intake line edited as a whole record: the service's address, the edited
-// field(s), the other field as it was (empty when there was none).
-Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey,
+// The profile with its intake line edited as a whole record: the service's address (`endpoint`,
+// the workspace's intake-line address), the edited field(s), the other field as it was (empty
+// when there was none).
+Firm withIntakeLine(Firm firm, const std::string& endpoint,
+                    const std::optional<std::string>& firmKey,
                     const std::optional<std::string>& secret);
 
 }  // namespace service

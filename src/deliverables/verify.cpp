@@ -143,7 +143,7 @@ std::variant<std::vector<Listed>, std::string> listedFiles(const std::string& te
   return reader.result(parsed);
 }
 
-FileCheck checkEntry(std::string_view archive, const ZipEntryInfo& entry, const Listed& listed) {
+FileCheck checkEntry(const ZipSource& archive, const ZipEntryInfo& entry, const Listed& listed) {
   Sha256 digest;
   std::uint64_t size = 0;
   try {
@@ -167,7 +167,7 @@ constexpr std::string_view kMatterJson = "matter.json";
 
 // The chain of audit.jsonl, then each matter record the bundle carries against the after-hash of
 // its matter's last entry (the record as stored is its compact JSON).
-AuditFileCheck checkAudit(std::string_view archive, const std::vector<ZipEntryInfo>& entries,
+AuditFileCheck checkAudit(const ZipSource& archive, const std::vector<ZipEntryInfo>& entries,
                           const ZipEntryInfo& file) {
   AuditFileCheck out;
   out.present = true;
@@ -254,6 +254,10 @@ bool BundleCheck::intact() const {
 }
 
 BundleCheck verifyBundle(std::string_view archive) {
+  return verifyBundle(*zipBytes(archive));
+}
+
+BundleCheck verifyBundle(const ZipSource& archive) {
   BundleCheck result;
   std::vector<ZipEntryInfo> entries;
   try {

@@ -38,16 +38,23 @@ inline constexpr std::int64_t kCompanyKey = 1;
 // The surname keys of one party, worked out as writeParties does, for filling a table of them.
 void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Party& party);
 
-// Replaces the matter's rows of parties (with the keys the conflict check compares).
-void writeParties(sql::Connection* db, const Matter& m);
+// Replaces the matter's rows of parties (with the keys the conflict check compares); a `fresh`
+// matter has none to replace.
+void writeParties(sql::Connection* db, const Matter& m, bool fresh = false);
+
+// Replaces the matter's rows of the docket (workspace/store_docket.hpp).
+void writeDocket(sql::Connection* db, const Matter& m);
 
 // Writes the matter's row and its intake ids only (what a workspace held before parties had a
 // table of their own). Returns the record's text as stored.
 std::string writeRecord(sql::Connection* db, const Matter& m, bool fresh);
 
-// Writes the matter's row, its intake ids and its parties. `fresh` refuses (StoreError) a matter
-// whose id, number or an intake id is stored already; otherwise the row with the same id is
-// replaced. Returns the record's text as stored.
+// Writes the matter's row, its intake ids, its parties and its docket rows. `fresh` refuses
+// (StoreError) a matter whose id, number or an intake id is stored already; otherwise the row with
+// the same id is replaced. Returns the record's text as stored.
 std::string writeMatter(sql::Connection* db, const Matter& m, bool fresh);
+// writeMatter(fresh) of every matter of `batch` in turn, for a database on a server: a handful
+// of statements for the whole batch instead of a dozen round trips per matter.
+void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch);
 
 }  // namespace ordovan::workspace::rows

@@ -24,7 +24,8 @@ enum class Piece {
   surnames,       // party_surnames and party_surname_givens (version 10)
   decisions,      // matter_decisions
   fillDecisions,  // matter_decisions filled from every record
-  auditTrail,     // audit_trail (version 11)
+  docket,         // matter_docket and its index by date (version 11)
+  auditTrail,     // audit_trail (version 13)
 };
 
 class Backend {

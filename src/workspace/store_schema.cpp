@@ -233,6 +233,13 @@ void renumberDuplicates(sql::Connection* db) {
   }
 }
 
+// Search rows written before conflict-review notes were searchable, and before a phone number's
+// area code, exchange and line were words of their own, are written again; a workspace older
+// than step 7 has just had them written whole by it.
+void reindexSearch(sql::Connection* db, std::int64_t from) {
+  if (from >= 7) search::rebuild(db);
+}
+
 // The audit trail (audit_log.cpp): appended to, never rewritten. Its entries are numbered by the
 // writer from the last one, inside the write; each matter's entries are read by the index on
 // (matter, seq).
@@ -293,7 +300,16 @@ const std::vector<Step>& steps() {
          addDecisions(db);
          fillDecisions(db);
        }},
-      {11, addAuditTrail},
+      // The docket's rows, derived from every record.
+      {11,
+       [](sql::Connection* db, std::int64_t) {
+         sql::exec(db, db->schema().text(Piece::docket));
+         rows::forEachMatterJson(db, [&](const std::string&, const std::string& json) {
+           rows::writeDocket(db, rows::readMatter(json));
+         });
+       }},
+      {12, [](sql::Connection* db, std::int64_t from) { reindexSearch(db, from); }},
+      {13, addAuditTrail},
   };
   return list;
 }

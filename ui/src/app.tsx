@@ -8,7 +8,7 @@
 // of any length.
 import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { About, AddCallAnswer, Decision, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, UndoToken, View, WorkspaceName, WorkspaceView } from './models';
+import type { About, AddCallAnswer, CopyOffer, Decision, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, UndoToken, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
 import { Header } from './header';
 import { Rail } from './rail';
@@ -18,12 +18,15 @@ import { MatterInspector } from './inspector';
 import { AddCallDialog } from './add_call';
 import { CheckNameDialog } from './check_name';
 import { Settings } from './settings';
+import { DocketScreen } from './docket';
+import { MorningList, notifyDesktop, type MorningAnswer } from './morning_list';
 import { Help } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
 import { PersonAsk } from './person_settings';
+import { StoreCopyOffer } from './store_copy_offer';
 import { StoreUpgrade } from './store_upgrade';
 
 // The #sample fragment is consumed once read: left in the address, a later press of the link
@@ -36,7 +39,7 @@ function takeSampleFragment(): boolean {
 
 export function App() {
   const [state, dispatch] = useReducer(reduce, undefined, initialState);
-  const { ws, patches, ready, view, selected, matter, matterTick, addCallOpen, checkOpen, toast, error, busy, pulling, tourSeen, about } = state;
+  const { ws, patches, ready, view, selected, matter, matterTick, addCallOpen, checkOpen, toast, error, busy, pulling, tourSeen, about, copyOffer } = state;
   // The state as last drawn, for answers and key presses that arrive after the render that asked.
   const latest = useRef(state);
   latest.current = state;
@@ -83,14 +86,32 @@ export function App() {
     }
   }, [raiseToast]);
 
-  // An opening that a later one overtook answers 409 and is dropped: the later one wins.
-  const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
+  // The morning list, once the opening's check for new calls is done (or at once without one).
+  const [morning, setMorning] = useState<MorningAnswer | null>(null);
+  const showMorning = useCallback(async () => {
     try {
-      const answer = await call<OpenAnswer>('open', args);
+      const list = await call<MorningAnswer>('morningList');
+      setMorning(list.items.length > 0 ? list : null);
+      notifyDesktop(list);
+    } catch {
+      // The window works without it.
+    }
+  }, []);
+
+  // An opening that a later one overtook answers 409 and is dropped: the later one wins.
+  const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null; startEmpty?: boolean }) => {
+    try {
+      const answer = await call<OpenAnswer | { copyOffer: CopyOffer }>('open', args);
       viewsDrawn.current += 1;
       setUpgradeAsked(null);
+      if ('copyOffer' in answer) {
+        dispatch({ type: 'copyOffer', offer: answer.copyOffer });
+        return;
+      }
       dispatch({ type: 'opened', answer });
-      if (answer.pullDue) void pull();
+      setMorning(null);
+      if (answer.pullDue) void pull().then(showMorning);
+      else void showMorning();
     } catch (e) {
       if (e instanceof ApiError && e.body.upgradeStore === true) {
         setUpgradeAsked(e.message);
@@ -99,7 +120,7 @@ export function App() {
       if (e instanceof ApiError && e.status === 409) return;
       dispatch({ type: 'error', message: (e as Error).message });
     }
-  }, [pull]);
+  }, [pull, showMorning]);
 
   const refreshList = useCallback(async () => {
     try {
@@ -260,6 +281,29 @@ export function App() {
   const onExportAll = () => {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
   };
+  const onAddToCalendar = (deadlineId: string) => {
+    if (!selected) return;
+    call<{ toast: string }>('addToCalendar', { matterId: selected, deadlineId }).then((a) => raiseToast(a.toast), failed);
+  };
+  const onExportDocket = () => {
+    call<{ toast: string }>('exportDocket').then((a) => raiseToast(a.toast), failed);
+  };
+  // A docket row opens its matter; a deadline's row then brings that deadline's card into view
+  // and gives it focus, once the matter's inspector has drawn it.
+  const docketDeadline = useRef<string | null>(null);
+  const onOpenFromDocket = (matterId: string, deadlineId: string | null) => {
+    docketDeadline.current = deadlineId;
+    dispatch({ type: 'select', id: matterId });
+  };
+  useEffect(() => {
+    const wanted = docketDeadline.current;
+    if (!wanted || view !== 'matter' || matter?.document.id !== selected) return;
+    const card = document.querySelector<HTMLElement>(`aside.inspector [data-deadline="${CSS.escape(wanted)}"]`);
+    if (!card) return;
+    docketDeadline.current = null;
+    card.scrollIntoView({ block: 'center' });
+    card.focus();
+  }, [matter, view, selected]);
   // A restore rewrote the workspace under the page: it is opened again, as at a switch.
   const onRestored = (toast: string) => {
     raiseToast(toast);
@@ -278,6 +322,16 @@ export function App() {
       return null;
     } catch (e) {
       return (e as Error).message;
+    }
+  };
+  const onRetrySetAside = async () => {
+    try {
+      const answer = await call<PullAnswer>('retrySetAside');
+      viewsDrawn.current += 1;
+      dispatch({ type: 'pulled', answer });
+      raiseToast(answer.toast);
+    } catch (e) {
+      failed(e);
     }
   };
   const onPull = async () => {
@@ -361,7 +415,7 @@ export function App() {
   };
 
   const showInspector = view === 'matter' && selected !== null && matter !== null;
-  const showTour = ready && !tourSeen && view === 'matter';
+  const showTour = ready && !tourSeen && view === 'matter' && !copyOffer;
 
   return (
     <div class="window">
@@ -374,6 +428,7 @@ export function App() {
         onCheckName={openCheck}
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
+        onDocket={() => toggle('docket')}
       />
       <Rail
         ws={ws}
@@ -386,9 +441,10 @@ export function App() {
       />
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
+        {copyOffer && <StoreCopyOffer offer={copyOffer} onDone={(startEmpty) => void open({ workspace: 'firm', startEmpty })} />}
         {upgradeAsked && <StoreUpgrade message={upgradeAsked} onUpgraded={() => void open({})} />}
-        {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
-        {ready && view === 'settings' && ws && (
+        {ready && !copyOffer && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
+        {ready && !copyOffer && view === 'settings' && ws && (
           <Settings
             firm={ws.firm}
             sample={ws.workspace === 'sample'}
@@ -396,11 +452,23 @@ export function App() {
             settings={ws.settings ?? null}
             onSave={onSave}
             onPull={onPull}
+            onRetrySetAside={onRetrySetAside}
             onExportAll={onExportAll}
             onRestored={onRestored}
           />
         )}
-        {ready && view === 'matter' &&
+        {ready && !copyOffer && view === 'docket' && ws && <DocketScreen key={ws.workspace} onOpen={onOpenFromDocket} onExport={onExportDocket} onFailed={failed} />}
+        {ready && !copyOffer && view === 'matter' && morning && (
+          <MorningList
+            list={morning}
+            onOpen={(id) => {
+              setMorning(null);
+              selectMatter(id);
+            }}
+            onClose={() => setMorning(null)}
+          />
+        )}
+        {ready && !copyOffer && view === 'matter' &&
           (selected ? matter && <MatterView doc={matter.document} onAttach={onAttach} /> : <EmptyState onStart={openDialog} />)}
       </main>
       <aside class="inspector" aria-label="Matter details">
@@ -417,6 +485,7 @@ export function App() {
             onOpenMatter={onOpenMatter}
             onExport={() => void onExport()}
             onLetter={onLetter}
+            onAddToCalendar={onAddToCalendar}
           />
         ) : (
           ws && (
