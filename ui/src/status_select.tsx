@@ -2,7 +2,7 @@
 // option of the open list, or Enter or Space on the closed list. The arrow keys (and Home, End)
 // on the closed list only move the highlight, which the list shows until it is chosen or focus
 // leaves; a browser's own select would record every status the arrows pass over.
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 
 interface Option {
   value: string;
@@ -22,8 +22,11 @@ const MOVES: Record<string, (at: number, last: number) => number> = {
 
 export function StatusSelect({ options, onStatus }: { options: Option[]; onStatus: (status: string) => void }) {
   const stored = options.find((o) => o.selected)?.value ?? '';
-  const [highlight, setHighlight] = useState(stored);
-  useEffect(() => setHighlight(stored), [stored]);
+  // The highlight belongs to the status it was moved from: once another status is stored (this
+  // list's choice saved, or another desk's), the list shows that one in the same drawing.
+  const [held, setHeld] = useState<{ from: string; to: string } | null>(null);
+  const highlight = held && held.from === stored ? held.to : stored;
+  const setHighlight = (to: string) => setHeld({ from: stored, to });
   const choose = (value: string) => {
     if (value !== stored) onStatus(value);
   };
