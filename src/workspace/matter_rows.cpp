@@ -7,6 +7,7 @@
 #include "analysis/conflict_lookup.hpp"
 #include "analysis/conflicts.hpp"
 #include "text/utf8.hpp"
+#include "workspace/report_rows.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
 
@@ -317,6 +318,7 @@ void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
   writeRecord(db, m, fresh);
   writeParties(db, m);
   search::writeMatter(db, m);
+  reports::writeMatter(db, m);
 }
 
 }  // namespace ordovan::workspace::rows

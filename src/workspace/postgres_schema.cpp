@@ -26,6 +26,34 @@ CREATE TABLE IF NOT EXISTS party_surname_givens(
   PRIMARY KEY(key, given));
 )SQL";
 
+// The intake report's rows, as sqlite_schema.cpp makes them, with PostgreSQL's types.
+constexpr const char* kReportsPostgres = R"SQL(
+CREATE TABLE IF NOT EXISTS matter_reports(
+  matter_id TEXT COLLATE "C" PRIMARY KEY NOT NULL,
+  call_ms BIGINT NOT NULL,
+  area TEXT COLLATE "C" NOT NULL,
+  decision TEXT COLLATE "C" NOT NULL,
+  status TEXT COLLATE "C" NOT NULL,
+  engaged BIGINT NOT NULL,
+  change_secs BIGINT,
+  urgent BIGINT NOT NULL,
+  soon BIGINT NOT NULL,
+  flags BIGINT NOT NULL,
+  cleared BIGINT NOT NULL,
+  confirmed BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS matter_reports_by_call ON matter_reports(call_ms, area, decision, status,
+  engaged, urgent, soon, flags, cleared, confirmed, change_secs);
+CREATE TABLE IF NOT EXISTS matter_report_deadlines(
+  matter_id TEXT COLLATE "C" NOT NULL,
+  seq BIGINT NOT NULL,
+  call_ms BIGINT NOT NULL,
+  rule_id TEXT COLLATE "C" NOT NULL,
+  title TEXT NOT NULL,
+  PRIMARY KEY(matter_id, seq));
+CREATE INDEX IF NOT EXISTS matter_report_deadlines_by_call ON matter_report_deadlines(call_ms,
+  rule_id, title);
+)SQL";
+
 // A shared database starts at version 6 in one piece: the tables above in their latest form,
 // with PostgreSQL's types. Texts compare byte by byte ("C"), as SQLite's do, so that every
 // order and range the store asks for comes out the same on both. `rowid` stands for SQLite's
@@ -151,6 +179,8 @@ class DatabaseSchema final : public Backend {
         return "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
                "coalesce((json::json)->'qualification'->>'decision', '') FROM matters ON "
                "CONFLICT(matter_id) DO NOTHING";
+      case Piece::reports:
+        return kReportsPostgres;
     }
     return "";
   }

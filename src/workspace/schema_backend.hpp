@@ -24,6 +24,7 @@ enum class Piece {
   surnames,       // party_surnames and party_surname_givens (version 10)
   decisions,      // matter_decisions
   fillDecisions,  // matter_decisions filled from every record
+  reports,        // matter_reports and matter_report_deadlines, empty
 };
 
 class Backend {

@@ -30,6 +30,35 @@ CREATE TABLE IF NOT EXISTS party_surname_givens(
   PRIMARY KEY(key, given)) WITHOUT ROWID;
 )SQL";
 
+// What the intake report counts of each matter (report_rows.hpp). The index holds every column a
+// report groups or sums, so a period is one range of it and no row is visited.
+constexpr const char* kReportsSqlite = R"SQL(
+CREATE TABLE IF NOT EXISTS matter_reports(
+  matter_id TEXT PRIMARY KEY NOT NULL,
+  call_ms INTEGER NOT NULL,
+  area TEXT NOT NULL,
+  decision TEXT NOT NULL,
+  status TEXT NOT NULL,
+  engaged INTEGER NOT NULL,
+  change_secs INTEGER,
+  urgent INTEGER NOT NULL,
+  soon INTEGER NOT NULL,
+  flags INTEGER NOT NULL,
+  cleared INTEGER NOT NULL,
+  confirmed INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS matter_reports_by_call ON matter_reports(call_ms, area, decision, status,
+  engaged, urgent, soon, flags, cleared, confirmed, change_secs);
+CREATE TABLE IF NOT EXISTS matter_report_deadlines(
+  matter_id TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  call_ms INTEGER NOT NULL,
+  rule_id TEXT NOT NULL,
+  title TEXT NOT NULL,
+  PRIMARY KEY(matter_id, seq)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS matter_report_deadlines_by_call ON matter_report_deadlines(call_ms,
+  rule_id, title);
+)SQL";
+
 std::int64_t pragmaInteger(sql::Connection* db, const char* pragma) {
   sql::Statement st(db, pragma);
   return st.step() ? st.integer(0) : 0;
@@ -74,6 +103,8 @@ class FileSchema final : public Backend {
         return "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
                "coalesce(json_extract(json, '$.qualification.decision'), '') FROM matters WHERE "
                "true ON CONFLICT(matter_id) DO NOTHING";
+      case Piece::reports:
+        return kReportsSqlite;
     }
     return "";
   }

@@ -8,6 +8,7 @@
 #include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/numbering.hpp"
+#include "workspace/report_rows.hpp"
 #include "workspace/schema_backend.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/sql.hpp"
@@ -285,6 +286,8 @@ const std::vector<Step>& steps() {
          addDecisions(db);
          fillDecisions(db);
        }},
+      // The intake report's rows, filled from every record.
+      {11, [](sql::Connection* db, std::int64_t) { reports::addTables(db); }},
   };
   return list;
 }
