@@ -23,6 +23,7 @@
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
 #include "app/new_marks.hpp"
+#include "app/reports.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
@@ -142,6 +143,17 @@ class Controller {
   };
   PageView listPage(const workspace::ListFilter& filter, std::int64_t offset,
                     std::int64_t limit) const;
+  // The current workspace's intake report for a period (service::report), and the matters behind
+  // one bar of it with the marks and firm their rail rows are drawn with.
+  service::IntakeReport report(const service::ReportPeriod& period) const;
+  struct ReportListView {
+    service::ReportList list;
+    NewMarks newMarks;
+    Firm firm;
+  };
+  ReportListView reportMatters(const service::ReportPeriod& period, const std::string& chart,
+                               const std::string& key) const;
+
   // "Check a name" against the current workspace (records nothing).
   NameCheck checkName(const std::string& name, const std::optional<std::string>& phone,
                       const std::optional<std::string>& email) const;

@@ -80,6 +80,8 @@ std::string reportCsv(const IntakeReport& r);
 // The matters behind one bar of a chart ("day" with a date, "hour" with 0–23, "area", "decision",
 // "status", "engaged", "escalation" with urgent or soon, "deadline" with a rule id, "conflict"
 // with flagged, cleared, confirmed or open), latest call first: how many, and the first `limit`.
+// How many of a bar's matters the view lists.
+inline constexpr std::size_t kReportListRows = 200;
 struct ReportList {
   std::string heading;  // "Personal injury: 3 matters"
   std::int64_t count = 0;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "records/instant.hpp"
+#include "records/tables.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/schema_backend.hpp"
 
@@ -38,7 +39,8 @@ std::optional<ReportFacts> reportFactsOf(const Matter& m) {
   if (!call) return std::nullopt;
   ReportFacts f;
   f.callMs = *call;
-  f.area = m.area;
+  // An area the table lacks is counted, and listed, as "other".
+  f.area = areaLabel(m.area).empty() ? "other" : m.area;
   f.decision = m.qualification.decision;
   f.status = m.status;
   f.engaged = m.status == "engaged";
