@@ -22,6 +22,7 @@ import { Settings } from './settings';
 import { Help, type About } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
+import { Reports } from './reports';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
 
@@ -301,7 +302,8 @@ export function App() {
     searchField.current?.focus();
     searchField.current?.select();
   }, []);
-  useShortcuts(openDialog, showHelp, focusSearch);
+  const showReports = useCallback(() => dispatch({ type: 'view', view: 'reports' }), []);
+  useShortcuts(openDialog, showHelp, focusSearch, showReports);
 
   const checkOpener = useRef<HTMLElement | null>(null);
   const openCheck = () => {
@@ -343,6 +345,7 @@ export function App() {
         onWorkspace={switchWorkspace}
         onAdd={openDialog}
         onCheckName={openCheck}
+        onReports={() => toggle('reports')}
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
       />
@@ -358,6 +361,7 @@ export function App() {
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
         {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
+        {ready && view === 'reports' && ws && <Reports key={ws.workspace} onOpen={selectMatter} />}
         {ready && view === 'settings' && ws && (
           <Settings
             firm={ws.firm}

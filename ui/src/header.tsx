@@ -1,4 +1,4 @@
-// The header bar: brand link, workspace selector, the synthetic tag, and the four buttons.
+// The header bar: brand link, workspace selector, the synthetic tag, and the five buttons.
 import type { View, WorkspaceName, WorkspaceView } from './models';
 
 interface Props {
@@ -8,11 +8,12 @@ interface Props {
   onWorkspace: (value: WorkspaceName) => void;
   onAdd: () => void;
   onCheckName: () => void;
+  onReports: () => void;
   onHelp: () => void;
   onSettings: () => void;
 }
 
-export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onHelp, onSettings }: Props) {
+export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onReports, onHelp, onSettings }: Props) {
   return (
     <header class="header">
       <a
@@ -44,6 +45,7 @@ export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onH
       <span class="gap" />
       <button type="button" class="button" onClick={onCheckName}>Check a name</button>
       <button type="button" class="button primary" data-tour="add" onClick={onAdd}>Add a call</button>
+      <button type="button" class="button" aria-pressed={view === 'reports'} onClick={onReports}>Reports</button>
       <button type="button" class="button" aria-pressed={view === 'help'} onClick={onHelp}>Help</button>
       <button type="button" class="button" aria-pressed={view === 'settings'} onClick={onSettings}>Settings</button>
     </header>
