@@ -44,8 +44,8 @@ export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onR
       {ws?.header.syntheticTag && <span class="tag header-tag">Synthetic records</span>}
       <span class="gap" />
       <button type="button" class="button" onClick={onCheckName}>Check a name</button>
-      <button type="button" class="button primary" data-tour="add" onClick={onAdd}>Add a call</button>
       <button type="button" class="button" aria-pressed={view === 'reports'} onClick={onReports}>Reports</button>
+      <button type="button" class="button primary" data-tour="add" onClick={onAdd}>Add a call</button>
       <button type="button" class="button" aria-pressed={view === 'help'} onClick={onHelp}>Help</button>
       <button type="button" class="button" aria-pressed={view === 'settings'} onClick={onSettings}>Settings</button>
     </header>
