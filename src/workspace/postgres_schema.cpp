@@ -41,8 +41,9 @@ CREATE TABLE IF NOT EXISTS matter_reports(
   flags BIGINT NOT NULL,
   cleared BIGINT NOT NULL,
   confirmed BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS matter_reports_by_call ON matter_reports(call_ms, area, decision, status,
-  engaged, urgent, soon, flags, cleared, confirmed, change_secs);
+CREATE INDEX IF NOT EXISTS matter_reports_by_call ON matter_reports(call_ms, change_secs);
+CREATE INDEX IF NOT EXISTS matter_reports_by_group ON matter_reports(area, decision, status, engaged,
+  call_ms, urgent, soon, flags, cleared, confirmed, change_secs);
 CREATE TABLE IF NOT EXISTS matter_report_deadlines(
   matter_id TEXT COLLATE "C" NOT NULL,
   seq BIGINT NOT NULL,
@@ -50,8 +51,8 @@ CREATE TABLE IF NOT EXISTS matter_report_deadlines(
   rule_id TEXT COLLATE "C" NOT NULL,
   title TEXT NOT NULL,
   PRIMARY KEY(matter_id, seq));
-CREATE INDEX IF NOT EXISTS matter_report_deadlines_by_call ON matter_report_deadlines(call_ms,
-  rule_id, title);
+CREATE INDEX IF NOT EXISTS matter_report_deadlines_by_rule ON matter_report_deadlines(rule_id,
+  call_ms, title);
 )SQL";
 
 // A shared database starts at version 6 in one piece: the tables above in their latest form,

@@ -1,6 +1,8 @@
 #include "workspace/store_reports.hpp"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "workspace/sql.hpp"
 
@@ -51,14 +53,11 @@ class ReadTogether {
   sql::Connection* db_;
 };
 
-std::optional<std::int64_t> changeAtRank(sql::Connection* db, ReportRange range,
-                                         std::int64_t rank) {
-  sql::Statement st(db, std::string("SELECT change_secs FROM matter_reports") +
-                            std::string(kRange) +
-                            " AND change_secs IS NOT NULL ORDER BY change_secs LIMIT 1 OFFSET ?3");
-  st.bind(1, range.fromMs).bind(2, range.toMs).bind(3, rank - 1);
-  if (!st.step()) return std::nullopt;
-  return st.integer(0);
+// The least time within which `rank` (from 1) of the sorted times came.
+std::int64_t atRank(std::vector<std::int64_t>& times, std::size_t rank) {
+  const auto at = times.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+  std::nth_element(times.begin(), at, times.end());
+  return *at;
 }
 
 }  // namespace
@@ -75,7 +74,8 @@ ReportCounts reportCounts(const WorkspaceStore& store, ReportRange range) {
   }
   std::int64_t changed = 0;
   {
-    sql::Statement st(db, std::string(kGroups) + std::string(kRange) +
+    sql::Statement st(db, std::string(kGroups) + sql::indexedBy(db, "matter_reports_by_group") +
+                              std::string(kRange).substr(1) +
                               " GROUP BY area, decision, status, engaged");
     st.bind(1, range.fromMs).bind(2, range.toMs);
     while (st.step()) {
@@ -98,12 +98,23 @@ ReportCounts reportCounts(const WorkspaceStore& store, ReportRange range) {
     }
   }
   if (changed > 0) {
-    out.medianChangeSecs = changeAtRank(db, range, (changed + 1) / 2);
-    out.p90ChangeSecs = changeAtRank(db, range, (9 * changed + 9) / 10);
+    // Read in call order and ranked here: asking the database for two ranks sorts them twice.
+    std::vector<std::int64_t> times;
+    times.reserve(static_cast<std::size_t>(changed));
+    sql::Statement st(db, "SELECT change_secs FROM matter_reports" + std::string(kRange) +
+                              " AND change_secs IS NOT NULL");
+    st.bind(1, range.fromMs).bind(2, range.toMs);
+    while (st.step()) times.push_back(st.integer(0));
+    if (!times.empty()) {
+      const std::size_t n = times.size();
+      out.medianChangeSecs = atRank(times, (n + 1) / 2);
+      out.p90ChangeSecs = atRank(times, (9 * n + 9) / 10);
+    }
   }
   {
     sql::Statement st(db, "SELECT rule_id, min(title), count(*) FROM matter_report_deadlines" +
-                              std::string(kRange) + " GROUP BY rule_id ORDER BY rule_id");
+                              sql::indexedBy(db, "matter_report_deadlines_by_rule") +
+                              std::string(kRange).substr(1) + " GROUP BY rule_id ORDER BY rule_id");
     st.bind(1, range.fromMs).bind(2, range.toMs);
     while (st.step()) out.rules.push_back({st.text(0), st.text(1), st.integer(2)});
   }
