@@ -26,12 +26,16 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 function timeInPage(page, button, done) {
   return page.evaluate(
     ([name, check]) =>
-      new Promise((resolve) => {
+      new Promise((resolve, reject) => {
         const ready = new Function(`return (${check})();`);
         const button = [...document.querySelectorAll('.header button')].find((b) => b.textContent === name);
         const start = performance.now();
         button.click();
-        const poll = () => (ready() ? requestAnimationFrame(() => resolve(performance.now() - start)) : requestAnimationFrame(poll));
+        const poll = () => {
+          if (ready()) requestAnimationFrame(() => resolve(performance.now() - start));
+          else if (performance.now() - start > 60000) reject(new Error(`not drawn after a minute: ${document.querySelector('main')?.textContent.slice(0, 200)}`));
+          else requestAnimationFrame(poll);
+        };
         poll();
       }),
     [button, done.toString()],
@@ -50,6 +54,7 @@ try {
   const reports = [];
   const helps = [];
   const years = [];
+  let calls = '';
   for (let i = 0; i < 7; i++) {
     helps.push(await timeInPage(page, 'Help', help));
     await page.getByRole('button', { name: 'Help' }).click();
@@ -60,10 +65,10 @@ try {
     await answered;
     await page.waitForFunction(() => document.querySelector('.report-heading')?.textContent.startsWith('January 1, 2025'));
     years.push((await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(performance.now()))))) - start);
+    if (i === 6) calls = await page.evaluate(() => document.querySelector('[data-figure="calls"]')?.textContent);
     if (screenshot && i === 6) await page.screenshot({ path: screenshot });
     await page.getByRole('button', { name: 'Reports' }).click();
   }
-  const calls = await page.evaluate(() => document.querySelector('[data-figure="calls"]')?.textContent);
   console.log(`matters ${matters}`);
   console.log(`help view, first paint (reference)   median ${median(helps).toFixed(1)} ms`);
   console.log(`reports view, first paint (this month) median ${median(reports).toFixed(1)} ms`);

@@ -43,11 +43,14 @@ function BarChart({ c, onBar }: { c: Chart; onBar: (key: string) => void }) {
       { label: c.countLabel, fill: c.afterHours ? GOLD_SOFT : GOLD, stroke: GOLD, paths: bars, points: { show: false } },
     ];
     if (c.afterHours) series.push({ label: 'After hours', fill: GOLD, stroke: GOLD, paths: bars, points: { show: false } });
-    const labels = c.bars.map((b) => b.label);
-    const step = Math.max(1, Math.ceil(c.bars.length / 12));
+    // A day's axis label drops its weekday ("Jan 5"); the table keeps it.
+    const labels = c.bars.map((b) => (c.chart === 'day' ? b.label.split(', ')[1] ?? b.label : b.label));
+    const width = Math.max(280, el.clientWidth || 420);
+    // About one label per 64 px, so none runs into the next.
+    const step = Math.max(1, Math.ceil((c.bars.length * 64) / width));
     const plot = new uPlot(
       {
-        width: Math.max(280, el.clientWidth || 420),
+        width,
         height: 180,
         legend: { show: false },
         cursor: { points: { show: false }, drag: { x: false, y: false } },
@@ -59,7 +62,7 @@ function BarChart({ c, onBar }: { c: Chart; onBar: (key: string) => void }) {
             size: 36,
             gap: 4,
           },
-          { size: 36, incrs: [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000] },
+          { size: 52, incrs: [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000] },
         ],
         series,
         hooks: c.office
