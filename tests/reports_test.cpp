@@ -232,6 +232,8 @@ TEST_F(ReportTest, PeriodsCountTheCallsOfTheFirmsDays) {
       {"2026-06-14", "2026-06-14", 1, 1},  // F, its last millisecond; not G
       {"2026-06-15", "2026-06-15", 1, 1},  // G, at midnight on a Monday
       {"2026-06-01", "2026-06-30", 7, 5},  // all but A
+      {"9999-12-31", "9999-12-31", 0, 0},  // the last day there is, whose next day sorts first
+      {"0001-01-01", "0001-01-02", 0, 0},
   };
   for (const Case& c : cases) {
     const Json r = reportOf({"report", "--from", c.from, "--to", c.to, "--json"});

@@ -212,8 +212,12 @@ IntakeReport report(const Environment& env, const StoreAccess& access, const Fir
   out.to = r.period.to;
   out.timezone = firm.timezone;
   out.heading = periodHeading(r.period);
-  for (std::string day = out.from; day <= out.to; day = text::addDays(day, 1))
+  // Counted, not compared: the day after 9999-12-31 sorts before it as text.
+  const long long dayCount = text::daysBetween(out.from, out.to) + 1;
+  for (long long i = 0; i < dayCount; ++i) {
+    const std::string day = text::addDays(out.from, i);
     out.days.push_back({day, dayLabel(day)});
+  }
   for (int h = 0; h < 24; ++h) {
     ReportBar bar{std::to_string(h), hourLabel(h)};
     bar.officeHour = isOfficeHour(h);
