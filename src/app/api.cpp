@@ -8,11 +8,13 @@
 #include <unordered_set>
 
 #include "analysis/transcript.hpp"
+#include "app/backup_folder.hpp"
 #include "app/byte_range.hpp"
 #include "app/check_name.hpp"
 #include "app/environment.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
+#include "app/line_address.hpp"
 #include "app/mime_types.hpp"
 #include "app/prospect_note.hpp"
 #include "app/settings_view.hpp"
@@ -119,7 +121,8 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"newCount", s.newMarks.size()},
          {"busy", s.busy == Busy::none ? Json(nullptr) : Json(std::string(busyName(s.busy)))},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
-         {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)}};
+         {"settings", settingsView(s.ws, s.firm, s.lineUrl, s.busy)},
+         {"backupProblem", s.backupProblem ? Json(*s.backupProblem) : Json(nullptr)}};
   return j;
 }
 
@@ -383,7 +386,7 @@ ApiResponse cmdSaveFirm(Context& x) {
   const WorkspaceState s = x.c.current();
   return json(Json{{"firm", publicFirm(saved)},
                    {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count))},
-                   {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
+                   {"settings", settingsView(s.ws, saved, s.lineUrl, s.busy)}});
 }
 
 ApiResponse cmdStoreChoice(Context& x) {
@@ -406,6 +409,14 @@ ApiResponse cmdSaveStore(Context& x) {
                                 optionalField(x.args, "password")));
   } catch (const StoreChoiceError& e) {
     throw ApiError{400, e.what(), true};
+  }
+}
+
+ApiResponse cmdUpgradeStore(Context& x) {
+  try {
+    return json(x.c.onUpgradeStore());
+  } catch (const StoreChoiceError& e) {
+    throw ApiError{409, e.what(), false};
   }
 }
 
@@ -447,13 +458,89 @@ ApiResponse cmdSaveLetterSettings(Context& x) {
   return json(Json{{"settings", letterSettingsJson(saved)}});
 }
 
+Json lineAddressJson(const LineAddress& a) {
+  return Json{{"url", a.url},
+              {"saved", a.saved},
+              {"builtIn", a.builtIn},
+              {"fromEnvironment", a.fromEnvironment}};
+}
+
+ApiResponse cmdLineAddress(Context& x) {
+  return json(lineAddressJson(x.c.lineAddress()));
+}
+
+ApiResponse cmdSaveLineAddress(Context& x) {
+  const LineAddress saved = x.c.onSaveLineAddress(field(x.args, "url"));
+  const WorkspaceState s = x.c.current();
+  Json j = lineAddressJson(saved);
+  j["settings"] = settingsView(s.ws, s.firm, s.lineUrl, s.busy);
+  return json(j);
+}
+
 ApiResponse cmdExportAll(Context& x) {
   const ExportOutcome e = x.c.onExportAll();
   return json(Json{{"toast", e.toast}, {"path", e.path}});
 }
 
 ApiResponse cmdChanges(Context& x) {
-  return json(Json{{"mark", x.c.changeMark()}});
+  const std::optional<std::string> toast = x.c.takeBackupToast();
+  return json(Json{{"mark", x.c.changeMark()}, {"toast", toast ? Json(*toast) : Json(nullptr)}});
+}
+
+// "January 4, 2027 at 9:07 AM", in the computer's zone.
+std::string localWhen(const Environment& env, const std::string& instant) {
+  const std::string minute = env.localMinute(instant);
+  std::string out = text::longDate(minute.substr(0, 10));
+  out.append(" at ").append(
+      text::timeOfDay(std::stoi(minute.substr(11, 2)), std::stoi(minute.substr(14, 2))));
+  return out;
+}
+
+Json backupsView(Context& x) {
+  const Controller::BackupView v = x.c.backups();
+  Json last = nullptr;
+  if (v.record.lastAt && v.record.lastFile) {
+    std::string when;
+    try {
+      when = localWhen(x.env, *v.record.lastAt);
+    } catch (const std::exception&) {
+      when = *v.record.lastAt;
+    }
+    last = Json{{"at", *v.record.lastAt},
+                {"when", when},
+                {"file", std::filesystem::path(*v.record.lastFile).filename().string()}};
+  }
+  Json files = Json::array();
+  for (const service::BackupFile& f : service::backupsIn(x.c.locations(), x.c.current().ws)) {
+    std::string label = text::longDate(f.day);
+    label.append(f.automatic ? " · automatic" : " · by hand");
+    files.push_back(Json{{"name", f.name}, {"label", label}, {"bytes", f.bytes}});
+  }
+  return Json{{"folder", v.folder},
+              {"last", last},
+              {"problem", v.problem ? Json(*v.problem) : Json(nullptr)},
+              {"files", files}};
+}
+
+ApiResponse cmdBackups(Context& x) {
+  return json(backupsView(x));
+}
+
+ApiResponse cmdBackupNow(Context& x) {
+  const service::BackupDone done = x.c.onBackupNow();
+  Json j = backupsView(x);
+  j["toast"] = "Backed up to " + done.file.filename().string();
+  return json(j);
+}
+
+ApiResponse cmdRestoreBackup(Context& x) {
+  const service::RestoreDone done = x.c.onRestore(field(x.args, "name"));
+  std::string toast = "Restored ";
+  toast.append(field(x.args, "name"));
+  if (done.keptBefore)
+    toast.append("; the workspace as it was is kept as ")
+        .append(done.keptBefore->filename().string());
+  return json(Json{{"toast", toast}});
 }
 
 ApiResponse cmdTour(Context& x) {
@@ -555,8 +642,24 @@ const std::vector<Row>& table() {
       {{"changes", Upload::none, "–",
         "`mark`: a text that moves whenever another process (a window, a terminal, a "
         "pull) changes the open workspace; the page asks now and then and reloads what "
-        "it shows when it moves"},
+        "it shows when it moves; `toast`: the failure of an automatic backup taken since "
+        "the last ask (once), or null"},
        cmdChanges},
+      {{"backups", Upload::none, "–",
+        "`folder` (where backups go), `last` ({`at`, `when` (local text), `file`} of the "
+        "last backup this desk took of the open workspace, or null), `problem` (the failed "
+        "automatic backup's line, or null) and `files` [{`name`, `label`, `bytes`}]: the "
+        "open workspace's backups in the folder, newest first"},
+       cmdBackups},
+      {{"backupNow", Upload::none, "–",
+        "the `backups` answer after a backup of the open workspace into the folder, plus "
+        "`toast` \"Backed up to <file name>\""},
+       cmdBackupNow},
+      {{"restoreBackup", Upload::none, "`name` (a file of `files`)",
+        "`toast`: the backup restored over the open workspace, whose file is first kept "
+        "beside it as `…before-restore-<instant>`; the page opens the workspace again. 404 "
+        "for a name not in the folder, 400 for the firm workspace on a shared database"},
+       cmdRestoreBackup},
       {{"matter", Upload::none, "`id`",
         "`today` (the firm's calendar date), `document` (the matter document) and "
         "`inspector`"},
@@ -642,6 +745,13 @@ const std::vector<Row>& table() {
         "message}`; connects, reads what is there and writes nothing anywhere. An "
         "address that is not one: 400 with `form`"},
        cmdTestStore},
+      {{"upgradeStore", Upload::none, "–",
+        "`{upgraded, message}`: brings the shared firm store in effect up to this "
+        "version's schema, which opening never does (any command on an older shared "
+        "store answers 409 with `upgradeStore: true` and why; the window asks before "
+        "it calls this). A store already up to date is left as it is; 409 when the "
+        "firm workspace is on this computer or the store refuses, nothing changed"},
+       cmdUpgradeStore},
       {{"saveStore", Upload::none,
         "`address` (\"\" for this computer), `password` (optional, sealed apart, never "
         "answered)",
@@ -687,6 +797,17 @@ const std::vector<Row>& table() {
         "stored value)",
         "`settings` as saved"},
        cmdSaveLetterSettings},
+      {{"lineAddress", Upload::none, "–",
+        "`{url, saved, builtIn, fromEnvironment}`: the open workspace's intake-line address "
+        "(`url`, what a pull contacts): the environment's ORDOVAN_APP_URL when set "
+        "(`fromEnvironment`), else the workspace's own (`saved`, meta `lineUrl`; empty when "
+        "none), else the build's (`builtIn`)"},
+       cmdLineAddress},
+      {{"saveLineAddress", Upload::none, "`url` (empty: back to the build's address)",
+        "the same, plus `settings` (the settings block with the new post-call address), once "
+        "saved; 400 with the reason, nothing saved, when the address is neither https nor http "
+        "on the loopback interface, has a query or a fragment, or the workspace is the sample"},
+       cmdSaveLineAddress},
       {{"exportAll", Upload::none, "–",
         "`{toast, path}`: every matter of the open workspace (the firm's own) in `<firm "
         "name> — all matters.zip`, directly in the deliverables folder. Toast "
@@ -819,6 +940,9 @@ ApiResponse Api::handle(ApiRequest request) {
     return error(400, e.what());
   } catch (const deliverables::DeliverableError& e) {
     return error(500, std::string("The export failed: ") + e.what());
+  } catch (const workspace::OlderSharedStoreError& e) {
+    Json body{{"error", e.what()}, {"upgradeStore", true}};
+    return json(body, 409);
   } catch (const workspace::StoreError& e) {
     return error(500, std::string("The workspace store failed: ") + e.what());
   } catch (const std::exception& e) {

@@ -3,20 +3,16 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "records/json.hpp"
+#include "shell/connection_gate.hpp"
 #include "shell/request_adapter.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
@@ -25,13 +21,6 @@
 namespace ordovan::shell {
 
 namespace {
-
-int stopPipe[2] = {-1, -1};
-
-void onStopSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
-}
 
 constexpr const char* kTokenHeader = "X-Ordovan-Token";
 
@@ -199,18 +188,11 @@ std::string randomToken() {
 
 int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets, std::ostream& out,
           std::ostream& err) {
-  // A stop signal may land on any thread, including ones the linked libraries started before
-  // this function could mask anything; the handler only writes a byte, and a waiting thread
-  // stops the server outside any signal handler.
-  if (::pipe(stopPipe) != 0) {
+  const StopSignals stopSignals;
+  if (!stopSignals.taken()) {
     err << "ordovan serve: cannot set up the stop signals\n";
     return 1;
   }
-  struct sigaction onStop {};
-  onStop.sa_handler = onStopSignal;
-  sigemptyset(&onStop.sa_mask);
-  ::sigaction(SIGINT, &onStop, nullptr);
-  ::sigaction(SIGTERM, &onStop, nullptr);
 
   const std::string token = randomToken();
   httplib::Server svr;
@@ -300,11 +282,8 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     res.set_content(errorBody(message), kJsonType);
   });
 
-  if (options.port == 0) {
-    port = svr.bind_to_any_port("127.0.0.1");
-  } else if (svr.bind_to_port("127.0.0.1", options.port)) {
-    port = options.port;
-  }
+  ConnectionGate gate(svr, false);
+  port = gate.bind("127.0.0.1", options.port);
   if (port <= 0) {
     err << "ordovan serve: cannot listen on 127.0.0.1";
     if (options.port)
@@ -314,20 +293,7 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   }
   out << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
 
-  std::atomic<bool> done{false};
-  std::thread waiter([&] {
-    pollfd signalled{stopPipe[0], POLLIN, 0};
-    while (!done) {
-      if (::poll(&signalled, 1, 200) > 0) break;
-    }
-    stopServerWhenListening(svr, done);
-  });
-  svr.listen_after_bind();
-  done = true;
-  waiter.join();
-  ::close(stopPipe[0]);
-  ::close(stopPipe[1]);
-  stopPipe[0] = stopPipe[1] = -1;
+  stopSignals.listen(gate);
   return 0;
 }
 

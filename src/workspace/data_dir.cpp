@@ -68,13 +68,40 @@ Locations resolveLocations(const std::optional<std::string>& dataDirOption,
   return where;
 }
 
+namespace {
+
+// Whether `dir` is reached through a symbolic link (itself or one of its parents) into a folder
+// everyone may write to and that keeps each one's files their own (the sticky bit, as on /tmp):
+// a folder shared on purpose, or anyone's, whose mode is not this program's to change.
+bool linkedIntoSharedFolder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(dir, ec);
+  if (ec || real == std::filesystem::absolute(dir, ec).lexically_normal()) return false;
+  struct stat st {};
+  return ::stat(real.parent_path().c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
+         (st.st_mode & S_IWOTH) != 0;
+}
+
+// A folder made before (or by hand, or under another umask) that others can look into is made
+// private, when it is the user's own and not a shared one reached through a link. The mode is
+// changed on the folder that was looked at (one descriptor), not on whatever the name leads to
+// by then.
+void tightenOwnDir(const std::filesystem::path& dir) {
+  if (linkedIntoSharedFolder(dir)) return;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077u) != 0)
+    ::fchmod(fd, 0700);
+  ::close(fd);
+}
+
+}  // namespace
+
 void ensurePrivateDir(const std::filesystem::path& dir) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) {
-    // A folder made before (or by hand, or under another umask) that others can look into.
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077u) != 0)
-      ::chmod(dir.c_str(), 0700);
+    tightenOwnDir(dir);
     return;
   }
   if (dir.has_parent_path() && dir.parent_path() != dir) {

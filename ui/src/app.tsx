@@ -6,25 +6,25 @@
 // selves here: the list is not asked for again. The rail holds only the pages of its list that
 // came into view; a changed row is kept by id beside them, so a change costs the same in a list
 // of any length.
-import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
+import type { About, AddCallAnswer, Decision, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
 import { Header } from './header';
 import { Rail } from './rail';
 import { EmptyState } from './empty_state';
 import { MatterView } from './matter';
 import { MatterInspector } from './inspector';
-import type { Decision } from './flag_review';
 import { AddCallDialog } from './add_call';
 import { CheckNameDialog } from './check_name';
 import { Settings } from './settings';
-import { Help, type About } from './help';
+import { Help } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
 import { Reports } from './reports';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
+import { StoreUpgrade } from './store_upgrade';
 
 // The #sample fragment is consumed once read: left in the address, a later press of the link
 // would change nothing (no hashchange) and a reload would keep overriding the remembered choice.
@@ -43,6 +43,8 @@ export function App() {
   const documentRef = useRef<HTMLElement>(null);
   const searchField = useRef<HTMLInputElement>(null);
   const toastTimer = useRef<number | undefined>(undefined);
+  // Why the firm store was not opened when it waits for an upgrade the user has to agree to.
+  const [upgradeAsked, setUpgradeAsked] = useState<string | null>(null);
   // Counts the questions for the matter and the change answers: an answer to an older question
   // never replaces the matter as a later change left it.
   const matterAsked = useRef(0);
@@ -80,9 +82,14 @@ export function App() {
     try {
       const answer = await call<OpenAnswer>('open', args);
       viewsDrawn.current += 1;
+      setUpgradeAsked(null);
       dispatch({ type: 'opened', answer });
       if (answer.pullDue) void pull();
     } catch (e) {
+      if (e instanceof ApiError && e.body.upgradeStore === true) {
+        setUpgradeAsked(e.message);
+        return;
+      }
       if (e instanceof ApiError && e.status === 409) return;
       dispatch({ type: 'error', message: (e as Error).message });
     }
@@ -120,7 +127,7 @@ export function App() {
         () => {},
       );
     return true;
-  });
+  }, raiseToast);
 
   useEffect(() => {
     call<About>('about').then((a) => dispatch({ type: 'about', about: a }), () => {});
@@ -236,6 +243,11 @@ export function App() {
   };
   const onExportAll = () => {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
+  };
+  // A restore rewrote the workspace under the page: it is opened again, as at a switch.
+  const onRestored = (toast: string) => {
+    raiseToast(toast);
+    if (ws) void open({ workspace: ws.workspace, selected: null });
   };
   const onOpenMatter = (id: string) => {
     dispatch({ type: 'select', id });
@@ -360,6 +372,7 @@ export function App() {
       />
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
+        {upgradeAsked && <StoreUpgrade message={upgradeAsked} onUpgraded={() => void open({})} />}
         {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
         {ready && view === 'reports' && ws && <Reports key={ws.workspace} onOpen={selectMatter} />}
         {ready && view === 'settings' && ws && (
@@ -371,6 +384,7 @@ export function App() {
             onSave={onSave}
             onPull={onPull}
             onExportAll={onExportAll}
+            onRestored={onRestored}
           />
         )}
         {ready && view === 'matter' &&

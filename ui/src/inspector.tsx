@@ -2,11 +2,10 @@
 // qualification, status (with intake completion and the bundle export) and the contact timeline.
 // It changes nothing itself; each control hands its action to the window.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { FlagView, Inspector } from './models';
-import { FlagReview, type Decision } from './flag_review';
+import type { Busy, Decision, FlagView, Inspector } from './models';
+import { FlagReview } from './flag_review';
 import { scrollToLine } from './jump';
 
-export type Busy = 'complete' | 'export' | null;
 
 interface Props {
   inspector: Inspector;

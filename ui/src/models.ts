@@ -109,6 +109,7 @@ export interface WorkspaceView {
   busy: string | null;
   since?: string | null;
   settings?: SettingsBlock;
+  backupProblem?: string | null; // the failed automatic backup's line, until one succeeds
 }
 
 export interface OpenAnswer extends WorkspaceView {
@@ -305,6 +306,35 @@ export interface StoreSaveAnswer {
 // Screen state more than one component reads. It lives here, not beside the component that owns
 // it, so that a component importing it never imports the window that renders it.
 export type View = 'matter' | 'help' | 'settings' | 'reports';
+
+// The product's identity as the help's about lines show it.
+export interface About {
+  name: string;
+  descriptor: string;
+  version: string;
+  appUrl: string;
+}
+
+// What the inspector is doing for its matter: completing the intake or exporting it.
+export type Busy = 'complete' | 'export' | null;
+
+// An attorney's decision on a conflict flag.
+export type Decision = 'cleared' | 'confirmed';
+
+// Rows changed since the list arrived, by id, with the last one changed; `tick` counts changes.
+export interface Patches {
+  rows: Map<string, RailItem>;
+  last: RailItem | null;
+  tick: number;
+}
+
+// Settings › Backups: the folder, the last backup this desk took, a failure since, and the open
+// workspace's backups in the folder, newest first.
+export interface BackupsView {
+  folder: string;
+  last: { at: string; when: string; file: string } | null;
+  problem: string | null;
+  files: { name: string; label: string; bytes: number }[];
 
 // The intake report (`report`): every figure and label as the service words them.
 export type ReportPeriodKey = 'this-week' | 'this-month' | 'last-month' | 'this-year' | 'custom';
