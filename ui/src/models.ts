@@ -335,6 +335,7 @@ export interface BackupsView {
   last: { at: string; when: string; file: string } | null;
   problem: string | null;
   files: { name: string; label: string; bytes: number }[];
+}
 
 // The intake report (`report`): every figure and label as the service words them.
 export type ReportPeriodKey = 'this-week' | 'this-month' | 'last-month' | 'this-year' | 'custom';
