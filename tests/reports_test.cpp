@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -340,20 +341,38 @@ TEST_F(ReportTest, ABarListsItsMattersLatestCallFirst) {
         << chart;
 }
 
+// The shared store gets its rows as `store migrate` copies the file: the same report there.
 TEST_F(ReportTest, ASharedStoreGivesTheSameReport) {
   const auto cluster = testing::postgresCluster();
   if (!cluster) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
-  workspace::Locations shared = local();
-  shared.firmStore = testing::freshPostgresDatabase(*cluster);
-  fill(shared);
-  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"2026-06-01", "2026-06-14"}, {"2026-05-31", "2026-06-30"}}) {
-    const Json onFile = reportOf({"report", "--from", from, "--to", to, "--json"});
-    const Json onServer =
-        reportOf({"--store", *shared.firmStore, "report", "--from", from, "--to", to, "--json"});
-    EXPECT_EQ(onServer, onFile);
-    EXPECT_GT(onFile["calls"].get<int>(), 0);
+  const std::string address = testing::freshPostgresDatabase(*cluster);
+  const std::vector<std::pair<std::string, std::string>> periods = {{"2026-06-01", "2026-06-14"},
+                                                                    {"2026-05-31", "2026-06-30"}};
+  std::vector<Json> onFile;
+  for (const auto& [from, to] : periods)
+    onFile.push_back(reportOf({"report", "--from", from, "--to", to, "--json"}));
+  const testing::CliResult copied = cli({"store", "migrate", "--to", address});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  for (std::size_t i = 0; i < periods.size(); ++i) {
+    const auto& [from, to] = periods[i];
+    EXPECT_EQ(reportOf({"--store", address, "report", "--from", from, "--to", to, "--json"}),
+              onFile[i]);
+    EXPECT_GT(onFile[i]["calls"].get<int>(), 0);
   }
+}
+
+// A workspace of the version before the report's rows gets them from its records on opening.
+TEST_F(ReportTest, AnOlderWorkspaceIsCountedAfterItsUpgrade) {
+  const Json before = reportOf({"report", "--from", "2026-06-01", "--to", "2026-06-14", "--json"});
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((local().dataDir / "ordovan-firm.sqlite3").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "DROP TABLE matter_reports; DROP TABLE matter_report_deadlines; "
+                         "PRAGMA user_version = 10;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(reportOf({"report", "--from", "2026-06-01", "--to", "2026-06-14", "--json"}), before);
 }
 
 TEST(ReportText, DurationsAndPercents) {
