@@ -1,16 +1,12 @@
 #include "app/reports.hpp"
 
 #include <algorithm>
-#include <map>
-#include <sstream>
 
 #include "app/morning_list.hpp"
-#include "app/view_models.hpp"
 #include "app/workspace_service.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
 #include "text/calendar.hpp"
-#include "text/join.hpp"
 #include "workspace/store_reports.hpp"
 
 namespace ordovan::app::service {

@@ -67,13 +67,19 @@ std::optional<ReportFacts> reportFactsOf(const Matter& m) {
 }
 
 void writeMatter(sql::Connection* db, const Matter& m) {
-  for (const char* table : {"matter_reports", "matter_report_deadlines"}) {
-    sql::Statement gone(db, std::string("DELETE FROM ") + table + " WHERE matter_id = ?1");
+  // The deadline rows are derived from the record and rewritten with it, as its parties are.
+  {
+    sql::Statement gone(db, "DELETE FROM matter_report_deadlines WHERE matter_id = ?1");
     gone.bind(1, std::string_view(m.id));
     gone.step();
   }
   const std::optional<ReportFacts> f = reportFactsOf(m);
-  if (!f) return;
+  if (!f) {
+    sql::Statement gone(db, "DELETE FROM matter_reports WHERE matter_id = ?1");
+    gone.bind(1, std::string_view(m.id));
+    gone.step();
+    return;
+  }
   {
     sql::Statement st(db, kUpsertRow);
     st.bind(1, std::string_view(m.id))
