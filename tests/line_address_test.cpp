@@ -137,6 +137,7 @@ TEST_F(LineAddressCliTest, FirmSetsTheAddressAndThePullAsksIt) {
       {"firm", "--firm-key", "k", "--secret-stdin", "--line-url", line.url() + "/"}, "", "s3cret");
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(parseJson(set.out)["lineUrl"], line.url());
+  EXPECT_EQ(parseJson(set.out)["intakeLine"]["endpoint"], line.url());
 
   const testing::CliResult pulled = run({"pull"});
   EXPECT_EQ(pulled.status, 0) << pulled.err;

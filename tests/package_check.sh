@@ -46,7 +46,7 @@ control="$(dpkg-deb -f "$deb")"
 line_control="$(dpkg-deb -f "$line_deb")"
 
 # Dependencies come from the binaries: the application's include GTK and WebKit; the line's,
-# and the libraries its program needs, include none of the desktop's.
+# and the libraries its program loads, include none of the desktop's.
 desktop_libs='gtk|webkit|secret|soup|gdk|glib|gio'
 if grep -q '^Depends:.*libwebkit2gtk-4.1' <<<"$control" && grep -q '^Depends:.*libc6' <<<"$control"; then
   pass "ordovan: dependencies computed from the binaries"
@@ -54,7 +54,8 @@ else
   fail "ordovan: dependencies computed from the binaries: $(grep '^Depends:' <<<"$control")"
 fi
 line_depends="$(grep '^Depends:' <<<"$line_control")"
-needed="$(readelf -d "$root/usr/bin/ordovan-line" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+# Every library the program loads, those its own libraries need included.
+needed="$(ldd "$root/usr/bin/ordovan-line" | awk '{ print $1 }')"
 if grep -q 'libc6' <<<"$line_depends" && grep -q 'init-system-helpers' <<<"$line_depends" &&
    ! grep -qE "$desktop_libs" <<<"$line_depends" && grep -q '^libc\.so' <<<"$needed" &&
    ! grep -qE "$desktop_libs" <<<"$needed"; then

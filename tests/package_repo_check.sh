@@ -10,7 +10,7 @@
 # into it, so it holds the few programs those scripts run (sh, perl-base's perl for
 # deb-systemd-helper, coreutils) and a status file that records this machine's packages as
 # installed, which satisfies the packages' dependencies without copying the libraries in (the
-# programs are run from the host, where they are). Needs root (chroot, mknod); skipped (77)
+# programs are run from the host, where they are). Needs root (chroot); skipped (77)
 # otherwise or when a tool is missing.
 #
 #   tests/package_repo_check.sh BUILD_DIR
@@ -24,7 +24,7 @@ pass() { echo "ok      $1"; }
 fail() { echo "FAILED  $1"; failed=1; }
 have() { command -v "$1" >/dev/null 2>&1; }
 
-[ "$(id -u)" -eq 0 ] || { echo "skipped: the root tree needs root (chroot, mknod)"; exit 77; }
+[ "$(id -u)" -eq 0 ] || { echo "skipped: the root tree needs root (chroot)"; exit 77; }
 for tool in cpack apt-get apt-ftparchive gpg dpkg-deb chroot; do
   have "$tool" || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -69,7 +69,13 @@ make_root() {
   chmod 1777 "$root/tmp"
   local d
   for d in bin sbin lib lib64; do ln -s "usr/$d" "$root/$d"; done
-  mknod -m 666 "$root/dev/null" c 1 3 || return 1
+  # The scripts write to /dev/null; on a file system mounted nodev a device cannot be opened, and
+  # an empty file takes its place.
+  if ! mknod -m 666 "$root/dev/null" c 1 3 2>/dev/null || ! : 2>/dev/null >"$root/dev/null"; then
+    rm -f "$root/dev/null"
+    : >"$root/dev/null"
+    chmod 666 "$root/dev/null"
+  fi
   local p f
   for p in dash perl-base init-system-helpers coreutils libc6 libcrypt1 libselinux1 libpcre2-8-0 \
     libacl1 libattr1 libgmp10; do

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/firm_hours.hpp"
 #include "app/workspace_service.hpp"
 #include "records/json.hpp"
 #include "support/cli_runner.hpp"
 #include "support/fixed_environment.hpp"
 #include "support/postgres_db.hpp"
 #include "support/temp_dir.hpp"
+#include "workspace/store_schema.hpp"
 
 namespace ordovan {
 namespace {
@@ -243,6 +245,31 @@ TEST_F(ReportTest, PeriodsCountTheCallsOfTheFirmsDays) {
   }
 }
 
+// After hours is outside the office hours Settings keep, on weekdays; every weekend hour is after.
+TEST_F(ReportTest, TheFirmsOfficeHoursDecideWhichCallsCameAfterHours) {
+  struct Case {
+    int opens;
+    int closes;
+    int afterHours;
+  };
+  const Case cases[] = {
+      {9, 17, 4},   // B at midnight, D at five, E and F on the weekend
+      {8, 18, 3},   // D at five is within them
+      {0, 24, 2},   // only the weekend
+      {12, 13, 5},  // M at noon alone is not
+  };
+  for (const Case& c : cases) {
+    {
+      auto opened = app::service::openWorkspace(local(), workspace::Workspace::firm,
+                                                testing::fixedEnvironment(testing::kCliNow));
+      app::service::saveFirmHours(app::service::directAccess(opened.store), {c.opens, c.closes});
+    }
+    const Json r = reportOf({"report", "--from", "2026-06-01", "--to", "2026-06-14", "--json"});
+    EXPECT_EQ(r["afterHours"], c.afterHours) << c.opens << "-" << c.closes;
+    EXPECT_EQ(r["hours"][17]["officeHour"], c.closes > 17 && c.opens <= 17) << c.opens;
+  }
+}
+
 TEST_F(ReportTest, CsvHasItsStableHeaderAndOneFigureALine) {
   const testing::CliResult r =
       cli({"report", "--from", "2026-06-01", "--to", "2026-06-14", "--csv"});
@@ -361,16 +388,16 @@ TEST_F(ReportTest, ASharedStoreGivesTheSameReport) {
   }
 }
 
-// A workspace of the version before the report's rows gets them from its records on opening.
+// A workspace of the version before gets the report's rows from its records on opening.
 TEST_F(ReportTest, AnOlderWorkspaceIsCountedAfterItsUpgrade) {
   const Json before = reportOf({"report", "--from", "2026-06-01", "--to", "2026-06-14", "--json"});
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((local().dataDir / "ordovan-firm.sqlite3").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "DROP TABLE matter_reports; DROP TABLE matter_report_deadlines; "
-                         "PRAGMA user_version = 10;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  const std::string older =
+      "DROP TABLE matter_reports; DROP TABLE matter_report_deadlines; "
+      "PRAGMA user_version = " +
+      std::to_string(workspace::schema::kVersion - 1) + ";";
+  ASSERT_EQ(sqlite3_exec(db, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   EXPECT_EQ(reportOf({"report", "--from", "2026-06-01", "--to", "2026-06-14", "--json"}), before);
 }

@@ -11,11 +11,14 @@
 #include "app/backup_folder.hpp"
 #include "app/byte_range.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
 #include "app/line_address.hpp"
 #include "app/mime_types.hpp"
+#include "app/morning_list.hpp"
 #include "app/prospect_note.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_settings.hpp"
@@ -280,6 +283,75 @@ ApiResponse cmdRailPage(Context& x) {
   return json(rail);
 }
 
+ApiResponse cmdMorningList(Context& x) {
+  const MorningOutcome m = x.c.morningList();
+  Json items = Json::array();
+  for (const service::MorningItem& item : m.list.items) {
+    Json j{{"id", item.id},
+           {"no", item.no},
+           {"title", item.title},
+           {"priority", service::priorityKey(item.priority)},
+           {"label", service::priorityLabel(item.priority)},
+           {"reason", item.reason},
+           {"calledAt", item.calledAt.empty() ? Json(nullptr) : Json(item.calledAt)}};
+    if (item.afterHours) j["afterHours"] = "after hours";
+    items.push_back(std::move(j));
+  }
+  Json notices = Json::array();
+  for (const service::MorningNotice& n : m.notices)
+    notices.push_back(Json{{"id", n.id}, {"title", n.title}, {"body", n.body}});
+  const std::size_t n = m.list.items.size();
+  std::string head = std::to_string(n);
+  head.append(n == 1 ? " new matter" : " new matters");
+  head.append(n == 0 ? " since you last looked." : " since you last looked, most pressing first");
+  return json(Json{{"since", m.list.since},
+                   {"head", head},
+                   {"hours", firmHoursLine(m.hours)},
+                   {"items", std::move(items)},
+                   {"notices", std::move(notices)}});
+}
+
+ApiResponse cmdFirmHours(Context& x) {
+  const FirmHours h = x.c.firmHours();
+  Json j = firmHoursJson(h);
+  j["line"] = firmHoursLine(h);
+  return json(j);
+}
+
+ApiResponse cmdSaveFirmHours(Context& x) {
+  const FirmHours h{static_cast<int>(wholeNumber(x.args, "opens", -1, 0, 24)),
+                    static_cast<int>(wholeNumber(x.args, "closes", -1, 0, 24))};
+  if (h.opens < 0 || h.closes < 0) throw ApiError{400, "Both opens and closes are needed."};
+  FirmHours saved;
+  try {
+    saved = x.c.saveFirmHours(h);
+  } catch (const OperationError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+  Json j = firmHoursJson(saved);
+  j["line"] = firmHoursLine(saved);
+  return json(j);
+}
+
+// The docket screen's rows, by place, for the filters chosen.
+ApiResponse cmdDocket(Context& x) {
+  workspace::DocketFilter filter;
+  // The screen's "any" choice is an empty text.
+  if (auto area = optionalField(x.args, "area"); area && !area->empty()) filter.area = area;
+  const std::string chosen = optionalText(x.args, "flag").value_or("");
+  if (!chosen.empty() && chosen != "urgent" && chosen != "conflicts")
+    throw ApiError{400, "The flag must be \"urgent\" or \"conflicts\", not \"" + chosen + "\"."};
+  filter.urgent = chosen == "urgent";
+  filter.flagged = chosen == "conflicts";
+  const std::int64_t offset =
+      wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
+  const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
+  Json view = docketView(x.c.docket(filter), today(x.env, x.c.firm()),
+                         filter.area || !chosen.empty(), offset, limit);
+  view["filters"] = docketFilters(x.c.areasInUse());
+  return json(view);
+}
+
 service::ReportPeriod reportPeriod(const Json& args) {
   service::ReportPeriod p;
   p.kind = optionalField(args, "period").value_or("this-month");
@@ -479,6 +551,17 @@ ApiResponse cmdSaveLineAddress(Context& x) {
 
 ApiResponse cmdExportAll(Context& x) {
   const ExportOutcome e = x.c.onExportAll();
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
+ApiResponse cmdAddToCalendar(Context& x) {
+  const ExportOutcome e =
+      x.c.onAddToCalendar(field(x.args, "matterId"), field(x.args, "deadlineId"));
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
+ApiResponse cmdExportDocket(Context& x) {
+  const ExportOutcome e = x.c.onExportDocket();
   return json(Json{{"toast", e.toast}, {"path", e.path}});
 }
 
@@ -813,6 +896,45 @@ const std::vector<Row>& table() {
         "name> — all matters.zip`, directly in the deliverables folder. Toast "
         "\"Exported n matters\" (\"1 matter\"). No busy marker, no timeline entry"},
        cmdExportAll},
+      {{"morningList", Upload::none, "–",
+        "`{since, head, hours, items, notices}`: the matters created since the opening before "
+        "this one (else in the day before now) and by now, most pressing first as `ordovan "
+        "digest` orders them; each item `{id, no, title, priority, label, reason, calledAt, "
+        "afterHours?}` (`afterHours` \"after hours\" for a call outside the firm's hours, "
+        "`hours` their line, as `firmHours`); `notices` `{id, title, body}` for each urgent "
+        "matter not announced before in this workspace, recorded as announced (meta "
+        "`urgentNoticed`), so the window gives each one desktop notification"},
+       cmdMorningList},
+      {{"firmHours", Upload::none, "–",
+        "`{opens, closes, line}`: the firm's office hours (meta `firmHours`, not the firm "
+        "profile), whole hours Monday to Friday in the firm's zone; 9 and 17 until saved; "
+        "`line` \"9 AM to 5 PM, Monday to Friday\""},
+       cmdFirmHours},
+      {{"saveFirmHours", Upload::none, "`opens`, `closes` (whole hours, 0–24)",
+        "the same shape as saved; 400 with `form` unless opens comes before closes"},
+       cmdSaveFirmHours},
+      {{"docket", Upload::none,
+        "`area` (a practice-area key), `flag` (\"urgent\" or \"conflicts\"), `offset`, "
+        "`limit` (as `railPage`), all optional",
+        "`{count, offset, rows, filters: {areas, flags}, emptyLine?}`: every open matter's "
+        "candidate deadlines and dated next action by date, in the stretches \"Overdue\", "
+        "\"This week\" (today and six days on, in the firm's zone), \"The next 30 days\" and "
+        "\"Later\"; each stretch that holds an entry starts with a row `{heading: \"This week · "
+        "3\", section}`, then its entries `{matterId, deadlineId (null for a next action), date, "
+        "what, meta, section}`. `count` counts both kinds of row"},
+       cmdDocket},
+      {{"addToCalendar", Upload::none, "`matterId`, `deadlineId`",
+        "`{toast, path}`: the one deadline as an iCalendar file `<no> <title head> — <deadline "
+        "title>.ics` in the subfolder `<no>` of the deliverables folder, its event the one "
+        "`exportDocket` gives it (same UID). Toast \"Saved <file name>\". 400 for a deadline "
+        "the matter lacks or a matter that is closed, declined or referred"},
+       cmdAddToCalendar},
+      {{"exportDocket", Upload::none, "–",
+        "`{toast, path}`: every open matter's candidate deadlines and next action as an "
+        "iCalendar file `<firm name> — docket.ics`, directly in the deliverables folder "
+        "(replaced by the next export; UIDs stay, so a calendar updates its events). Toast "
+        "\"Saved <file name>\""},
+       cmdExportDocket},
       {{"tour", Upload::none, "–",
         "`seen` (the settings entry `tarrow.ordovan.coachmarks.v1` holds \"done\")"},
        cmdTour},
@@ -821,8 +943,9 @@ const std::vector<Row>& table() {
         "`seen: false`, after removing the entry (\"Show the tour again\")"},
        cmdTourReset},
       {{"about", Upload::none, "–",
-        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the intake-line "
-        "service's base address) for the help screen and the post-call address"},
+        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the build's intake-line "
+        "address, or the environment's ORDOVAN_APP_URL; a workspace's own is `lineAddress`'s) "
+        "for the help screen"},
        cmdAbout},
       {{"blob", Upload::none, "`key`",
         "the bytes with their MIME type; `Range: bytes=a-b`, `a-` or `-n` gives 206 "

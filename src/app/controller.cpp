@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/docket.hpp"
 #include "app/export.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
@@ -207,6 +208,9 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
       std::lock_guard<std::mutex> g(mu_);
       if (generation != generation_) return false;
     }
+    std::optional<std::string> before;
+    if (auto last = store.getMeta(kLastOpenedKey); last && last->is_string())
+      before = last->get<std::string>();
     // A workspace that cannot be written (a full disk) still opens: the next opening marks New
     // against the last stamp that was written.
     try {
@@ -215,6 +219,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
     }
     std::lock_guard<std::mutex> g(mu_);
     if (generation != generation_) return false;
+    openedAfter_ = before;
     open_ = ws;
     firm_ = state.firm;
     newMarks_ = state.newMarks;
@@ -591,6 +596,71 @@ ExportOutcome Controller::onExportAll() {
               "None of this workspace's matters belong to the firm profile " + firm.id + ".");
       });
   return ExportOutcome{std::nullopt, saved.path, exportedToast(saved.written.held)};
+}
+
+ExportOutcome Controller::onAddToCalendar(const std::string& matterId,
+                                          const std::string& deadlineId) {
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    env = env_;
+  }
+  const auto saved = service::saveDeadlineCalendar(env, accessTo(currentWorkspace()), matterId,
+                                                   service::MatterName::id, deadlineId);
+  if (!saved) noMatter(matterId);
+  return ExportOutcome{std::nullopt, saved->path, savedToast(saved->path)};
+}
+
+ExportOutcome Controller::onExportDocket() {
+  Firm firm;
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+  }
+  const auto saved = service::saveDocketCalendar(env, accessTo(currentWorkspace()), firm);
+  return ExportOutcome{std::nullopt, saved.path, savedToast(saved.path)};
+}
+
+MorningOutcome Controller::morningList() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  Environment env;
+  std::optional<std::string> since;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+    since = openedAfter_;
+  }
+  MorningOutcome out;
+  out.list = service::morningList(env, accessTo(ws), firm, since);
+  out.notices = service::takeUrgentNotices(accessTo(ws), out.list);
+  if (!out.notices.empty()) changed(ws);
+  out.hours = service::firmHours(accessTo(ws));
+  return out;
+}
+
+FirmHours Controller::firmHours() const {
+  return service::firmHours(accessTo(currentWorkspace()));
+}
+
+FirmHours Controller::saveFirmHours(const FirmHours& hours) {
+  const Workspace ws = currentWorkspace();
+  const FirmHours saved = service::saveFirmHours(accessTo(ws), hours);
+  changed(ws);
+  return saved;
+}
+
+DocketSource Controller::docket(const workspace::DocketFilter& filter) const {
+  return storeDocket(accessTo(currentWorkspace()), filter);
+}
+
+std::vector<std::string> Controller::areasInUse() const {
+  std::vector<std::string> out;
+  accessTo(currentWorkspace())([&](WorkspaceStore& store) { out = store.areasInUse(); });
+  return out;
 }
 
 void Controller::changed(Workspace ws) {

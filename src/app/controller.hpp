@@ -20,11 +20,14 @@
 #include "app/backup_record.hpp"
 #include "app/busy.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/hand_added_call.hpp"
 #include "app/line_address.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
+#include "app/morning_list.hpp"
 #include "app/new_marks.hpp"
 #include "app/reports.hpp"
 #include "app/rolling_backups.hpp"
@@ -50,6 +53,13 @@ struct ExportOutcome {
   std::optional<Matter> matter;
   std::string path;
   std::string toast;
+};
+
+// The window's morning list after the opening pull.
+struct MorningOutcome {
+  service::MorningList list;
+  std::vector<service::MorningNotice> notices;
+  FirmHours hours;
 };
 
 // A matter's row and its place in list order.
@@ -208,6 +218,19 @@ class Controller {
   LineAddress onSaveLineAddress(std::string_view url);
   // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
   ExportOutcome onExportAll();
+  // "Add to calendar" on one deadline, and "Export the docket" of the open workspace's open
+  // matters (service::saveDeadlineCalendar, saveDocketCalendar); the toast reads "Saved <file>".
+  ExportOutcome onAddToCalendar(const std::string& matterId, const std::string& deadlineId);
+  ExportOutcome onExportDocket();
+  // The open workspace's docket rows that `filter` admits (app/docket_view), and the practice
+  // areas its matters carry.
+  DocketSource docket(const workspace::DocketFilter& filter) const;
+  // The morning list since the opening before this one (service::morningList), the urgent
+  // matters not announced before (given now, once) and the firm's hours it marks calls by.
+  MorningOutcome morningList();
+  FirmHours firmHours() const;
+  FirmHours saveFirmHours(const FirmHours& hours);
+  std::vector<std::string> areasInUse() const;
 
   bool tourSeen() const;
   bool markTourSeen() const;
@@ -269,6 +292,8 @@ class Controller {
   NewMarks newMarks_;
   Busy busy_ = Busy::none;
   std::optional<std::string> since_;
+  // What `lastOpened` said before this opening stamped it: where the morning list starts.
+  std::optional<std::string> openedAfter_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_

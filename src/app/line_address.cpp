@@ -41,6 +41,11 @@ std::string checkedLineAddress(workspace::Workspace ws, std::string_view url) {
   return wanted;
 }
 
+std::string lineUrlOnceSaved(const LineAddress& current, const std::string& saved) {
+  if (current.fromEnvironment) return current.url;
+  return saved.empty() ? current.builtIn : saved;
+}
+
 LineAddress saveLineAddress(const StoreAccess& access, workspace::Workspace ws,
                             std::string_view url) {
   const std::string wanted = checkedLineAddress(ws, url);

@@ -31,6 +31,8 @@ LineAddress lineAddress(const StoreAccess& access);
 
 // `url` as saveLineAddress would save it, or its refusal (below) thrown.
 std::string checkedLineAddress(workspace::Workspace ws, std::string_view url);
+// The address a pull would contact once `saved` (as checkedLineAddress gives it) is saved.
+std::string lineUrlOnceSaved(const LineAddress& current, const std::string& saved);
 
 // Saves `url` as the workspace's address (trimmed, trailing slashes dropped); an empty `url`
 // removes it, so the build's address applies again. An address that may not be contacted

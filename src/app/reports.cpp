@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/morning_list.hpp"
+#include "app/firm_hours.hpp"
 #include "app/workspace_service.hpp"
 #include "records/instant.hpp"
 #include "records/tables.hpp"
@@ -46,12 +46,13 @@ std::string hourLabel(int hour) {
   return std::to_string(twelve) + (hour < 12 ? " AM" : " PM");
 }
 
-bool isOfficeHour(int hour) {
-  return hour >= kOfficeOpensHour && hour < kOfficeClosesHour;
+bool isOfficeHour(const FirmHours& hours, int hour) {
+  return hour >= hours.opens && hour < hours.closes;
 }
 
-bool afterHours(const text::ZonedParts& at) {
-  return at.dow < 1 || at.dow > 5 || !isOfficeHour(at.hour);
+// As the morning list marks a call: outside the office hours, or on a weekend.
+bool afterHours(const FirmHours& hours, const text::ZonedParts& at) {
+  return at.dow < 1 || at.dow > 5 || !isOfficeHour(hours, at.hour);
 }
 
 struct Resolved {
@@ -199,10 +200,14 @@ std::string durationText(std::int64_t secs) {
 IntakeReport report(const Environment& env, const StoreAccess& access, const Firm& firm,
                     const ReportPeriod& period) {
   const Resolved r = resolve(env, firm, period);
+  const FirmHours hours = firmHours(access);
   const workspace::ReportCounts counts = inStore(access, [&](workspace::WorkspaceStore& store) {
     return workspace::reportCounts(store, r.range);
   });
   IntakeReport out;
+  out.opens = hours.opens;
+  out.closes = hours.closes;
+  out.officeHours = firmHoursLine(hours);
   out.kind = r.period.kind;
   out.from = r.period.from;
   out.to = r.period.to;
@@ -216,13 +221,13 @@ IntakeReport report(const Environment& env, const StoreAccess& access, const Fir
   }
   for (int h = 0; h < 24; ++h) {
     ReportBar bar{std::to_string(h), hourLabel(h)};
-    bar.officeHour = isOfficeHour(h);
+    bar.officeHour = isOfficeHour(hours, h);
     out.hours.push_back(std::move(bar));
   }
   for (const auto& [quarter, calls] : counts.quarters) {
     const text::ZonedParts at = r.zone.place(formatInstant(quarter * workspace::kReportQuarterMs));
     const long long index = text::daysBetween(out.from, at.date);
-    const bool late = afterHours(at);
+    const bool late = afterHours(hours, at);
     out.calls += calls;
     if (late) out.afterHours += calls;
     for (ReportBar* bar : {index >= 0 && index < static_cast<long long>(out.days.size())
@@ -270,11 +275,7 @@ Json reportJson(const IntakeReport& r) {
   j["calls"] = r.calls;
   j["afterHours"] = r.afterHours;
   j["afterHoursPercent"] = percentOf(r.afterHours, r.calls);
-  j["officeHours"] = Json{{"days", "Monday to Friday"},
-                          {"from", kOfficeOpensHour},
-                          {"to", kOfficeClosesHour},
-                          {"text", "Monday to Friday, " + hourLabel(kOfficeOpensHour) + " to " +
-                                       hourLabel(kOfficeClosesHour)}};
+  j["officeHours"] = Json{{"from", r.opens}, {"to", r.closes}, {"text", r.officeHours}};
   j["days"] = barsJson(r.days, "calls", true);
   Json hours = barsJson(r.hours, "calls", true);
   for (std::size_t h = 0; h < r.hours.size(); ++h) hours[h]["officeHour"] = r.hours[h].officeHour;

@@ -46,6 +46,10 @@ struct IntakeReport {
   std::string to;
   std::string timezone;
   std::string heading;  // "June 1, 2026 to June 12, 2026"
+  // The firm's office hours on weekdays (Settings), by which calls count as after hours.
+  int opens = 9;
+  int closes = 17;
+  std::string officeHours;  // "9 AM to 5 PM, Monday to Friday"
   std::int64_t calls = 0;
   std::int64_t afterHours = 0;
   std::vector<ReportBar> days;

@@ -1,6 +1,5 @@
 #include "app/workspace_service.hpp"
 
-#include "app/identity.hpp"
 #include "app/line_address.hpp"
 #include "deliverables/pdf_documents.hpp"
 #include "records/instant.hpp"
@@ -163,10 +162,11 @@ Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
   });
 }
 
-Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey,
+Firm withIntakeLine(Firm firm, const std::string& endpoint,
+                    const std::optional<std::string>& firmKey,
                     const std::optional<std::string>& secret) {
   IntakeLine line = firm.intakeLine.value_or(IntakeLine{});
-  line.endpoint = appUrl();
+  line.endpoint = endpoint;
   if (firmKey) line.firmKey = *firmKey;
   if (secret) line.secret = *secret;
   firm.intakeLine = line;

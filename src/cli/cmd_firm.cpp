@@ -84,6 +84,9 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
                             a.has("timezone") || areas;
   Firm firm = open.firm;
   if (editsProfile) {
+    const app::LineAddress current = app::service::lineAddress(access);
+    const std::string endpoint =
+        lineUrl ? app::service::lineUrlOnceSaved(current, *lineUrl) : current.url;
     std::optional<std::string> key;
     std::optional<std::string> secret;
     if (auto v = a.value("firm-key")) key = std::string(text::trim(*v));
@@ -101,7 +104,7 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
       }
       if (auto v = a.value("timezone")) f.timezone = *v;
       if (areas) f.areas = *areas;
-      if (key || secret) f = app::service::withIntakeLine(std::move(f), key, secret);
+      if (key || secret) f = app::service::withIntakeLine(std::move(f), endpoint, key, secret);
       return f;
     };
     firm = app::service::updateFirmProfile(access, open.firm, change);

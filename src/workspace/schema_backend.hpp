@@ -24,7 +24,8 @@ enum class Piece {
   surnames,       // party_surnames and party_surname_givens (version 10)
   decisions,      // matter_decisions
   fillDecisions,  // matter_decisions filled from every record
-  reports,        // matter_reports and matter_report_deadlines, empty
+  docket,         // matter_docket and its index by date (version 11)
+  reports,        // matter_reports and matter_report_deadlines, empty (version 12)
 };
 
 class Backend {

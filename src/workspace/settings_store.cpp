@@ -1,6 +1,12 @@
 #include "workspace/settings_store.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
@@ -21,6 +27,35 @@ nlohmann::json readObject(const std::filesystem::path& file) {
   if (!j.is_object()) return nlohmann::json::object();
   return j;
 }
+
+// Held while a change reads the file, changes it and puts the new one in its place: two changes
+// at once (a background backup recording itself while the user finishes the tour, or two
+// processes) must not both start from the old file, or the one written first is lost. The lock
+// is taken on the folder, since the file itself is replaced, and leaves nothing behind.
+class ChangeLock {
+ public:
+  explicit ChangeLock(const std::filesystem::path& file) : inProcess_(mutex()) {
+    fd_ = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~ChangeLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  ChangeLock(const ChangeLock&) = delete;
+  ChangeLock& operator=(const ChangeLock&) = delete;
+
+ private:
+  // flock is per open file, so threads of one process also take a mutex.
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  std::lock_guard<std::mutex> inProcess_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -46,6 +81,7 @@ bool SettingsStore::remove(std::string_view key) const {
 bool SettingsStore::rewrite(const std::function<void(nlohmann::json&)>& change) const {
   try {
     ensurePrivateDir(dir_);
+    const ChangeLock lock(file_);
     nlohmann::json j = readObject(file_);
     change(j);
     // A reader sees the old file or the new one, never half of either.

@@ -125,7 +125,9 @@ void sortNewestFirst(std::vector<MatterSummary>& list);
 void sortNewestFirst(std::vector<Matter>& list);
 
 class WorkspaceStore;
-struct ListFilter;  // workspace/store_pages.hpp
+struct ListFilter;    // workspace/store_pages.hpp
+struct DocketFilter;  // workspace/store_docket.hpp
+struct DocketRow;
 struct SearchQuery;
 struct SearchResult;
 // workspace/search_index.hpp
@@ -203,6 +205,13 @@ class WorkspaceStore {
   std::optional<std::pair<std::string, std::string>> oldestKeyAfter(std::string_view instant) const;
   std::vector<std::string> newestIds() const;
   std::vector<std::string> areasInUse() const;
+  // The docket (store_docket.cpp), among the rows of matters on it that `filter` admits: how many
+  // fall before each of `bounds` (ascending dates) and how many in all, then rows
+  // [offset, offset + limit) in docket order.
+  std::vector<std::int64_t> docketCounts(const DocketFilter& filter,
+                                         const std::vector<std::string>& bounds) const;
+  std::vector<DocketRow> docketPage(const DocketFilter& filter, std::int64_t offset,
+                                    std::int64_t limit) const;
 
   // Runs `body` inside one write transaction, taken up front (BEGIN IMMEDIATE, waiting out the
   // other processes' writes), committed when it returns and rolled back when it throws. Every

@@ -286,8 +286,16 @@ const std::vector<Step>& steps() {
          addDecisions(db);
          fillDecisions(db);
        }},
+      // The docket's rows, derived from every record.
+      {11,
+       [](sql::Connection* db, std::int64_t) {
+         sql::exec(db, db->schema().text(Piece::docket));
+         rows::forEachMatterJson(db, [&](const std::string&, const std::string& json) {
+           rows::writeDocket(db, rows::readMatter(json));
+         });
+       }},
       // The intake report's rows, filled from every record.
-      {11, [](sql::Connection* db, std::int64_t) { reports::addTables(db); }},
+      {12, [](sql::Connection* db, std::int64_t) { reports::addTables(db); }},
   };
   return list;
 }

@@ -38,7 +38,7 @@ function expectedFigures(r) {
     bars.filter((b) => all || b[count] > 0).map((b) => [b.key, b.label, String(b[count]), ...(withAfter ? [String(b.afterHours)] : [])].join('|'));
   const change = r.firstStatusChange.median ? `median ${r.firstStatusChange.median}, 90th percentile ${r.firstStatusChange.p90}` : 'no change yet';
   return {
-    heading: `${r.heading} · ${r.officeHours.text} are office hours (${r.timezone})`,
+    heading: `${r.heading} · office hours ${r.officeHours.text} (${r.timezone})`,
     calls: String(r.calls),
     afterHours: `${r.afterHours} (${r.afterHoursPercent}%)`,
     engaged: `${r.engaged.percent}% (${r.engaged.matters} of ${r.engaged.of})`,

@@ -22,7 +22,7 @@ const cases = [
   ['the firm profile round trip', withServer(ordovan, NOW, async (page, server) => {
     await openSettings(page, server.url);
     const s = screen(page);
-    assertEqual(await s.locator('h2').allTextContents(), ['The firm', 'Intake line', 'Firm store', 'Letters', 'Backups', 'Export'], 'sections');
+    assertEqual(await s.locator('h2').allTextContents(), ['The firm', 'Intake line', 'Firm store', 'Letters', 'Office hours', 'Backups', 'Export'], 'sections');
     assertEqual(
       await s.locator('.areas label').allTextContents(),
       ['Personal injury', 'Family law', 'Criminal defense', 'Immigration', 'Employment', 'Estates & probate', 'Bankruptcy', 'Real estate'],

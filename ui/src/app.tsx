@@ -18,6 +18,8 @@ import { MatterInspector } from './inspector';
 import { AddCallDialog } from './add_call';
 import { CheckNameDialog } from './check_name';
 import { Settings } from './settings';
+import { DocketScreen } from './docket';
+import { MorningList, notifyDesktop, type MorningAnswer } from './morning_list';
 import { Help } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
@@ -77,6 +79,18 @@ export function App() {
     }
   }, [raiseToast]);
 
+  // The morning list, once the opening's check for new calls is done (or at once without one).
+  const [morning, setMorning] = useState<MorningAnswer | null>(null);
+  const showMorning = useCallback(async () => {
+    try {
+      const list = await call<MorningAnswer>('morningList');
+      setMorning(list.items.length > 0 ? list : null);
+      notifyDesktop(list);
+    } catch {
+      // The window works without it.
+    }
+  }, []);
+
   // An opening that a later one overtook answers 409 and is dropped: the later one wins.
   const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
     try {
@@ -84,7 +98,9 @@ export function App() {
       viewsDrawn.current += 1;
       setUpgradeAsked(null);
       dispatch({ type: 'opened', answer });
-      if (answer.pullDue) void pull();
+      setMorning(null);
+      if (answer.pullDue) void pull().then(showMorning);
+      else void showMorning();
     } catch (e) {
       if (e instanceof ApiError && e.body.upgradeStore === true) {
         setUpgradeAsked(e.message);
@@ -93,7 +109,7 @@ export function App() {
       if (e instanceof ApiError && e.status === 409) return;
       dispatch({ type: 'error', message: (e as Error).message });
     }
-  }, [pull]);
+  }, [pull, showMorning]);
 
   const refreshList = useCallback(async () => {
     try {
@@ -244,6 +260,29 @@ export function App() {
   const onExportAll = () => {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
   };
+  const onAddToCalendar = (deadlineId: string) => {
+    if (!selected) return;
+    call<{ toast: string }>('addToCalendar', { matterId: selected, deadlineId }).then((a) => raiseToast(a.toast), failed);
+  };
+  const onExportDocket = () => {
+    call<{ toast: string }>('exportDocket').then((a) => raiseToast(a.toast), failed);
+  };
+  // A docket row opens its matter; a deadline's row then brings that deadline's card into view
+  // and gives it focus, once the matter's inspector has drawn it.
+  const docketDeadline = useRef<string | null>(null);
+  const onOpenFromDocket = (matterId: string, deadlineId: string | null) => {
+    docketDeadline.current = deadlineId;
+    dispatch({ type: 'select', id: matterId });
+  };
+  useEffect(() => {
+    const wanted = docketDeadline.current;
+    if (!wanted || view !== 'matter' || matter?.document.id !== selected) return;
+    const card = document.querySelector<HTMLElement>(`aside.inspector [data-deadline="${CSS.escape(wanted)}"]`);
+    if (!card) return;
+    docketDeadline.current = null;
+    card.scrollIntoView({ block: 'center' });
+    card.focus();
+  }, [matter, view, selected]);
   // A restore rewrote the workspace under the page: it is opened again, as at a switch.
   const onRestored = (toast: string) => {
     raiseToast(toast);
@@ -360,6 +399,7 @@ export function App() {
         onReports={() => toggle('reports')}
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
+        onDocket={() => toggle('docket')}
       />
       <Rail
         ws={ws}
@@ -387,6 +427,17 @@ export function App() {
             onRestored={onRestored}
           />
         )}
+        {ready && view === 'docket' && ws && <DocketScreen key={ws.workspace} onOpen={onOpenFromDocket} onExport={onExportDocket} onFailed={failed} />}
+        {ready && view === 'matter' && morning && (
+          <MorningList
+            list={morning}
+            onOpen={(id) => {
+              setMorning(null);
+              selectMatter(id);
+            }}
+            onClose={() => setMorning(null)}
+          />
+        )}
         {ready && view === 'matter' &&
           (selected ? matter && <MatterView doc={matter.document} onAttach={onAttach} /> : <EmptyState onStart={openDialog} />)}
       </main>
@@ -402,6 +453,7 @@ export function App() {
             onOpenMatter={onOpenMatter}
             onExport={() => void onExport()}
             onLetter={onLetter}
+            onAddToCalendar={onAddToCalendar}
           />
         ) : (
           ws && (

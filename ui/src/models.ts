@@ -215,6 +215,11 @@ export interface DeadlineView {
   due: string;
   title: string;
   count?: string;
+  /** "June 10, 2026 (incident, line 5) + 14 days = Wednesday, June 24, 2026" */
+  counting?: string;
+  /** "Next business day: Monday, June 29, 2026", when the due date is a weekend or a court holiday. */
+  carried?: string;
+  carriedMark?: string;
   meta: string;
   sources: { line: number; text: string; anchor: string }[];
 }
@@ -305,7 +310,7 @@ export interface StoreSaveAnswer {
 
 // Screen state more than one component reads. It lives here, not beside the component that owns
 // it, so that a component importing it never imports the window that renders it.
-export type View = 'matter' | 'help' | 'settings' | 'reports';
+export type View = 'matter' | 'help' | 'settings' | 'docket' | 'reports';
 
 // The product's identity as the help's about lines show it.
 export interface About {

@@ -246,7 +246,7 @@ export function Reports({ onOpen }: Props) {
       {report && (
         <>
           <p class="meta report-heading" data-testid="report-heading">
-            {report.heading} · {report.officeHours.text} are office hours ({report.timezone})
+            {report.heading} · office hours {report.officeHours.text} ({report.timezone})
           </p>
           <dl class="report-figures">
             <div>

@@ -6,6 +6,7 @@ import { useEffect, useMemo, useState } from 'preact/hooks';
 import { BackupSettings } from './backup_settings';
 import { FirmStore } from './firm_store';
 import { LetterSettings } from './letter_settings';
+import { FirmHoursSettings } from './firm_hours';
 import { LineAddress } from './line_address';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
 
@@ -189,6 +190,7 @@ export function Settings({ firm, sample, pulling, settings: given, onSave, onPul
 
       <LetterSettings key={firm.id} />
 
+      <FirmHoursSettings key={`hours-${firm.id}`} />
       <BackupSettings onRestored={onRestored} />
 
       <section class="doc-section">
