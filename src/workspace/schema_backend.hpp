@@ -25,7 +25,7 @@ enum class Piece {
   decisions,      // matter_decisions
   fillDecisions,  // matter_decisions filled from every record
   docket,         // matter_docket and its index by date (version 11)
-  reports,        // matter_reports and matter_report_deadlines, empty (version 12)
+  reports,        // matter_reports and matter_report_deadlines, empty (version 13)
 };
 
 class Backend {
