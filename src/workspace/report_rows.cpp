@@ -5,6 +5,7 @@
 
 #include "records/instant.hpp"
 #include "records/tables.hpp"
+#include "text/utf8.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/schema_backend.hpp"
 
@@ -32,7 +33,13 @@ bool isStatusChange(const Matter& m, const TimelineEntry& e) {
 
 }  // namespace
 
-std::optional<ReportFacts> reportFactsOf(const Matter& m) {
+std::optional<ReportFacts> reportFactsOf(const Matter& given) {
+  // Read back, the record's texts carry U+FFFD where they were not UTF-8: the rows say the same.
+  bool plain = text::isValidUtf8(given.area) && text::isValidUtf8(given.status) &&
+               text::isValidUtf8(given.qualification.decision);
+  for (const Deadline& d : given.deadlines)
+    plain = plain && text::isValidUtf8(d.ruleId) && text::isValidUtf8(d.title);
+  const Matter m = plain ? given : rows::readMatter(rows::compact(toJson(given)));
   std::optional<std::int64_t> call;
   if (!m.intakes.empty()) call = parseInstantMs(m.intakes.front().startedAt);
   if (!call) call = parseInstantMs(m.createdAt);
