@@ -5,7 +5,6 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <pthread.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "line/line_store.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
+#include "text/process_start.hpp"
 
 namespace {
 
@@ -81,9 +81,8 @@ int usage(const std::string& problem) {
 int main(int argc, char** argv) {
   // Whatever the caller's umask, what the service writes (the calls' database and its journal,
   // any folder made for them) is its user's alone.
-  ::umask(077);
+  const std::vector<std::string> args = ordovan::text::startProcess(argc, argv);
   Options o;
-  const std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
