@@ -8,6 +8,7 @@
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/json.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::cli {
 namespace {
@@ -33,7 +34,7 @@ void writeOut(const std::string& out, const std::string& bytes) {
     if (!std::cout) throw CommandError("cannot write the letter to standard output");
     return;
   }
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  std::ofstream file(text::pathFromUtf8(out), std::ios::binary | std::ios::trunc);
   if (!file) throw CommandError("cannot write " + out + ": " + std::strerror(errno));
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();

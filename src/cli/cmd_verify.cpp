@@ -7,6 +7,7 @@
 #include "cli/commands.hpp"
 #include "deliverables/verify.hpp"
 #include "text/hex.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::cli {
 namespace {
@@ -30,11 +31,11 @@ std::string printable(std::string_view s) {
 // meanwhile would end the check with SIGBUS instead of a verdict.
 std::string readWhole(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
+  if (!std::filesystem::is_regular_file(text::pathFromUtf8(path), ec))
     throw CommandError("cannot read " + path + ": not a regular file");
-  const auto size = std::filesystem::file_size(path, ec);
+  const auto size = std::filesystem::file_size(text::pathFromUtf8(path), ec);
   if (ec) throw CommandError("cannot read " + path + ": " + ec.message());
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(text::pathFromUtf8(path), std::ios::binary);
   if (!in) throw CommandError("cannot read " + path);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(size));

@@ -7,6 +7,7 @@
 #include "deliverables/deliverables_dir.hpp"
 #include "deliverables/error.hpp"
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -52,7 +53,7 @@ std::string saveDeliverableStreamed(std::string_view fileName, const Deliverable
 
   const std::string dir = services.folder ? services.folder() : deliverablesDir();
   const std::string folder = subfolder ? dir + "/" + *subfolder : dir;
-  makeMissingFolders(folder);  // best effort; the write reports failure
+  makeMissingFolders(text::pathFromUtf8(folder));  // best effort; the write reports failure
   const std::string path = folder + "/" + std::string(fileName);
   text::removeStaleTemporaries(folder);
 

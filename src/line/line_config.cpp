@@ -6,6 +6,7 @@
 
 #include "records/json.hpp"
 #include "text/read_file.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::line {
 
@@ -49,12 +50,12 @@ LineConfig loadLineConfig(const std::filesystem::path& file) {
   if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 007) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    throw ConfigError(file.string() + " is open to every user (mode " + mode +
+    throw ConfigError(text::utf8FromPath(file) + " is open to every user (mode " + mode +
                       "): it holds every firm's signing secret; make it readable by the "
                       "service's user only (chmod 600 " +
-                      file.string() + ")");
+                      text::utf8FromPath(file) + ")");
   }
-  const text::FileRead read = text::readFileCapped(file.string(), std::size_t{1} << 20);
+  const text::FileRead read = text::readFileCapped(text::utf8FromPath(file), std::size_t{1} << 20);
   if (!read.bytes) throw ConfigError(read.error);
   return parseLineConfig(*read.bytes);
 }

@@ -9,6 +9,7 @@
 
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/sql.hpp"
 
 namespace ordovan::line {
@@ -31,8 +32,8 @@ CREATE TABLE IF NOT EXISTS line_state (
 )SQL";
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
-  throw workspace::StoreError("Cannot keep the intake store at " + path.string() + ": " + what +
-                              ": " + std::strerror(errno));
+  throw workspace::StoreError("Cannot keep the intake store at " + text::utf8FromPath(path) + ": " +
+                              what + ": " + std::strerror(errno));
 }
 
 // Every caller's words are in this file: it is made (or brought back to) the owner's alone,
@@ -55,7 +56,7 @@ void makePrivate(const std::filesystem::path& file) {
   ::close(fd);
   if (!ok) fail("cannot make the file private", file);
   for (const char* suffix : {"-wal", "-shm"}) {
-    const std::string side = file.string() + suffix;
+    const std::string side = text::utf8FromPath(file) + suffix;
     if (::access(side.c_str(), F_OK) == 0 && ::chmod(side.c_str(), 0600) != 0)
       fail("cannot make the file private", side);
   }

@@ -14,6 +14,8 @@
 #include <random>
 #include <system_error>
 
+#include "text/utf8_path.hpp"
+
 namespace ordovan::text {
 namespace {
 
@@ -101,7 +103,7 @@ class FileSink {
 // Writes what `write` gives into a fresh temporary beside `path` (its path put in `temp`) and
 // brings it to the disk. 0, or the errno of the failed step, the temporary then removed.
 int writeTemporary(const std::string& path, const FileWriter& write, std::string& temp) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = utf8FromPath(pathFromUtf8(path).parent_path());
   const int fd = createTemporary(folder.empty() ? "." : folder, temp);
   if (fd < 0) return errno;
   int error = 0;
@@ -158,8 +160,8 @@ void replaceFile(const std::string& path, std::string_view bytes) {
 void removeStaleTemporaries(const std::string& folder) {
   std::error_code ec;
   const auto now = std::filesystem::file_time_type::clock::now();
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (const auto& entry : std::filesystem::directory_iterator(pathFromUtf8(folder), ec)) {
+    const std::string name = utf8FromPath(entry.path().filename());
     const auto pid = writerOf(name);
     if (!pid || !entry.is_regular_file(ec)) continue;
     const bool gone = ::kill(*pid, 0) != 0 && errno == ESRCH;

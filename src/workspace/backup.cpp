@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/backup_files.hpp"
 #include "workspace/store_schema.hpp"
 
@@ -21,7 +22,9 @@ constexpr const char* kManifestTable =
 // text::removeStaleTemporaries removes once their process is gone (a backup killed part way).
 std::filesystem::path partialOf(const std::filesystem::path& file) {
   std::string name = ".ordovan-";
-  name.append(std::to_string(::getpid())).append("-backup-").append(file.filename().string());
+  name.append(std::to_string(::getpid()))
+      .append("-backup-")
+      .append(text::utf8FromPath(file.filename()));
   name.append(".part");
   return file.parent_path() / name;
 }
@@ -29,10 +32,10 @@ std::filesystem::path partialOf(const std::filesystem::path& file) {
 }  // namespace
 
 void removeStaleScratch(const std::filesystem::path& folder) {
-  text::removeStaleTemporaries(folder.string());
+  text::removeStaleTemporaries(text::utf8FromPath(folder));
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = text::utf8FromPath(entry.path().filename());
     if (name.rfind(".ordovan-", 0) != 0) continue;
     for (const std::string_view journal : {".part-journal", ".part-wal", ".part-shm"}) {
       if (name.size() <= journal.size() ||

@@ -7,17 +7,19 @@
 #include <cstring>
 #include <string>
 
+#include "text/utf8_path.hpp"
+
 namespace ordovan::workspace::backup_files {
 
 std::string pathText(const std::filesystem::path& p) {
-  return p.string();
+  return text::utf8FromPath(p);
 }
 
 // The file itself and SQLite's journals beside it.
 void removeDatabaseFile(const std::filesystem::path& file) noexcept {
   std::error_code ignored;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-    std::filesystem::remove(pathText(file) + suffix, ignored);
+    std::filesystem::remove(text::pathFromUtf8(pathText(file) + suffix), ignored);
 }
 
 // An empty file of the user's alone, whatever the umask; refused where anything is there.

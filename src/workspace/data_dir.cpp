@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -27,13 +28,13 @@ std::optional<std::string> readEnv(const char* name) {
 // XDG: an unset or empty variable, or a relative path, means the default.
 std::optional<std::filesystem::path> usableBase(const std::optional<std::string>& v) {
   if (!v || v->empty()) return std::nullopt;
-  std::filesystem::path p(*v);
+  std::filesystem::path p = text::pathFromUtf8(*v);
   if (!p.is_absolute()) return std::nullopt;
   return p;
 }
 
 std::filesystem::path homeDir(const Environment& env) {
-  if (env.home && !env.home->empty()) return *env.home;
+  if (env.home && !env.home->empty()) return text::pathFromUtf8(*env.home);
   return std::filesystem::path(".");
 }
 
@@ -54,12 +55,12 @@ Locations resolveLocations(const std::optional<std::string>& dataDirOption,
     where.configDir = homeDir(env) / ".config" / "ordovan";
   }
   if (dataDirOption && !dataDirOption->empty()) {
-    where.dataDir = *dataDirOption;
+    where.dataDir = text::pathFromUtf8(*dataDirOption);
     where.settingsDir = where.dataDir / "config";
     return where;
   }
   if (env.ordovanDataDir && !env.ordovanDataDir->empty()) {
-    where.dataDir = *env.ordovanDataDir;
+    where.dataDir = text::pathFromUtf8(*env.ordovanDataDir);
   } else if (auto base = usableBase(env.xdgDataHome)) {
     where.dataDir = *base / "ordovan";
   } else {
@@ -85,11 +86,11 @@ void ensurePrivateDir(const std::filesystem::path& dir) {
   if (::mkdir(dir.c_str(), 0700) == 0) {
     ::chmod(dir.c_str(), 0700);  // a restrictive umask may have taken the owner's bits too
   } else if (errno != EEXIST) {
-    throw std::runtime_error("Cannot create the directory " + dir.string() + ": " +
+    throw std::runtime_error("Cannot create the directory " + text::utf8FromPath(dir) + ": " +
                              std::strerror(errno));
   }
   if (!std::filesystem::is_directory(dir, ec)) {
-    throw std::runtime_error("Not a directory: " + dir.string());
+    throw std::runtime_error("Not a directory: " + text::utf8FromPath(dir));
   }
 }
 
@@ -102,7 +103,8 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   try {
     ensurePrivateDir(keyDir);
   } catch (const std::runtime_error& e) {
-    return std::string("The sealing key stays in ") + formerDir.string() + ": " + e.what();
+    return std::string("The sealing key stays in ") + text::utf8FromPath(formerDir) + ": " +
+           e.what();
   }
   const std::string bytes = [&] {
     std::ifstream in(former, std::ios::binary);
@@ -110,13 +112,14 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   }();
   if (std::filesystem::exists(target, ec)) {
     if (!std::filesystem::is_regular_file(target, ec))
-      return "The sealing key stays in " + formerDir.string() + ": " + target.string() +
-             " is not a file.";
+      return "The sealing key stays in " + text::utf8FromPath(formerDir) + ": " +
+             text::utf8FromPath(target) + " is not a file.";
     std::ifstream in(target, std::ios::binary);
     const std::string present((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
     if (present != bytes) {
-      return "Two sealing keys: " + target.string() + " and " + former.string() +
+      return "Two sealing keys: " + text::utf8FromPath(target) + " and " +
+             text::utf8FromPath(former) +
              ". The first is used; a secret sealed under the second has to be entered again.";
     }
     std::filesystem::remove(former, ec);
@@ -129,9 +132,10 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   if (errno == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
   bool created = false;
   try {
-    created = text::createFile(target.string(), bytes);
+    created = text::createFile(text::utf8FromPath(target), bytes);
   } catch (const text::ReplaceError& e) {
-    return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(e.error);
+    return "Cannot move the sealing key to " + text::utf8FromPath(keyDir) + ": " +
+           std::strerror(e.error);
   }
   if (!created) return moveFormerSealingKey(formerDir, keyDir);
   std::filesystem::remove(former, ec);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/utf8_path.hpp"
 #include "workspace/backup.hpp"
 #include "workspace/backup_files.hpp"
 #include "workspace/store_schema.hpp"
@@ -88,7 +89,7 @@ class Attached {
  public:
   Attached(sql::Connection* db, const std::filesystem::path& file) : db_(db) {
     sql::Statement st(db, "ATTACH DATABASE ?1 AS backup");
-    st.bind(1, std::string_view(file.string()));
+    st.bind(1, std::string_view(text::utf8FromPath(file)));
     st.step();
   }
   ~Attached() {

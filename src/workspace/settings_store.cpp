@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/data_dir.hpp"
 
 namespace ordovan::workspace {
@@ -49,7 +50,7 @@ bool SettingsStore::rewrite(const std::function<void(nlohmann::json&)>& change) 
     nlohmann::json j = readObject(file_);
     change(j);
     // A reader sees the old file or the new one, never half of either.
-    text::replaceFile(file_.string(),
+    text::replaceFile(text::utf8FromPath(file_),
                       j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     return true;
   } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "text/utf8_path.hpp"
 #include "workspace/schema_backend.hpp"
 #include "workspace/search_backend.hpp"
 #include "workspace/sql.hpp"
@@ -89,7 +90,8 @@ class SqliteConnection final : public Connection {
     if (rc != SQLITE_OK) {
       const std::string msg = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
-      throw StoreError("Cannot open " + std::string(what) + " " + file.string() + ": " + msg);
+      throw StoreError("Cannot open " + std::string(what) + " " + text::utf8FromPath(file) + ": " +
+                       msg);
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
@@ -115,7 +117,7 @@ class SqliteConnection final : public Connection {
   std::string indexHint(std::string_view index) const override {
     return " INDEXED BY " + std::string(index) + " ";
   }
-  std::string describe() const override { return file_.string(); }
+  std::string describe() const override { return text::utf8FromPath(file_); }
   std::unique_ptr<Cursor> prepare(std::string_view sql) override {
     return std::make_unique<SqliteCursor>(db_, sql);
   }

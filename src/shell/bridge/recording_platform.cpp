@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::shell {
 
@@ -14,7 +15,7 @@ PlatformStatus RecordingPlatform::record(const char* op, const std::string& targ
   std::filesystem::create_directories(log_.parent_path(), ec);
   std::ofstream out(log_, std::ios::app);
   out << nlohmann::json{{"op", op}, {"target", text::repairUtf8(target)}}.dump() << "\n";
-  if (!out.flush()) return {false, "Cannot write " + log_.string()};
+  if (!out.flush()) return {false, "Cannot write " + text::utf8FromPath(log_)};
   return {};
 }
 
