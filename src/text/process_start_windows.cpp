@@ -3,12 +3,15 @@
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
+#include <date/tz.h>
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "text/process_start.hpp"
+#include "text/utf8_path.hpp"
 #include "text/wide_text.hpp"
 
 namespace ordovan::text {
@@ -22,6 +25,10 @@ std::vector<std::string> startProcess(int, char**) {
   // A console shows what is written as UTF-8 rather than in the OEM code page.
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
+  // Windows has no zone database of its own: the tzdata folder installed beside the program.
+  std::wstring exe(32768, L'\0');
+  exe.resize(GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
+  date::set_install(utf8FromPath(std::filesystem::path(exe).parent_path() / L"tzdata"));
   // argv is in the ANSI code page, which cannot hold every name; the wide command line can.
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

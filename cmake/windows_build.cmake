@@ -1,0 +1,71 @@
+# The Windows build (scripts/build-windows): the same layers from the same sources, cross-built
+# with cmake/windows.cmake against the static prefix of scripts/windows-deps. Units named
+# *_windows.cpp stand in for the *_posix.cpp and *_linux.cpp ones (see ordovan_layer); the layers
+# whose system services are not yet ported to Windows are not built here, and their suites are
+# not run.
+if(NOT ORDOVAN_WINDOWS_PREFIX)
+  message(FATAL_ERROR "the Windows build needs ORDOVAN_WINDOWS_PREFIX (scripts/build-windows sets it)")
+endif()
+set(CMAKE_PREFIX_PATH ${ORDOVAN_WINDOWS_PREFIX})
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+find_library(DATE_TZ_LIB NAMES date-tz REQUIRED)
+find_path(DATE_TZ_INCLUDE date/tz.h REQUIRED)
+find_package(GTest REQUIRED)
+
+set(ORDOVAN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Woverloaded-virtual -Wconversion -Wno-sign-conversion)
+if(ORDOVAN_WERROR)
+  list(APPEND ORDOVAN_WARNINGS -Werror)
+endif()
+
+include(cmake/layers.cmake)
+add_library(ordovan_common INTERFACE)
+target_include_directories(ordovan_common INTERFACE src ${DATE_TZ_INCLUDE})
+# No system zone database on Windows: date/tz reads the tzdata files shipped beside the program.
+target_compile_definitions(ordovan_common INTERFACE
+  ORDOVAN_VERSION="${PROJECT_VERSION}" ORDOVAN_APP_URL="${ORDOVAN_APP_URL}" USE_OS_TZDB=0
+  HAS_REMOTE_API=0 AUTO_DOWNLOAD=0 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+  _WIN32_WINNT=0x0A00)
+
+# ordovan_layer as the Linux build has it (CMakeLists.txt): the units of src/<layer>/ for this
+# system, linked to the layers of its row. The include check runs in the Linux build.
+function(ordovan_layer layer)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${layer}/*.cpp)
+  foreach(excluded ${ARGN})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${layer}/${excluded})
+  endforeach()
+  list(FILTER sources EXCLUDE REGEX "_(posix|linux)\\.cpp$")
+  add_library(ordovan_${layer} STATIC ${sources})
+  target_compile_options(ordovan_${layer} PRIVATE ${ORDOVAN_WARNINGS})
+  target_link_libraries(ordovan_${layer} PUBLIC ordovan_common)
+  foreach(used ${ORDOVAN_USES_${layer}})
+    if(used IN_LIST ORDOVAN_LAYERS)
+      target_link_libraries(ordovan_${layer} PUBLIC ordovan_${used})
+    endif()
+  endforeach()
+endfunction()
+
+ordovan_layer(text)
+set_source_files_properties(src/text/posix_zone.cpp PROPERTIES COMPILE_OPTIONS "-std=c++17")
+target_link_libraries(ordovan_text PUBLIC PkgConfig::UTF8PROC ${DATE_TZ_LIB} Threads::Threads
+  shell32 PRIVATE PkgConfig::PCRE2)
+ordovan_layer(records)
+target_link_libraries(ordovan_records PUBLIC nlohmann_json::nlohmann_json)
+ordovan_layer(analysis)
+
+# The suites of the layers built here, each its own program as on Linux; scripts/test-windows
+# runs them under wine.
+set(ORDOVAN_WINDOWS_SUITES answers areas assemble calendar conflicts contacts deadlines
+  double_metaphone facts holidays name_matching names party_names qualify records regex
+  spoken_dates spoken_dates_table summary transcript utf8)
+foreach(suite ${ORDOVAN_WINDOWS_SUITES})
+  add_executable(${suite}_test tests/${suite}_test.cpp)
+  target_compile_options(${suite}_test PRIVATE ${ORDOVAN_WARNINGS})
+  target_link_libraries(${suite}_test PRIVATE ordovan_analysis GTest::gtest GTest::gtest_main
+    GTest::gmock)
+  target_compile_definitions(${suite}_test PRIVATE ORDOVAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endforeach()

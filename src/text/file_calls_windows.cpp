@@ -1,0 +1,119 @@
+// windows.h first: the other system headers build on its types.
+// clang-format off
+#include <windows.h>
+// clang-format on
+
+#include <cerrno>
+#include <climits>
+
+#include "text/file_calls.hpp"
+#include "text/wide_text.hpp"
+
+namespace ordovan::text::file_calls {
+namespace {
+
+// The errno value that callers above this seam test for and describe.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    default:
+      return EIO;
+  }
+}
+
+int lastErrno() {
+  return errnoOf(GetLastError());
+}
+
+HANDLE handleOf(Handle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+}  // namespace
+
+Handle createExclusive(const std::string& path, int& error) {
+  // Not shared while it is written; the folder's inherited access (the user's own folders) is
+  // what protects it.
+  HANDLE h = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = lastErrno();
+    return kNoHandle;
+  }
+  return reinterpret_cast<Handle>(h);
+}
+
+int writeAll(Handle file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD piece =
+        bytes.size() > (1u << 30) ? DWORD{1u << 30} : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(handleOf(file), bytes.data(), piece, &written, nullptr)) return lastErrno();
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+int syncToDisk(Handle file) {
+  return FlushFileBuffers(handleOf(file)) ? 0 : lastErrno();
+}
+
+int close(Handle file) {
+  return CloseHandle(handleOf(file)) ? 0 : lastErrno();
+}
+
+int renameOver(const std::string& from, const std::string& to) {
+  // One step on NTFS, and through to the disk before it returns.
+  return MoveFileExW(wideFromUtf8(from).c_str(), wideFromUtf8(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : lastErrno();
+}
+
+int linkNew(const std::string& existing, const std::string& created) {
+  // A move that may not replace is as exclusive as a link, and works on every file system.
+  return MoveFileExW(wideFromUtf8(existing).c_str(), wideFromUtf8(created).c_str(),
+                     MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : lastErrno();
+}
+
+void removeFile(const std::string& path) noexcept {
+  DeleteFileW(wideFromUtf8(path).c_str());
+}
+
+long long processId() {
+  return static_cast<long long>(GetCurrentProcessId());
+}
+
+bool processRunning(long long pid) {
+  if (pid <= 0 || pid > static_cast<long long>(ULONG_MAX)) return false;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (h == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: it runs
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
+}  // namespace ordovan::text::file_calls
