@@ -15,6 +15,20 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 find_library(DATE_TZ_LIB NAMES date-tz REQUIRED)
 find_path(DATE_TZ_INCLUDE date/tz.h REQUIRED)
 find_package(GTest REQUIRED)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+find_package(ZLIB REQUIRED)
+# The static archives of the prefix with the system libraries each needs.
+set(W ${ORDOVAN_WINDOWS_PREFIX}/lib)
+add_library(ordovan_win_crypto INTERFACE)
+target_include_directories(ordovan_win_crypto INTERFACE ${ORDOVAN_WINDOWS_PREFIX}/include)
+target_link_libraries(ordovan_win_crypto INTERFACE ${W}/libcrypto.a ws2_32 crypt32 bcrypt advapi32 user32)
+add_library(ordovan_win_curl INTERFACE)
+target_compile_definitions(ordovan_win_curl INTERFACE CURL_STATICLIB)
+target_link_libraries(ordovan_win_curl INTERFACE ${W}/libcurl.a ws2_32 crypt32 bcrypt secur32 wldap32 iphlpapi normaliz)
+add_library(ordovan_win_pq INTERFACE)
+target_link_libraries(ordovan_win_pq INTERFACE ${W}/libpq.a ${W}/libpgcommon.a ${W}/libpgport.a
+  ${W}/libssl.a ordovan_win_crypto secur32 ws2_32 shell32)
 
 set(ORDOVAN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Wconversion -Wno-sign-conversion)
@@ -56,6 +70,13 @@ target_link_libraries(ordovan_text PUBLIC PkgConfig::UTF8PROC ${DATE_TZ_LIB} Thr
 ordovan_layer(records)
 target_link_libraries(ordovan_records PUBLIC nlohmann_json::nlohmann_json)
 ordovan_layer(analysis)
+ordovan_layer(workspace)
+target_link_libraries(ordovan_workspace PUBLIC PkgConfig::SQLITE3
+  PRIVATE ordovan_win_curl ordovan_win_crypto ordovan_win_pq crypt32)
+# The calendar writer needs libical, which the prefix does not hold: calendar_file_windows.cpp
+# refuses instead.
+ordovan_layer(deliverables calendar_file.cpp)
+target_link_libraries(ordovan_deliverables PRIVATE ZLIB::ZLIB ordovan_win_crypto shell32 ole32)
 
 # The suites of the layers built here, each its own program as on Linux; scripts/test-windows
 # runs them under wine.

@@ -1,11 +1,10 @@
 #include "deliverables/save.hpp"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "deliverables/deliverables_dir.hpp"
 #include "deliverables/error.hpp"
+#include "text/file_calls.hpp"
 #include "text/replace_file.hpp"
 #include "text/utf8_path.hpp"
 
@@ -24,7 +23,7 @@ void makeMissingFolders(const std::filesystem::path& folder) {
   std::filesystem::path at;
   for (const auto& part : folder) {
     at /= part;
-    if (::mkdir(at.c_str(), 0700) == 0) ::chmod(at.c_str(), 0700);
+    text::file_calls::makePrivateFolder(text::utf8FromPath(at));
   }
 }
 

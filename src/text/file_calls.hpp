@@ -23,7 +23,19 @@ int close(Handle file);
 // Moves `from` over `to`, replacing it in one step where `to` exists.
 int renameOver(const std::string& from, const std::string& to);
 // Gives the file `existing` the second name `created`, never replacing a file there (EEXIST).
+// Where the system has no links for every file system (Windows) the file is moved instead: the
+// caller removes `existing` afterwards either way, and ignores that it may be gone.
 int linkNew(const std::string& existing, const std::string& created);
+// Renames `from` to `to` unless something is there (EEXIST); EXDEV across file systems.
+int renameNew(const std::string& from, const std::string& to);
+// A new folder the owner alone can use: 0, EEXIST when something is there, else the errno.
+int makePrivateFolder(const std::string& dir);
+// A folder of this user's that others can look into (made by hand, or under another umask) is
+// closed to them; anything else is left as it is. Windows' folders inherit their access.
+void keepFolderPrivate(const std::string& dir) noexcept;
+// A new name in a folder reaches the disk with the folder (nothing to do where the system
+// journals names itself).
+void syncFolder(const std::string& dir) noexcept;
 void removeFile(const std::string& path) noexcept;
 
 long long processId();

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,31 @@ int renameOver(const std::string& from, const std::string& to) {
 
 int linkNew(const std::string& existing, const std::string& created) {
   return ::link(existing.c_str(), created.c_str()) == 0 ? 0 : errno;
+}
+
+int renameNew(const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
+                                                                                          : errno;
+}
+
+int makePrivateFolder(const std::string& dir) {
+  // The mode is given to mkdir itself, so the folder is never open to others even briefly.
+  if (::mkdir(dir.c_str(), 0700) != 0) return errno;
+  ::chmod(dir.c_str(), 0700);  // a restrictive umask may have taken the owner's bits too
+  return 0;
+}
+
+void keepFolderPrivate(const std::string& dir) noexcept {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077u) != 0)
+    ::chmod(dir.c_str(), 0700);
+}
+
+void syncFolder(const std::string& dir) noexcept {
+  if (const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
 }
 
 void removeFile(const std::string& path) noexcept {

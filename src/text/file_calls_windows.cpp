@@ -92,11 +92,24 @@ int renameOver(const std::string& from, const std::string& to) {
 
 int linkNew(const std::string& existing, const std::string& created) {
   // A move that may not replace is as exclusive as a link, and works on every file system.
-  return MoveFileExW(wideFromUtf8(existing).c_str(), wideFromUtf8(created).c_str(),
-                     MOVEFILE_WRITE_THROUGH)
+  return renameNew(existing, created);
+}
+
+int renameNew(const std::string& from, const std::string& to) {
+  return MoveFileExW(wideFromUtf8(from).c_str(), wideFromUtf8(to).c_str(), MOVEFILE_WRITE_THROUGH)
              ? 0
              : lastErrno();
 }
+
+int makePrivateFolder(const std::string& dir) {
+  // The user's own folders (%LOCALAPPDATA%, Documents) pass their access down to what is made
+  // in them.
+  return CreateDirectoryW(wideFromUtf8(dir).c_str(), nullptr) ? 0 : lastErrno();
+}
+
+void keepFolderPrivate(const std::string&) noexcept {}
+
+void syncFolder(const std::string&) noexcept {}
 
 void removeFile(const std::string& path) noexcept {
   DeleteFileW(wideFromUtf8(path).c_str());

@@ -1,9 +1,8 @@
 #include "workspace/backup.hpp"
 
-#include <unistd.h>
-
 #include <string>
 
+#include "text/file_calls.hpp"
 #include "text/replace_file.hpp"
 #include "text/utf8_path.hpp"
 #include "workspace/backup_files.hpp"
@@ -22,7 +21,7 @@ constexpr const char* kManifestTable =
 // text::removeStaleTemporaries removes once their process is gone (a backup killed part way).
 std::filesystem::path partialOf(const std::filesystem::path& file) {
   std::string name = ".ordovan-";
-  name.append(std::to_string(::getpid()))
+  name.append(std::to_string(text::file_calls::processId()))
       .append("-backup-")
       .append(text::utf8FromPath(file.filename()));
   name.append(".part");
@@ -134,8 +133,8 @@ BackupManifest writeBackup(const WorkspaceStore& from, const std::filesystem::pa
   }
   settle(partial.path());
   // A link fails where a file has appeared meanwhile, which a rename would replace.
-  if (::link(partial.path().c_str(), file.c_str()) != 0) {
-    const int error = errno;
+  if (const int error = text::file_calls::linkNew(pathText(partial.path()), pathText(file));
+      error != 0) {
     throw StoreError("Cannot write " + pathText(file) + ": " + std::strerror(error));
   }
   syncFolderOf(file);

@@ -1,9 +1,5 @@
 #include "workspace/data_dir.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "text/file_calls.hpp"
 #include "text/replace_file.hpp"
 #include "text/utf8_path.hpp"
 
@@ -73,21 +70,17 @@ void ensurePrivateDir(const std::filesystem::path& dir) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) {
     // A folder made before (or by hand, or under another umask) that others can look into.
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077u) != 0)
-      ::chmod(dir.c_str(), 0700);
+    text::file_calls::keepFolderPrivate(text::utf8FromPath(dir));
     return;
   }
   if (dir.has_parent_path() && dir.parent_path() != dir) {
     const auto parent = dir.parent_path();
     if (!std::filesystem::exists(parent, ec)) std::filesystem::create_directories(parent, ec);
   }
-  // mkdir with the mode itself, so the directory is never visible to others even briefly.
-  if (::mkdir(dir.c_str(), 0700) == 0) {
-    ::chmod(dir.c_str(), 0700);  // a restrictive umask may have taken the owner's bits too
-  } else if (errno != EEXIST) {
+  if (const int error = text::file_calls::makePrivateFolder(text::utf8FromPath(dir));
+      error != 0 && error != EEXIST) {
     throw std::runtime_error("Cannot create the directory " + text::utf8FromPath(dir) + ": " +
-                             std::strerror(errno));
+                             std::strerror(error));
   }
   if (!std::filesystem::is_directory(dir, ec)) {
     throw std::runtime_error("Not a directory: " + text::utf8FromPath(dir));
@@ -127,9 +120,10 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   }
   // Same file system: one rename that refuses to replace. Otherwise a private copy is linked in
   // (which also refuses to replace) before the old one goes.
-  if (::renameat2(AT_FDCWD, former.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return std::nullopt;
-  if (errno == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
+  const int moved =
+      text::file_calls::renameNew(text::utf8FromPath(former), text::utf8FromPath(target));
+  if (moved == 0) return std::nullopt;
+  if (moved == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
   bool created = false;
   try {
     created = text::createFile(text::utf8FromPath(target), bytes);

@@ -85,8 +85,8 @@ class SqliteConnection final : public Connection {
  public:
   SqliteConnection(const std::filesystem::path& file, int busyTimeoutMs, std::string_view what)
       : file_(file) {
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(text::utf8FromPath(file).c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       const std::string msg = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);

@@ -2,8 +2,6 @@
 // xdg-user-dirs-update; like glib and xdg-user-dir we read only the two forms it writes,
 // "$HOME/…" and an absolute path, in double quotes, the last assignment winning.
 
-#include "deliverables/deliverables_dir.hpp"
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "deliverables/deliverables_dir.hpp"
 #include "deliverables/error.hpp"
 #include "text/utf8_path.hpp"
 
