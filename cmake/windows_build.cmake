@@ -17,6 +17,8 @@ find_path(DATE_TZ_INCLUDE date/tz.h REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+# Debian's MinGW zlib, the archive rather than its DLL.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 # The static archives of the prefix with the system libraries each needs.
 set(W ${ORDOVAN_WINDOWS_PREFIX}/lib)
@@ -77,6 +79,58 @@ target_link_libraries(ordovan_workspace PUBLIC PkgConfig::SQLITE3
 # refuses instead.
 ordovan_layer(deliverables calendar_file.cpp)
 target_link_libraries(ordovan_deliverables PRIVATE ZLIB::ZLIB ordovan_win_crypto shell32 ole32)
+ordovan_layer(app)
+
+# The interface as the Linux build embeds it (generated/embedded_assets.cpp: the bundle, the
+# quick-start guide and the icons, made by tools that run on the build machine).
+set(ORDOVAN_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The Linux build whose embedded interface is used")
+set(ORDOVAN_EMBEDDED_ASSETS ${ORDOVAN_HOST_BUILD}/generated/embedded_assets.cpp)
+if(NOT EXISTS ${ORDOVAN_EMBEDDED_ASSETS})
+  message(FATAL_ERROR "no ${ORDOVAN_EMBEDDED_ASSETS}: build the Linux program first (scripts/build)")
+endif()
+# Browser mode's server: cpp-httplib as a header, over Windows sockets; the window is an
+# app-mode browser window (desktop/window_windows.cpp), not the GTK module.
+add_library(ordovan_win_httplib INTERFACE)
+target_link_libraries(ordovan_win_httplib INTERFACE ws2_32 mswsock)
+ordovan_layer(shell desktop/window_loader.cpp desktop/gtk_webkit.cpp desktop/form_parts.cpp
+  desktop/blob_stream.cpp)
+target_sources(ordovan_shell PRIVATE ${ORDOVAN_EMBEDDED_ASSETS})
+target_link_libraries(ordovan_shell PUBLIC ordovan_win_httplib
+  PRIVATE PkgConfig::BROTLI ordovan_win_crypto shell32 ole32)
+
+ordovan_layer(cli main.cpp)
+
+# Each program carries its version resource, the application manifest (UTF-8 as the process's
+# code page, paths longer than MAX_PATH, per-monitor DPI) and the icon made from the bundled PNGs.
+enable_language(RC)
+find_program(NODE_EXECUTABLE node REQUIRED)
+set(ORDOVAN_ICONS ${ORDOVAN_HOST_BUILD}/ui/dist)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/ordovan.ico
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_ico.mjs ${CMAKE_BINARY_DIR}/ordovan.ico
+          ${ORDOVAN_ICONS}/icon-16.png ${ORDOVAN_ICONS}/icon-32.png ${ORDOVAN_ICONS}/icon-64.png
+          ${ORDOVAN_ICONS}/icon-128.png ${ORDOVAN_ICONS}/icon-256.png
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_ico.mjs ${ORDOVAN_ICONS}/icon-256.png
+  COMMENT "Packing the icon" VERBATIM)
+string(REPLACE "." "," ORDOVAN_VERSION_COMMAS "${PROJECT_VERSION}.0")
+set(ORDOVAN_VERSION_QUAD "${PROJECT_VERSION}.0")
+configure_file(packaging/windows/ordovan.manifest ${CMAKE_BINARY_DIR}/ordovan.manifest @ONLY)
+function(ordovan_windows_program target description)
+  set(ORDOVAN_RC_NAME ${target})
+  set(ORDOVAN_RC_FILE ${target}.exe)
+  set(ORDOVAN_RC_DESCRIPTION ${description})
+  set(ORDOVAN_RC_MANIFEST ${CMAKE_BINARY_DIR}/ordovan.manifest)
+  set(ORDOVAN_RC_ICON ${CMAKE_BINARY_DIR}/ordovan.ico)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/program.rc.in ${CMAKE_BINARY_DIR}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/${target}.rc ${CMAKE_BINARY_DIR}/ordovan.ico)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/ordovan.ico;${CMAKE_BINARY_DIR}/ordovan.manifest")
+endfunction()
+
+add_executable(ordovan src/cli/main.cpp)
+target_compile_options(ordovan PRIVATE ${ORDOVAN_WARNINGS})
+target_link_libraries(ordovan PRIVATE ordovan_cli)
+ordovan_windows_program(ordovan "Ordovan")
 
 # The suites of the layers built here, each its own program as on Linux; scripts/test-windows
 # runs them under wine.

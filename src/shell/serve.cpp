@@ -3,10 +3,6 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,18 +16,12 @@
 #include "shell/request_adapter.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
+#include "shell/stop_signal.hpp"
 #include "text/hex.hpp"
 
 namespace ordovan::shell {
 
 namespace {
-
-int stopPipe[2] = {-1, -1};
-
-void onStopSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
-}
 
 constexpr const char* kTokenHeader = "X-Ordovan-Token";
 
@@ -199,18 +189,12 @@ std::string randomToken() {
 
 int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets, std::ostream& out,
           std::ostream& err) {
-  // A stop signal may land on any thread, including ones the linked libraries started before
-  // this function could mask anything; the handler only writes a byte, and a waiting thread
-  // stops the server outside any signal handler.
-  if (::pipe(stopPipe) != 0) {
+  // A waiting thread stops the server outside any signal handler.
+  StopSignal stop;
+  if (!stop.ready()) {
     err << "ordovan serve: cannot set up the stop signals\n";
     return 1;
   }
-  struct sigaction onStop {};
-  onStop.sa_handler = onStopSignal;
-  sigemptyset(&onStop.sa_mask);
-  ::sigaction(SIGINT, &onStop, nullptr);
-  ::sigaction(SIGTERM, &onStop, nullptr);
 
   const std::string token = randomToken();
   httplib::Server svr;
@@ -312,22 +296,21 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     err << "\n";
     return 1;
   }
-  out << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
+  std::string address = "http://127.0.0.1:";
+  address.append(std::to_string(port)).append("/?token=").append(token);
+  out << address << std::endl;
+  if (options.onListening) options.onListening(address);
 
   std::atomic<bool> done{false};
   std::thread waiter([&] {
-    pollfd signalled{stopPipe[0], POLLIN, 0};
     while (!done) {
-      if (::poll(&signalled, 1, 200) > 0) break;
+      if (stop.waitFor(std::chrono::milliseconds(200))) break;
     }
     stopServerWhenListening(svr, done);
   });
   svr.listen_after_bind();
   done = true;
   waiter.join();
-  ::close(stopPipe[0]);
-  ::close(stopPipe[1]);
-  stopPipe[0] = stopPipe[1] = -1;
   return 0;
 }
 
