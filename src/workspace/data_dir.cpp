@@ -16,12 +16,6 @@
 namespace ordovan::workspace {
 namespace {
 
-std::optional<std::string> readEnv(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
-
 // XDG: an unset or empty variable, or a relative path, means the default.
 std::optional<std::filesystem::path> usableBase(const std::optional<std::string>& v) {
   if (!v || v->empty()) return std::nullopt;
@@ -36,11 +30,6 @@ std::filesystem::path homeDir(const Environment& env) {
 }
 
 }  // namespace
-
-Environment currentEnvironment() {
-  return Environment{readEnv("ORDOVAN_DATA_DIR"), readEnv("XDG_DATA_HOME"),
-                     readEnv("XDG_CONFIG_HOME"), readEnv("HOME"), readEnv("ORDOVAN_STORE")};
-}
 
 Locations resolveLocations(const std::optional<std::string>& dataDirOption,
                            const Environment& env) {
