@@ -60,8 +60,7 @@ inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesys
     cmd += prefix;
     cmd += shellQuoted(w);
   };
-  for (const std::string& part :
-       {programUnderTest(), std::string("--data-dir"), dataDir.string()})
+  for (const std::string& part : {programUnderTest(), std::string("--data-dir"), dataDir.string()})
     word(" ", part);
   const bool timed = std::any_of(args.begin(), args.end(), [](const std::string& a) {
     return a == "--now" || a.rfind("--now=", 0) == 0;
