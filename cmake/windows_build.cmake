@@ -132,6 +132,15 @@ target_compile_options(ordovan PRIVATE ${ORDOVAN_WARNINGS})
 target_link_libraries(ordovan PRIVATE ordovan_cli)
 ordovan_windows_program(ordovan "Ordovan")
 
+# ordovan-line, the intake-line service, with TLS of its own through the prefix's OpenSSL.
+ordovan_layer(line main.cpp)
+target_compile_definitions(ordovan_line PUBLIC CPPHTTPLIB_OPENSSL_SUPPORT)
+target_link_libraries(ordovan_line PUBLIC ordovan_win_httplib ${W}/libssl.a ordovan_win_crypto)
+add_executable(ordovan-line src/line/main.cpp)
+target_compile_options(ordovan-line PRIVATE ${ORDOVAN_WARNINGS})
+target_link_libraries(ordovan-line PRIVATE ordovan_line)
+ordovan_windows_program(ordovan-line "Ordovan intake line")
+
 # The suites of the layers built here, each its own program as on Linux; scripts/test-windows
 # runs them under wine.
 set(ORDOVAN_WINDOWS_SUITES answers areas assemble calendar conflicts contacts deadlines

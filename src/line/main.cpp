@@ -1,24 +1,24 @@
 // ordovan-line: the intake-line service a firm can run on its own host. It receives the phone
 // provider's post-call messages and hands them to the firm's signed pulls.
 
-#include <arpa/inet.h>
 #include <httplib.h>
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pthread.h>
+#endif
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "line/line_config.hpp"
 #include "line/line_service.hpp"
 #include "line/line_store.hpp"
+#include "line/stop_signals.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
 #include "text/process_start.hpp"
@@ -155,19 +155,9 @@ int main(int argc, char** argv) {
                 << ordovan::shell::listenProblem(o.host, o.port) << "\n";
       return 1;
     }
-    // SIGINT and SIGTERM are taken by one waiting thread (the server's threads inherit the
-    // mask), which stops the server outside any signal handler.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     static std::atomic<bool> ended{false};
-    std::thread([&server, stopSignals] {
-      int received = 0;
-      sigwait(&stopSignals, &received);
-      ordovan::shell::stopServerWhenListening(*server, ended);
-    }).detach();
+    ordovan::line::onStopSignals(
+        [&server] { ordovan::shell::stopServerWhenListening(*server, ended); });
     if (o.cert.empty() && !loopbackOnly(o.host)) warnPlainHttp(o.host, std::cerr);
     // The first line on standard output is the address, so a script can wait for it.
     std::cout << (o.cert.empty() ? "http://" : "https://") << o.host << ":" << port << std::endl;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,15 @@ int makePrivateFolder(const std::string& dir);
 // A folder of this user's that others can look into (made by hand, or under another umask) is
 // closed to them; anything else is left as it is. Windows' folders inherit their access.
 void keepFolderPrivate(const std::string& dir) noexcept;
+// The file, made when missing, readable and writable by its owner alone (0600) whatever the
+// umask; 0 or the errno. Windows' files take their access from their folder.
+int makePrivateFile(const std::string& path);
+// Only the owner may use `path` from now on (0700 for a folder, 0600 for a file); 0 or the
+// errno. Nothing to do on Windows, as above.
+int restrictToOwner(const std::string& path, bool folder);
+// The file's mode where every user of the system may read, write or run it; nothing otherwise,
+// and nothing where access is not told by modes (Windows' access lists).
+std::optional<unsigned> modeOpenToEveryone(const std::string& path);
 // A new name in a folder reaches the disk with the folder (nothing to do where the system
 // journals names itself).
 void syncFolder(const std::string& dir) noexcept;

@@ -66,6 +66,24 @@ void keepFolderPrivate(const std::string& dir) noexcept {
     ::chmod(dir.c_str(), 0700);
 }
 
+int makePrivateFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  const int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+int restrictToOwner(const std::string& path, bool folder) {
+  return ::chmod(path.c_str(), folder ? 0700 : 0600) == 0 ? 0 : errno;
+}
+
+std::optional<unsigned> modeOpenToEveryone(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 007) == 0) return std::nullopt;
+  return static_cast<unsigned>(st.st_mode & 07777);
+}
+
 void syncFolder(const std::string& dir) noexcept {
   if (const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
     ::fsync(fd);

@@ -107,6 +107,23 @@ int makePrivateFolder(const std::string& dir) {
   return CreateDirectoryW(wideFromUtf8(dir).c_str(), nullptr) ? 0 : lastErrno();
 }
 
+int makePrivateFile(const std::string& path) {
+  HANDLE h = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return lastErrno();
+  CloseHandle(h);
+  return 0;
+}
+
+int restrictToOwner(const std::string&, bool) {
+  return 0;
+}
+
+std::optional<unsigned> modeOpenToEveryone(const std::string&) {
+  return std::nullopt;
+}
+
 void keepFolderPrivate(const std::string&) noexcept {}
 
 void syncFolder(const std::string&) noexcept {}
