@@ -68,7 +68,10 @@ mkdir -p "$root/data" "$root/config" "$root/gen-config"
 "$build/make_workspace" "$root/data" "$root/gen-config" "$n" >/dev/null
 echo "Ordovan store benchmark: $n matters; SQLite file beside PostgreSQL $(psql -tA "$admin" -c 'SHOW server_version') over 127.0.0.1"
 row "" "SQLite (s MB)" "PostgreSQL (s MB)"
-row migrate - "$(measure "$ordovan" --data-dir "$root/data" store migrate --to "$pg")"
+# A copy migrates, since the desk that migrates opens the database from then on and sets its own
+# file aside; the file measured below is the original's.
+cp -a "$root/data" "$root/migrated"
+row migrate - "$(measure "$ordovan" --data-dir "$root/migrated" store migrate --to "$pg")"
 
 run_both() {
   local what=$1; shift

@@ -15,6 +15,7 @@ set(ORDOVAN_USES_app text records analysis workspace deliverables)
 set(ORDOVAN_USES_shell text records analysis workspace deliverables app)
 set(ORDOVAN_USES_cli text records analysis workspace deliverables app shell)
 # The intake-line service stands beside the product, not on it: the store's SQLite handle, the
-# signed request's rules and the transcript reader, plus the connection limits and the stop that
-# both of our HTTP servers share.
-set(ORDOVAN_USES_line text records analysis workspace shell/server_limits.hpp shell/server_stop.hpp)
+# signed request's rules and the transcript reader, plus the connection limits, the gate and the stop
+# that both of our HTTP servers share.
+set(ORDOVAN_USES_line text records analysis workspace shell/server_limits.hpp shell/server_stop.hpp
+    shell/connection_gate.hpp)

@@ -210,32 +210,40 @@ TEST_F(DeliverablesCli, NamesHoldingADashAndAnAccentAreKept) {
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / u8"Dossier \u00e9t\u00e9 \u2014 1.pdf"));
 }
 
-// On a full disk the PDF that was there stays whole: the new one replaces it only once written.
-// A small disk of its own is mounted in a namespace of the test's (as root, or an unprivileged
-// user where the system allows user namespaces).
-TEST_F(DeliverablesCli, APdfThatCannotBeWrittenLeavesTheFileThatWasThere) {
+// On a full disk the file that was there stays whole: the new one replaces it only once written,
+// whichever command writes it. A small disk of its own is mounted in a namespace of the test's
+// (as root, or an unprivileged user where the system allows user namespaces).
+TEST_F(DeliverablesCli, AFileThatCannotBeWrittenLeavesTheFileThatWasThere) {
   if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "no mount namespace for a small disk of the test's own";
   ASSERT_EQ(run({"list", "--workspace", "sample"}).status, 0);  // the data folder, off the disk
   const std::filesystem::path disk = dir.path() / "disk";
   std::filesystem::create_directories(disk);
-  const std::string target = (disk / "m.pdf").string();
-  const std::string script =
-      "mount -t tmpfs -o size=64k tmpfs " + shellQuoted(disk.string()) + " && printf good > " +
-      shellQuoted(target) + " && (dd if=/dev/zero of=" + shellQuoted((disk / "fill").string()) +
-      " bs=4k 2>/dev/null; true) && XDG_CONFIG_HOME=" +
-      shellQuoted((dir.path() / "xdg-config").string()) + " TZ=UTC " + shellQuoted(ORDOVAN_BINARY) +
-      " --data-dir " + shellQuoted((dir.path() / "d").string()) +
-      " --now 2026-06-12T12:00:00Z pdf OV-2026-0019 --workspace sample -o " + shellQuoted(target) +
-      " 2>" + shellQuoted((dir.path() / "pdf.err").string()) + "; echo $? > " +
-      shellQuoted((dir.path() / "pdf.status").string()) + "; cat " + shellQuoted(target) + " > " +
-      shellQuoted((dir.path() / "after").string()) + "; ls -a " + shellQuoted(disk.string()) +
-      " > " + shellQuoted((dir.path() / "left").string());
-  ASSERT_EQ(std::system(("unshare -rm sh -c " + shellQuoted(script)).c_str()), 0);
-  EXPECT_EQ(readFile(dir.path() / "pdf.status"), "1\n");
-  EXPECT_THAT(readFile(dir.path() / "pdf.err"), HasSubstr("cannot write " + target));
-  EXPECT_EQ(readFile(dir.path() / "after"), "good");
-  EXPECT_THAT(readFile(dir.path() / "left"), Not(HasSubstr(".part")));
+  const std::string target = (disk / "out").string();
+  const std::vector<std::string> commands = {
+      "pdf OV-2026-0019 --workspace sample -o " + shellQuoted(target),
+      "letter OV-2026-0019 --kind engagement --workspace sample -o " + shellQuoted(target),
+      "calendar --all --workspace sample -o " + shellQuoted(target),
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs " + shellQuoted(disk.string()) + " && printf good > " +
+        shellQuoted(target) + " && (dd if=/dev/zero of=" + shellQuoted((disk / "fill").string()) +
+        " bs=4k 2>/dev/null; true) && XDG_CONFIG_HOME=" +
+        shellQuoted((dir.path() / "xdg-config").string()) + " TZ=UTC " +
+        shellQuoted(ORDOVAN_BINARY) + " --data-dir " + shellQuoted((dir.path() / "d").string()) +
+        " --now 2026-06-12T12:00:00Z " + command + " 2>" +
+        shellQuoted((dir.path() / "cmd.err").string()) + "; echo $? > " +
+        shellQuoted((dir.path() / "cmd.status").string()) + "; cat " + shellQuoted(target) + " > " +
+        shellQuoted((dir.path() / "after").string()) + "; ls -a " + shellQuoted(disk.string()) +
+        " > " + shellQuoted((dir.path() / "left").string());
+    ASSERT_EQ(std::system(("unshare -rm sh -c " + shellQuoted(script)).c_str()), 0);
+    EXPECT_EQ(readFile(dir.path() / "cmd.status"), "1\n");
+    EXPECT_THAT(readFile(dir.path() / "cmd.err"), HasSubstr("cannot write " + target));
+    EXPECT_EQ(readFile(dir.path() / "after"), "good");
+    EXPECT_THAT(readFile(dir.path() / "left"), Not(HasSubstr(".part")));
+  }
 }
 
 TEST_F(DeliverablesCli, RefusalsAndFailures) {

@@ -1,13 +1,15 @@
-// The command line's one table (src/cli/main.cpp, shown by --help) is what the bash completion
-// and the man page describe: every command, and every option its usage names.
+// The command line's one table (src/cli/command_table.cpp, shown by --help) is what the bash
+// completion and the man page describe: every command, and every option its usage names.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 
+#include "cli/command_table.hpp"
 #include "support/cli_runner.hpp"
 #include "support/temp_dir.hpp"
 
@@ -63,6 +65,18 @@ TEST(CliDocs, TheCompletionOffersEveryCommandAndEachOfItsOptions) {
     for (const std::string& option : c.options) EXPECT_EQ(offered.count(option), 1u) << option;
   }
   EXPECT_EQ(commands, names);
+}
+
+// The build's check (ordovan_cli_doc --check) compares the file with what the table writes: a
+// completion that lost a command is stale, and writing it again brings the command back.
+TEST(CliDocs, ACompletionMissingACommandIsStaleAndIsWrittenAgainWhole) {
+  const std::string fresh = testing::readFile(kSource / "packaging" / "completion" / "ordovan");
+  EXPECT_EQ(cli::withCompletionTable(fresh), fresh);
+  std::string stale = std::regex_replace(fresh, std::regex(R"(\n    pdf\) options=[^\n]*)"), "");
+  stale = std::regex_replace(stale, std::regex(" pdf "), " ");
+  ASSERT_NE(stale, fresh);
+  EXPECT_EQ(cli::withCompletionTable(stale), fresh);
+  EXPECT_THROW(cli::withCompletionTable("_ordovan() { :; }\n"), std::runtime_error);
 }
 
 TEST(CliDocs, TheManPageDescribesEveryCommandWithEachOfItsOptions) {

@@ -65,6 +65,38 @@ TEST_F(CliTest, OptionsBeforeTheCommandAreTheCommands) {
   EXPECT_EQ(parseJson(run({"--json", "--workspace=sample", "list"}).out).size(), 5u);
 }
 
+// After "--" every argument is the command's as written: no option, global or the command's.
+TEST_F(CliTest, EndOfOptionsTakesTheRestAsWritten) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string line;  // in standard output, or the start of standard error
+  } cases[] = {
+      {{"search", "--workspace", "sample", "--", "--now"},
+       0,
+       "No matter matches \u201C--now\u201D."},
+      {{"search", "--workspace", "sample", "--now"}, 2, "ordovan: option --now needs a value"},
+      {{"search", "--workspace", "sample", "--", "-quiroga"}, 0, "OV-2026-0019 \u00B7"},
+      {{"search", "--workspace", "sample", "--", "--help"}, 0, "of 5 matters"},
+      {{"search", "--", "--workspace", "sample"}, 2, "ordovan search: expected one search text"},
+      {{"search", "-quiroga", "--workspace", "sample", "--", "x"},
+       2,
+       "ordovan search: expected one"},
+      {{"list", "--workspace", "sample", "--", "--data-dir", "elsewhere"}, 2, "ordovan list: "},
+      {{"show", "--workspace", "sample", "--", "OV-2026-0019"}, 0, "\"no\": \"OV-2026-0019\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0)
+      EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    else
+      EXPECT_EQ(r.err.rfind(c.line, 0), 0U) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere"));
+}
+
 TEST_F(CliTest, TheRememberedWorkspaceIsTheDefault) {
   std::filesystem::create_directories(data() / "config");
   writeFile(data() / "config" / "settings.json", R"({"ordovan.ws": "sample"})");

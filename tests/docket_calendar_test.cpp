@@ -186,6 +186,71 @@ TEST_F(DocketCalendarTest, OneMatterByNumberAndTheMattersLeftOut) {
   }
 }
 
+// "Add to calendar" gives the one event the docket gives that deadline, so a calendar that holds
+// both keeps one; "Export the docket" saves the docket's own events and replaces its file.
+TEST_F(DocketCalendarTest, SavedFilesHoldTheDocketsOwnEventsAndAreRevealed) {
+  const fs::path folder = dir_ / "Deliverables";
+  std::vector<std::string> revealed;
+  app::Environment env = testing::fixedEnvironment("2026-11-01T12:00:00Z");
+  env.save = {[&] { return folder.string(); },
+              [&](const std::string& path) { revealed.push_back(path); }};
+  const auto docket = readEvents(calendar("2026-11-01T12:00:00Z")->text);
+
+  const auto one = app::service::saveDeadlineCalendar(
+      env, access(), "m_open", app::service::MatterName::id, "fl-pip-14d:2026-11-12");
+  ASSERT_TRUE(one);
+  const fs::path onePath =
+      folder / "OV-2026-0101" / "OV-2026-0101 Tillery — PIP initial-treatment window (14 days).ics";
+  EXPECT_EQ(one->path, onePath.string());
+  const auto oneEvents = readEvents(testing::readFile(onePath));
+  ASSERT_EQ(oneEvents.size(), 1u);
+  const auto& [uid, event] = *oneEvents.begin();
+  ASSERT_TRUE(docket.contains(uid)) << uid;
+  EXPECT_EQ(event.date, docket.at(uid).date);
+  EXPECT_EQ(event.description, docket.at(uid).description);
+  EXPECT_EQ(event.alarmDays, docket.at(uid).alarmDays);
+
+  const fs::path all = folder / "Harbor & Vale, PLLC — docket.ics";
+  Firm firm;
+  firm.name = "Harbor & Vale, PLLC";
+  for (int round = 0; round < 2; ++round) {
+    const auto saved = app::service::saveDocketCalendar(env, access(), firm);
+    EXPECT_EQ(saved.path, all.string());
+    EXPECT_EQ(saved.events, 8);
+    const auto events = readEvents(testing::readFile(all));
+    ASSERT_EQ(events.size(), docket.size());
+    for (const auto& [id, e] : docket) EXPECT_EQ(events.at(id).date, e.date) << id;
+  }
+  EXPECT_THAT(revealed, ElementsAre(onePath.string(), all.string(), all.string()));
+
+  // What is refused saves nothing.
+  struct Refused {
+    const char* matter;
+    const char* deadline;
+    const char* said;
+  };
+  const Refused refused[] = {
+      {"m_open", "fl-pip-14d:1999-01-01", "OV-2026-0101 has no deadline fl-pip-14d:1999-01-01."},
+      {"m_open", "bad:2026-02-30", "The deadline bad:2026-02-30 has no calendar date."},
+      {"m_closed", "fl-pip-14d:2026-11-20",
+       "OV-2026-0102 is closed: the calendar holds open matters only."},
+  };
+  for (const Refused& r : refused) {
+    try {
+      app::service::saveDeadlineCalendar(env, access(), r.matter, app::service::MatterName::id,
+                                         r.deadline);
+      ADD_FAILURE() << r.deadline << " was saved";
+    } catch (const app::OperationError& e) {
+      EXPECT_EQ(e.kind, app::OperationError::Kind::invalid);
+      EXPECT_EQ(std::string(e.what()), r.said);
+    }
+  }
+  EXPECT_FALSE(
+      app::service::saveDeadlineCalendar(env, access(), "nope", app::service::MatterName::id, "x"));
+  EXPECT_EQ(revealed.size(), 3u);
+  EXPECT_FALSE(fs::exists(folder / "OV-2026-0102"));
+}
+
 // Standard output of a shell command, and its status.
 std::pair<int, std::string> shell(const std::string& command) {
   std::string out;

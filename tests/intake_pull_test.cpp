@@ -612,8 +612,8 @@ TEST(OrdovanLine, WarnsWhenServingPlainHttpBeyondThisMachine) {
 TEST(OrdovanLine, SlowClientsDoNotStallOthers) {
   TempDir dir;
   RunningLine service(dir);
-  ordovan::testing::SlowClients slow(service.port(), 8);
-  ASSERT_EQ(slow.connected(), 8u);
+  ordovan::testing::SlowClients slow(service.port(), 1000);
+  ASSERT_EQ(slow.connected(), 1000u);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them be taken up
   httplib::Client client(service.url());
   client.set_read_timeout(20, 0);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/controller.hpp"
+#include "app/firm_hours.hpp"
 #include "app/workspace_service.hpp"
 #include "records/json.hpp"
 #include "support/cli_runner.hpp"
@@ -178,6 +180,93 @@ TEST_F(MorningListTest, TheFirmsHoursInItsOwnZone) {
   ASSERT_EQ(got.items.size(), calls.size());
   for (std::size_t i = 0; i < calls.size(); ++i)
     EXPECT_EQ(got.items[i].afterHours, calls[i].second) << calls[i].first;
+}
+
+// The hours are the workspace's setting once saved, never the profile's; what cannot be hours is
+// refused, and a stored value that cannot be read counts as the default.
+TEST_F(MorningListTest, TheHoursSavedForTheWorkspace) {
+  const auto access = app::service::directAccess(*store_);
+  const Firm before = firm_;
+  struct Case {
+    app::FirmHours hours;
+    std::vector<bool> afterHours;  // Monday 7:59 AM, 8:00 AM, 5:30 PM, 6:00 PM in New York
+    const char* line;
+  };
+  const Case cases[] = {
+      {{8, 18}, {true, false, false, true}, "8 AM to 6 PM, Monday to Friday"},
+      {{0, 24}, {false, false, false, false}, "midnight to midnight, Monday to Friday"},
+      {{12, 13}, {true, true, true, true}, "noon to 1 PM, Monday to Friday"},
+  };
+  add({"0501", "2026-11-27T00:00:00.000Z", "2026-11-23T12:59:00.000Z", {}, {}, "2026-12-01"});
+  add({"0502", "2026-11-27T00:01:00.000Z", "2026-11-23T13:00:00.000Z", {}, {}, "2026-12-01"});
+  add({"0503", "2026-11-27T00:02:00.000Z", "2026-11-23T22:30:00.000Z", {}, {}, "2026-12-01"});
+  add({"0504", "2026-11-27T00:03:00.000Z", "2026-11-23T23:00:00.000Z", {}, {}, "2026-12-01"});
+  for (const Case& c : cases) {
+    app::service::saveFirmHours(access, c.hours);
+    EXPECT_EQ(app::service::firmHours(access), c.hours);
+    EXPECT_EQ(app::firmHoursLine(c.hours), c.line);
+    const auto got = list();
+    ASSERT_EQ(got.items.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(got.items[i].afterHours, c.afterHours[i]) << c.line << " #" << i;
+  }
+  for (const app::FirmHours bad :
+       {app::FirmHours{9, 9}, app::FirmHours{18, 8}, app::FirmHours{-1, 8}, app::FirmHours{8, 25}})
+    EXPECT_THROW(app::service::saveFirmHours(access, bad), app::OperationError);
+  EXPECT_EQ(app::service::firmHours(access), (app::FirmHours{12, 13})) << "a refusal keeps them";
+  for (const char* stored : {R"("9-5")", R"({"opens":17,"closes":9})", R"({"opens":9})"}) {
+    store_->setMeta(app::kFirmHoursKey, parseJson(stored));
+    EXPECT_EQ(app::service::firmHours(access), app::FirmHours{}) << stored;
+  }
+  EXPECT_EQ(store_->loadFirmProfile(), before) << "the profile is not where the hours live";
+}
+
+// Each urgent matter is announced once, however often the list is made; a later urgent one
+// alone the next time.
+TEST_F(MorningListTest, AnUrgentMatterIsAnnouncedOnce) {
+  const Escalation custody{"urgent", "Someone is in custody right now.", std::nullopt};
+  const auto access = app::service::directAccess(*store_);
+  add({"0601",
+       "2026-11-27T03:00:00.000Z",
+       "2026-11-27T03:00:00.000Z",
+       {custody},
+       {},
+       "2026-12-01"});
+  add({"0602", "2026-11-27T03:10:00.000Z", "2026-11-27T03:10:00.000Z", {}, {}, "2026-12-01"});
+  const auto first = app::service::takeUrgentNotices(access, list());
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].id, "0601");
+  EXPECT_EQ(first[0].title, "Urgent: OV-2026-0601 Matter 0601");
+  EXPECT_EQ(first[0].body, "Someone is in custody right now.");
+  EXPECT_TRUE(app::service::takeUrgentNotices(access, list()).empty());
+  add({"0603",
+       "2026-11-27T03:20:00.000Z",
+       "2026-11-27T03:20:00.000Z",
+       {custody},
+       {},
+       "2026-12-01"});
+  const auto later = app::service::takeUrgentNotices(access, list());
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].id, "0603");
+}
+
+// The window's list starts where the opening before this one left off: an opening stamps
+// `lastOpened`, so it is read before.
+TEST_F(MorningListTest, TheWindowsListStartsAfterTheOpeningBefore) {
+  store_->setMeta("lastOpened", Json(kSince));
+  add({"0701", "2026-11-27T03:00:00.000Z", "2026-11-27T03:00:00.000Z", {}, {}, "2026-12-01"});
+  const workspace::Locations where{dir_ / "data", dir_ / "config"};
+  {
+    app::Controller c(where, testing::fixedEnvironment(kNow));
+    ASSERT_TRUE(c.open(workspace::Workspace::sample, std::nullopt));
+    const auto m = c.morningList();
+    EXPECT_EQ(m.list.since, kSince);
+    ASSERT_EQ(m.list.items.size(), 1u);
+    EXPECT_EQ(m.list.items[0].id, "0701");
+  }
+  app::Controller again(where, testing::fixedEnvironment("2026-11-27T14:00:00.000Z"));
+  ASSERT_TRUE(again.open(workspace::Workspace::sample, std::nullopt));
+  EXPECT_TRUE(again.morningList().list.items.empty());
 }
 
 TEST_F(MorningListTest, SinceTheLastOpeningUnlessToldAndARefusedInstant) {

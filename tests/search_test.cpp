@@ -571,8 +571,8 @@ TEST_F(SharedSearch, AnswersAsTheFileDoesForTheSameWorkspace) {
 
 // Two workstations on one database: what one writes, the other's search finds at once, and a
 // change replaces the words the matter had (the words are written in the matter's transaction).
-// Then the store as the version before left it, without a table of words: opening brings it up
-// to date and the search answers the same.
+// Then the store as the version before left it, without a table of words: its upgrade brings it
+// up to date and the search answers the same.
 TEST_F(SharedSearch, AWriteThroughOneConnectionIsFoundThroughAnother) {
   workspace::WorkspaceStore one = workspace::WorkspaceStore::open(shared(), Workspace::firm);
   workspace::WorkspaceStore other = workspace::WorkspaceStore::open(shared(), Workspace::firm);
@@ -597,8 +597,8 @@ TEST_F(SharedSearch, AWriteThroughOneConnectionIsFoundThroughAnother) {
   EXPECT_EQ(found(one, "quiroga"), both);
 
   rawExec("DROP TABLE matter_search_terms; UPDATE ordovan_store SET version = 7");
-  const workspace::WorkspaceStore reopened =
-      workspace::WorkspaceStore::open(shared(), Workspace::firm);
+  const workspace::WorkspaceStore reopened = workspace::WorkspaceStore::open(
+      shared(), Workspace::firm, workspace::makePlatformVault, workspace::SharedUpgrade::allow);
   EXPECT_EQ(found(reopened, "quiroga"), both);
   EXPECT_EQ(found(reopened, "brackwater"), std::vector<std::string>{"OV-2026-0201"});
 }

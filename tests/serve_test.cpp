@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "records/json.hpp"
+#include "shell/server_stop.hpp"
 #include "support/serve_process.hpp"
 #include "support/slow_clients.hpp"
 #include "support/temp_dir.hpp"
@@ -494,10 +496,11 @@ TEST_F(ServeTest, StoredFilesOfRiskyTypesComeAsDownloads) {
   }
 }
 
-// Clients that open a request and never finish it hold a connection each, not the server.
+// Clients that open a request and never finish it hold a connection each, not the server:
+// a thousand of them, far more than the workers, leave a real request its answer.
 TEST_F(ServeTest, SlowClientsDoNotStallOthers) {
-  testing::SlowClients slow(server_->port(), 8);
-  ASSERT_EQ(slow.connected(), 8u);
+  testing::SlowClients slow(server_->port(), 1000);
+  ASSERT_EQ(slow.connected(), 1000u);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them be taken up
   httplib::Client other("127.0.0.1", server_->port());
   other.set_read_timeout(20, 0);
@@ -575,6 +578,17 @@ TEST(ServeStop, ASignalRightAfterTheAddressEndsTheServer) {
     ASSERT_NE(server.port(), 0) << server.address();
     EXPECT_EQ(server.stop(), 0) << "round " << round;
   }
+}
+
+// Both servers read --port with this one rule; a stray sign, space or suffix is refused rather
+// than read as a different port.
+TEST(PortOption, OnlyAWholeNumberFromZeroTo65535IsAPort) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"8787", 8787}, {"0", 0},     {"65535", 65535}, {"065", 65},         {"", {}},
+      {"65536", {}},  {"-1", {}},   {"+80", {}},      {" 80", {}},         {"80 ", {}},
+      {"80x", {}},    {"0x50", {}}, {"8.0", {}},      {"99999999999", {}}, {"١٢", {}}};
+  for (const auto& [written, port] : cases)
+    EXPECT_EQ(shell::parsePort(written), port) << "'" << written << "'";
 }
 
 // `ordovan` alone opens the window; with no display it serves browser mode instead (and says so

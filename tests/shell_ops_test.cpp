@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/bridge/recording_platform.hpp"
+#include "support/temp_dir.hpp"
+
 namespace ordovan::shell {
 namespace {
 
@@ -83,6 +86,28 @@ TEST(ShellOperations, OpenAddressHandsAllowedSchemesToThePlatform) {
             200);
   ASSERT_EQ(p.opened.size(), 1u);
   EXPECT_EQ(p.opened[0], "https://example.com/a");
+}
+
+// Under --automation the window records what it would have asked of the desktop: a notification
+// goes to the automation log with its text, and nothing reaches the platform beneath.
+TEST(ShellOperations, ANotificationUnderAutomationIsWrittenToTheLog) {
+  testing::TempDir dir;
+  FakePlatform inner;
+  RecordingPlatform recorder(inner, automationLog(dir.path()));
+  const ShellAnswer a = runShellOperation(
+      "notify",
+      R"({"id":"m1","title":"Urgent: OV-2026-0031 Reyes — crash","body":"Court date in 2 days."})",
+      recorder);
+  EXPECT_EQ(a.status, 200) << a.json;
+  EXPECT_EQ(runShellOperation("notify", R"({"id":"m1"})", recorder).status, 400);
+  EXPECT_EQ(testing::readFile(automationLog(dir.path())),
+            R"({"body":"Court date in 2 days.","op":"notify","target":"m1",)"
+            R"("title":"Urgent: OV-2026-0031 Reyes — crash"})"
+            "\n");
+  EXPECT_TRUE(inner.opened.empty());
+  // A platform without notifications says so instead of pretending.
+  EXPECT_EQ(runShellOperation("notify", R"({"id":"m1","title":"t","body":"b"})", inner).status,
+            500);
 }
 
 TEST(LinkRule, WhichAddressesAreExternal) {

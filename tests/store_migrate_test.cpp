@@ -14,10 +14,12 @@
 #include "support/postgres_db.hpp"
 #include "support/search_answer.hpp"
 #include "support/temp_dir.hpp"
+#include "workspace/postgres_address.hpp"
 #include "workspace/sample.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store.hpp"
 #include "workspace/store_copy.hpp"
+#include "workspace/store_schema.hpp"
 
 namespace ordovan::workspace {
 namespace {
@@ -31,7 +33,9 @@ class StoreMigrateTest : public ::testing::Test {
     if (!cluster_) GTEST_SKIP() << "no PostgreSQL cluster was started for this run";
   }
   Locations local() const {
-    return Locations{dir.path() / "data", dir.path() / "xdg-config" / "ordovan"};
+    // As the command line's --data-dir has them: the settings in DIR/config.
+    return Locations{dir.path() / "data", dir.path() / "xdg-config" / "ordovan",
+                     dir.path() / "data" / "config"};
   }
   Locations shared(const std::string& address) const {
     Locations at = local();
@@ -64,7 +68,7 @@ std::vector<Matter> mattersLikeTheSample(std::size_t count) {
 TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
   for (const std::size_t count : {std::size_t{5}, std::size_t{1000}}) {
     SCOPED_TRACE(count);
-    std::filesystem::remove_all(local().dataDir);
+    std::filesystem::remove_all(local().dataDir);  // with the store the last round chose
     const std::string address = testing::freshPostgresDatabase(*cluster_);
     const std::string recording = [] {
       std::string bytes(2 * kBlobChunkBytes + 12345, '\0');
@@ -89,9 +93,18 @@ TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
     EXPECT_NE(run.out.find("Copied " + std::to_string(count) + " matters, 2 files and "),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(testing::readFile(dbFile), fileBefore);
+    // The file is set aside as it was, read-only, and this desk opens the database from now on.
+    const std::filesystem::path kept =
+        dbFile.string() + ".migrated-" + std::string("2026-06-12T120000Z");
+    EXPECT_FALSE(std::filesystem::exists(dbFile));
+    EXPECT_EQ(testing::readFile(kept), fileBefore);
+    EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms::owner_read);
+    EXPECT_TRUE(WorkspaceStore::open(local(), Workspace::firm).shared());
 
-    WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+    const std::filesystem::path copyOfKept = dir.path() / "kept-copy.sqlite3";
+    std::filesystem::copy_file(kept, copyOfKept, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copyOfKept, std::filesystem::perms::owner_all);
+    WorkspaceStore file(copyOfKept, Workspace::firm, makePlatformVault(local().configDir));
     WorkspaceStore pg = WorkspaceStore::open(shared(address), Workspace::firm);
     ASSERT_TRUE(pg.shared());
     EXPECT_EQ(describeContents(pg).digest, describeContents(file).digest);
@@ -124,11 +137,74 @@ TEST_F(StoreMigrateTest, AWorkspaceFileIsCopiedWholeAndReadsBackTheSame) {
     }
 
     // A database that holds anything is refused, and keeps what it held.
+    std::filesystem::copy_file(copyOfKept, dbFile);
     const testing::CliResult again = cli({"store", "migrate", "--to", address});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("is not empty"), std::string::npos) << again.err;
     EXPECT_EQ(pg.matterCount(), static_cast<std::int64_t>(count));
   }
+}
+
+// There and back: the desk that moved to the database opens it, what another desk adds there
+// comes back with `--from`, and the desk opens its file again; the database keeps what it held.
+// A move that cannot be made says why and changes nothing.
+TEST_F(StoreMigrateTest, TheWorkspaceComesBackFromTheDatabaseAndTheDeskOpensTheFileAgain) {
+  {
+    WorkspaceStore file = WorkspaceStore::openLocal(local(), Workspace::firm);
+    prepareWorkspace(file);
+    file.putMatters(mattersLikeTheSample(5));
+    file.putBlob("m-100000/doc/note.txt", Blob{"a note", "text/plain", "note.txt", 6});
+  }
+  const std::string address = testing::freshPostgresDatabase(*cluster_);
+  const std::string empty = testing::freshPostgresDatabase(*cluster_);
+  ASSERT_EQ(cli({"store", "migrate", "--to", address}).status, 0);
+  {
+    WorkspaceStore opened = WorkspaceStore::open(local(), Workspace::firm);
+    ASSERT_TRUE(opened.shared());
+    std::vector<Matter> more = mattersLikeTheSample(6);
+    opened.putMatter(more.back());  // another desk's call, after the move
+  }
+  const auto dbFile = local().dataDir / databaseFileName(Workspace::firm);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* said;
+  } refused[] = {
+      {"back to this computer, which has no file",
+       {"store", "migrate", "--to", address},
+       "There is no firm workspace on this computer"},
+      {"from a database that holds no workspace",
+       {"store", "migrate", "--from", empty},
+       "There is no firm workspace in "},
+      {"both ways at once",
+       {"store", "migrate", "--to", address, "--from", address},
+       "store migrate needs --to ADDRESS or --from ADDRESS"},
+  };
+  for (const auto& r : refused) {
+    const testing::CliResult run = cli(r.args);
+    EXPECT_NE(run.status, 0) << r.what;
+    EXPECT_NE(run.err.find(r.said), std::string::npos) << r.what << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dbFile)) << r.what;
+  }
+  EXPECT_TRUE(WorkspaceStore::open(local(), Workspace::firm).shared()) << "the choice stands";
+
+  const testing::CliResult back = cli({"store", "migrate", "--from", address});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_NE(back.out.find("Copied 6 matters, 1 files and "), std::string::npos) << back.out;
+  EXPECT_NE(back.out.find(" is left as it was."), std::string::npos) << back.out;
+  WorkspaceStore file = WorkspaceStore::open(local(), Workspace::firm);
+  EXPECT_FALSE(file.shared());
+  WorkspaceStore pg = WorkspaceStore::open(shared(address), Workspace::firm);
+  EXPECT_EQ(describeContents(file).digest, describeContents(pg).digest);
+  EXPECT_EQ(file.matters(), pg.matters());
+  EXPECT_EQ(file.getBlob("m-100000/doc/note.txt")->bytes, "a note");
+
+  // Over a file that holds matters: refused, the file as it was.
+  const std::string before = describeContents(file).digest;
+  const testing::CliResult again = cli({"store", "migrate", "--from", address});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("is not empty (6 matters, 1 files)"), std::string::npos) << again.err;
+  EXPECT_EQ(describeContents(file).digest, before);
 }
 
 // Testing the connection changes nothing: the empty database of the first step is still empty
@@ -152,6 +228,57 @@ TEST_F(StoreMigrateTest, StoreCheckOnTheEmptyDatabaseLeavesItForTheCopy) {
       << again.out;
 }
 
+// A shared store of an older version is upgraded by `store upgrade` alone: `store check` and every
+// other command leave it as it is (desks still on that version keep using it) and say what to do.
+TEST_F(StoreMigrateTest, AnOlderStoreIsUpgradedByStoreUpgradeAlone) {
+  const std::string address = testing::freshPostgresDatabase(*cluster_);
+  WorkspaceStore(
+      connectFirmStore(address, local().configDir, *makePlatformVault(local().configDir)),
+      Workspace::firm, makePlatformVault(local().configDir))
+      .putMatters(mattersLikeTheSample(3));
+  const auto parsed = parseStoreAddress(address);
+  const auto raw = [&] { return sql::openPostgres(parsed.params, parsed.shown); };
+  raw()->exec(
+      "DROP INDEX matters_by_status; DROP INDEX matters_by_area; DROP INDEX matters_flagged; "
+      "DROP INDEX matters_urgent; UPDATE ordovan_store SET version = 7");
+  const auto version = [&] {
+    const auto db = raw();
+    sql::Statement st(db.get(), "SELECT version FROM ordovan_store");
+    return st.step() ? st.integer(0) : -1;
+  };
+  const std::string older = "was saved by an older version of Ordovan";
+
+  struct Step {
+    std::vector<std::string> args;
+    int status;
+    std::string said;  // in what the command printed, or its error
+    std::int64_t versionAfter;
+  };
+  const std::vector<Step> steps = {
+      {{"--store", address, "store", "check"}, 0, "`ordovan store upgrade`", 7},
+      {{"--store", address, "list"}, 1, older, 7},
+      {{"--store", address, "search", "slip"}, 1, older, 7},
+      {{"store", "upgrade", address},
+       0,
+       "Upgraded the firm store " + parsed.shown + " from schema version 7 to " +
+           std::to_string(schema::kVersion) + ", with its 3 matters.",
+       schema::kVersion},
+      {{"--store", address, "store", "upgrade"},
+       0,
+       "is up to date (schema version " + std::to_string(schema::kVersion) + ")",
+       schema::kVersion},
+      {{"--store", address, "list"}, 0, "OV-2024-10002", schema::kVersion},
+      {{"--store", "", "store", "upgrade"}, 2, "needs an address", schema::kVersion},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::PrintToString(s.args));
+    const testing::CliResult run = cli(s.args);
+    EXPECT_EQ(run.status, s.status) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(s.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(version(), s.versionAfter);
+  }
+}
+
 // A copy stopped after the store's tables were made and before anything was committed into them
 // (killed, or refused by its check) does not shut the database for the next try.
 TEST_F(StoreMigrateTest, ACopyStoppedBeforeItsCommitLeavesTheDatabaseOpenToTheNextTry) {
@@ -165,7 +292,10 @@ TEST_F(StoreMigrateTest, ACopyStoppedBeforeItsCommitLeavesTheDatabaseOpenToTheNe
   const testing::CliResult copied = cli({"store", "migrate", "--to", address});
   ASSERT_EQ(copied.status, 0) << copied.err;
   EXPECT_NE(copied.out.find("Copied 4 matters"), std::string::npos) << copied.out;
-  // Once it holds the matters, it is refused as before.
+  // Once it holds the matters, it is refused as before (the file put back, as a desk that did not
+  // migrate still has it).
+  const auto dbFile = local().dataDir / databaseFileName(Workspace::firm);
+  std::filesystem::copy_file(dbFile.string() + ".migrated-2026-06-12T120000Z", dbFile);
   const testing::CliResult again = cli({"store", "migrate", "--to", address});
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("is not empty"), std::string::npos) << again.err;

@@ -248,6 +248,47 @@ TEST_F(StoreSettingsOnServerTest, ASavedChoiceTakesEffectAtTheNextOpeningOfTheFi
   EXPECT_EQ(count(call("open", Json{{"workspace", "firm"}})), 0);
 }
 
+// A shared store of an older version is not upgraded by opening it: the window is told why
+// (`upgradeStore`), and only the upgrade the user then asks for writes to it.
+TEST_F(StoreSettingsOnServerTest, AnOlderStoreOpensOnlyOnceTheUpgradeWasAskedFor) {
+  const std::string shared = storeOf(2);
+  connect(shared)->exec(
+      "DROP INDEX matters_by_status; DROP INDEX matters_by_area; DROP INDEX matters_flagged; "
+      "DROP INDEX matters_urgent; UPDATE ordovan_store SET version = 7");
+  const auto version = [&] {
+    const auto db = connect(shared);
+    workspace::sql::Statement st(db.get(), "SELECT version FROM ordovan_store");
+    return st.step() ? st.integer(0) : -1;
+  };
+  const Json tested = call("testStore", Json{{"address", shared}});
+  EXPECT_NE(tested["message"].get<std::string>().find("`ordovan store upgrade`"), std::string::npos)
+      << tested;
+  call("saveStore", Json{{"address", shared}});
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const ApiResponse refused = send("open", Json{{"workspace", "firm"}});
+    EXPECT_EQ(refused.status, 409) << refused.body;
+    const Json body = parseJson(refused.body);
+    EXPECT_EQ(body["upgradeStore"], true);
+    EXPECT_NE(body["error"].get<std::string>().find("was saved by an older version of Ordovan"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(version(), 7);
+  }
+  const Json upgraded = call("upgradeStore");
+  EXPECT_EQ(upgraded["upgraded"], true);
+  EXPECT_EQ(version(), workspace::schema::kVersion);
+  EXPECT_EQ(call("open", Json{{"workspace", "firm"}})["rail"]["count"], 2);
+  EXPECT_EQ(call("upgradeStore")["upgraded"], false);
+
+  // The firm workspace on this computer: there is no shared store to upgrade.
+  call("saveStore", Json{{"address", ""}});
+  const ApiResponse none = send("upgradeStore", Json::object());
+  EXPECT_EQ(none.status, 409);
+  EXPECT_NE(none.body.find("no shared store to upgrade"), std::string::npos) << none.body;
+}
+
 TEST_F(StoreSettingsOnServerTest, APasswordServerIsReachedWithTheSealedPasswordOnly) {
   const std::filesystem::path state =
       std::filesystem::path(std::getenv("ORDOVAN_TEST_PG")).parent_path();

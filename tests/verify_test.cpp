@@ -189,5 +189,33 @@ TEST(VerifyCommand, ExitStatusAndLines) {
   EXPECT_EQ(run(bin + " verify").status, 2);
 }
 
+// "-" reads the bundle from standard input, with the same verdicts as from its file.
+TEST(VerifyCommand, ReadsTheBundleFromStandardInput) {
+  TempDir dir;
+  const struct {
+    std::string input;  // the file fed to standard input
+    int status;
+    std::string line;
+  } cases[] = {
+      {dir.write("good.zip", goodBundle()), 0, "INTACT: 5 of 5 files match manifest.json"},
+      {dir.write("missing.zip", tampered([](auto& e) { e.erase(e.begin()); })), 1,
+       "NOT INTACT: 1 of 5 files do not match manifest.json"},
+      {dir.write("junk.zip", "PK\x03\x04 junk"), 1, "NOT INTACT"},
+      {"/dev/null", 1, "NOT INTACT"},
+  };
+  const std::string bin = quoted(ORDOVAN_BINARY);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto piped = run(bin + " verify - < " + quoted(c.input));
+    EXPECT_EQ(piped.status, c.status) << piped.output;
+    EXPECT_THAT(piped.output, HasSubstr(c.line));
+  }
+  // After "--" a "-" is still standard input, and a file named like an option is a file.
+  const std::string good = dir.write("good.zip", goodBundle());
+  EXPECT_EQ(run(bin + " verify -- - < " + quoted(good)).status, 0);
+  dir.write("--now", goodBundle());
+  EXPECT_EQ(run("cd " + quoted(dir.path.string()) + " && " + bin + " verify -- --now").status, 0);
+}
+
 }  // namespace
 }  // namespace ordovan::deliverables

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -352,6 +353,56 @@ TEST(DataDir, CreatedDirectoriesArePrivateAndAFileInTheWayIsAnError) {
   EXPECT_THROW(
       WorkspaceStore::open(Locations{dir.path() / "file", dir.path() / "c"}, Workspace::firm),
       StoreError);
+}
+
+// A data folder reached through a symbolic link into a shared sticky folder (as /tmp is) keeps
+// its mode: it is shared on purpose, or someone else's. The user's own folder, linked from
+// elsewhere or not, is made private.
+TEST(DataDir, AFolderLinkedIntoASharedStickyFolderIsNotTakenOver) {
+  TempDir dir;
+  const std::filesystem::path shared = dir.path() / "shared";
+  std::filesystem::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  const std::filesystem::path plain = dir.path() / "plain";
+  std::filesystem::create_directories(plain);
+  struct Case {
+    const char* what;
+    std::filesystem::path folder;  // what the link leads to
+    bool linked;
+    bool otherOwner;  // owned by another user (only where the test may give a folder away)
+    unsigned mode;
+    unsigned after;
+  };
+  const std::vector<Case> cases = {
+      {"the user's own folder", plain / "own", false, false, 0755u, 0700u},
+      {"the user's own folder, through a link", plain / "linked", true, false, 0755u, 0700u},
+      {"a folder in a shared sticky folder, through a link", shared / "team", true, false, 0755u,
+       0755u},
+      {"another user's folder in a shared sticky folder, through a link", shared / "theirs", true,
+       true, 0777u, 0777u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(c.folder);
+    ::chmod(c.folder.c_str(), c.mode);
+    if (c.otherOwner && ::chown(c.folder.c_str(), 65534, 65534) != 0) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": this user cannot give a folder away\n";
+      continue;
+    }
+    std::filesystem::path data = c.folder;
+    if (c.linked) {
+      data = dir.path() / (std::string("link-") + c.folder.filename().string());
+      std::filesystem::create_directory_symlink(c.folder, data);
+    }
+    ensurePrivateDir(data);
+    EXPECT_EQ(modeOf(c.folder), c.after) << std::oct << modeOf(c.folder);
+    // Opening a workspace there goes through the same rule.
+    ::chmod(c.folder.c_str(), c.mode);
+    if (!c.otherOwner) {
+      WorkspaceStore::openLocal(Locations{data, dir.path() / "config"}, Workspace::sample);
+      EXPECT_EQ(modeOf(c.folder), c.after) << std::oct << modeOf(c.folder);
+    }
+  }
 }
 
 // A key kept beside the data by an earlier version moves to the configuration folder, so the

@@ -444,7 +444,8 @@ TEST_P(PostgresStoreTest, ADatabaseOfAnotherApplicationOrANewerVersionIsRefusedU
   EXPECT_EQ(st.integer(0), 0);
 }
 
-// A workspace of the version before the filter indexes gains them when opened, keeps its
+// A workspace of the version before the filter indexes gains them when opened (a shared one only
+// when its upgrade is asked for: a plain opening refuses it and writes nothing), keeps its
 // matters, and a filtered page is read through them (no pass over the table).
 TEST_P(StoreTest, AWorkspaceBeforeTheFilterIndexesGainsThem) {
   std::vector<Matter> batch;
@@ -481,7 +482,20 @@ TEST_P(StoreTest, AWorkspaceBeforeTheFilterIndexesGainsThem) {
                   "'matters_by_area', 'matters_flagged', 'matters_urgent')"),
             0);
 
-  WorkspaceStore store = open(Workspace::firm);
+  if (address) {
+    try {
+      open(Workspace::firm);
+      ADD_FAILURE() << "an older shared store was opened";
+    } catch (const OlderSharedStoreError& e) {
+      EXPECT_NE(std::string(e.what()).find("`ordovan store upgrade`"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(count("", "SELECT version FROM ordovan_store"), 7);
+    EXPECT_EQ(count("", "SELECT count(*) FROM pg_indexes WHERE indexname = 'matters_by_status'"),
+              0);
+  }
+  WorkspaceStore store =
+      WorkspaceStore::open(where(), Workspace::firm, makePlatformVault, SharedUpgrade::allow);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND " + indexes,
                   "SELECT count(*) FROM pg_indexes WHERE indexname IN ('matters_by_status', "
                   "'matters_by_area', 'matters_flagged', 'matters_urgent')"),

@@ -1,7 +1,7 @@
 // Bundles the interface into one folder of static files: node build.mjs <out-dir>
 // The folder holds exactly what the executable embeds; nothing in it is fetched from elsewhere.
 import * as esbuild from 'esbuild';
-import { cpSync, mkdirSync, rmSync, writeFileSync, copyFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readFileSync, rmSync, writeFileSync, copyFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -21,7 +21,7 @@ rmSync(out, { recursive: true, force: true });
 mkdirSync(join(out, 'assets'), { recursive: true });
 mkdirSync(join(out, 'fonts'), { recursive: true });
 
-await esbuild.build({
+const built = await esbuild.build({
   entryPoints: { app: join(here, 'src/main.tsx') },
   outdir: join(out, 'assets'),
   bundle: true,
@@ -33,10 +33,24 @@ await esbuild.build({
   external: ['/fonts/*', '/brand/*'],
   legalComments: 'none',
   logLevel: 'warning',
+  metafile: true,
 });
 
 for (const [pkg, file] of fonts) {
   copyFileSync(join(here, 'node_modules/@fontsource', pkg, 'files', file), join(out, 'fonts', file));
 }
 cpSync(join(here, 'public'), out, { recursive: true });
+
+// Every npm package whose files went into the folder, with its licence, beside the folder (not in
+// it, so it is not embedded): the package's copyright file must name each one.
+const bundled = new Set(fonts.map(([pkg]) => `@fontsource/${pkg}`));
+for (const input of Object.keys(built.metafile.inputs)) {
+  const m = /node_modules\/((?:@[^/]+\/)?[^/]+)\//.exec(input);
+  if (m) bundled.add(m[1]);
+}
+const notices = [...bundled].sort().map((name) => {
+  const meta = JSON.parse(readFileSync(join(here, 'node_modules', name, 'package.json'), 'utf8'));
+  return `${name} ${meta.version} ${meta.license}\n`;
+});
+writeFileSync(join(dirname(out), 'bundled-packages.txt'), notices.join(''));
 writeFileSync(join(out, '.built'), '');

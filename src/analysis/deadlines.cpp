@@ -173,12 +173,18 @@ std::string weekendNote(const std::string& due) {
          "; the time-computation rules may carry it to the next business day";
 }
 
+// The holiday list a rule's date meets; none for a caller's date in a state whose list is not held.
+std::optional<text::CourtCalendar> calendarOf(Courts courts, const DeadlineContext& c) {
+  if (courts == Courts::ofTheState && !floridaOrUnstated(c)) return std::nullopt;
+  return courts == Courts::federal ? text::CourtCalendar::federal : text::CourtCalendar::florida;
+}
+
 // A weekday that is a legal holiday of the rule's courts is pointed out the same way; the date
 // still stays.
 std::string holidayNote(const std::string& due, Courts courts, const DeadlineContext& c) {
-  if (courts == Courts::ofTheState && !floridaOrUnstated(c)) return {};
-  const auto holiday = text::courtHolidayOn(
-      courts == Courts::federal ? text::CourtCalendar::federal : text::CourtCalendar::florida, due);
+  const auto calendar = calendarOf(courts, c);
+  if (!calendar) return {};
+  const auto holiday = text::courtHolidayOn(*calendar, due);
   if (!holiday) return {};
   std::string note = " — falls on ";
   note.append(holiday->name);
@@ -188,7 +194,39 @@ std::string holidayNote(const std::string& due, Courts courts, const DeadlineCon
   return note;
 }
 
+bool closedDay(const std::string& date, const std::optional<text::CourtCalendar>& calendar) {
+  const int dow = text::weekdayOf(date);
+  return dow == 0 || dow == 6 || (calendar && text::courtHolidayOn(*calendar, date));
+}
+
 }  // namespace
+
+std::optional<DeadlineCounting> countingOf(const Deadline& deadline,
+                                           const std::optional<std::string>& state) {
+  const auto rule = std::find_if(rules().begin(), rules().end(),
+                                 [&](const DeadlineRule& r) { return r.id == deadline.ruleId; });
+  const auto colon = deadline.id.rfind(':');
+  if (rule == rules().end() || colon == std::string::npos) return std::nullopt;
+  DeadlineCounting out;
+  out.triggerDate = deadline.id.substr(colon + 1);
+  if (!text::isRealDate(out.triggerDate) || !text::isRealDate(deadline.due) ||
+      dueDate(out.triggerDate, rule->period) != deadline.due)
+    return std::nullopt;
+  out.trigger = rule->trigger;
+  out.amount = rule->period.amount;
+  out.years = rule->period.unit == Period::Years;
+  DeadlineContext context;
+  context.state = state;
+  const auto calendar = calendarOf(rule->courts, context);
+  if (closedDay(deadline.due, calendar)) {
+    std::string day = deadline.due;
+    // A run of closed days is at most a long weekend beside a holiday or two; the bound only
+    // keeps a damaged table from looping.
+    for (int i = 0; i < 14 && closedDay(day, calendar); ++i) day = text::addDays(day, 1);
+    out.carriedTo = day;
+  }
+  return out;
+}
 
 DeadlineContext deadlineContextOf(const AnalysisResult& result) {
   DeadlineContext c;

@@ -30,6 +30,23 @@ inline constexpr const char* kNegligenceCutover = "2023-03-24";
 // medical flag from an incident type naming medical negligence (letter case ignored).
 DeadlineContext deadlineContextOf(const AnalysisResult& result);
 
+// How a candidate deadline's date was reached, recovered from its record and the rule table.
+struct DeadlineCounting {
+  std::string trigger;      // the date kind the rule counts from ("incident")
+  std::string triggerDate;  // YYYY-MM-DD
+  int amount = 0;
+  bool years = false;  // the period is in years, else in days
+  // When the due date is a weekend or a legal holiday of the rule's courts: the next day that is
+  // neither, where the time-computation rules could carry it. Never stored; only shown.
+  std::optional<std::string> carriedTo;
+};
+
+// Nothing when the record no longer agrees with the table (an unknown rule, an id without the
+// trigger date, or a due date the rule would not give from it): a counting that does not add up
+// is not shown. `state` is the matter's, which decides whose holidays a caller's date meets.
+std::optional<DeadlineCounting> countingOf(const Deadline& deadline,
+                                           const std::optional<std::string>& state);
+
 // Deadlines sorted by due date; equal due dates keep the rule table's order. Every one has
 // verify = true.
 std::vector<Deadline> computeDeadlines(const DeadlineContext& context);

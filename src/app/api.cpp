@@ -8,12 +8,17 @@
 #include <unordered_set>
 
 #include "analysis/transcript.hpp"
+#include "app/backup_folder.hpp"
 #include "app/byte_range.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
+#include "app/line_address.hpp"
 #include "app/mime_types.hpp"
+#include "app/morning_list.hpp"
 #include "app/prospect_note.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_settings.hpp"
@@ -119,7 +124,8 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"newCount", s.newMarks.size()},
          {"busy", s.busy == Busy::none ? Json(nullptr) : Json(std::string(busyName(s.busy)))},
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
-         {"settings", settingsView(s.ws, s.firm, appUrl(), s.busy)}};
+         {"settings", settingsView(s.ws, s.firm, s.lineUrl, s.busy)},
+         {"backupProblem", s.backupProblem ? Json(*s.backupProblem) : Json(nullptr)}};
   return j;
 }
 
@@ -277,6 +283,75 @@ ApiResponse cmdRailPage(Context& x) {
   return json(rail);
 }
 
+ApiResponse cmdMorningList(Context& x) {
+  const MorningOutcome m = x.c.morningList();
+  Json items = Json::array();
+  for (const service::MorningItem& item : m.list.items) {
+    Json j{{"id", item.id},
+           {"no", item.no},
+           {"title", item.title},
+           {"priority", service::priorityKey(item.priority)},
+           {"label", service::priorityLabel(item.priority)},
+           {"reason", item.reason},
+           {"calledAt", item.calledAt.empty() ? Json(nullptr) : Json(item.calledAt)}};
+    if (item.afterHours) j["afterHours"] = "after hours";
+    items.push_back(std::move(j));
+  }
+  Json notices = Json::array();
+  for (const service::MorningNotice& n : m.notices)
+    notices.push_back(Json{{"id", n.id}, {"title", n.title}, {"body", n.body}});
+  const std::size_t n = m.list.items.size();
+  std::string head = std::to_string(n);
+  head.append(n == 1 ? " new matter" : " new matters");
+  head.append(n == 0 ? " since you last looked." : " since you last looked, most pressing first");
+  return json(Json{{"since", m.list.since},
+                   {"head", head},
+                   {"hours", firmHoursLine(m.hours)},
+                   {"items", std::move(items)},
+                   {"notices", std::move(notices)}});
+}
+
+ApiResponse cmdFirmHours(Context& x) {
+  const FirmHours h = x.c.firmHours();
+  Json j = firmHoursJson(h);
+  j["line"] = firmHoursLine(h);
+  return json(j);
+}
+
+ApiResponse cmdSaveFirmHours(Context& x) {
+  const FirmHours h{static_cast<int>(wholeNumber(x.args, "opens", -1, 0, 24)),
+                    static_cast<int>(wholeNumber(x.args, "closes", -1, 0, 24))};
+  if (h.opens < 0 || h.closes < 0) throw ApiError{400, "Both opens and closes are needed."};
+  FirmHours saved;
+  try {
+    saved = x.c.saveFirmHours(h);
+  } catch (const OperationError& e) {
+    throw ApiError{400, e.what(), true};
+  }
+  Json j = firmHoursJson(saved);
+  j["line"] = firmHoursLine(saved);
+  return json(j);
+}
+
+// The docket screen's rows, by place, for the filters chosen.
+ApiResponse cmdDocket(Context& x) {
+  workspace::DocketFilter filter;
+  // The screen's "any" choice is an empty text.
+  if (auto area = optionalField(x.args, "area"); area && !area->empty()) filter.area = area;
+  const std::string chosen = optionalText(x.args, "flag").value_or("");
+  if (!chosen.empty() && chosen != "urgent" && chosen != "conflicts")
+    throw ApiError{400, "The flag must be \"urgent\" or \"conflicts\", not \"" + chosen + "\"."};
+  filter.urgent = chosen == "urgent";
+  filter.flagged = chosen == "conflicts";
+  const std::int64_t offset =
+      wholeNumber(x.args, "offset", 0, 0, std::numeric_limits<std::int64_t>::max() / 2);
+  const std::int64_t limit = wholeNumber(x.args, "limit", kFirstRows, 1, kLongestPage);
+  Json view = docketView(x.c.docket(filter), today(x.env, x.c.firm()),
+                         filter.area || !chosen.empty(), offset, limit);
+  view["filters"] = docketFilters(x.c.areasInUse());
+  return json(view);
+}
+
 ApiResponse cmdDialog(Context& x) {
   return json(
       Json{{"matterNo", x.c.nextMatterNumber()}, {"when", x.env.localMinute(x.env.nowInstant())}});
@@ -355,7 +430,7 @@ ApiResponse cmdSaveFirm(Context& x) {
   const WorkspaceState s = x.c.current();
   return json(Json{{"firm", publicFirm(saved)},
                    {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count))},
-                   {"settings", settingsView(s.ws, saved, appUrl(), s.busy)}});
+                   {"settings", settingsView(s.ws, saved, s.lineUrl, s.busy)}});
 }
 
 ApiResponse cmdStoreChoice(Context& x) {
@@ -378,6 +453,14 @@ ApiResponse cmdSaveStore(Context& x) {
                                 optionalField(x.args, "password")));
   } catch (const StoreChoiceError& e) {
     throw ApiError{400, e.what(), true};
+  }
+}
+
+ApiResponse cmdUpgradeStore(Context& x) {
+  try {
+    return json(x.c.onUpgradeStore());
+  } catch (const StoreChoiceError& e) {
+    throw ApiError{409, e.what(), false};
   }
 }
 
@@ -419,13 +502,100 @@ ApiResponse cmdSaveLetterSettings(Context& x) {
   return json(Json{{"settings", letterSettingsJson(saved)}});
 }
 
+Json lineAddressJson(const LineAddress& a) {
+  return Json{{"url", a.url},
+              {"saved", a.saved},
+              {"builtIn", a.builtIn},
+              {"fromEnvironment", a.fromEnvironment}};
+}
+
+ApiResponse cmdLineAddress(Context& x) {
+  return json(lineAddressJson(x.c.lineAddress()));
+}
+
+ApiResponse cmdSaveLineAddress(Context& x) {
+  const LineAddress saved = x.c.onSaveLineAddress(field(x.args, "url"));
+  const WorkspaceState s = x.c.current();
+  Json j = lineAddressJson(saved);
+  j["settings"] = settingsView(s.ws, s.firm, s.lineUrl, s.busy);
+  return json(j);
+}
+
 ApiResponse cmdExportAll(Context& x) {
   const ExportOutcome e = x.c.onExportAll();
   return json(Json{{"toast", e.toast}, {"path", e.path}});
 }
 
+ApiResponse cmdAddToCalendar(Context& x) {
+  const ExportOutcome e =
+      x.c.onAddToCalendar(field(x.args, "matterId"), field(x.args, "deadlineId"));
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
+ApiResponse cmdExportDocket(Context& x) {
+  const ExportOutcome e = x.c.onExportDocket();
+  return json(Json{{"toast", e.toast}, {"path", e.path}});
+}
+
 ApiResponse cmdChanges(Context& x) {
-  return json(Json{{"mark", x.c.changeMark()}});
+  const std::optional<std::string> toast = x.c.takeBackupToast();
+  return json(Json{{"mark", x.c.changeMark()}, {"toast", toast ? Json(*toast) : Json(nullptr)}});
+}
+
+// "January 4, 2027 at 9:07 AM", in the computer's zone.
+std::string localWhen(const Environment& env, const std::string& instant) {
+  const std::string minute = env.localMinute(instant);
+  std::string out = text::longDate(minute.substr(0, 10));
+  out.append(" at ").append(
+      text::timeOfDay(std::stoi(minute.substr(11, 2)), std::stoi(minute.substr(14, 2))));
+  return out;
+}
+
+Json backupsView(Context& x) {
+  const Controller::BackupView v = x.c.backups();
+  Json last = nullptr;
+  if (v.record.lastAt && v.record.lastFile) {
+    std::string when;
+    try {
+      when = localWhen(x.env, *v.record.lastAt);
+    } catch (const std::exception&) {
+      when = *v.record.lastAt;
+    }
+    last = Json{{"at", *v.record.lastAt},
+                {"when", when},
+                {"file", std::filesystem::path(*v.record.lastFile).filename().string()}};
+  }
+  Json files = Json::array();
+  for (const service::BackupFile& f : service::backupsIn(x.c.locations(), x.c.current().ws)) {
+    std::string label = text::longDate(f.day);
+    label.append(f.automatic ? " · automatic" : " · by hand");
+    files.push_back(Json{{"name", f.name}, {"label", label}, {"bytes", f.bytes}});
+  }
+  return Json{{"folder", v.folder},
+              {"last", last},
+              {"problem", v.problem ? Json(*v.problem) : Json(nullptr)},
+              {"files", files}};
+}
+
+ApiResponse cmdBackups(Context& x) {
+  return json(backupsView(x));
+}
+
+ApiResponse cmdBackupNow(Context& x) {
+  const service::BackupDone done = x.c.onBackupNow();
+  Json j = backupsView(x);
+  j["toast"] = "Backed up to " + done.file.filename().string();
+  return json(j);
+}
+
+ApiResponse cmdRestoreBackup(Context& x) {
+  const service::RestoreDone done = x.c.onRestore(field(x.args, "name"));
+  std::string toast = "Restored ";
+  toast.append(field(x.args, "name"));
+  if (done.keptBefore)
+    toast.append("; the workspace as it was is kept as ")
+        .append(done.keptBefore->filename().string());
+  return json(Json{{"toast", toast}});
 }
 
 ApiResponse cmdTour(Context& x) {
@@ -527,8 +697,24 @@ const std::vector<Row>& table() {
       {{"changes", Upload::none, "–",
         "`mark`: a text that moves whenever another process (a window, a terminal, a "
         "pull) changes the open workspace; the page asks now and then and reloads what "
-        "it shows when it moves"},
+        "it shows when it moves; `toast`: the failure of an automatic backup taken since "
+        "the last ask (once), or null"},
        cmdChanges},
+      {{"backups", Upload::none, "–",
+        "`folder` (where backups go), `last` ({`at`, `when` (local text), `file`} of the "
+        "last backup this desk took of the open workspace, or null), `problem` (the failed "
+        "automatic backup's line, or null) and `files` [{`name`, `label`, `bytes`}]: the "
+        "open workspace's backups in the folder, newest first"},
+       cmdBackups},
+      {{"backupNow", Upload::none, "–",
+        "the `backups` answer after a backup of the open workspace into the folder, plus "
+        "`toast` \"Backed up to <file name>\""},
+       cmdBackupNow},
+      {{"restoreBackup", Upload::none, "`name` (a file of `files`)",
+        "`toast`: the backup restored over the open workspace, whose file is first kept "
+        "beside it as `…before-restore-<instant>`; the page opens the workspace again. 404 "
+        "for a name not in the folder, 400 for the firm workspace on a shared database"},
+       cmdRestoreBackup},
       {{"matter", Upload::none, "`id`",
         "`today` (the firm's calendar date), `document` (the matter document) and "
         "`inspector`"},
@@ -594,6 +780,13 @@ const std::vector<Row>& table() {
         "message}`; connects, reads what is there and writes nothing anywhere. An "
         "address that is not one: 400 with `form`"},
        cmdTestStore},
+      {{"upgradeStore", Upload::none, "–",
+        "`{upgraded, message}`: brings the shared firm store in effect up to this "
+        "version's schema, which opening never does (any command on an older shared "
+        "store answers 409 with `upgradeStore: true` and why; the window asks before "
+        "it calls this). A store already up to date is left as it is; 409 when the "
+        "firm workspace is on this computer or the store refuses, nothing changed"},
+       cmdUpgradeStore},
       {{"saveStore", Upload::none,
         "`address` (\"\" for this computer), `password` (optional, sealed apart, never "
         "answered)",
@@ -639,11 +832,61 @@ const std::vector<Row>& table() {
         "stored value)",
         "`settings` as saved"},
        cmdSaveLetterSettings},
+      {{"lineAddress", Upload::none, "–",
+        "`{url, saved, builtIn, fromEnvironment}`: the open workspace's intake-line address "
+        "(`url`, what a pull contacts): the environment's ORDOVAN_APP_URL when set "
+        "(`fromEnvironment`), else the workspace's own (`saved`, meta `lineUrl`; empty when "
+        "none), else the build's (`builtIn`)"},
+       cmdLineAddress},
+      {{"saveLineAddress", Upload::none, "`url` (empty: back to the build's address)",
+        "the same, plus `settings` (the settings block with the new post-call address), once "
+        "saved; 400 with the reason, nothing saved, when the address is neither https nor http "
+        "on the loopback interface, has a query or a fragment, or the workspace is the sample"},
+       cmdSaveLineAddress},
       {{"exportAll", Upload::none, "–",
         "`{toast, path}`: every matter of the open workspace (the firm's own) in `<firm "
         "name> — all matters.zip`, directly in the deliverables folder. Toast "
         "\"Exported n matters\" (\"1 matter\"). No busy marker, no timeline entry"},
        cmdExportAll},
+      {{"morningList", Upload::none, "–",
+        "`{since, head, hours, items, notices}`: the matters created since the opening before "
+        "this one (else in the day before now) and by now, most pressing first as `ordovan "
+        "digest` orders them; each item `{id, no, title, priority, label, reason, calledAt, "
+        "afterHours?}` (`afterHours` \"after hours\" for a call outside the firm's hours, "
+        "`hours` their line, as `firmHours`); `notices` `{id, title, body}` for each urgent "
+        "matter not announced before in this workspace, recorded as announced (meta "
+        "`urgentNoticed`), so the window gives each one desktop notification"},
+       cmdMorningList},
+      {{"firmHours", Upload::none, "–",
+        "`{opens, closes, line}`: the firm's office hours (meta `firmHours`, not the firm "
+        "profile), whole hours Monday to Friday in the firm's zone; 9 and 17 until saved; "
+        "`line` \"9 AM to 5 PM, Monday to Friday\""},
+       cmdFirmHours},
+      {{"saveFirmHours", Upload::none, "`opens`, `closes` (whole hours, 0–24)",
+        "the same shape as saved; 400 with `form` unless opens comes before closes"},
+       cmdSaveFirmHours},
+      {{"docket", Upload::none,
+        "`area` (a practice-area key), `flag` (\"urgent\" or \"conflicts\"), `offset`, "
+        "`limit` (as `railPage`), all optional",
+        "`{count, offset, rows, filters: {areas, flags}, emptyLine?}`: every open matter's "
+        "candidate deadlines and dated next action by date, in the stretches \"Overdue\", "
+        "\"This week\" (today and six days on, in the firm's zone), \"The next 30 days\" and "
+        "\"Later\"; each stretch that holds an entry starts with a row `{heading: \"This week · "
+        "3\", section}`, then its entries `{matterId, deadlineId (null for a next action), date, "
+        "what, meta, section}`. `count` counts both kinds of row"},
+       cmdDocket},
+      {{"addToCalendar", Upload::none, "`matterId`, `deadlineId`",
+        "`{toast, path}`: the one deadline as an iCalendar file `<no> <title head> — <deadline "
+        "title>.ics` in the subfolder `<no>` of the deliverables folder, its event the one "
+        "`exportDocket` gives it (same UID). Toast \"Saved <file name>\". 400 for a deadline "
+        "the matter lacks or a matter that is closed, declined or referred"},
+       cmdAddToCalendar},
+      {{"exportDocket", Upload::none, "–",
+        "`{toast, path}`: every open matter's candidate deadlines and next action as an "
+        "iCalendar file `<firm name> — docket.ics`, directly in the deliverables folder "
+        "(replaced by the next export; UIDs stay, so a calendar updates its events). Toast "
+        "\"Saved <file name>\""},
+       cmdExportDocket},
       {{"tour", Upload::none, "–",
         "`seen` (the settings entry `tarrow.ordovan.coachmarks.v1` holds \"done\")"},
        cmdTour},
@@ -652,8 +895,9 @@ const std::vector<Row>& table() {
         "`seen: false`, after removing the entry (\"Show the tour again\")"},
        cmdTourReset},
       {{"about", Upload::none, "–",
-        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the intake-line "
-        "service's base address) for the help screen and the post-call address"},
+        "`name`, `descriptor`, `slug`, `version` and `appUrl` (the build's intake-line "
+        "address, or the environment's ORDOVAN_APP_URL; a workspace's own is `lineAddress`'s) "
+        "for the help screen"},
        cmdAbout},
       {{"blob", Upload::none, "`key`",
         "the bytes with their MIME type; `Range: bytes=a-b`, `a-` or `-n` gives 206 "
@@ -771,6 +1015,9 @@ ApiResponse Api::handle(ApiRequest request) {
     return error(400, e.what());
   } catch (const deliverables::DeliverableError& e) {
     return error(500, std::string("The export failed: ") + e.what());
+  } catch (const workspace::OlderSharedStoreError& e) {
+    Json body{{"error", e.what()}, {"upgradeStore", true}};
+    return json(body, 409);
   } catch (const workspace::StoreError& e) {
     return error(500, std::string("The workspace store failed: ") + e.what());
   } catch (const std::exception& e) {

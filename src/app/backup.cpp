@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/backup_record.hpp"
 #include "app/bundle_import.hpp"
 #include "app/workspace_service.hpp"
 #include "text/utf8_path.hpp"
@@ -22,14 +23,6 @@ using workspace::Workspace;
 using workspace::WorkspaceStore;
 
 namespace {
-
-// "2026-06-12T12:00:00.518Z" as "2026-06-12T120000Z": a file name every system accepts.
-std::string fileStamp(const std::string& instant) {
-  std::string out = instant.substr(0, std::min<std::size_t>(instant.size(), 19));
-  out.erase(std::remove(out.begin(), out.end(), ':'), out.end());
-  out += 'Z';
-  return out;
-}
 
 // `base` + `extension`, or the first of base-2, base-3, ... that names nothing yet.
 std::filesystem::path firstFree(const std::filesystem::path& folder, const std::string& base,
@@ -57,6 +50,13 @@ void ensureDir(const std::filesystem::path& dir) {
 }
 
 }  // namespace
+
+std::string fileStamp(const std::string& instant) {
+  std::string out = instant.substr(0, std::min<std::size_t>(instant.size(), 19));
+  out.erase(std::remove(out.begin(), out.end(), ':'), out.end());
+  out += 'Z';
+  return out;
+}
 
 std::filesystem::path backupsFolder(const workspace::Locations& where) {
   return where.dataDir / "backups";
@@ -97,6 +97,7 @@ BackupDone backupWorkspace(const Environment& env, const workspace::Locations& w
     file = defaultBackupFile(where, ws, instant);
   }
   workspace::BackupManifest manifest = workspace::writeBackup(store, file, instant, progress);
+  recordBackupTaken(where, ws, manifest.createdAt, file.string());
   return BackupDone{std::move(file), std::move(manifest)};
 }
 

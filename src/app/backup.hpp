@@ -15,6 +15,9 @@
 
 namespace ordovan::app::service {
 
+// "2026-06-12T12:00:00.518Z" as "2026-06-12T120000Z": a file name every system accepts.
+std::string fileStamp(const std::string& instant);
+
 // The user's backups folder: `backups` in the data directory ($XDG_DATA_HOME/ordovan/backups,
 // or DIR/backups with --data-dir).
 std::filesystem::path backupsFolder(const workspace::Locations& where);
@@ -31,7 +34,8 @@ struct BackupDone {
 
 // A backup of `ws` from the store that holds it (for the firm, the store chosen for `where`),
 // into `output` or the default file, taken at the environment's present. A workspace that was
-// never made is refused (OperationError notFound) rather than made empty.
+// never made is refused (OperationError notFound) rather than made empty. Remembered as the
+// last backup (backup_record.hpp).
 BackupDone backupWorkspace(const Environment& env, const workspace::Locations& where,
                            workspace::Workspace ws,
                            const std::optional<std::filesystem::path>& output,

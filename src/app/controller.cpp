@@ -4,10 +4,12 @@
 #include <string_view>
 #include <utility>
 
+#include "app/docket.hpp"
 #include "app/export.hpp"
 #include "app/identity.hpp"
 #include "app/letters.hpp"
 #include "app/matter_changes.hpp"
+#include "app/store_settings.hpp"
 #include "records/tables.hpp"
 #include "workspace/numbering.hpp"
 #include "workspace/pull.hpp"
@@ -51,6 +53,15 @@ struct Controller::Handle {
   // The firm store chosen when `store` was opened: an opening after Settings chose another one
   // opens that one instead.
   std::optional<std::string> address;
+
+  // What only reads goes through a store of its own on its own connection, behind a lock of its
+  // own: a write waiting for another process or workstation never holds up the list, a search or
+  // a matter's page, which read what is committed. Taken alone, or after `lock`, never before it.
+  std::mutex readLock;
+  std::optional<WorkspaceStore> reader;
+  // Set when `store` is opened: the reads go to the store the writes go to.
+  bool opened = false;
+  std::optional<std::string> readAddress;
 };
 
 Controller::Controller(workspace::Locations where, Environment env)
@@ -77,8 +88,41 @@ auto Controller::withStore(Workspace ws, F&& fn) const {
   if (!h->store) {
     h->address = ws == Workspace::firm ? workspace::chosenFirmStore(where_).address : std::nullopt;
     h->store.emplace(WorkspaceStore::open(where_, ws, env_.vault));
+    std::lock_guard<std::mutex> r(h->readLock);
+    h->reader.reset();
+    h->opened = true;
+    h->readAddress = h->address;
   }
   return fn(*h->store);
+}
+
+template <typename F>
+auto Controller::withReader(Workspace ws, F&& fn) const {
+  const std::shared_ptr<Handle> h = handle(ws);
+  bool opened = false;
+  {
+    std::lock_guard<std::mutex> r(h->readLock);
+    opened = h->opened;
+  }
+  // The first access opens (and brings up to date) the store through the write lock.
+  if (!opened) withStore(ws, [](WorkspaceStore&) {});
+  std::lock_guard<std::mutex> r(h->readLock);
+  if (!h->reader) {
+    if (h->readAddress) {
+      workspace::Locations at = where_;
+      at.firmStore = h->readAddress;
+      h->reader.emplace(WorkspaceStore::open(at, ws, env_.vault));
+    } else {
+      h->reader.emplace(WorkspaceStore::openLocal(where_, ws, env_.vault));
+    }
+  }
+  return fn(*h->reader);
+}
+
+StoreAccess Controller::readAccessTo(Workspace ws) const {
+  return [this, ws](const std::function<void(WorkspaceStore&)>& body) {
+    withReader(ws, [&](WorkspaceStore& store) { body(store); });
+  };
 }
 
 StoreAccess Controller::accessTo(Workspace ws) const {
@@ -111,7 +155,12 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   if (ws == Workspace::firm) {
     const std::shared_ptr<Handle> h = handle(ws);
     std::lock_guard<std::mutex> g(h->lock);
-    if (h->store && h->address != workspace::chosenFirmStore(where_).address) h->store.reset();
+    if (h->store && h->address != workspace::chosenFirmStore(where_).address) {
+      h->store.reset();
+      std::lock_guard<std::mutex> r(h->readLock);
+      h->reader.reset();
+      h->opened = false;
+    }
   }
 
   // Only the first rows, the selected one and the counts are read: the rail asks for the rest
@@ -120,6 +169,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   state.ws = ws;
   withStore(ws, [&](WorkspaceStore& store) {
     state.firm = workspace::prepareWorkspace(store);
+    state.lineUrl = lineAddressOf(store).url;
     std::optional<std::string> lastOpened;
     if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
       lastOpened = meta->get<std::string>();
@@ -158,15 +208,25 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
       std::lock_guard<std::mutex> g(mu_);
       if (generation != generation_) return false;
     }
-    store.setMeta(kLastOpenedKey, Json(env_.nowInstant()));
+    std::optional<std::string> before;
+    if (auto last = store.getMeta(kLastOpenedKey); last && last->is_string())
+      before = last->get<std::string>();
+    // A workspace that cannot be written (a full disk) still opens: the next opening marks New
+    // against the last stamp that was written.
+    try {
+      store.setMeta(kLastOpenedKey, Json(env_.nowInstant()));
+    } catch (const workspace::StoreError&) {
+    }
     std::lock_guard<std::mutex> g(mu_);
     if (generation != generation_) return false;
+    openedAfter_ = before;
     open_ = ws;
     firm_ = state.firm;
     newMarks_ = state.newMarks;
     since_.reset();
     ready_ = true;
     state.pullDue = workspace::pullConfigured(ws, state.firm);
+    state.backupProblem = service::backupProblemLine(env_, service::backupRecord(where_, ws));
     state.busy = busy_ == Busy::none && state.pullDue ? Busy::pull : busy_;
     return true;
   });
@@ -212,32 +272,33 @@ WorkspaceState Controller::current() const {
     state.busy = busy_;
     state.since = since_;
   }
-  withStore(ws, [&](WorkspaceStore& store) {
+  withReader(ws, [&](WorkspaceStore& store) {
     ListPage first = app::listPage(store, {}, state.newMarks, 0, kFirstRows);
     state.count = first.count;
     state.firstRows = std::move(first.rows);
     state.areas = store.areasInUse();
+    state.lineUrl = lineAddressOf(store).url;
   });
   return state;
 }
 
 std::optional<Matter> Controller::matter(const std::string& id) const {
-  return service::findMatter(accessTo(currentWorkspace()), id, service::MatterName::id);
+  return service::findMatter(readAccessTo(currentWorkspace()), id, service::MatterName::id);
 }
 
 std::optional<workspace::Blob> Controller::blob(const std::string& key) const {
-  return withStore(currentWorkspace(), [&](WorkspaceStore& store) { return store.getBlob(key); });
+  return withReader(currentWorkspace(), [&](WorkspaceStore& store) { return store.getBlob(key); });
 }
 
 std::optional<Controller::BlobReading> Controller::readBlob(const std::string& key) const {
   const Workspace ws = currentWorkspace();
-  auto info = withStore(ws, [&](WorkspaceStore& store) { return store.blobInfo(key); });
+  auto info = withReader(ws, [&](WorkspaceStore& store) { return store.blobInfo(key); });
   if (!info) return std::nullopt;
   BlobReading reading;
   reading.info = std::move(*info);
   reading.read = [this, ws, key](std::int64_t from, std::optional<std::int64_t> count,
                                  const workspace::BlobSink& sink) {
-    withStore(ws, [&](WorkspaceStore& store) { store.readBlob(key, from, count, sink); });
+    withReader(ws, [&](WorkspaceStore& store) { store.readBlob(key, from, count, sink); });
   };
   return reading;
 }
@@ -247,15 +308,15 @@ std::optional<std::string> Controller::recordingSource(const Matter& m) const {
                                 [](const MatterDocument& d) { return d.kind == "recording"; });
   if (doc == m.documents.end()) return std::nullopt;
   const Workspace ws = currentWorkspace();
-  if (!withStore(ws, [&](WorkspaceStore& store) { return store.blobInfo(doc->blobKey); }))
+  if (!withReader(ws, [&](WorkspaceStore& store) { return store.blobInfo(doc->blobKey); }))
     return std::nullopt;
   return doc->blobKey;
 }
 
 std::string Controller::nextMatterNumber() const {
   const int year = env_.localYear();
-  auto numbers = withStore(currentWorkspace(),
-                           [&](WorkspaceStore& store) { return store.matterNumbersOfYear(year); });
+  auto numbers = withReader(currentWorkspace(),
+                            [&](WorkspaceStore& store) { return store.matterNumbersOfYear(year); });
   return workspace::nextMatterNo(numbers, year);
 }
 
@@ -266,7 +327,7 @@ std::string Controller::changeMark() const {
 
 Controller::SearchView Controller::search(const workspace::SearchQuery& query) const {
   SearchView view;
-  view.result = service::search(accessTo(currentWorkspace()), query);
+  view.result = service::search(readAccessTo(currentWorkspace()), query);
   std::lock_guard<std::mutex> g(mu_);
   view.newMarks = newMarks_;
   view.firm = firm_;
@@ -282,7 +343,7 @@ Controller::PageView Controller::listPage(const workspace::ListFilter& filter, s
     view.newMarks = newMarks_;
     view.firm = firm_;
   }
-  view.page = withStore(ws, [&](WorkspaceStore& store) {
+  view.page = withReader(ws, [&](WorkspaceStore& store) {
     return app::listPage(store, filter, view.newMarks, offset, limit);
   });
   return view;
@@ -290,7 +351,7 @@ Controller::PageView Controller::listPage(const workspace::ListFilter& filter, s
 
 NameCheck Controller::checkName(const std::string& name, const std::optional<std::string>& phone,
                                 const std::optional<std::string>& email) const {
-  return withStore(currentWorkspace(), [&](WorkspaceStore& store) {
+  return withReader(currentWorkspace(), [&](WorkspaceStore& store) {
     return app::checkName(store, name, phone, email);
   });
 }
@@ -309,6 +370,7 @@ BuiltCall Controller::addCall(HandAddedCall call, std::optional<FileUpload> uplo
   // behind the analysis, only behind the few decisions that need the stored matters.
   BuiltCall built =
       service::addCall(environment(), accessTo(ws), std::move(call), firm, marks, recording);
+  changed(ws);
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.add(built.matter.id);
   return built;
@@ -320,6 +382,7 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
   Matter stored = withStore(ws, [&](WorkspaceStore& store) {
     return storeBuiltMatter(store, std::move(m), recording, env_.nowInstant());
   });
+  changed(ws);
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) newMarks_.add(stored.id);
   return stored;
@@ -327,14 +390,17 @@ Matter Controller::onBuilt(Matter m, std::optional<FileUpload> upload) {
 
 Outcome Controller::onAttach(const std::string& matterId, FileUpload upload) {
   const FileUpload file = plainNamed(std::move(upload));
-  Matter m = service::attachDocument(env_, accessTo(currentWorkspace()), matterId, file);
+  const Workspace ws = currentWorkspace();
+  Matter m = service::attachDocument(env_, accessTo(ws), matterId, file);
+  changed(ws);
   return Outcome{std::move(m), "Attached " + file.name};
 }
 
 Outcome Controller::onResolve(const std::string& matterId, const std::string& flagId,
                               const std::string& state, const std::string& note) {
-  Matter m =
-      service::resolveFlag(env_, accessTo(currentWorkspace()), matterId, flagId, state, note);
+  const Workspace ws = currentWorkspace();
+  Matter m = service::resolveFlag(env_, accessTo(ws), matterId, flagId, state, note);
+  changed(ws);
   return Outcome{std::move(m), state == "cleared" ? "Flag cleared" : "Conflict confirmed"};
 }
 
@@ -348,12 +414,16 @@ Outcome Controller::onComplete(const std::string& matterId) {
     std::lock_guard<std::mutex> g(mu_);
     busy_ = Busy::none;
   }};
-  return Outcome{service::completeIntake(env_, accessTo(ws), ws, matterId), "Intake complete"};
+  Matter m = service::completeIntake(env_, accessTo(ws), ws, matterId);
+  changed(ws);
+  return Outcome{std::move(m), "Intake complete"};
 }
 
 Outcome Controller::onStatus(const std::string& matterId, const std::string& status) {
-  return Outcome{service::changeStatus(env_, accessTo(currentWorkspace()), matterId, status),
-                 std::nullopt};
+  const Workspace ws = currentWorkspace();
+  Matter m = service::changeStatus(env_, accessTo(ws), matterId, status);
+  changed(ws);
+  return Outcome{std::move(m), std::nullopt};
 }
 
 Firm Controller::onSave(Firm firm, bool keepSecret) {
@@ -372,9 +442,21 @@ Firm Controller::onSave(Firm firm, bool keepSecret) {
       next.intakeLine->secret = stored.intakeLine->secret;
     return next;
   });
+  changed(ws);
   std::lock_guard<std::mutex> g(mu_);
   if (open_ == ws) firm_ = saved;
   return saved;
+}
+
+Json Controller::onUpgradeStore() {
+  const std::shared_ptr<Handle> h = handle(Workspace::firm);
+  std::lock_guard<std::mutex> g(h->lock);
+  Json done = upgradeFirmStore(where_, env_.vault);
+  h->store.reset();
+  std::lock_guard<std::mutex> r(h->readLock);
+  h->reader.reset();
+  h->opened = false;
+  return done;
 }
 
 PullOutcome Controller::pull() {
@@ -394,6 +476,7 @@ PullOutcome Controller::pull() {
   if (!start) return PullOutcome{current(), std::nullopt, std::nullopt};
   // Waits for the service without holding the workspace (see service::pull).
   const workspace::PullResult result = service::pull(env_, accessTo(ws), ws, firm);
+  if (!result.added.empty()) changed(ws);
   PullOutcome out;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -433,16 +516,29 @@ ExportOutcome Controller::onExport(const std::string& matterId) {
   }};
   auto saved = service::exportMatter(env, accessTo(ws), matterId, service::MatterName::id, firm);
   if (!saved || !saved->matter) noMatter(matterId);
+  changed(ws);
   return ExportOutcome{std::move(saved->matter), saved->path, savedToast(saved->path)};
 }
 
+LineAddress Controller::lineAddress() const {
+  return service::lineAddress(accessTo(currentWorkspace()));
+}
+
+LineAddress Controller::onSaveLineAddress(std::string_view url) {
+  const Workspace ws = currentWorkspace();
+  return service::saveLineAddress(accessTo(ws), ws, url);
+}
+
 deliverables::LetterSettings Controller::letterSettings() const {
-  return service::letterSettings(accessTo(currentWorkspace()));
+  return service::letterSettings(readAccessTo(currentWorkspace()));
 }
 
 deliverables::LetterSettings Controller::onSaveLetterSettings(
     const std::function<deliverables::LetterSettings(deliverables::LetterSettings)>& change) {
-  return service::updateLetterSettings(accessTo(currentWorkspace()), change);
+  const Workspace ws = currentWorkspace();
+  deliverables::LetterSettings saved = service::updateLetterSettings(accessTo(ws), change);
+  changed(ws);
+  return saved;
 }
 
 ExportOutcome Controller::onWriteLetter(const std::string& matterId, deliverables::LetterKind kind,
@@ -454,9 +550,11 @@ ExportOutcome Controller::onWriteLetter(const std::string& matterId, deliverable
     firm = firm_;
     env = env_;
   }
-  auto written = service::writeLetter(env, accessTo(currentWorkspace()), matterId,
-                                      service::MatterName::id, firm, kind, by);
+  const Workspace ws = currentWorkspace();
+  auto written =
+      service::writeLetter(env, accessTo(ws), matterId, service::MatterName::id, firm, kind, by);
   if (!written) noMatter(matterId);
+  changed(ws);
   return ExportOutcome{std::move(written->matter), written->path, savedToast(written->path)};
 }
 
@@ -480,6 +578,129 @@ ExportOutcome Controller::onExportAll() {
               "None of this workspace's matters belong to the firm profile " + firm.id + ".");
       });
   return ExportOutcome{std::nullopt, saved.path, exportedToast(saved.written.held)};
+}
+
+ExportOutcome Controller::onAddToCalendar(const std::string& matterId,
+                                          const std::string& deadlineId) {
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    env = env_;
+  }
+  const auto saved = service::saveDeadlineCalendar(env, accessTo(currentWorkspace()), matterId,
+                                                   service::MatterName::id, deadlineId);
+  if (!saved) noMatter(matterId);
+  return ExportOutcome{std::nullopt, saved->path, savedToast(saved->path)};
+}
+
+ExportOutcome Controller::onExportDocket() {
+  Firm firm;
+  Environment env;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+  }
+  const auto saved = service::saveDocketCalendar(env, accessTo(currentWorkspace()), firm);
+  return ExportOutcome{std::nullopt, saved.path, savedToast(saved.path)};
+}
+
+MorningOutcome Controller::morningList() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  Environment env;
+  std::optional<std::string> since;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+    env = env_;
+    since = openedAfter_;
+  }
+  MorningOutcome out;
+  out.list = service::morningList(env, accessTo(ws), firm, since);
+  out.notices = service::takeUrgentNotices(accessTo(ws), out.list);
+  if (!out.notices.empty()) changed(ws);
+  out.hours = service::firmHours(accessTo(ws));
+  return out;
+}
+
+FirmHours Controller::firmHours() const {
+  return service::firmHours(accessTo(currentWorkspace()));
+}
+
+FirmHours Controller::saveFirmHours(const FirmHours& hours) {
+  const Workspace ws = currentWorkspace();
+  const FirmHours saved = service::saveFirmHours(accessTo(ws), hours);
+  changed(ws);
+  return saved;
+}
+
+DocketSource Controller::docket(const workspace::DocketFilter& filter) const {
+  return storeDocket(accessTo(currentWorkspace()), filter);
+}
+
+std::vector<std::string> Controller::areasInUse() const {
+  std::vector<std::string> out;
+  accessTo(currentWorkspace())([&](WorkspaceStore& store) { out = store.areasInUse(); });
+  return out;
+}
+
+void Controller::changed(Workspace ws) {
+  if (automatic_) automatic_->changed(ws);
+}
+
+void Controller::keepAutomaticBackups() {
+  if (!automatic_) automatic_ = std::make_unique<service::AutomaticBackups>(where_, environment());
+}
+
+void Controller::waitForBackups() {
+  if (automatic_) automatic_->wait();
+}
+
+std::optional<std::string> Controller::takeBackupToast() {
+  if (!automatic_) return std::nullopt;
+  return automatic_->takeToast();
+}
+
+Controller::BackupView Controller::backups() const {
+  const Workspace ws = currentWorkspace();
+  BackupView view;
+  view.folder = service::backupsFolder(where_).string();
+  view.record = service::backupRecord(where_, ws);
+  view.problem = service::backupProblemLine(env_, view.record);
+  return view;
+}
+
+service::BackupDone Controller::onBackupNow() {
+  const Workspace ws = currentWorkspace();
+  return service::backupWorkspace(env_, where_, ws, std::nullopt);
+}
+
+service::RestoreDone Controller::onRestore(const std::string& name) {
+  const Workspace ws = currentWorkspace();
+  // Only a backup of the folder Settings shows, by its plain name: the page names no path.
+  const bool plain = !name.empty() && name.front() != '.' &&
+                     name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+  const std::filesystem::path file = service::backupsFolder(where_) / name;
+  std::error_code ec;
+  if (!plain || !std::filesystem::is_regular_file(file, ec))
+    throw OperationError(OperationError::Kind::notFound,
+                         "There is no backup named " + name + " in the backups folder.");
+  const std::shared_ptr<Handle> h = handle(ws);
+  // Held throughout, so that none of this window's requests writes between the copy of the
+  // workspace as it was and the restore over it.
+  std::lock_guard<std::mutex> g(h->lock);
+  if (ws == Workspace::firm && workspace::chosenFirmStore(where_).address)
+    throw OperationError(OperationError::Kind::invalid,
+                         "The firm workspace is kept in a shared database, which is restored into "
+                         "only while it is empty: run ordovan restore with --to there.");
+  service::RestoreRequest request;
+  request.backup = file;
+  request.workspace = ws;
+  request.replace = true;
+  // The store is opened anew after: the restore rewrote its tables under this connection.
+  h->store.reset();
+  return service::restoreWorkspace(env_, where_, request);
 }
 
 bool Controller::tourSeen() const {

@@ -16,13 +16,20 @@
 #include <vector>
 
 #include "app/add_call.hpp"
+#include "app/backup.hpp"
+#include "app/backup_record.hpp"
 #include "app/busy.hpp"
 #include "app/check_name.hpp"
+#include "app/docket_view.hpp"
 #include "app/environment.hpp"
+#include "app/firm_hours.hpp"
 #include "app/hand_added_call.hpp"
+#include "app/line_address.hpp"
 #include "app/list_order.hpp"
 #include "app/list_pages.hpp"
+#include "app/morning_list.hpp"
 #include "app/new_marks.hpp"
+#include "app/rolling_backups.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
@@ -47,6 +54,13 @@ struct ExportOutcome {
   std::string toast;
 };
 
+// The window's morning list after the opening pull.
+struct MorningOutcome {
+  service::MorningList list;
+  std::vector<service::MorningNotice> notices;
+  FirmHours hours;
+};
+
 // A matter's row and its place in list order.
 struct PlacedRow {
   std::int64_t index = 0;
@@ -68,6 +82,9 @@ struct WorkspaceState {
   // Set by an opening sequence whose workspace is connected to the intake line: the page runs
   // the pull next, and `busy` already reads pull so the rail shows it from the start.
   bool pullDue = false;
+  // While the last automatic backup failed: the line the opening shows.
+  std::optional<std::string> backupProblem;
+  std::string lineUrl;  // the intake line's address for this workspace (app/line_address.hpp)
 };
 
 // The answer of a pull: the workspace as it stands afterwards, the matter to select (the last
@@ -159,6 +176,9 @@ class Controller {
   Outcome onStatus(const std::string& matterId, const std::string& status);
   // Writes the profile; with keepSecret, an empty signing secret keeps the stored one.
   Firm onSave(Firm firm, bool keepSecret);
+  // Upgrades the shared firm store in effect, which the window offers when opening refused an
+  // older one (app::upgradeFirmStore); the next opening uses the upgraded store.
+  Json onUpgradeStore();
   // The intake-line pull for the open workspace with its current profile (after an opening, or
   // from Settings after a save). Waits for the service without holding the write lock, then
   // builds against the matters as stored at that moment. While one pull runs, another returns
@@ -181,13 +201,49 @@ class Controller {
       const std::function<deliverables::LetterSettings(deliverables::LetterSettings)>& change);
   ExportOutcome onWriteLetter(const std::string& matterId, deliverables::LetterKind kind,
                               const std::string& by);
+  // The open workspace's intake-line address, and a change of it (service::saveLineAddress).
+  LineAddress lineAddress() const;
+  LineAddress onSaveLineAddress(std::string_view url);
   // Saves the all-matters bundle of the open workspace; no busy marker, no timeline entry.
   ExportOutcome onExportAll();
+  // "Add to calendar" on one deadline, and "Export the docket" of the open workspace's open
+  // matters (service::saveDeadlineCalendar, saveDocketCalendar); the toast reads "Saved <file>".
+  ExportOutcome onAddToCalendar(const std::string& matterId, const std::string& deadlineId);
+  ExportOutcome onExportDocket();
+  // The open workspace's docket rows that `filter` admits (app/docket_view), and the practice
+  // areas its matters carry.
+  DocketSource docket(const workspace::DocketFilter& filter) const;
+  // The morning list since the opening before this one (service::morningList), the urgent
+  // matters not announced before (given now, once) and the firm's hours it marks calls by.
+  MorningOutcome morningList();
+  FirmHours firmHours() const;
+  FirmHours saveFirmHours(const FirmHours& hours);
+  std::vector<std::string> areasInUse() const;
 
   bool tourSeen() const;
   bool markTourSeen() const;
   // Forgets that the tour was seen, so that it shows again.
   bool resetTour() const;
+
+  // From now on, the day's first change to a workspace starts its automatic backup (the window
+  // and browser mode; see rolling_backups.hpp).
+  void keepAutomaticBackups();
+  // Until the automatic backups asked for have finished (tests, closing).
+  void waitForBackups();
+  // A failed automatic backup's toast not yet shown, once.
+  std::optional<std::string> takeBackupToast();
+  // Where backups go, the last one taken and the failure since, for Settings.
+  struct BackupView {
+    std::string folder;
+    service::BackupRecord record;
+    std::optional<std::string> problem;  // the line an opening shows
+  };
+  BackupView backups() const;
+  // "Back up now": a backup of the open workspace into the backups folder, remembered.
+  service::BackupDone onBackupNow();
+  // "Restore…": the backup `name` of the backups folder restored over the open workspace, whose
+  // file is kept beside it first; the workspace is opened again by the page after it.
+  service::RestoreDone onRestore(const std::string& name);
 
   // Runs after an opening sequence has loaded and before it looks at the choice again. Lets a
   // test switch the workspace at exactly that moment.
@@ -203,6 +259,12 @@ class Controller {
   auto withStore(workspace::Workspace ws, F&& fn) const;
   // withStore for the app service: each access takes the workspace's write lock on its own.
   StoreAccess accessTo(workspace::Workspace ws) const;
+  // After a change to `ws` was stored.
+  void changed(workspace::Workspace ws);
+  // What only reads: the workspace's reading store (see Handle), never behind a waiting write.
+  template <typename F>
+  auto withReader(workspace::Workspace ws, F&& fn) const;
+  StoreAccess readAccessTo(workspace::Workspace ws) const;
 
   workspace::Locations where_;
   // Lock order: a workspace's write lock (Handle::lock, taken by withStore) before mu_, never
@@ -218,9 +280,13 @@ class Controller {
   NewMarks newMarks_;
   Busy busy_ = Busy::none;
   std::optional<std::string> since_;
+  // What `lastOpened` said before this opening stamped it: where the morning list starts.
+  std::optional<std::string> openedAfter_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_
+  // Last, so that it stops (letting a running backup finish) before the rest goes.
+  std::unique_ptr<service::AutomaticBackups> automatic_;
 };
 
 }  // namespace ordovan::app

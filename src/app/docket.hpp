@@ -30,4 +30,23 @@ std::optional<DocketCalendar> docketCalendar(const Environment& env, const Store
                                              const std::optional<std::string>& wanted,
                                              MatterName name);
 
+// A calendar file saved into the deliverables folder, with the environment's save services (and
+// their reveal).
+struct DocketSaved {
+  std::string path;
+  int events = 0;
+};
+
+// "Add to calendar": the one deadline `deadlineId` of the matter, as its own file
+// "<no> <title head> — <deadline title>.ics" in the matter's subfolder; its event is the one the
+// docket gives that deadline, so a calendar holding both keeps one. Nothing when no matter has
+// that name; an unknown deadline or a matter that is not open throws OperationError(invalid).
+std::optional<DocketSaved> saveDeadlineCalendar(const Environment& env, const StoreAccess& access,
+                                                const std::string& wanted, MatterName name,
+                                                const std::string& deadlineId);
+
+// "Export the docket": every open matter's events in "<firm name> — docket.ics", directly in
+// the deliverables folder; exporting again replaces the file, and its events keep their UIDs.
+DocketSaved saveDocketCalendar(const Environment& env, const StoreAccess& access, const Firm& firm);
+
 }  // namespace ordovan::app::service

@@ -2,6 +2,7 @@
 // deadlines, qualification, status and the newest-first timeline.
 #include <algorithm>
 
+#include "analysis/deadlines.hpp"
 #include "analysis/summary.hpp"
 #include "app/letters.hpp"
 #include "app/view_models.hpp"
@@ -77,12 +78,39 @@ Json conflictBlock(const Matter& m, const std::map<std::string, std::string>& pr
   return c;
 }
 
-// A deadline with its day count while it is at most 60 days ahead, and the lines it rests on.
-Json deadlineItem(const Deadline& d, const std::string& today) {
+// "June 10, 2026 (incident, line 5) + 14 days = Wednesday, June 24, 2026"; a caller's own date
+// is its own due date, with nothing added.
+std::string countingLine(const analysis::DeadlineCounting& c, const Deadline& d) {
+  std::string line = text::longDate(c.triggerDate);
+  line.append(" (").append(c.trigger);
+  if (!d.sourceLine.empty()) {
+    std::vector<std::string> lines;
+    for (int n : d.sourceLine) lines.push_back(std::to_string(n));
+    line.append(d.sourceLine.size() == 1 ? ", line " : ", lines ").append(text::join(lines, ", "));
+  }
+  line.append(")");
+  if (c.amount != 0)
+    line.append(" + ").append(c.years ? text::plural(c.amount, "year", "years")
+                                      : text::plural(c.amount, "day", "days"));
+  line.append(" = ").append(text::longDateWithWeekday(d.due));
+  return line;
+}
+
+// A deadline with its day count while it is at most 60 days ahead, the counting that gave its
+// date, where a closed day could carry it, and the lines it rests on.
+Json deadlineItem(const Deadline& d, const std::string& today,
+                  const std::optional<std::string>& state) {
   Json item{{"id", d.id}, {"due", text::longDateWithWeekday(d.due)}, {"title", d.title}};
   if (text::isRealDate(d.due) && text::isRealDate(today)) {
     const long long days = text::daysBetween(today, d.due);
     if (days >= 0 && days <= 60) item["count"] = kSep + text::plural(days, "day", "days");
+  }
+  if (const auto counting = analysis::countingOf(d, state)) {
+    item["counting"] = countingLine(*counting, d);
+    if (counting->carriedTo) {
+      item["carried"] = "Next business day: " + text::longDateWithWeekday(*counting->carriedTo);
+      item["carriedMark"] = "verify";
+    }
   }
   item["meta"] = d.basis + ". " + d.rule + ". Source: ";
   Json sources = Json::array();
@@ -96,7 +124,7 @@ Json deadlineItem(const Deadline& d, const std::string& today) {
 
 Json deadlinesBlock(const Matter& m, const std::string& today) {
   Json items = Json::array();
-  for (const Deadline& d : m.deadlines) items.push_back(deadlineItem(d, today));
+  for (const Deadline& d : m.deadlines) items.push_back(deadlineItem(d, today, m.facts.state));
   Json deadlines{{"items", std::move(items)}};
   if (m.deadlines.empty())
     deadlines["emptyLine"] = "No dates in the call matched a rule in the table.";

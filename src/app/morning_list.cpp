@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/firm_hours.hpp"
 #include "app/workspace_service.hpp"
 #include "records/instant.hpp"
 #include "text/calendar.hpp"
@@ -13,6 +14,8 @@ namespace ordovan::app::service {
 namespace {
 
 constexpr const char* kLastOpenedKey = "lastOpened";
+constexpr const char* kUrgentNoticedKey = "urgentNoticed";
+constexpr std::size_t kNoticesKept = 1000;
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 constexpr const char* kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -90,7 +93,7 @@ Placed place(const Matter& m, const std::string& today, const Firm& firm) {
   return p;
 }
 
-void markTheCall(MorningItem& item, const Matter& m, const Firm& firm) {
+void markTheCall(MorningItem& item, const Matter& m, const Firm& firm, const FirmHours& hours) {
   if (m.intakes.empty()) return;
   try {
     const text::ZonedParts at = text::zonedParts(m.intakes.front().startedAt, firm.timezone);
@@ -98,7 +101,7 @@ void markTheCall(MorningItem& item, const Matter& m, const Firm& firm) {
     item.calledAt = std::string(kShortWeekdays[at.dow]) + ", " + kShortMonths[ymd.month - 1] + " " +
                     std::to_string(ymd.day) + ", " + text::timeOfDay(at.hour, at.minute);
     const bool weekday = at.dow >= 1 && at.dow <= 5;
-    item.afterHours = !weekday || at.hour < kOfficeOpensHour || at.hour >= kOfficeClosesHour;
+    item.afterHours = !weekday || at.hour < hours.opens || at.hour >= hours.closes;
   } catch (const text::ZoneError&) {
     // A firm zone that names nothing: the call's time cannot be placed, so nothing is marked.
   }
@@ -120,6 +123,22 @@ const char* priorityKey(MorningPriority p) {
       break;
   }
   return "later";
+}
+
+const char* priorityLabel(MorningPriority p) {
+  switch (p) {
+    case MorningPriority::urgent:
+      return "Urgent";
+    case MorningPriority::deadlineWithin14:
+      return "Deadline within 14 days";
+    case MorningPriority::deadlineWithin30:
+      return "Deadline within 30 days";
+    case MorningPriority::callbackToday:
+      return "Call back today";
+    case MorningPriority::later:
+      break;
+  }
+  return "Later";
 }
 
 MorningList morningList(const Environment& env, const StoreAccess& access, const Firm& firm,
@@ -148,13 +167,14 @@ MorningList morningList(const Environment& env, const StoreAccess& access, const
   const auto ids = inStore(
       access, [&](workspace::WorkspaceStore& store) { return store.idsCreatedAfter(out.since); });
   const std::string now = env.nowInstant();
+  const FirmHours hours = firmHours(access);
   std::vector<Placed> placed;
   for (const std::string& id : ids) {
     const auto m = findMatter(access, id, MatterName::id);
     // A matter dated after the present (a clock set back, a seeded sample) is not news yet.
     if (!m || m->createdAt > now) continue;
     Placed p = place(*m, today, firm);
-    markTheCall(p.item, *m, firm);
+    markTheCall(p.item, *m, firm, hours);
     placed.push_back(std::move(p));
   }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
@@ -165,6 +185,29 @@ MorningList morningList(const Environment& env, const StoreAccess& access, const
     return a.createdAt < b.createdAt;
   });
   for (Placed& p : placed) out.items.push_back(std::move(p.item));
+  return out;
+}
+
+std::vector<MorningNotice> takeUrgentNotices(const StoreAccess& access, const MorningList& list) {
+  std::vector<MorningNotice> out;
+  inStore(access, [&](workspace::WorkspaceStore& store) {
+    return store.transact([&] {
+      Json noticed = store.getMeta(kUrgentNoticedKey).value_or(Json::array());
+      if (!noticed.is_array()) noticed = Json::array();
+      for (const MorningItem& item : list.items) {
+        if (item.priority != MorningPriority::urgent) continue;
+        if (std::find(noticed.begin(), noticed.end(), Json(item.id)) != noticed.end()) continue;
+        noticed.push_back(item.id);
+        out.push_back({item.id, "Urgent: " + item.no + " " + item.title, item.reason});
+      }
+      // Only the newest are kept: a matter older than these is not new on any morning list.
+      if (noticed.size() > kNoticesKept)
+        noticed.erase(noticed.begin(),
+                      noticed.begin() + static_cast<std::ptrdiff_t>(noticed.size() - kNoticesKept));
+      if (!out.empty()) store.setMeta(kUrgentNoticedKey, noticed);
+      return 0;
+    });
+  });
   return out;
 }
 

@@ -14,15 +14,12 @@
 
 namespace ordovan::app::service {
 
-// The firm's hours, in its own zone: Monday to Friday from 9 AM (when the next business morning
-// begins) to 5 PM.
-inline constexpr int kOfficeOpensHour = 9;
-inline constexpr int kOfficeClosesHour = 17;
-
 enum class MorningPriority { urgent, deadlineWithin14, deadlineWithin30, callbackToday, later };
 
 // "urgent", "deadline-14", "deadline-30", "callback-today", "later".
 const char* priorityKey(MorningPriority p);
+// "Urgent", "Deadline within 14 days", "Deadline within 30 days", "Call back today", "Later".
+const char* priorityLabel(MorningPriority p);
 
 struct MorningItem {
   std::string id, no, title;
@@ -37,7 +34,18 @@ struct MorningList {
   std::vector<MorningItem> items;
 };
 
-// The matters created after `since` and by the present (without one, after the workspace's last
+// A desktop notification for a new matter with an urgent escalation.
+struct MorningNotice {
+  std::string id;  // the matter's
+  std::string title, body;
+};
+
+// The urgent items of `list` not given a notice before in this workspace, each recorded now as
+// given (meta `urgentNoticed`), so that a matter is announced once, however often the list is made.
+std::vector<MorningNotice> takeUrgentNotices(const StoreAccess& access, const MorningList& list);
+
+// The matters created after `since` and by the present (calls outside the firm's hours, as kept
+// in app/firm_hours, marked) (without one, after the workspace's last
 // opening, else in the day before now), in priority order; within a priority the nearest deadline
 // first, then the calls in the order they came. Days are counted from today in the firm's zone at
 // the environment's present. An unusable `since` throws OperationError(invalid).

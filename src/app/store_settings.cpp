@@ -6,6 +6,7 @@
 #include "workspace/settings_store.hpp"
 #include "workspace/store.hpp"
 #include "workspace/store_choice.hpp"
+#include "workspace/store_schema.hpp"
 
 namespace ordovan::app {
 namespace {
@@ -58,9 +59,14 @@ std::string describe(const workspace::StoreFound& found) {
     return "Connected to " + found.location +
            ": an empty database. Ordovan makes its store there when the firm workspace is next "
            "opened.";
-  return "Connected to " + found.location + ": an Ordovan store of " +
-         std::to_string(found.matters) + (found.matters == 1 ? " matter" : " matters") +
-         " at schema version " + std::to_string(found.version) + ".";
+  std::string said = "Connected to " + found.location + ": an Ordovan store of " +
+                     std::to_string(found.matters) + (found.matters == 1 ? " matter" : " matters") +
+                     " at schema version " + std::to_string(found.version) + ".";
+  if (found.version < workspace::schema::kVersion)
+    said +=
+        " An older version of Ordovan saved it: once every workstation runs this version, "
+        "upgrade it with `ordovan store upgrade`, or in the window when it asks.";
+  return said;
 }
 
 }  // namespace
@@ -128,6 +134,38 @@ Json saveStoreChoice(const workspace::Locations& where, const std::string& typed
   }
   if (where.firmStore) message += std::string(" ") + kOverridden;
   return Json{{"store", storeChoiceView(where)}, {"message", message}};
+}
+
+Json upgradeFirmStore(const workspace::Locations& where, const workspace::VaultMaker& vault) {
+  const workspace::StoreChoice chosen = workspace::chosenFirmStore(where);
+  if (!chosen.address)
+    throw StoreChoiceError(
+        "The firm workspace is kept on this computer: there is no shared store to upgrade.");
+  workspace::StoreFound found;
+  try {
+    found = workspace::probeFirmStore(*chosen.address, where.configDir, *vault(where.configDir),
+                                      std::nullopt);
+    if (found.empty)
+      return Json{{"upgraded", false},
+                  {"message", "The firm store " + found.location +
+                                  " is an empty database: there is nothing to upgrade."}};
+    if (found.version == workspace::schema::kVersion)
+      return Json{
+          {"upgraded", false},
+          {"message", "The firm store " + found.location + " is up to date (schema version " +
+                          std::to_string(found.version) + ")."}};
+    const workspace::WorkspaceStore upgraded = workspace::WorkspaceStore::open(
+        where, workspace::Workspace::firm, vault, workspace::SharedUpgrade::allow);
+  } catch (const workspace::StoreError& e) {
+    throw StoreChoiceError(std::string(e.what()) + "\nNothing was changed.");
+  }
+  return Json{{"upgraded", true},
+              {"message", "Upgraded the firm store " + found.location + " from schema version " +
+                              std::to_string(found.version) + " to " +
+                              std::to_string(workspace::schema::kVersion) + ", with its " +
+                              std::to_string(found.matters) +
+                              (found.matters == 1 ? " matter." : " matters.") +
+                              " Workstations on the older version can no longer open it."}};
 }
 
 }  // namespace ordovan::app

@@ -12,6 +12,7 @@
 
 #include "records/json.hpp"
 #include "workspace/data_dir.hpp"
+#include "workspace/secret_vault.hpp"
 
 namespace ordovan::app {
 
@@ -37,5 +38,13 @@ Json testStore(const workspace::Locations& where, const std::string& address,
 // Answers {store: storeChoiceView, message}.
 Json saveStoreChoice(const workspace::Locations& where, const std::string& address,
                      const std::optional<std::string>& password);
+
+// Brings the shared firm store in effect for `where` up to this version's schema, which opening
+// never does (OlderSharedStoreError): `ordovan store upgrade`, or the window once the user
+// agreed. Answers {upgraded, message}; a store already up to date, or an empty database, is left
+// as it is. Throws StoreChoiceError when the firm workspace is on this computer, or with the
+// store's refusal, having changed nothing.
+Json upgradeFirmStore(const workspace::Locations& where,
+                      const workspace::VaultMaker& vault = workspace::makePlatformVault);
 
 }  // namespace ordovan::app

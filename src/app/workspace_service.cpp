@@ -1,6 +1,6 @@
 #include "app/workspace_service.hpp"
 
-#include "app/identity.hpp"
+#include "app/line_address.hpp"
 #include "deliverables/pdf_documents.hpp"
 #include "records/instant.hpp"
 #include "text/utf8.hpp"
@@ -64,7 +64,7 @@ workspace::PullResult pull(const Environment& env, const StoreAccess& access, Wo
                            const Firm& firm) {
   if (!workspace::pullConfigured(ws, firm)) return workspace::PullResult{};
   workspace::PullOptions options;
-  options.baseUrl = appUrl();
+  options.baseUrl = lineAddress(access).url;
   // Each step its own access: the service is waited for, and each answer analysed, while
   // nothing of the workspace is held; a call added or a matter changed meanwhile is neither lost
   // nor given the same number, since each answer is built against the list as stored then.
@@ -162,10 +162,11 @@ Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
   });
 }
 
-Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey,
+Firm withIntakeLine(Firm firm, const std::string& endpoint,
+                    const std::optional<std::string>& firmKey,
                     const std::optional<std::string>& secret) {
   IntakeLine line = firm.intakeLine.value_or(IntakeLine{});
-  line.endpoint = appUrl();
+  line.endpoint = endpoint;
   if (firmKey) line.firmKey = *firmKey;
   if (secret) line.secret = *secret;
   firm.intakeLine = line;

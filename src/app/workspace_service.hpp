@@ -131,9 +131,11 @@ AllMattersSaved exportAllMatters(
 Firm updateFirmProfile(const StoreAccess& access, const Firm& fallback,
                        const std::function<Firm(Firm)>& change);
 
-// The profile with its intake line edited as a whole record: the service's address, the edited
-// field(s), the other field as it was (empty when there was none).
-Firm withIntakeLine(Firm firm, const std::optional<std::string>& firmKey,
+// The profile with its intake line edited as a whole record: the service's address (`endpoint`,
+// the workspace's intake-line address), the edited field(s), the other field as it was (empty
+// when there was none).
+Firm withIntakeLine(Firm firm, const std::string& endpoint,
+                    const std::optional<std::string>& firmKey,
                     const std::optional<std::string>& secret);
 
 }  // namespace service

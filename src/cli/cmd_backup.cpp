@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/backup.hpp"
+#include "app/backup_record.hpp"
+#include "app/rolling_backups.hpp"
 #include "app/workspace_service.hpp"
 #include "cli/command_environment.hpp"
 #include "cli/commands.hpp"
@@ -65,14 +67,56 @@ auto failingAsCommand(F&& body) {
 
 }  // namespace
 
+// The day's automatic backup of each workspace there is, as the window takes it after the day's
+// first change: for the timer of a desk where the window is not open. A failure is remembered for
+// the next opening, as the window's is.
+int automaticBackups(const Args& args, const GlobalOptions& global) {
+  const workspace::Locations where = locationsFor(global);
+  const app::Environment env = commandEnvironment(global);
+  std::vector<workspace::Workspace> chosen;
+  const bool named = args.value(kWorkspaceOption).has_value();
+  if (named)
+    chosen.push_back(chooseWorkspace(args, where));
+  else
+    chosen = {workspace::Workspace::firm, workspace::Workspace::sample};
+  int failed = 0;
+  for (const workspace::Workspace ws : chosen) {
+    const std::string name(workspace::workspaceName(ws));
+    try {
+      const app::service::AutomaticBackupDone done =
+          app::service::takeAutomaticBackup(env, where, ws);
+      if (done.taken)
+        std::cout << "Backed up the " << name << " workspace to " << done.taken->string() << ".\n";
+      else
+        std::cout << "The " << name << " workspace has today's automatic backup already.\n";
+      for (const auto& old : done.pruned) std::cout << "Removed " << old.string() << ".\n";
+    } catch (const app::OperationError& e) {
+      // A workspace never made has nothing to back up; one named outright is an error.
+      if (e.kind == app::OperationError::Kind::notFound && !named) continue;
+      std::cerr << "ordovan backup: " << e.what() << "\n";
+      ++failed;
+    } catch (const std::exception& e) {
+      app::service::recordBackupFailed(where, ws, env.nowInstant(), e.what());
+      std::cerr << "ordovan backup: " << app::service::automaticBackupFailedToast(ws, e.what())
+                << "\n";
+      ++failed;
+    }
+  }
+  return failed == 0 ? 0 : 1;
+}
+
 int cmdBackup(const CommandArgs& argv, const GlobalOptions& global) {
   CommandArgs spelled = argv;
   for (std::string& arg : spelled)
     if (arg == "-o") arg = "--output";
-  const Args args = parseArgs(spelled, {kWorkspaceOption, "output"}, {});
+  const Args args = parseArgs(spelled, {kWorkspaceOption, "output"}, {"automatic"});
   if (!args.positional.empty()) throw UsageError("backup takes no file but -o FILE");
   const auto output = args.value("output");
   if (output && output->empty()) throw UsageError("-o needs a file name");
+  if (args.has("automatic")) {
+    if (output) throw UsageError("--automatic names its own files in the backups folder");
+    return automaticBackups(args, global);
+  }
   const workspace::Locations where = locationsFor(global);
   const workspace::Workspace ws = chooseWorkspace(args, where);
   const app::Environment env = commandEnvironment(global);

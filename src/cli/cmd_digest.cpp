@@ -8,27 +8,6 @@
 
 namespace ordovan::cli {
 
-namespace {
-
-const char* priorityLabel(app::service::MorningPriority p) {
-  using enum app::service::MorningPriority;
-  switch (p) {
-    case urgent:
-      return "Urgent";
-    case deadlineWithin14:
-      return "Deadline within 14 days";
-    case deadlineWithin30:
-      return "Deadline within 30 days";
-    case callbackToday:
-      return "Call back today";
-    case later:
-      break;
-  }
-  return "Later";
-}
-
-}  // namespace
-
 int cmdDigest(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(argv, {kWorkspaceOption, "since"}, {"json"});
   const app::Environment env = commandEnvironment(global);
@@ -68,7 +47,8 @@ int cmdDigest(const CommandArgs& argv, const GlobalOptions& global) {
     std::cout << ++i << ". " << item.no << " " << item.title;
     if (!item.calledAt.empty())
       std::cout << " · called " << item.calledAt << (item.afterHours ? ", after hours" : "");
-    std::cout << "\n   " << priorityLabel(item.priority) << ": " << item.reason << "\n";
+    std::cout << "\n   " << app::service::priorityLabel(item.priority) << ": " << item.reason
+              << "\n";
   }
   return 0;
 }

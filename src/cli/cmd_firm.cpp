@@ -2,6 +2,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "app/line_address.hpp"
 #include "app/settings_view.hpp"
 #include "app/workspace_service.hpp"
 #include "cli/commands.hpp"
@@ -39,8 +40,10 @@ std::vector<std::string> parseAreas(const std::string& list) {
 }
 
 // The profile as shown: the secret itself never leaves the process, only whether there is one.
-Json printable(const Firm& firm) {
+// The intake line's address (`lineUrl`) is the workspace's, kept beside the profile.
+Json printable(const Firm& firm, const std::optional<app::LineAddress>& line) {
   Json j = toJson(firm);
+  if (line) j["lineUrl"] = line->url;
   if (firm.intakeLine) {
     j["intakeLine"] = Json{{"endpoint", firm.intakeLine->endpoint},
                            {"firmKey", firm.intakeLine->firmKey},
@@ -55,7 +58,8 @@ Json printable(const Firm& firm) {
 
 int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
   const Args a = parseArgs(
-      argv, {kWorkspaceOption, "name", "state", "timezone", "areas", "firm-key"}, {"secret-stdin"});
+      argv, {kWorkspaceOption, "name", "state", "timezone", "areas", "firm-key", "line-url"},
+      {"secret-stdin"});
   if (!a.positional.empty()) throw UsageError("firm takes no arguments");
   std::optional<std::vector<std::string>> areas;
   if (auto v = a.value("areas")) areas = parseAreas(*v);
@@ -67,13 +71,22 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
   }
 
   OpenWorkspace open = openForCommand(a, global);
-  const bool editsLine = a.has("firm-key") || a.has("secret-stdin");
+  const bool editsLine = a.has("firm-key") || a.has("secret-stdin") || a.has("line-url");
   if (editsLine && open.store.workspace() == workspace::Workspace::sample) {
     throw CommandError(app::kSampleLineNote);
   }
-  const bool edits = editsLine || a.has("name") || state || a.has("timezone") || areas;
+  const workspace::Workspace ws = open.store.workspace();
+  const app::StoreAccess access = app::service::directAccess(open.store);
+  // Checked before anything is saved: a refused address leaves the profile as it was too.
+  std::optional<std::string> lineUrl;
+  if (auto v = a.value("line-url")) lineUrl = app::service::checkedLineAddress(ws, *v);
+  const bool editsProfile = a.has("firm-key") || a.has("secret-stdin") || a.has("name") || state ||
+                            a.has("timezone") || areas;
   Firm firm = open.firm;
-  if (edits) {
+  if (editsProfile) {
+    const app::LineAddress current = app::service::lineAddress(access);
+    const std::string endpoint =
+        lineUrl ? app::service::lineUrlOnceSaved(current, *lineUrl) : current.url;
     std::optional<std::string> key;
     std::optional<std::string> secret;
     if (auto v = a.value("firm-key")) key = std::string(text::trim(*v));
@@ -91,13 +104,15 @@ int cmdFirm(const CommandArgs& argv, const GlobalOptions& global) {
       }
       if (auto v = a.value("timezone")) f.timezone = *v;
       if (areas) f.areas = *areas;
-      if (editsLine) f = app::service::withIntakeLine(std::move(f), key, secret);
+      if (key || secret) f = app::service::withIntakeLine(std::move(f), endpoint, key, secret);
       return f;
     };
-    firm =
-        app::service::updateFirmProfile(app::service::directAccess(open.store), open.firm, change);
+    firm = app::service::updateFirmProfile(access, open.firm, change);
   }
-  std::cout << dumpJson(printable(firm)) << "\n";
+  std::optional<app::LineAddress> line;
+  if (lineUrl) line = app::service::saveLineAddress(access, ws, *lineUrl);
+  if (!line && ws != workspace::Workspace::sample) line = app::service::lineAddress(access);
+  std::cout << dumpJson(printable(firm, line)) << "\n";
   return 0;
 }
 

@@ -1,6 +1,3 @@
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
 #include "app/letters.hpp"
@@ -8,7 +5,7 @@
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
 #include "records/json.hpp"
-#include "text/utf8_path.hpp"
+#include "text/replace_file.hpp"
 
 namespace ordovan::cli {
 namespace {
@@ -34,11 +31,12 @@ void writeOut(const std::string& out, const std::string& bytes) {
     if (!std::cout) throw CommandError("cannot write the letter to standard output");
     return;
   }
-  std::ofstream file(text::pathFromUtf8(out), std::ios::binary | std::ios::trunc);
-  if (!file) throw CommandError("cannot write " + out + ": " + std::strerror(errno));
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) throw CommandError("cannot write " + out);
+  // Replaced whole: a full disk or a failed write leaves the file that was there as it was.
+  try {
+    text::replaceFile(out, bytes);
+  } catch (const text::ReplaceError& e) {
+    throw CommandError("cannot write " + out + ": " + e.what());
+  }
 }
 
 }  // namespace

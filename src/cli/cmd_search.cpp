@@ -16,10 +16,12 @@ namespace {
 constexpr std::size_t kShownByDefault = 50;
 
 // A word with one dash in front ("-ibanez", a name typed after a hyphen) is the text searched
-// for, not an option: only "--" starts one here.
+// for, not an option: only "--" starts one here. Such words move after the end of the options,
+// joining what a "--" of the user's already ends them with.
 CommandArgs withDashedTextLast(const CommandArgs& argv) {
   CommandArgs options, texts;
-  for (std::size_t i = 0; i < argv.size(); ++i) {
+  std::size_t i = 0;
+  for (; i < argv.size() && argv[i] != "--"; ++i) {
     const std::string& arg = argv[i];
     if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-')
       texts.push_back(arg);
@@ -29,6 +31,8 @@ CommandArgs withDashedTextLast(const CommandArgs& argv) {
   if (texts.empty()) return argv;
   options.push_back("--");
   options.insert(options.end(), texts.begin(), texts.end());
+  if (i < argv.size())
+    options.insert(options.end(), argv.begin() + static_cast<long>(i) + 1, argv.end());
   return options;
 }
 

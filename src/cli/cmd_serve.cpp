@@ -5,6 +5,7 @@
 #include "cli/workspace_access.hpp"
 #include "shell/assets/embedded_source.hpp"
 #include "shell/serve.hpp"
+#include "shell/server_stop.hpp"
 
 namespace ordovan::cli {
 
@@ -13,14 +14,9 @@ int cmdServe(const CommandArgs& argv, const GlobalOptions& global) {
   if (!a.positional.empty()) throw UsageError("serve takes no arguments");
   shell::ServeOptions options;
   if (auto port = a.value("port")) {
-    try {
-      std::size_t used = 0;
-      options.port = std::stoi(*port, &used);
-      if (used != port->size() || options.port < 0 || options.port > 65535)
-        throw std::invalid_argument(*port);
-    } catch (const std::exception&) {
-      throw UsageError("--port takes a number from 0 to 65535, not '" + *port + "'");
-    }
+    const auto parsed = shell::parsePort(*port);
+    if (!parsed) throw UsageError("--port takes a number from 0 to 65535, not '" + *port + "'");
+    options.port = *parsed;
   }
   return withInterfaceApi(
       "serve", a, global, deliverables::defaultSaveServices(), [&](app::Api& api) {

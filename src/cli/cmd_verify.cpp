@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -28,8 +29,14 @@ std::string printable(std::string_view s) {
 }
 
 // The bundle's bytes, read rather than mapped: a mapped file that another process truncates
-// meanwhile would end the check with SIGBUS instead of a verdict.
+// meanwhile would end the check with SIGBUS instead of a verdict. "-" is standard input (a
+// bundle piped from another program or a download).
 std::string readWhole(const std::string& path) {
+  if (path == "-") {
+    std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    if (std::cin.bad()) throw CommandError("cannot read standard input");
+    return bytes;
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(text::pathFromUtf8(path), ec))
     throw CommandError("cannot read " + path + ": not a regular file");

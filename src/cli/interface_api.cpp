@@ -27,6 +27,7 @@ int withInterfaceApi(const char* command, const Args& args, const GlobalOptions&
   // The window and browser mode hold the signing secret and the store's password while they run.
   shell::keepMemoryPrivate();
   app::Controller controller(locationsFor(global), std::move(env));
+  controller.keepAutomaticBackups();
   app::Api api(controller);
   api.setDefaultWorkspace(ws);
   return shell(api);

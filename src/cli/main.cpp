@@ -1,4 +1,4 @@
-// Entry point of the ordovan executable: global options, then one command of the table below.
+// Entry point of the ordovan executable: global options, then one command of the command table.
 
 #include <algorithm>
 #include <cerrno>
@@ -9,84 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_table.hpp"
 #include "cli/commands.hpp"
 #include "text/process_start.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::cli {
 namespace {
-
-const Command kCommands[] = {
-    {"parse", "FILE|-", "read a transcript file and print its numbered lines as JSON", cmdParse},
-    {"verify", "BUNDLE.zip", "check every file of a bundle against its manifest.json", cmdVerify},
-    {"analyze", "FILE|- --started-at INSTANT [--timezone ZONE]",
-     "extract the facts, parties, dates, area and flags of one call as JSON", cmdAnalyze},
-    {"list", "[--json] [--workspace firm|sample]", "list the workspace's matters, newest first",
-     cmdList},
-    {"show", "MATTER [--workspace firm|sample]", "print one matter (number or id) as JSON",
-     cmdShow},
-    {"search",
-     "TEXT [--status S] [--area A] [--flagged] [--urgent] [--limit N | --all] [--json] "
-     "[--workspace firm|sample]",
-     "find matters by number, title, party, phone, e-mail, transcript, notes or document name",
-     cmdSearch},
-    {"check-name", "NAME [--phone P] [--email E] [--json] [--workspace firm|sample]",
-     "check a person's or business's name against every party of every matter (records nothing)",
-     cmdCheckName},
-    {"firm",
-     "[--name N] [--state XX] [--timezone ZONE] [--areas key,key...] [--firm-key K] "
-     "[--secret-stdin] "
-     "[--workspace firm|sample]",
-     "print the firm profile, or edit and save it", cmdFirm},
-    {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},
-    {"build",
-     "FILE|- --started-at INSTANT [--caller-number N] [--source upload|voice-line] "
-     "[--received-at INSTANT] [--intake-id ID] [--workspace W] [--no NUMBER]",
-     "build a call into a matter file against a workspace and print it (stores nothing)", cmdBuild},
-    {"add-call",
-     "FILE|- [--at YYYY-MM-DDTHH:MM] [--from NUMBER] [--recording AUDIO] [--workspace W]",
-     "add a call by hand: build its matter file and store it with its recording", cmdAddCall},
-    {"pdf", "MATTER [--transcript] [--workspace firm|sample] -o FILE",
-     "write one matter's matter-file PDF (or its transcript PDF) to FILE (- for standard output)",
-     cmdPdf},
-    {"export", "MATTER|--all [--out DIR] [--workspace firm|sample]",
-     "save a matter bundle (or every matter's) into the deliverables folder and print its path",
-     cmdExport},
-    {"calendar", "[MATTER | --all] [-o FILE.ics] [--workspace firm|sample]",
-     "write the open matters' candidate deadlines and next actions (or one matter's) as an "
-     "iCalendar file",
-     cmdCalendar},
-    {"digest", "[--since INSTANT] [--json] [--workspace firm|sample]",
-     "list the matters that came in since the last opening, most pressing first", cmdDigest},
-    {"letter",
-     "MATTER --kind non-engagement|engagement [-o FILE] [--by NAME] [--out DIR] "
-     "[--workspace firm|sample]",
-     "write a matter's letter to FILE (- for standard output), or save it into the deliverables "
-     "folder, attach it to the matter and record it, and print its path",
-     cmdLetter},
-    {"letters-settings",
-     "[--address TEXT] [--telephone T] [--website W] [--referral TEXT] [--signed-by NAME] "
-     "[--kind K --opening TEXT --closing TEXT] [--reset] [--workspace firm|sample]",
-     "print the letters' contact block, referral service, signer and wording, or edit them",
-     cmdLettersSettings},
-    {"serve", "[--port N] [--workspace firm|sample] [--deliverables-dir DIR]",
-     "serve the interface and the command API on 127.0.0.1 (browser mode)", cmdServe},
-    {"window", "[--automation] [--workspace firm|sample] [--deliverables-dir DIR]",
-     "open the desktop window (what ordovan alone does); browser mode when there is no display",
-     cmdWindow},
-    {"store", "check | password | migrate --to ADDRESS",
-     "the firm's shared PostgreSQL store: test the connection, save its password (read from "
-     "standard "
-     "input), or copy this computer's firm workspace into an empty database",
-     cmdStore},
-    {"backup", "[--workspace firm|sample] [-o FILE]",
-     "write a checked snapshot of a workspace, from whichever store holds it, into one file",
-     cmdBackup},
-    {"restore", "FILE [--workspace firm|sample] [--to ADDRESS] [--replace]",
-     "restore a backup, or import a bundle, into an empty workspace (--replace: over one, "
-     "keeping its file)",
-     cmdRestore},
-};
 
 // A command's status once its output is out: a standard output that cannot be written (a full
 // disk, a closed pipe, /dev/full) fails the command, whatever it printed before.
@@ -150,7 +79,7 @@ void printHelp(std::ostream& out) {
       << "                                                 without a display)\n"
       << "       ordovan [--data-dir DIR] COMMAND [ARGS...]\n"
       << "       ordovan --version | --help\n\nCommands:\n";
-  for (const Command& c : kCommands)
+  for (const Command& c : commandTable())
     printEntry(out, std::string(c.name) + " " + c.usage, c.summary);
   out << "\nGlobal options (before or after the command):\n";
   printEntry(out, "--data-dir DIR",
@@ -163,19 +92,24 @@ void printHelp(std::ostream& out) {
   printEntry(out, "--now INSTANT",
              "run as if it were this instant, e.g. 2026-03-03T14:00:00Z (for tests and scripts; "
              "the window and browser mode keep it fixed)");
+  printEntry(out, "--",
+             "end of the options: every argument after it is the command's as written (a file "
+             "or a search text that starts with -)");
 }
 
 int run(std::vector<std::string> rest) {
   GlobalOptions global;
-  // Global options may stand before the command name or anywhere after it.
+  // Global options may stand before the command name or anywhere after it, up to a "--" that
+  // ends the options: what follows it is the command's arguments as written.
   const std::pair<const char*, std::optional<std::string>*> globals[] = {
       {"--data-dir", &global.dataDir}, {"--store", &global.store}, {"--now", &global.now}};
-  for (std::size_t i = 0; i < rest.size();) {
+  for (std::size_t i = 0; i < rest.size() && rest[i] != "--";) {
     bool taken = false;
     for (const auto& [option, into] : globals) {
       const std::string flag = option, joined = flag + "=";
       if (rest[i] == flag) {
-        if (i + 1 >= rest.size()) throw UsageError("option " + flag + " needs a value");
+        if (i + 1 >= rest.size() || rest[i + 1] == "--")
+          throw UsageError("option " + flag + " needs a value");
         *into = rest[i + 1];
         rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
         taken = true;
@@ -200,8 +134,8 @@ int run(std::vector<std::string> rest) {
     while (i < rest.size() && rest[i].rfind("--", 0) == 0)
       i += (rest[i] == "--workspace" || rest[i] == "--deliverables-dir") ? 2 : 1;
     const bool named =
-        i < rest.size() && std::any_of(std::begin(kCommands), std::end(kCommands),
-                                       [&](const Command& c) { return rest[i] == c.name; });
+        i < rest.size() &&
+        std::ranges::any_of(commandTable(), [&](const Command& c) { return rest[i] == c.name; });
     if (named)
       std::rotate(rest.begin(), rest.begin() + static_cast<long>(i),
                   rest.begin() + static_cast<long>(i) + 1);
@@ -216,10 +150,11 @@ int run(std::vector<std::string> rest) {
     printHelp(std::cout);
     return afterOutput(name, 0);
   }
-  for (const Command& c : kCommands) {
+  for (const Command& c : commandTable()) {
     if (name != c.name) continue;
     const CommandArgs args(rest.begin() + 1, rest.end());
     for (const std::string& a : args) {
+      if (a == "--") break;
       if (a == "--help" || a == "-h") {
         std::cout << "Usage: ordovan " << c.name << " " << c.usage << "\n" << c.summary << "\n";
         return afterOutput(c.name, 0);

@@ -123,12 +123,16 @@ std::string summaryOf(const Matter& m, const std::string& what) {
   return s;
 }
 
+}  // namespace
+
 struct EventText {
   std::string uid;
   std::string date;
   std::string summary;
   std::string description;
 };
+
+namespace {
 
 icalcomponent* event(const EventText& e, const icaltimetype& stamp) {
   icalcomponent* ev = ical().icalcomponent_new_vevent();
@@ -177,29 +181,38 @@ CalendarFile::CalendarFile(std::string_view stampedAt)
 
 CalendarFile::~CalendarFile() = default;
 
+namespace {
+
+EventText deadlineEvent(const Matter& m, const Deadline& d) {
+  std::string description = d.basis;
+  description.append(".\nRule: ").append(d.rule).append(".\nMatter: ").append(m.title);
+  description.append("\nVerify this date.");
+  return {deadlineEventUid(m, d), d.due, summaryOf(m, d.title), description};
+}
+
+}  // namespace
+
+void CalendarFile::addEvent(const EventText& e) {
+  if (!text::isRealDate(e.date) || text::parseDate(e.date).year < 1 ||
+      text::parseDate(e.date).year > 9998)
+    return;
+  ical().icalcomponent_add_component(calendar_->root, event(e, utcValue(stamp_)));
+  ++events_;
+}
+
 void CalendarFile::add(const Matter& m) {
-  const icaltimetype stamp = utcValue(stamp_);
-  std::vector<EventText> texts;
-  for (const Deadline& d : m.deadlines) {
-    std::string description = d.basis;
-    description.append(".\nRule: ").append(d.rule).append(".\nMatter: ").append(m.title);
-    description.append("\nVerify this date.");
-    texts.push_back({deadlineEventUid(m, d), d.due, summaryOf(m, d.title), description});
-  }
+  for (const Deadline& d : m.deadlines) addEvent(deadlineEvent(m, d));
   if (!m.nextAction.text.empty()) {
     std::string description = m.nextAction.why;
     if (!description.empty()) description.append("\n");
     description.append("Matter: ").append(m.title);
-    texts.push_back({nextActionEventUid(m), m.nextAction.due,
-                     summaryOf(m, "Next action: " + m.nextAction.text), description});
+    addEvent({nextActionEventUid(m), m.nextAction.due,
+              summaryOf(m, "Next action: " + m.nextAction.text), description});
   }
-  for (const EventText& e : texts) {
-    if (!text::isRealDate(e.date) || text::parseDate(e.date).year < 1 ||
-        text::parseDate(e.date).year > 9998)
-      continue;
-    ical().icalcomponent_add_component(calendar_->root, event(e, stamp));
-    ++events_;
-  }
+}
+
+void CalendarFile::addDeadline(const Matter& m, const Deadline& d) {
+  addEvent(deadlineEvent(m, d));
 }
 
 std::string CalendarFile::text() const {

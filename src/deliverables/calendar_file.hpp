@@ -12,6 +12,8 @@
 
 namespace ordovan::deliverables {
 
+struct EventText;
+
 // The UIDs the file gives a matter's events.
 std::string deadlineEventUid(const Matter& matter, const Deadline& deadline);
 std::string nextActionEventUid(const Matter& matter);
@@ -29,12 +31,16 @@ class CalendarFile {
   // before. A date that is not a real calendar date gives no event. Whether the matter belongs
   // in the docket is the caller's choice.
   void add(const Matter& matter);
+  // One deadline of the matter alone, as add() writes it (the same UID, so adding it to a
+  // calendar that imported the docket updates that event).
+  void addDeadline(const Matter& matter, const Deadline& deadline);
   int events() const { return events_; }
   // The file's text, lines ending in CRLF.
   std::string text() const;
 
  private:
   struct Calendar;
+  void addEvent(const EventText& e);
   std::unique_ptr<Calendar> calendar_;
   std::string stamp_;
   int events_ = 0;

@@ -13,6 +13,8 @@ CalendarFile::CalendarFile(std::string_view stampedAt) : stamp_(stampedAt) {
 }
 CalendarFile::~CalendarFile() = default;
 void CalendarFile::add(const Matter&) {}
+void CalendarFile::addDeadline(const Matter&, const Deadline&) {}
+void CalendarFile::addEvent(const EventText&) {}
 std::string CalendarFile::text() const {
   return {};
 }

@@ -92,10 +92,14 @@ Reply LineService::inbox(const std::string& target, const std::optional<std::str
   const std::int64_t clockMs = clock_();
   const std::int64_t nowSecs = clockMs >= 0 ? clockMs / 1000 : -((-clockMs + 999) / 1000);
   // An unknown firm and a bad signature get the same answer, so the service does not confirm
-  // which firm keys exist.
+  // which firm keys exist. It tells the time it reads, so that a workstation whose clock is off
+  // can say so instead of blaming the key.
   if (known == config_.firms.end() || !signature ||
       !signatureValid(known->second, target, *signature, nowSecs)) {
-    return error(401, "unknown firm or invalid signature");
+    Json j = Json::object();
+    j["error"] = "unknown firm or invalid signature";
+    j["now"] = formatInstant(clockMs);
+    return Reply{401, dumpJson(j)};
   }
   const std::optional<std::int64_t> sinceMs = since ? parseInstantMs(*since) : std::nullopt;
   if (!sinceMs) return error(400, "since must be an ISO 8601 instant");

@@ -12,6 +12,7 @@
 
 #include "line/line_config.hpp"
 #include "line/line_store.hpp"
+#include "workspace/inbox_request.hpp"
 
 namespace httplib {
 class Server;
@@ -20,7 +21,7 @@ class Server;
 namespace ordovan::line {
 
 // How far the signed time may stand from the service's clock, either way.
-inline constexpr std::int64_t kSignatureWindowSecs = 300;
+inline constexpr std::int64_t kSignatureWindowSecs = workspace::kSignatureWindowSecs;
 // The largest post-call message accepted.
 inline constexpr std::size_t kMaxPostCallBytes = std::size_t{8} << 20;
 // The most calls one inbox answer lists (the `limit` a pull may lower), and the size past which

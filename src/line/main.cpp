@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #endif
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -18,7 +17,7 @@
 #include "line/line_config.hpp"
 #include "line/line_service.hpp"
 #include "line/line_store.hpp"
-#include "line/stop_signals.hpp"
+#include "shell/connection_gate.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
 #include "text/process_start.hpp"
@@ -106,13 +105,9 @@ int main(int argc, char** argv) {
     else if (a == "--key")
       o.key = v;
     else if (a == "--port") {
-      try {
-        std::size_t used = 0;
-        o.port = std::stoi(v, &used);
-        if (used != v.size() || o.port < 0 || o.port > 65535) throw std::out_of_range(v);
-      } catch (const std::exception&) {
-        return usage("--port takes a number from 0 to 65535");
-      }
+      const auto port = ordovan::shell::parsePort(v);
+      if (!port) return usage("--port takes a number from 0 to 65535");
+      o.port = *port;
     } else {
       return usage("unknown option " + a);
     }
@@ -130,6 +125,11 @@ int main(int argc, char** argv) {
     };
     ordovan::line::LineService service(std::move(config), store, clock, &std::cerr);
 
+    const ordovan::shell::StopSignals stopSignals;
+    if (!stopSignals.taken()) {
+      std::cerr << "ordovan-line: cannot set up the stop signals\n";
+      return 1;
+    }
     std::unique_ptr<httplib::Server> server;
     if (o.cert.empty()) {
       server = std::make_unique<httplib::Server>();
@@ -144,25 +144,17 @@ int main(int argc, char** argv) {
     }
     service.install(*server);
     ordovan::shell::limitConnections(*server);
-    int port = o.port;
-    if (port == 0) {
-      port = server->bind_to_any_port(o.host.c_str());
-    } else if (!server->bind_to_port(o.host.c_str(), port)) {
-      port = -1;
-    }
+    ordovan::shell::ConnectionGate gate(*server, !o.cert.empty());
+    const int port = gate.bind(o.host, o.port);
     if (port < 0) {
       std::cerr << "ordovan-line: cannot listen on " << o.host << ":" << o.port << ": "
                 << ordovan::shell::listenProblem(o.host, o.port) << "\n";
       return 1;
     }
-    static std::atomic<bool> ended{false};
-    ordovan::line::onStopSignals(
-        [&server] { ordovan::shell::stopServerWhenListening(*server, ended); });
     if (o.cert.empty() && !loopbackOnly(o.host)) warnPlainHttp(o.host, std::cerr);
     // The first line on standard output is the address, so a script can wait for it.
     std::cout << (o.cert.empty() ? "http://" : "https://") << o.host << ":" << port << std::endl;
-    server->listen_after_bind();
-    ended = true;
+    stopSignals.listen(gate);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "ordovan-line: " << e.what() << "\n";

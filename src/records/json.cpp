@@ -251,6 +251,7 @@ struct Writer {
   Json out = Json::object();
 
   static Json value(const std::string& s) { return s; }
+  static Json value(const text::SecretText& s) { return s.str(); }
   static Json value(int n) { return n; }
   static Json value(double d) { return jsNumber(d); }
   template <class R>
@@ -331,6 +332,11 @@ template <class R>
 void readRecord(const Json& j, const std::string& path, R& out);
 
 void readValue(const Json& j, const std::string& path, std::string& out) {
+  if (!j.is_string()) wrongType(j, path, "a text");
+  out = j.get_ref<const std::string&>();
+}
+
+void readValue(const Json& j, const std::string& path, text::SecretText& out) {
   if (!j.is_string()) wrongType(j, path, "a text");
   out = j.get_ref<const std::string&>();
 }

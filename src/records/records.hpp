@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/secret_text.hpp"
+
 namespace ordovan {
 
 using Citation = std::vector<int>;  // transcript line numbers `n`
@@ -14,7 +16,9 @@ using Citation = std::vector<int>;  // transcript line numbers `n`
 struct IntakeLine {
   std::string endpoint;
   std::string firmKey;
-  std::string secret;
+  // The signing secret once opened (in memory that is locked and wiped), or the sealed token the
+  // store keeps in its place.
+  text::SecretText secret;
   bool operator==(const IntakeLine&) const = default;
 };
 

@@ -1,6 +1,7 @@
 // The operating-system services the desktop window offers the interface, behind one seam so that
 // another platform's port replaces one file: the documents folder, revealing a file in the file
-// manager, and opening an address or a file with the system's default handler.
+// manager, opening an address or a file with the system's default handler, and a desktop
+// notification.
 #pragma once
 
 #include <string>
@@ -26,6 +27,15 @@ class Platform {
   // Hands a file this program wrote (the quick-start guide in the cache folder) to the system's
   // default handler for its type.
   virtual PlatformStatus openFile(const std::string& path) = 0;
+  // Shows a desktop notification; a second one with the same `id` replaces the first. Without a
+  // notification service, the status says so.
+  virtual PlatformStatus notify(const std::string& id, const std::string& title,
+                                const std::string& body) {
+    (void)id;
+    (void)title;
+    (void)body;
+    return {false, "Desktop notifications are not available"};
+  }
 };
 
 // This machine's implementation (XDG folders, D-Bus FileManager1 / xdg-open, GIO).

@@ -3,20 +3,19 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "records/json.hpp"
+#include "shell/connection_gate.hpp"
 #include "shell/request_adapter.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
-#include "shell/stop_signal.hpp"
 #include "text/hex.hpp"
 
 namespace ordovan::shell {
@@ -189,9 +188,8 @@ std::string randomToken() {
 
 int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets, std::ostream& out,
           std::ostream& err) {
-  // A waiting thread stops the server outside any signal handler.
-  StopSignal stop;
-  if (!stop.ready()) {
+  const StopSignals stopSignals;
+  if (!stopSignals.taken()) {
     err << "ordovan serve: cannot set up the stop signals\n";
     return 1;
   }
@@ -284,11 +282,8 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     res.set_content(errorBody(message), kJsonType);
   });
 
-  if (options.port == 0) {
-    port = svr.bind_to_any_port("127.0.0.1");
-  } else if (svr.bind_to_port("127.0.0.1", options.port)) {
-    port = options.port;
-  }
+  ConnectionGate gate(svr, false);
+  port = gate.bind("127.0.0.1", options.port);
   if (port <= 0) {
     err << "ordovan serve: cannot listen on 127.0.0.1";
     if (options.port)
@@ -301,16 +296,7 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
   out << address << std::endl;
   if (options.onListening) options.onListening(address);
 
-  std::atomic<bool> done{false};
-  std::thread waiter([&] {
-    while (!done) {
-      if (stop.waitFor(std::chrono::milliseconds(200))) break;
-    }
-    stopServerWhenListening(svr, done);
-  });
-  svr.listen_after_bind();
-  done = true;
-  waiter.join();
+  stopSignals.listen(gate);
   return 0;
 }
 

@@ -1,9 +1,8 @@
-// The limits both of our HTTP servers (browser mode and ordovan-line) put on their connections,
-// so that a few clients that connect and then send slowly, or nothing at all, cannot hold every
-// worker: a deadline on each read and write, a short wait for a kept-alive connection's next
-// request, and a fixed pool of workers large enough that a handful of stalled sockets leaves
-// the others free. Connections beyond the pool wait in the library's queue until a worker is
-// free, and no more than the pool are ever served at once.
+// The limits both of our HTTP servers (browser mode and ordovan-line) put on each request once
+// it is served: a deadline on each read and write and a short wait for a kept-alive
+// connection's next request. What a connection may do before it is served is the gate's
+// (connection_gate.hpp); the pool below serves the test doubles, which use the library's own
+// accept loop.
 #pragma once
 
 #include <httplib.h>

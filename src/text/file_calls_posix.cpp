@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "text/file_calls.hpp"
 
@@ -60,10 +62,32 @@ int makePrivateFolder(const std::string& dir) {
   return 0;
 }
 
-void keepFolderPrivate(const std::string& dir) noexcept {
+namespace {
+
+// Whether `dir` is reached through a symbolic link (itself or one of its parents) into a folder
+// everyone may write to and that keeps each one's files their own (the sticky bit, as on /tmp):
+// a folder shared on purpose, or anyone's, whose mode is not this program's to change.
+bool linkedIntoSharedFolder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(dir, ec);
+  if (ec || real == std::filesystem::absolute(dir, ec).lexically_normal()) return false;
   struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077u) != 0)
-    ::chmod(dir.c_str(), 0700);
+  return ::stat(real.parent_path().c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
+         (st.st_mode & S_IWOTH) != 0;
+}
+
+}  // namespace
+
+// Only the user's own folder, and not a shared one reached through a link; the mode is changed
+// on the folder that was looked at (one descriptor), not on whatever the name leads to by then.
+void keepFolderPrivate(const std::string& dir) noexcept {
+  if (linkedIntoSharedFolder(dir)) return;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077u) != 0)
+    ::fchmod(fd, 0700);
+  ::close(fd);
 }
 
 int makePrivateFile(const std::string& path) {

@@ -44,8 +44,9 @@ struct Locations {
 Locations resolveLocations(const std::optional<std::string>& dataDirOption, const Environment& env);
 
 // Creates the directory (and its parents) when missing, mode 0700; a directory that is already
-// there and belongs to this user is tightened to 0700. Throws std::runtime_error when it cannot
-// be made.
+// there and belongs to this user is tightened to 0700, unless a symbolic link leads it into a
+// shared sticky folder (/tmp-like), which is left as it is. Throws std::runtime_error when it
+// cannot be made.
 void ensurePrivateDir(const std::filesystem::path& dir);
 
 // Before the sealing key was kept in the configuration folder, --data-dir kept it in

@@ -56,11 +56,23 @@ std::string postCallAddress(std::string_view baseUrl, std::string_view firmKey) 
   return out;
 }
 
-std::string configuredServiceUrl() {
-  const char* env = std::getenv("ORDOVAN_APP_URL");
-  std::string url = env != nullptr && *env != '\0' ? env : ORDOVAN_APP_URL;
+std::string withoutTrailingSlashes(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url;
+}
+
+std::optional<std::string> environmentServiceUrl() {
+  const char* env = std::getenv("ORDOVAN_APP_URL");
+  if (env == nullptr || *env == '\0') return std::nullopt;
+  return withoutTrailingSlashes(env);
+}
+
+std::string builtInServiceUrl() {
+  return withoutTrailingSlashes(ORDOVAN_APP_URL);
+}
+
+std::string configuredServiceUrl() {
+  return environmentServiceUrl().value_or(builtInServiceUrl());
 }
 
 namespace {

@@ -15,6 +15,8 @@ namespace ordovan::workspace {
 // The cursor a workspace that was never pulled asks from.
 inline constexpr std::string_view kInboxEpoch = "1970-01-01T00:00:00.000Z";
 inline constexpr std::string_view kSignatureHeader = "X-Ordovan-Signature";
+// How far the signed time may stand from the service's clock, either way.
+inline constexpr std::int64_t kSignatureWindowSecs = 300;
 
 // Every byte as %XX (upper-case hex) except ASCII letters, digits and - _ . ! ~ * ' ( ),
 // as a URI component is encoded.
@@ -40,6 +42,11 @@ std::string postCallAddress(std::string_view baseUrl, std::string_view firmKey);
 // The service's base address: the environment's ORDOVAN_APP_URL when set and not empty, else
 // the one fixed at build time; trailing slashes dropped, since the paths are appended to it.
 std::string configuredServiceUrl();
+// Its two halves: the environment's address (none when unset or empty) and the build's.
+std::optional<std::string> environmentServiceUrl();
+std::string builtInServiceUrl();
+// `url` without its trailing slashes.
+std::string withoutTrailingSlashes(std::string url);
 
 // Nothing when the address may be contacted: https anywhere, http only on the loopback
 // interface (127.0.0.0/8, ::1, localhost). Otherwise the reason, for the person configuring it.

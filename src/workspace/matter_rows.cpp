@@ -9,6 +9,7 @@
 #include "text/utf8.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
+#include "workspace/store_docket.hpp"
 
 namespace ordovan::workspace::rows {
 namespace {
@@ -48,6 +49,12 @@ constexpr std::string_view kInsertParty = R"SQL(
 INSERT INTO matter_parties(matter_id, seq, name, role, kind, phone, email, person_tokens,
                            canonical_first, company_key, phone_key, email_key, last_token)
 VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
+)SQL";
+
+constexpr std::string_view kInsertDocketRow = R"SQL(
+INSERT INTO matter_docket(matter_id, seq, date, no, title, deadline_id, what, status, area, urgent,
+                          open_flags)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)
 )SQL";
 
 constexpr std::string_view kInsertNameKey =
@@ -313,9 +320,37 @@ void writeRecord(sql::Connection* db, const Matter& m, bool fresh) {
   }
 }
 
+void writeDocket(sql::Connection* db, const Matter& m) {
+  {
+    sql::Statement gone(db, "DELETE FROM matter_docket WHERE matter_id = ?1");
+    gone.bind(1, std::string_view(m.id));
+    gone.step();
+  }
+  // As the record reads back: a text that is not UTF-8 carries U+FFFD there.
+  const Matter stored = text::isValidUtf8(m.title) ? m : readMatter(compact(toJson(m)));
+  sql::Statement st(db, kInsertDocketRow);
+  std::int64_t seq = 0;
+  for (const DocketRow& r : docketRowsOf(stored)) {
+    st.bind(1, std::string_view(r.matterId))
+        .bind(2, seq++)
+        .bind(3, std::string_view(r.date))
+        .bind(4, std::string_view(r.no))
+        .bind(5, std::string_view(r.title))
+        .bind(6, r.deadlineId)
+        .bind(7, std::string_view(r.what))
+        .bind(8, std::string_view(r.status))
+        .bind(9, std::string_view(r.area))
+        .bind(10, std::int64_t{r.urgent ? 1 : 0})
+        .bind(11, std::int64_t{r.openFlags});
+    st.step();
+    st.reset();
+  }
+}
+
 void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
   writeRecord(db, m, fresh);
   writeParties(db, m);
+  writeDocket(db, m);
   search::writeMatter(db, m);
 }
 

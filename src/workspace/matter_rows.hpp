@@ -41,13 +41,16 @@ void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Pa
 // Replaces the matter's rows of parties (with the keys the conflict check compares).
 void writeParties(sql::Connection* db, const Matter& m);
 
+// Replaces the matter's rows of the docket (workspace/store_docket.hpp).
+void writeDocket(sql::Connection* db, const Matter& m);
+
 // Writes the matter's row and its intake ids only (what a workspace held before parties had a
 // table of their own).
 void writeRecord(sql::Connection* db, const Matter& m, bool fresh);
 
-// Writes the matter's row, its intake ids and its parties. `fresh` refuses (StoreError) a matter
-// whose id, number or an intake id is stored already; otherwise the row with the same id is
-// replaced.
+// Writes the matter's row, its intake ids, its parties and its docket rows. `fresh` refuses
+// (StoreError) a matter whose id, number or an intake id is stored already; otherwise the row with
+// the same id is replaced.
 void writeMatter(sql::Connection* db, const Matter& m, bool fresh);
 
 }  // namespace ordovan::workspace::rows

@@ -21,14 +21,6 @@ struct OptionsDeleter {
   void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
 };
 
-// A host on this computer: a socket folder, or a loopback name or address.
-bool isLocalHost(std::string_view host) {
-  if (host.empty() || host.front() == '/' || host.front() == '@') return true;
-  if (host == "localhost" || host == "::1" || host == "[::1]") return true;
-  return host.rfind("127.", 0) == 0 &&
-         host.find_first_not_of("0123456789.") == std::string_view::npos;
-}
-
 // Each entry of a comma-separated list of hosts.
 std::vector<std::string_view> hostsOf(std::string_view list) {
   std::vector<std::string_view> out;
@@ -39,6 +31,18 @@ std::vector<std::string_view> hostsOf(std::string_view list) {
     list.remove_prefix(comma + 1);
   }
   return out;
+}
+
+[[noreturn]] void refuseWeakTls(std::string_view mode) {
+  throw StoreError(
+      "A firm store on another computer is reached over TLS with its certificate checked "
+      "(sslmode=verify-full), not sslmode=" +
+      std::string(mode) + ".");
+}
+
+bool allLocal(std::string_view list) {
+  const std::vector<std::string_view> hosts = hostsOf(list);
+  return std::all_of(hosts.begin(), hosts.end(), isLocalHost);
 }
 
 std::string scopeOf(const StoreAddress& a) {
@@ -60,6 +64,20 @@ constexpr PasswordAdvice kPasswordAdvice[] = {
 };
 
 }  // namespace
+
+// A socket folder, or a loopback name or address.
+bool isLocalHost(std::string_view host) {
+  if (host.empty() || host.front() == '/' || host.front() == '@') return true;
+  if (host == "localhost" || host == "::1" || host == "[::1]") return true;
+  return host.rfind("127.", 0) == 0 &&
+         host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+void requireVerifiedTls(std::string_view hosts, std::string_view hostAddresses,
+                        std::string_view sslmode) {
+  if (allLocal(hosts) && allLocal(hostAddresses)) return;
+  if (sslmode != kVerified) refuseWeakTls(sslmode.empty() ? "prefer" : sslmode);
+}
 
 bool isPostgresAddress(std::string_view text) {
   return text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0;
@@ -89,15 +107,10 @@ StoreAddress parseStoreAddress(std::string_view address) {
 
   bool local = true;
   for (const char* which : {"host", "hostaddr"})
-    if (const auto it = given.find(which); it != given.end())
-      for (std::string_view h : hostsOf(it->second)) local = local && isLocalHost(h);
+    if (const auto it = given.find(which); it != given.end()) local = local && allLocal(it->second);
   if (!local) {
     const auto mode = given.find("sslmode");
-    if (mode != given.end() && mode->second != kVerified)
-      throw StoreError(
-          "A firm store on another computer is reached over TLS with its certificate checked "
-          "(sslmode=verify-full), not sslmode=" +
-          mode->second + ".");
+    if (mode != given.end() && mode->second != kVerified) refuseWeakTls(mode->second);
     given["sslmode"] = std::string(kVerified);
   }
   given["client_encoding"] = "UTF8";

@@ -30,6 +30,16 @@ struct StoreAddress {
 // password, or asks for less than verified TLS to a server elsewhere.
 StoreAddress parseStoreAddress(std::string_view address);
 
+// Whether a host (a name, an address or a socket folder) is on this computer.
+bool isLocalHost(std::string_view host);
+
+// Throws StoreError unless every host and host address of a connection (comma-separated lists,
+// as libpq resolved them from the address, its environment variables and its service file) is on
+// this computer, or the connection asks for verified TLS. Checked before a connection sends
+// anything: PGHOST, PGHOSTADDR, PGSSLMODE or a service file never weaken the rule.
+void requireVerifiedTls(std::string_view hosts, std::string_view hostAddresses,
+                        std::string_view sslmode);
+
 // Keeps the password of `address` sealed in `configDir`'s password file (mode 0600), replacing
 // an older one; an empty password forgets it.
 void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vault,

@@ -2,13 +2,23 @@
 // in binary form, so texts and bytes arrive as they are (no escaping, no text round trip of
 // numbers); statements are written with SQLite's numbered parameters and renumbered here.
 #include <libpq-fe.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "workspace/postgres_address.hpp"
 #include "workspace/schema_backend.hpp"
 #include "workspace/search_backend.hpp"
 #include "workspace/sql.hpp"
@@ -102,6 +112,70 @@ T bigEndian(const char* p) {
   return static_cast<T>(v);
 }
 
+// Whether a statement only reads, so that running it again after a lost connection changes
+// nothing whether or not the server saw it the first time; a BEGIN too, which writes nothing.
+bool safeToRunAgain(std::string_view sql) {
+  while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front())) != 0)
+    sql.remove_prefix(1);
+  const auto startsWith = [&](std::string_view word) {
+    if (sql.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(sql[i])) != word[i]) return false;
+    return sql.size() == word.size() ||
+           std::isalnum(static_cast<unsigned char>(sql[word.size()])) == 0;
+  };
+  return startsWith("SELECT") || startsWith("BEGIN");
+}
+
+// What a connection resolved (its address with libpq's environment and service file applied).
+std::string optionOf(PGconn* conn, std::string_view keyword) {
+  std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(PQconninfo(conn),
+                                                                         PQconninfoFree);
+  if (!options) return {};
+  for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o)
+    if (keyword == o->keyword) return o->val != nullptr ? o->val : "";
+  return {};
+}
+
+// Connects as PQconnectdbParams would, but looks at what libpq resolved before anything is sent
+// on the way: a server elsewhere that is not asked for verified TLS is never sent a password or
+// a query. Throws StoreError (its message without the address, which the caller adds).
+PGconn* connectChecked(const std::vector<const char*>& keys, const std::vector<const char*>& values,
+                       int timeoutSeconds) {
+  PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
+  if (conn == nullptr) throw StoreError("out of memory");
+  const auto fail = [&](std::string message) {
+    PQfinish(conn);
+    throw StoreError(message);
+  };
+  if (PQstatus(conn) == CONNECTION_BAD) fail(messageOf(conn));
+  try {
+    requireVerifiedTls(optionOf(conn, "host"), optionOf(conn, "hostaddr"),
+                       optionOf(conn, "sslmode"));
+  } catch (const StoreError& e) {
+    fail(e.what());
+  }
+  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+  while (state != PGRES_POLLING_OK) {
+    if (state == PGRES_POLLING_FAILED) fail(messageOf(conn));
+    pollfd wait{static_cast<decltype(pollfd::fd)>(PQsocket(conn)),
+                static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+#ifdef _WIN32
+    const int ready = ::WSAPoll(&wait, 1, timeoutSeconds * 1000);  // the same call on Windows
+#else
+    const int ready = ::poll(&wait, 1, timeoutSeconds * 1000);
+#endif
+    if (ready == 0) fail("timeout expired");
+    if (ready < 0 && errno != EINTR) fail(std::strerror(errno));
+    state = PQconnectPoll(conn);
+  }
+  // The server reached, among several or through a service: on another computer, only over TLS.
+  const char* host = PQhost(conn);
+  if (!isLocalHost(host != nullptr ? host : "") && PQsslInUse(conn) == 0)
+    fail("the server on another computer was reached without TLS");
+  return conn;
+}
+
 // The statements a connection has had the server prepare, by their text: the store runs the same
 // few dozen again and again, and a prepared one is neither parsed nor planned again.
 class Prepared {
@@ -133,10 +207,20 @@ class Prepared {
   std::uint64_t made_ = 0;
 };
 
+// What a cursor asks of its connection when a statement failed: whether the connection was lost
+// and has been made again, so that the statement may run again.
+class Reconnecting {
+ public:
+  virtual bool reconnectToRunAgain(std::string_view sql) = 0;
+
+ protected:
+  ~Reconnecting() = default;
+};
+
 class PostgresCursor final : public Cursor {
  public:
-  PostgresCursor(PGconn* conn, Prepared& prepared, std::string_view sql)
-      : conn_(conn), prepared_(prepared), sql_(renumber(sql)) {}
+  PostgresCursor(PGconn* conn, Prepared& prepared, Reconnecting& link, std::string_view sql)
+      : conn_(conn), prepared_(prepared), link_(link), sql_(renumber(sql)) {}
 
   void bindText(int i, std::string_view text) override {
     // Appended rather than added: GCC 12 at -O3 takes the sum for an overlapping copy.
@@ -222,27 +306,35 @@ class PostgresCursor final : public Cursor {
       lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
       formats.push_back(1);
     }
-    const std::string& name = prepared_.nameOf(sql_, types);
-    result_.reset(
-        PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(), formats.data(), 1));
-    const ExecStatusType status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-      const std::string message = messageOf(result_.get(), conn_);
-      result_.reset();
-      throw StoreError("Store operation failed: " + message);
+    for (bool again = true;; again = false) {
+      try {
+        const std::string& name = prepared_.nameOf(sql_, types);
+        result_.reset(PQexecPrepared(conn_, name.c_str(), n, values.data(), lengths.data(),
+                                     formats.data(), 1));
+        const ExecStatusType status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+          const std::string message = messageOf(result_.get(), conn_);
+          result_.reset();
+          throw StoreError("Store operation failed: " + message);
+        }
+        row_ = -1;
+        return;
+      } catch (const StoreError&) {
+        if (!again || !link_.reconnectToRunAgain(sql_)) throw;
+      }
     }
-    row_ = -1;
   }
 
   PGconn* conn_;
   Prepared& prepared_;
+  Reconnecting& link_;
   std::string sql_;
   std::vector<Param> params_;
   Result result_;
   int row_ = -1;
 };
 
-class PostgresConnection final : public Connection {
+class PostgresConnection final : public Connection, private Reconnecting {
  public:
   PostgresConnection(const std::vector<std::pair<std::string, std::string>>& params,
                      std::string shown)
@@ -252,13 +344,15 @@ class PostgresConnection final : public Connection {
       keys.push_back(k.c_str());
       values.push_back(v.c_str());
     }
+    int timeout = 10;
+    for (const auto& [k, v] : params)
+      if (k == "connect_timeout") timeout = std::max(1, std::atoi(v.c_str()));
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
-      const std::string message = messageOf(conn_);
-      PQfinish(conn_);
-      throw StoreError("Cannot reach the firm store " + shown_ + ": " + message);
+    try {
+      conn_ = connectChecked(keys, values, timeout);
+    } catch (const StoreError& e) {
+      throw StoreError("Cannot reach the firm store " + shown_ + ": " + e.what());
     }
     try {
       configure();
@@ -289,15 +383,20 @@ class PostgresConnection final : public Connection {
   std::string describe() const override { return shown_; }
   std::unique_ptr<Cursor> prepare(std::string_view sql) override {
     reconnectWhenIdle();
-    return std::make_unique<PostgresCursor>(conn_, prepared_, sql);
+    Reconnecting& link = *this;
+    return std::make_unique<PostgresCursor>(conn_, prepared_, link, sql);
   }
   void exec(std::string_view sql) override {
     reconnectWhenIdle();
     const std::string text(sql);
-    Result res(PQexec(conn_, text.c_str()));
-    const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-      throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
+    for (bool again = true;; again = false) {
+      Result res(PQexec(conn_, text.c_str()));
+      const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+      if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+      const std::string message = messageOf(res.get(), conn_);
+      if (!again || !reconnectToRunAgain(sql))
+        throw StoreError("Store operation failed: " + message);
+    }
   }
   void beginWrite() override {
     exec("BEGIN");
@@ -327,12 +426,24 @@ class PostgresConnection final : public Connection {
     open_ = false;
     PQclear(PQexec(conn_, "ROLLBACK"));
   }
-  bool inTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+  // A lost connection holds no transaction, unless the store began one and has not ended it.
+  bool inTransaction() const override {
+    return open_ ||
+           (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE);
+  }
 
  private:
-  // A server restarted or a network that dropped the connection costs the next statement, not
-  // the process: outside a transaction nothing is lost by connecting again. Inside one, the
-  // statement fails and so does the transaction, which then rolls back whole.
+  // A server restarted, or one that dropped an idle connection, costs nothing: outside a
+  // transaction a statement that only reads, or the BEGIN of a write, is run again on a new
+  // connection, since it changed nothing whether or not the server saw it. Inside a transaction
+  // the statement fails and so does the transaction, which then rolls back whole; a write outside
+  // one may have landed before the connection went, so it is never run twice.
+  bool reconnectToRunAgain(std::string_view sql) override {
+    if (open_ || PQstatus(conn_) == CONNECTION_OK || !safeToRunAgain(sql)) return false;
+    reconnectWhenIdle();
+    return true;
+  }
+
   void reconnectWhenIdle() {
     if (PQstatus(conn_) == CONNECTION_OK || open_) return;
     PQreset(conn_);

@@ -31,6 +31,26 @@ CREATE TABLE IF NOT EXISTS party_surname_givens(
 // order and range the store asks for comes out the same on both. `rowid` stands for SQLite's
 // implicit row number. The search table is a plain one (full-text search is SQLite's): its words
 // are kept in a table of their own, made by step 8.
+// Texts ordered byte by byte, as the file's are; the index carries the filters' columns so that
+// a count is a walk of the index alone.
+constexpr const char* kDocketPostgres = R"SQL(
+CREATE TABLE IF NOT EXISTS matter_docket(
+  matter_id TEXT COLLATE "C" NOT NULL,
+  seq BIGINT NOT NULL,
+  date TEXT COLLATE "C" NOT NULL,
+  no TEXT COLLATE "C" NOT NULL,
+  title TEXT NOT NULL,
+  deadline_id TEXT,
+  what TEXT NOT NULL,
+  status TEXT COLLATE "C" NOT NULL,
+  area TEXT COLLATE "C" NOT NULL,
+  urgent BIGINT NOT NULL,
+  open_flags BIGINT NOT NULL,
+  PRIMARY KEY(matter_id, seq));
+CREATE INDEX IF NOT EXISTS matter_docket_by_date
+  ON matter_docket(date, no, matter_id, seq) INCLUDE (status, area, urgent, open_flags);
+)SQL";
+
 constexpr const char* kPostgresTables = R"SQL(
 CREATE TABLE matters(
   id TEXT COLLATE "C" PRIMARY KEY NOT NULL,
@@ -151,6 +171,8 @@ class DatabaseSchema final : public Backend {
         return "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
                "coalesce((json::json)->'qualification'->>'decision', '') FROM matters ON "
                "CONFLICT(matter_id) DO NOTHING";
+      case Piece::docket:
+        return kDocketPostgres;
     }
     return "";
   }

@@ -53,6 +53,36 @@ Json setAsideEntry(const Intake& intake, const std::string& reason, const std::s
   return j;
 }
 
+// How many whole minutes (rounded) the service's clock, as a refusal's answer gives it, stands
+// from `nowMs`; nothing when the answer has no readable `now` or the two agree within the
+// signature's window (the refusal is then the key's or the secret's).
+struct ClockDifference {
+  std::int64_t minutes;
+  std::string serviceNow;
+};
+std::optional<ClockDifference> clockDifference(const std::string& body, std::int64_t nowMs) {
+  Json answer;
+  try {
+    answer = parseJson(body);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!answer.is_object() || !answer.contains("now") || !answer["now"].is_string())
+    return std::nullopt;
+  std::string serviceNow = answer["now"].get<std::string>();
+  const std::optional<std::int64_t> serviceMs = parseInstantMs(serviceNow);
+  if (!serviceMs) return std::nullopt;
+  // Compared as unsigned, shifted so that the order is kept: two instants far apart in either
+  // direction cannot overflow.
+  constexpr std::uint64_t kBias = std::uint64_t{1} << 63;
+  const std::uint64_t a = static_cast<std::uint64_t>(*serviceMs) ^ kBias;
+  const std::uint64_t b = static_cast<std::uint64_t>(nowMs) ^ kBias;
+  const std::uint64_t apart = a > b ? a - b : b - a;
+  if (apart <= static_cast<std::uint64_t>(kSignatureWindowSecs) * 1000) return std::nullopt;
+  return ClockDifference{static_cast<std::int64_t>(apart / 60'000 + (apart % 60'000 >= 30'000)),
+                         std::move(serviceNow)};
+}
+
 // Appends to the calls kept aside, inside the caller's write.
 void keepAside(WorkspaceStore& store, const std::vector<Json>& entries) {
   if (entries.empty()) return;
@@ -107,6 +137,12 @@ std::string sinceYouLastLooked(const std::vector<Matter>& added, const std::stri
   return out;
 }
 
+std::string clockOffMessage(std::int64_t minutes) {
+  std::string out = "This computer's clock is ";
+  out.append(std::to_string(minutes)).append(" minutes off; correct it and try again.");
+  return out;
+}
+
 bool pullConfigured(Workspace ws, const Firm& firm) {
   return ws != Workspace::sample && firm.intakeLine && !firm.intakeLine->secret.empty() &&
          !firm.intakeLine->firmKey.empty();
@@ -142,6 +178,10 @@ InboxFetch fetchInbox(const Firm& firm, const std::string& cursor, const PullOpt
   }
   if (response.status == 401) {
     fetch.failure = failure(PullFailure::refused, "status 401");
+    if (auto off = clockDifference(response.body, nowMs)) {
+      fetch.failure.toast = clockOffMessage(off->minutes);
+      fetch.failure.detail = "status 401; the intake line's clock reads " + off->serviceNow;
+    }
   } else if (response.status < 200 || response.status > 299) {
     fetch.failure = failure(PullFailure::network, "status " + std::to_string(response.status));
   } else {

@@ -24,6 +24,9 @@ inline constexpr const char* kInboxCursorKey = "inboxSince";
 // The calls kept aside: [{"intake": <Intake>, "reason": "…", "at": "<instant>"}, …].
 inline constexpr const char* kInboxSetAsideKey = "inboxSetAside";
 inline constexpr const char* kPullRefused = "The intake line refused this firm key or secret.";
+// A refusal whose answer gives the service's time, outside the signature's window of this
+// computer's: "This computer's clock is N minutes off; correct it and try again."
+std::string clockOffMessage(std::int64_t minutes);
 inline constexpr const char* kPullUnreachable = "Couldn't reach the intake line just now.";
 inline constexpr const char* kPullNotStored =
     "Couldn't store the new calls just now; they wait on the intake line.";

@@ -24,6 +24,7 @@ enum class Piece {
   surnames,       // party_surnames and party_surname_givens (version 10)
   decisions,      // matter_decisions
   fillDecisions,  // matter_decisions filled from every record
+  docket,         // matter_docket and its index by date (version 11)
 };
 
 class Backend {

@@ -1,7 +1,9 @@
 // The store's connection to an SQLite file.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "text/utf8_path.hpp"
@@ -20,6 +22,31 @@ constexpr auto kLockPause = std::chrono::milliseconds(25);
 
 bool busy(int rc) {
   return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+// What a first read answers when the disk cannot take the files a WAL database is read through
+// (its -shm, made again at each opening after the last one closed): a full disk, or one that
+// cannot be written.
+bool diskRefused(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+         primary == SQLITE_READONLY;
+}
+
+// "file:" URI of a path, for SQLite's URI parameters.
+std::string fileUri(const std::filesystem::path& file) {
+  std::string out = "file:";
+  for (const unsigned char c : file.string()) {
+    if (std::isalnum(c) != 0 || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
@@ -95,6 +122,24 @@ class SqliteConnection final : public Connection {
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
+    // A workspace whose disk filled up since it was last closed is still read: opened as a file
+    // nothing changes meanwhile, without the -shm the disk cannot take, and every write refused
+    // with the reason. Its -wal was emptied into it at that last close.
+    const int probe = sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    std::error_code ec;
+    if (diskRefused(probe) && std::filesystem::file_size(file, ec) > 0 && !ec) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      const std::string uri = fileUri(file) + "?immutable=1";
+      if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+          SQLITE_OK) {
+        const std::string msg = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw StoreError("Cannot open " + std::string(what) + " " + file.string() + ": " + msg);
+      }
+      sqlite3_extended_result_codes(db_, 1);
+      readOnly_ = true;
+    }
   }
   ~SqliteConnection() override { sqlite3_close(db_); }
   SqliteConnection(const SqliteConnection&) = delete;
@@ -105,6 +150,7 @@ class SqliteConnection final : public Connection {
   const search::Backend& search() const override { return search::fullTextBackend(); }
   const schema::Backend& schema() const override { return schema::fileSchema(); }
   void startSession() override {
+    if (readOnly_) return;
     // WAL lets readers (the rail, `list`) go on while another process writes.
     execWaiting("PRAGMA journal_mode = WAL");
     exec("PRAGMA foreign_keys = OFF");
@@ -130,7 +176,12 @@ class SqliteConnection final : public Connection {
       throw StoreError("Store operation failed: " + msg);
     }
   }
-  void beginWrite() override { execWaiting("BEGIN IMMEDIATE"); }
+  void beginWrite() override {
+    if (readOnly_)
+      throw StoreError("Cannot save: the disk that holds " + file_.string() +
+                       " is full or cannot be written, so the workspace is open for reading only.");
+    execWaiting("BEGIN IMMEDIATE");
+  }
   void beginRead() override { exec("BEGIN"); }
   void commit() override { exec("COMMIT"); }
   void rollback() noexcept override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
@@ -152,6 +203,7 @@ class SqliteConnection final : public Connection {
  private:
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
+  bool readOnly_ = false;  // opened immutable: the disk refused what a write needs
 };
 
 }  // namespace

@@ -17,6 +17,26 @@ namespace {
 // rewritten with its parties. `party_surname_givens` lists each key's distinct given names: the
 // check judges those, then seeks the rows of the ones that pass, instead of reading every row of
 // a common surname. Like `party_name_keys`, a pair stays when its last holder is rewritten.
+// The index holds every column the docket's filters and order read, so that its counts and
+// pages are walks of the index alone.
+constexpr const char* kDocketSqlite = R"SQL(
+CREATE TABLE IF NOT EXISTS matter_docket(
+  matter_id TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  date TEXT NOT NULL,
+  no TEXT NOT NULL,
+  title TEXT NOT NULL,
+  deadline_id TEXT,
+  what TEXT NOT NULL,
+  status TEXT NOT NULL,
+  area TEXT NOT NULL,
+  urgent INTEGER NOT NULL,
+  open_flags INTEGER NOT NULL,
+  PRIMARY KEY(matter_id, seq)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS matter_docket_by_date
+  ON matter_docket(date, no, matter_id, seq, status, area, urgent, open_flags);
+)SQL";
+
 constexpr const char* kSurnamesSqlite = R"SQL(
 CREATE TABLE IF NOT EXISTS party_surnames(
   key TEXT NOT NULL,
@@ -74,6 +94,8 @@ class FileSchema final : public Backend {
         return "INSERT INTO matter_decisions(matter_id, decision) SELECT id, "
                "coalesce(json_extract(json, '$.qualification.decision'), '') FROM matters WHERE "
                "true ON CONFLICT(matter_id) DO NOTHING";
+      case Piece::docket:
+        return kDocketSqlite;
     }
     return "";
   }

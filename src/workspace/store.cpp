@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "records/tables.hpp"
+#include "text/secret_text.hpp"
 #include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/postgres_address.hpp"
@@ -34,7 +35,7 @@ std::string vaultScope(Workspace ws) {
   return "ordovan-" + std::string(workspaceName(ws));
 }
 
-std::string sealSecret(SecretVault& vault, Workspace ws, const std::string& secret) {
+std::string sealSecret(SecretVault& vault, Workspace ws, std::string_view secret) {
   try {
     return vault.seal(vaultScope(ws), secret);
   } catch (const std::runtime_error& e) {
@@ -99,16 +100,16 @@ bool isKnownTimeZone(std::string_view name) {
 WorkspaceStore::WorkspaceStore(std::filesystem::path dbFile, Workspace ws,
                                std::shared_ptr<SecretVault> vault)
     : ws_(ws), vault_(std::move(vault)), db_(sql::openSqlite(dbFile, kBusyTimeoutMs)) {
-  prepare();
+  prepare(SharedUpgrade::allow);
 }
 
 WorkspaceStore::WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws,
-                               std::shared_ptr<SecretVault> vault)
+                               std::shared_ptr<SecretVault> vault, SharedUpgrade upgrade)
     : ws_(ws), vault_(std::move(vault)), db_(std::move(db)) {
-  prepare();
+  prepare(upgrade);
 }
 
-void WorkspaceStore::prepare() {
+void WorkspaceStore::prepare(SharedUpgrade upgrade) {
   // Read before anything is written: a newer workspace, another application's database or a
   // damaged file is refused as it is.
   bool current = false;
@@ -123,6 +124,16 @@ void WorkspaceStore::prepare() {
     if (const auto colon = said.find(": "); colon != std::string::npos) said.erase(0, colon + 2);
     throw StoreError("Cannot open the workspace store " + db_->describe() + ": " + said);
   }
+  // Other workstations share the store, some perhaps on the version that wrote it: it becomes
+  // this version's only when asked, never as a side effect of opening it.
+  // Read again: another workstation may have made the store of an empty database meanwhile.
+  if (!current && db_->shared() && upgrade == SharedUpgrade::refuse &&
+      schema::storedVersion(db_.get()) > 0 && schema::storedVersion(db_.get()) < schema::kVersion)
+    throw OlderSharedStoreError(
+        "The firm store " + db_->describe() +
+        " was saved by an older version of Ordovan. Upgrading it would leave the workstations "
+        "still on that version unable to open it: once every workstation runs this version, "
+        "upgrade it with `ordovan store upgrade`, or in the window when it asks.");
   db_->startSession();
   // An unchanged store is not written again: that would cost a commit per open.
   if (!current) transact([&] { schema::bringUpToDate(db_.get()); });
@@ -166,7 +177,7 @@ WorkspaceStore::WorkspaceStore(WorkspaceStore&&) noexcept = default;
 WorkspaceStore& WorkspaceStore::operator=(WorkspaceStore&&) noexcept = default;
 
 WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws,
-                                    const VaultMaker& makeVault) {
+                                    const VaultMaker& makeVault, SharedUpgrade upgrade) {
   if (ws == Workspace::firm) {
     if (const StoreChoice chosen = chosenFirmStore(where); chosen.address) {
       std::shared_ptr<SecretVault> vault = makeVault(where.configDir);
@@ -176,7 +187,8 @@ WorkspaceStore WorkspaceStore::open(const Locations& where, Workspace ws,
       } catch (const std::runtime_error& e) {
         throw StoreError(e.what());
       }
-      WorkspaceStore store(connectFirmStore(*chosen.address, where.configDir, *vault), ws, vault);
+      WorkspaceStore store(connectFirmStore(*chosen.address, where.configDir, *vault), ws, vault,
+                           upgrade);
       store.workstation_ = std::move(workstation);
       return store;
     }
@@ -408,8 +420,11 @@ std::optional<Firm> WorkspaceStore::loadFirmProfile() const {
     std::optional<std::string> mine = sharedSecret();
     // Otherwise the profile's own token: the one of the workstation that set the secret last,
     // which any other opens only as a stand-in.
-    firm.intakeLine->secret =
-        mine ? *mine : vault_->unseal(vaultScope(ws_), firm.intakeLine->secret).value_or("");
+    std::string opened =
+        mine ? std::move(*mine)
+             : vault_->unseal(vaultScope(ws_), firm.intakeLine->secret).value_or("");
+    firm.intakeLine->secret = opened;
+    text::wipe(opened);
   }
   return firm;
 }
@@ -440,7 +455,7 @@ void WorkspaceStore::saveFirmProfile(const Firm& firm) {
 void WorkspaceStore::writeFirmProfile(const Firm& firm) {
   Firm stored = firm;
   if (stored.intakeLine && !stored.intakeLine->secret.empty()) {
-    const std::string& secret = firm.intakeLine->secret;
+    const std::string_view secret = firm.intakeLine->secret.view();
     std::optional<std::string> before;
     if (const auto old = readMeta(kFirmKey); old && old->is_object()) {
       const auto line = old->find("intakeLine");
@@ -476,7 +491,7 @@ std::optional<std::string> WorkspaceStore::sharedSecret() const {
   return secret;
 }
 
-std::string WorkspaceStore::keepSharedSecret(const std::string& secret,
+std::string WorkspaceStore::keepSharedSecret(std::string_view secret,
                                              const std::optional<std::string>& before) {
   // A secret this workstation cannot open goes back as the token it came from, untouched.
   if (isUnopenedSecret(secret)) return sealSecret(*vault_, ws_, secret);

@@ -53,6 +53,17 @@ struct ForeignStoreError : StoreError {
   using StoreError::StoreError;
 };
 
+// A shared store of an older version, which opening does not bring up to date: the workstations
+// still on that version could no longer open it. `ordovan store upgrade`, or the window once the
+// user agreed, upgrades it (SharedUpgrade::allow). Nothing was written.
+struct OlderSharedStoreError : StoreError {
+  using StoreError::StoreError;
+};
+
+// Whether an opening may bring an older shared store up to date. A file on this computer, or an
+// empty database, is always made this version's.
+enum class SharedUpgrade { refuse, allow };
+
 inline constexpr const char* kNewerWorkspace =
     "This workspace was saved by a newer version of Ordovan.";
 inline constexpr const char* kNotAWorkspace = "This file is not an Ordovan workspace: ";
@@ -114,7 +125,9 @@ void sortNewestFirst(std::vector<MatterSummary>& list);
 void sortNewestFirst(std::vector<Matter>& list);
 
 class WorkspaceStore;
-struct ListFilter;  // workspace/store_pages.hpp
+struct ListFilter;    // workspace/store_pages.hpp
+struct DocketFilter;  // workspace/store_docket.hpp
+struct DocketRow;
 struct SearchQuery;
 struct SearchResult;
 // workspace/search_index.hpp
@@ -129,7 +142,7 @@ class WorkspaceStore {
   WorkspaceStore(std::filesystem::path dbFile, Workspace ws, std::shared_ptr<SecretVault> vault);
   // The same over an open connection (a PostgreSQL database, see postgres_address.hpp).
   WorkspaceStore(std::unique_ptr<sql::Connection> db, Workspace ws,
-                 std::shared_ptr<SecretVault> vault);
+                 std::shared_ptr<SecretVault> vault, SharedUpgrade upgrade = SharedUpgrade::refuse);
   ~WorkspaceStore();
   WorkspaceStore(WorkspaceStore&&) noexcept;
   WorkspaceStore& operator=(WorkspaceStore&&) noexcept;
@@ -141,7 +154,8 @@ class WorkspaceStore {
   // the firm store chosen for `where` (chosenFirmStore: --store, $ORDOVAN_STORE, Settings) when
   // there is one.
   static WorkspaceStore open(const Locations& where, Workspace ws,
-                             const VaultMaker& vault = makePlatformVault);
+                             const VaultMaker& vault = makePlatformVault,
+                             SharedUpgrade upgrade = SharedUpgrade::refuse);
   // The file of `ws` on this computer, whichever firm store is chosen.
   static WorkspaceStore openLocal(const Locations& where, Workspace ws,
                                   const VaultMaker& vault = makePlatformVault);
@@ -185,6 +199,13 @@ class WorkspaceStore {
   std::optional<std::pair<std::string, std::string>> oldestKeyAfter(std::string_view instant) const;
   std::vector<std::string> newestIds() const;
   std::vector<std::string> areasInUse() const;
+  // The docket (store_docket.cpp), among the rows of matters on it that `filter` admits: how many
+  // fall before each of `bounds` (ascending dates) and how many in all, then rows
+  // [offset, offset + limit) in docket order.
+  std::vector<std::int64_t> docketCounts(const DocketFilter& filter,
+                                         const std::vector<std::string>& bounds) const;
+  std::vector<DocketRow> docketPage(const DocketFilter& filter, std::int64_t offset,
+                                    std::int64_t limit) const;
 
   // Runs `body` inside one write transaction, taken up front (BEGIN IMMEDIATE, waiting out the
   // other processes' writes), committed when it returns and rolled back when it throws. Every
@@ -319,12 +340,12 @@ class WorkspaceStore {
   void writeFirmProfile(const Firm& firm);
   // The token to store in the profile for `secret` on a shared store, keeping this
   // workstation's own token beside the others' (shared_secret.hpp).
-  std::string keepSharedSecret(const std::string& secret, const std::optional<std::string>& before);
+  std::string keepSharedSecret(std::string_view secret, const std::optional<std::string>& before);
   // This workstation's opened secret on a shared store, when it keeps the current one.
   std::optional<std::string> sharedSecret() const;
   void writeMeta(std::string_view key, const Json& value);
 
-  void prepare();
+  void prepare(SharedUpgrade upgrade);
 
   Workspace ws_ = Workspace::firm;
   std::shared_ptr<SecretVault> vault_;

@@ -285,6 +285,14 @@ const std::vector<Step>& steps() {
          addDecisions(db);
          fillDecisions(db);
        }},
+      // The docket's rows, derived from every record.
+      {11,
+       [](sql::Connection* db, std::int64_t) {
+         sql::exec(db, db->schema().text(Piece::docket));
+         rows::forEachMatterJson(db, [&](const std::string&, const std::string& json) {
+           rows::writeDocket(db, rows::readMatter(json));
+         });
+       }},
   };
   return list;
 }

@@ -3,7 +3,8 @@
 //   ordovan_fill_workspace DATA_DIR COUNT
 // Matter i (from 1) is "m-fill-<i>", numbered OV-2025-<i>, created i minutes after New Year
 // 2025; every status and a few practice areas take turns, every seventh has an open conflict flag
-// and every eleventh an urgent escalation, so that filters have something to find.
+// and every eleventh an urgent escalation, so that filters have something to find; each has a
+// next action due on one of the 400 days from New Year 2026, so that the docket has rows.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include "records/instant.hpp"
 #include "records/tables.hpp"
+#include "text/calendar.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/store.hpp"
 
@@ -44,6 +46,9 @@ Matter tinyMatter(std::size_t i) {
     flag.matchedName = "Someone Else";
     m.conflicts.push_back(flag);
   }
+  m.nextAction.text = "Call the client back";
+  m.nextAction.due = text::addDays("2026-01-01", static_cast<long long>(i % 400));
+  m.nextAction.why = "Generated";
   if (i % 11 == 0) {
     Escalation e;
     e.level = "urgent";

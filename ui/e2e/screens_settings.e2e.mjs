@@ -22,7 +22,7 @@ const cases = [
   ['the firm profile round trip', withServer(ordovan, NOW, async (page, server) => {
     await openSettings(page, server.url);
     const s = screen(page);
-    assertEqual(await s.locator('h2').allTextContents(), ['The firm', 'Intake line', 'Firm store', 'Letters', 'Export'], 'sections');
+    assertEqual(await s.locator('h2').allTextContents(), ['The firm', 'Intake line', 'Firm store', 'Letters', 'Office hours', 'Backups', 'Export'], 'sections');
     assertEqual(
       await s.locator('.areas label').allTextContents(),
       ['Personal injury', 'Family law', 'Criminal defense', 'Immigration', 'Employment', 'Estates & probate', 'Bankruptcy', 'Real estate'],
@@ -75,6 +75,34 @@ const cases = [
     assertEqual(await s.getByLabel('Signing secret').inputValue(), '', 'the secret is not shown');
     assertEqual(await s.getByLabel('Firm name').inputValue(), 'Reyes & Park', 'saved name');
     assert(await s.getByRole('button', { name: 'Save and check for new calls' }).isEnabled(), 'the stored secret counts');
+  })],
+
+  ['the service address: refused with the reason, saved, followed by the post-call address, reset', withServer(ordovan, NOW, async (page, server) => {
+    await openSettings(page, server.url);
+    const s = screen(page);
+    const address = s.locator('code.address');
+    const built = (await address.textContent()).replace(/\/api\/intake\?firm=$/, '');
+    const field = s.getByLabel('Service address');
+    assert(!(await field.isVisible()), 'advanced: folded away at first');
+    await s.locator('details.line-address summary').click();
+    assertEqual(await field.getAttribute('placeholder'), built, 'the built-in address as the placeholder');
+
+    await field.fill('http://line.firm.test');
+    await s.getByRole('button', { name: 'Save address' }).click();
+    await s.locator('.line-address .form-error', { hasText: 'must be an https address' }).waitFor();
+    assertEqual((await api(page, 'lineAddress')).saved, '', 'nothing saved');
+
+    await field.fill('https://line.firm.test/');
+    await s.getByRole('button', { name: 'Save address' }).click();
+    await s.locator('.line-address [role="status"]', { hasText: 'Saved.' }).waitFor();
+    assertEqual(await field.inputValue(), 'https://line.firm.test', 'as saved');
+    assertEqual(await address.textContent(), 'https://line.firm.test/api/intake?firm=', 'the post-call address follows');
+    await checkAccessibility(page, 'settings with the service address');
+
+    await s.getByRole('button', { name: 'Use the built-in address' }).click();
+    await page.waitForFunction(() => document.querySelector('.line-address input')?.value === '');
+    assertEqual(await address.textContent(), `${built}/api/intake?firm=`, 'back to the built-in address');
+    assertEqual((await api(page, 'lineAddress')).url, built, 'saved as none');
   })],
 
   ['an unknown time zone is refused and nothing is saved', withServer(ordovan, NOW, async (page, server) => {

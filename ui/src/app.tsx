@@ -6,24 +6,26 @@
 // selves here: the list is not asked for again. The rail holds only the pages of its list that
 // came into view; a changed row is kept by id beside them, so a change costs the same in a list
 // of any length.
-import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { AddCallAnswer, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
+import type { About, AddCallAnswer, Decision, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
 import { Header } from './header';
 import { Rail } from './rail';
 import { EmptyState } from './empty_state';
 import { MatterView } from './matter';
 import { MatterInspector } from './inspector';
-import type { Decision } from './flag_review';
 import { AddCallDialog } from './add_call';
 import { CheckNameDialog } from './check_name';
 import { Settings } from './settings';
-import { Help, type About } from './help';
+import { DocketScreen } from './docket';
+import { MorningList, notifyDesktop, type MorningAnswer } from './morning_list';
+import { Help } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
+import { StoreUpgrade } from './store_upgrade';
 
 // The #sample fragment is consumed once read: left in the address, a later press of the link
 // would change nothing (no hashchange) and a reload would keep overriding the remembered choice.
@@ -42,6 +44,8 @@ export function App() {
   const documentRef = useRef<HTMLElement>(null);
   const searchField = useRef<HTMLInputElement>(null);
   const toastTimer = useRef<number | undefined>(undefined);
+  // Why the firm store was not opened when it waits for an upgrade the user has to agree to.
+  const [upgradeAsked, setUpgradeAsked] = useState<string | null>(null);
   // Counts the questions for the matter and the change answers: an answer to an older question
   // never replaces the matter as a later change left it.
   const matterAsked = useRef(0);
@@ -74,18 +78,37 @@ export function App() {
     }
   }, [raiseToast]);
 
+  // The morning list, once the opening's check for new calls is done (or at once without one).
+  const [morning, setMorning] = useState<MorningAnswer | null>(null);
+  const showMorning = useCallback(async () => {
+    try {
+      const list = await call<MorningAnswer>('morningList');
+      setMorning(list.items.length > 0 ? list : null);
+      notifyDesktop(list);
+    } catch {
+      // The window works without it.
+    }
+  }, []);
+
   // An opening that a later one overtook answers 409 and is dropped: the later one wins.
   const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
     try {
       const answer = await call<OpenAnswer>('open', args);
       viewsDrawn.current += 1;
+      setUpgradeAsked(null);
       dispatch({ type: 'opened', answer });
-      if (answer.pullDue) void pull();
+      setMorning(null);
+      if (answer.pullDue) void pull().then(showMorning);
+      else void showMorning();
     } catch (e) {
+      if (e instanceof ApiError && e.body.upgradeStore === true) {
+        setUpgradeAsked(e.message);
+        return;
+      }
       if (e instanceof ApiError && e.status === 409) return;
       dispatch({ type: 'error', message: (e as Error).message });
     }
-  }, [pull]);
+  }, [pull, showMorning]);
 
   const refreshList = useCallback(async () => {
     try {
@@ -119,7 +142,7 @@ export function App() {
         () => {},
       );
     return true;
-  });
+  }, raiseToast);
 
   useEffect(() => {
     call<About>('about').then((a) => dispatch({ type: 'about', about: a }), () => {});
@@ -236,6 +259,34 @@ export function App() {
   const onExportAll = () => {
     call<{ toast: string }>('exportAll').then((a) => raiseToast(a.toast), failed);
   };
+  const onAddToCalendar = (deadlineId: string) => {
+    if (!selected) return;
+    call<{ toast: string }>('addToCalendar', { matterId: selected, deadlineId }).then((a) => raiseToast(a.toast), failed);
+  };
+  const onExportDocket = () => {
+    call<{ toast: string }>('exportDocket').then((a) => raiseToast(a.toast), failed);
+  };
+  // A docket row opens its matter; a deadline's row then brings that deadline's card into view
+  // and gives it focus, once the matter's inspector has drawn it.
+  const docketDeadline = useRef<string | null>(null);
+  const onOpenFromDocket = (matterId: string, deadlineId: string | null) => {
+    docketDeadline.current = deadlineId;
+    dispatch({ type: 'select', id: matterId });
+  };
+  useEffect(() => {
+    const wanted = docketDeadline.current;
+    if (!wanted || view !== 'matter' || matter?.document.id !== selected) return;
+    const card = document.querySelector<HTMLElement>(`aside.inspector [data-deadline="${CSS.escape(wanted)}"]`);
+    if (!card) return;
+    docketDeadline.current = null;
+    card.scrollIntoView({ block: 'center' });
+    card.focus();
+  }, [matter, view, selected]);
+  // A restore rewrote the workspace under the page: it is opened again, as at a switch.
+  const onRestored = (toast: string) => {
+    raiseToast(toast);
+    if (ws) void open({ workspace: ws.workspace, selected: null });
+  };
   const onOpenMatter = (id: string) => {
     dispatch({ type: 'select', id });
     documentRef.current?.scrollTo({ top: 0 });
@@ -345,6 +396,7 @@ export function App() {
         onCheckName={openCheck}
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
+        onDocket={() => toggle('docket')}
       />
       <Rail
         ws={ws}
@@ -357,6 +409,7 @@ export function App() {
       />
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
+        {upgradeAsked && <StoreUpgrade message={upgradeAsked} onUpgraded={() => void open({})} />}
         {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
         {ready && view === 'settings' && ws && (
           <Settings
@@ -367,6 +420,18 @@ export function App() {
             onSave={onSave}
             onPull={onPull}
             onExportAll={onExportAll}
+            onRestored={onRestored}
+          />
+        )}
+        {ready && view === 'docket' && ws && <DocketScreen key={ws.workspace} onOpen={onOpenFromDocket} onExport={onExportDocket} onFailed={failed} />}
+        {ready && view === 'matter' && morning && (
+          <MorningList
+            list={morning}
+            onOpen={(id) => {
+              setMorning(null);
+              selectMatter(id);
+            }}
+            onClose={() => setMorning(null)}
           />
         )}
         {ready && view === 'matter' &&
@@ -384,6 +449,7 @@ export function App() {
             onOpenMatter={onOpenMatter}
             onExport={() => void onExport()}
             onLetter={onLetter}
+            onAddToCalendar={onAddToCalendar}
           />
         ) : (
           ws && (

@@ -2,10 +2,7 @@
 // window (an opening, a pull, a change's answer, a dialog shown) and moves every field that event
 // moves, so what an opening or a pull changes is read in one place. An action that changes nothing
 // returns the state it was given, so the window is not drawn again for it.
-import type { Busy } from './inspector';
-import type { About } from './help';
-import type { Patches } from './rail_search';
-import type { FirmProfile, MatterAnswer, OpenAnswer, PullAnswer, RailItem, View, WorkspaceView } from './models';
+import type { About, Busy, FirmProfile, MatterAnswer, OpenAnswer, Patches, PullAnswer, RailItem, View, WorkspaceView } from './models';
 
 export interface AppState {
   ws: WorkspaceView | null;

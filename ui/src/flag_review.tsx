@@ -2,9 +2,8 @@
 // clear it or confirm the conflict with a note. The mode and the typed note live here, as long as
 // the flag is shown.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { FlagView } from './models';
+import type { Decision, FlagView } from './models';
 
-export type Decision = 'cleared' | 'confirmed';
 
 interface Props {
   flag: FlagView;

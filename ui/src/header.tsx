@@ -1,4 +1,4 @@
-// The header bar: brand link, workspace selector, the synthetic tag, and the four buttons.
+// The header bar: brand link, workspace selector, the synthetic tag, and the buttons.
 import type { View, WorkspaceName, WorkspaceView } from './models';
 
 interface Props {
@@ -10,9 +10,10 @@ interface Props {
   onCheckName: () => void;
   onHelp: () => void;
   onSettings: () => void;
+  onDocket: () => void;
 }
 
-export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onHelp, onSettings }: Props) {
+export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onHelp, onSettings, onDocket }: Props) {
   return (
     <header class="header">
       <a
@@ -42,6 +43,7 @@ export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onH
       </select>
       {ws?.header.syntheticTag && <span class="tag header-tag">Synthetic records</span>}
       <span class="gap" />
+      <button type="button" class="button" aria-pressed={view === 'docket'} onClick={onDocket}>Docket</button>
       <button type="button" class="button" onClick={onCheckName}>Check a name</button>
       <button type="button" class="button primary" data-tour="add" onClick={onAdd}>Add a call</button>
       <button type="button" class="button" aria-pressed={view === 'help'} onClick={onHelp}>Help</button>

@@ -1,11 +1,6 @@
 // The help document: how the product works, the keyboard shortcuts, the guides and the about
 // lines. The product's name, descriptor and version come from the service's identity record.
-export interface About {
-  name: string;
-  descriptor: string;
-  version: string;
-  appUrl: string;
-}
+import type { About } from './models';
 
 export const QUICK_START_HREF = '/quick-start.pdf';
 export const MAKER = 'Tarrow';

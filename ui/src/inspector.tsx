@@ -2,11 +2,10 @@
 // qualification, status (with intake completion and the bundle export) and the contact timeline.
 // It changes nothing itself; each control hands its action to the window.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { FlagView, Inspector } from './models';
-import { FlagReview, type Decision } from './flag_review';
+import type { Busy, Decision, FlagView, Inspector } from './models';
+import { FlagReview } from './flag_review';
 import { scrollToLine } from './jump';
 
-export type Busy = 'complete' | 'export' | null;
 
 interface Props {
   inspector: Inspector;
@@ -19,9 +18,11 @@ interface Props {
   onExport: () => void;
   // Writes the offered letter; resolves once it is saved and recorded (or has failed).
   onLetter: (kind: string) => Promise<void>;
+  // Saves the one deadline as a calendar file.
+  onAddToCalendar: (deadlineId: string) => void;
 }
 
-export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport, onLetter }: Props) {
+export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onStatus, onOpenMatter, onExport, onLetter, onAddToCalendar }: Props) {
   const s = v.status;
   const [writingLetter, setWritingLetter] = useState(false);
   const writeLetter = (kind: string) => {
@@ -73,7 +74,7 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
         <h2 id="card-deadlines">Candidate deadlines</h2>
         {v.deadlines.emptyLine && <p class="meta">{v.deadlines.emptyLine}</p>}
         {v.deadlines.items.map((d) => (
-          <div class="deadline" key={d.id}>
+          <div class="deadline" key={d.id} data-deadline={d.id} tabIndex={-1}>
             <p class="deadline-due">
               {d.due} <span class="pill">Verify this date</span>
             </p>
@@ -81,6 +82,12 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
               {d.title}
               {d.count && <span class="meta">{d.count}</span>}
             </p>
+            {d.counting && <p class="meta deadline-counting">{d.counting}</p>}
+            {d.carried && (
+              <p class="meta deadline-carried">
+                {d.carried} <span class="pill">{d.carriedMark}</span>
+              </p>
+            )}
             <p class="meta">
               {d.meta}
               {d.sources.map((src) => (
@@ -97,6 +104,9 @@ export function MatterInspector({ inspector: v, busy, onResolve, onComplete, onS
                 </a>
               ))}
             </p>
+            <button type="button" class="button small add-to-calendar" onClick={() => onAddToCalendar(d.id)}>
+              Add to calendar
+            </button>
           </div>
         ))}
         <p class="meta">Calendar prompts for attorney verification — not legal advice.</p>

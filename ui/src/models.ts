@@ -109,6 +109,7 @@ export interface WorkspaceView {
   busy: string | null;
   since?: string | null;
   settings?: SettingsBlock;
+  backupProblem?: string | null; // the failed automatic backup's line, until one succeeds
 }
 
 export interface OpenAnswer extends WorkspaceView {
@@ -214,6 +215,11 @@ export interface DeadlineView {
   due: string;
   title: string;
   count?: string;
+  /** "June 10, 2026 (incident, line 5) + 14 days = Wednesday, June 24, 2026" */
+  counting?: string;
+  /** "Next business day: Monday, June 29, 2026", when the due date is a weekend or a court holiday. */
+  carried?: string;
+  carriedMark?: string;
   meta: string;
   sources: { line: number; text: string; anchor: string }[];
 }
@@ -304,4 +310,34 @@ export interface StoreSaveAnswer {
 
 // Screen state more than one component reads. It lives here, not beside the component that owns
 // it, so that a component importing it never imports the window that renders it.
-export type View = 'matter' | 'help' | 'settings';
+export type View = 'matter' | 'help' | 'settings' | 'docket';
+
+// The product's identity as the help's about lines show it.
+export interface About {
+  name: string;
+  descriptor: string;
+  version: string;
+  appUrl: string;
+}
+
+// What the inspector is doing for its matter: completing the intake or exporting it.
+export type Busy = 'complete' | 'export' | null;
+
+// An attorney's decision on a conflict flag.
+export type Decision = 'cleared' | 'confirmed';
+
+// Rows changed since the list arrived, by id, with the last one changed; `tick` counts changes.
+export interface Patches {
+  rows: Map<string, RailItem>;
+  last: RailItem | null;
+  tick: number;
+}
+
+// Settings › Backups: the folder, the last backup this desk took, a failure since, and the open
+// workspace's backups in the folder, newest first.
+export interface BackupsView {
+  folder: string;
+  last: { at: string; when: string; file: string } | null;
+  problem: string | null;
+  files: { name: string; label: string; bytes: number }[];
+}

@@ -6,8 +6,8 @@
 import type { Ref } from 'preact';
 import { memo } from 'preact/compat';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import type { RailItem, SearchHit, WorkspaceView } from './models';
-import { NO_QUERY, useRailContent, type Patches, type Query } from './rail_search';
+import type { Patches, RailItem, SearchHit, WorkspaceView } from './models';
+import { NO_QUERY, useRailContent, type Query } from './rail_search';
 
 interface Props {
   ws: WorkspaceView | null;
@@ -287,6 +287,11 @@ export function Rail({ ws, selected, pulling, onSelect, searchField, patches, on
         <Filters ws={ws} query={query} onQuery={setQuery} />
       </div>
       {ws?.since && <p class="since" role="status">{ws.since}</p>}
+      {ws?.backupProblem && (
+        <p class="since backup-problem" role="alert">
+          {ws.backupProblem}
+        </p>
+      )}
       {pulling && <p class="pulling">Checking the intake line…</p>}
       <div class="rail-head">
         <span>Matters</span>

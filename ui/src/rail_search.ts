@@ -6,7 +6,7 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { call } from './api';
 import { PAGE, RailRows, type RailAnswer } from './rail_rows';
-import type { RailItem, SearchAnswer, SearchHit, SearchRequest, WorkspaceView } from './models';
+import type { Patches, RailItem, SearchAnswer, SearchHit, SearchRequest, WorkspaceView } from './models';
 
 export interface Query {
   text: string;
@@ -21,13 +21,6 @@ export const NO_QUERY: Query = { text: '', status: '', area: '', flagged: false,
 export interface ShownRow {
   item: RailItem;
   hit?: SearchHit;
-}
-
-// Rows changed since the list arrived, by id, with the last one changed; `tick` counts changes.
-export interface Patches {
-  rows: Map<string, RailItem>;
-  last: RailItem | null;
-  tick: number;
 }
 
 export interface RailContent {

@@ -1,9 +1,13 @@
 // The settings screen: edits a copy of the open workspace's firm profile, shows the post-call
-// address, starts a check for new calls, chooses the firm store (firm_store.tsx) and exports
+// address, keeps the intake line's address (line_address.tsx), starts a check for new calls,
+// chooses the firm store (firm_store.tsx), backs up and restores (backup_settings.tsx) and exports
 // every matter. Nothing is stored here; the edited profile goes to the service on "Save".
 import { useEffect, useMemo, useState } from 'preact/hooks';
+import { BackupSettings } from './backup_settings';
 import { FirmStore } from './firm_store';
 import { LetterSettings } from './letter_settings';
+import { FirmHoursSettings } from './firm_hours';
+import { LineAddress } from './line_address';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
 
 // The practice areas a firm can take, in the order of the area table ("other" is never offered).
@@ -28,13 +32,18 @@ interface Props {
   onSave: (firm: FirmProfile) => Promise<string | null>;
   onPull: (() => void) | null;
   onExportAll: () => void;
+  onRestored: (toast: string) => void;
 }
 
 function copyOf(firm: FirmProfile): FirmProfile {
   return JSON.parse(JSON.stringify(firm)) as FirmProfile;
 }
 
-export function Settings({ firm, sample, pulling, settings, onSave, onPull, onExportAll }: Props) {
+export function Settings({ firm, sample, pulling, settings: given, onSave, onPull, onExportAll, onRestored }: Props) {
+  // The block an address saved here answered with, until the workspace's own view changes.
+  const [lineSettings, setLineSettings] = useState<SettingsBlock | null>(null);
+  useEffect(() => setLineSettings(null), [given]);
+  const settings = lineSettings ?? given;
   const prefix = settings?.postCallPrefix ?? '';
   // The intake-line service's base address: the post-call address up to its path.
   const endpoint = prefix.replace(/\/api\/intake\?firm=$/, '');
@@ -172,6 +181,7 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
             >
               {pulling ? 'Checking…' : 'Save and check for new calls'}
             </button>
+            <LineAddress key={firm.id} onSaved={setLineSettings} />
           </>
         )}
       </section>
@@ -179,6 +189,9 @@ export function Settings({ firm, sample, pulling, settings, onSave, onPull, onEx
       <FirmStore />
 
       <LetterSettings key={firm.id} />
+
+      <FirmHoursSettings key={`hours-${firm.id}`} />
+      <BackupSettings onRestored={onRestored} />
 
       <section class="doc-section">
         <h2>Export</h2>

@@ -9,12 +9,18 @@
 
 namespace ordovan::shell {
 
-PlatformStatus RecordingPlatform::record(const char* op, const std::string& target) {
+PlatformStatus RecordingPlatform::record(const char* op, const std::string& target,
+                                         const std::string& title, const std::string& body) {
   const std::lock_guard<std::mutex> lock(mutex_);
   std::error_code ec;
   std::filesystem::create_directories(log_.parent_path(), ec);
   std::ofstream out(log_, std::ios::app);
-  out << nlohmann::json{{"op", op}, {"target", text::repairUtf8(target)}}.dump() << "\n";
+  nlohmann::json line{{"op", op}, {"target", text::repairUtf8(target)}};
+  if (!title.empty() || !body.empty()) {
+    line["title"] = text::repairUtf8(title);
+    line["body"] = text::repairUtf8(body);
+  }
+  out << line.dump() << "\n";
   if (!out.flush()) return {false, "Cannot write " + text::utf8FromPath(log_)};
   return {};
 }

@@ -22,9 +22,15 @@ class RecordingPlatform final : public Platform {
     return record("openAddress", address);
   }
   PlatformStatus openFile(const std::string& path) override { return record("openFile", path); }
+  PlatformStatus notify(const std::string& id, const std::string& title,
+                        const std::string& body) override {
+    return record("notify", id, title, body);
+  }
 
  private:
-  PlatformStatus record(const char* op, const std::string& target);
+  // One line {op, target[, title, body]}.
+  PlatformStatus record(const char* op, const std::string& target, const std::string& title = {},
+                        const std::string& body = {});
   Platform& inner_;
   std::filesystem::path log_;
   std::mutex mutex_;

@@ -53,6 +53,11 @@ const Operation kOperations[] = {
          return error(403, "Only web, mailto and tel addresses can be opened");
        return fromStatus(p.openAddress(address));
      }},
+    {"notify",
+     [](std::string_view args, Platform& p) {
+       return fromStatus(
+           p.notify(stringArg(args, "id"), stringArg(args, "title"), stringArg(args, "body")));
+     }},
     {"reveal_file", [](std::string_view args,
                        Platform& p) { return fromStatus(p.revealFile(stringArg(args, "path"))); }},
 };

@@ -1,6 +1,7 @@
-// The operations the desktop window grants the interface, as one table: `deliverables_dir`, and
-// opening an address of an allowed scheme. Every other name is refused. Also the link rule:
-// which clicks leave the window for the system's default handler.
+// The operations the desktop window grants the interface, as one table: `deliverables_dir`,
+// opening an address of an allowed scheme, revealing a saved file and a desktop notification. Every
+// other name is refused. Also the link rule: which clicks leave the window for the system's default
+// handler.
 #pragma once
 
 #include <string>

@@ -44,8 +44,35 @@ bool showItemOverDbus(const char* uri) {
   return true;
 }
 
+// The application notifications are sent as: registered on first use (the window runs no
+// GApplication of its own), under the id of the installed desktop file, so the notification
+// server shows its name and icon.
+GApplication* notifyingApplication() {
+  static GApplication* app = [] {
+    GApplication* a = g_application_new("org.tarrow.ordovan", G_APPLICATION_NON_UNIQUE);
+    if (!g_application_register(a, nullptr, nullptr)) {
+      g_object_unref(a);
+      return static_cast<GApplication*>(nullptr);
+    }
+    return a;
+  }();
+  return app;
+}
+
 class LinuxPlatform final : public Platform {
  public:
+  PlatformStatus notify(const std::string& id, const std::string& title,
+                        const std::string& body) override {
+    GApplication* app = notifyingApplication();
+    if (app == nullptr) return {false, "No session bus for desktop notifications"};
+    GNotification* n = g_notification_new(title.c_str());
+    g_notification_set_body(n, body.c_str());
+    g_notification_set_priority(n, G_NOTIFICATION_PRIORITY_URGENT);
+    g_application_send_notification(app, id.c_str(), n);
+    g_object_unref(n);
+    return {};
+  }
+
   std::string deliverablesDir() override { return deliverables::deliverablesDir(); }
 
   PlatformStatus revealFile(const std::string& path) override {

@@ -19,7 +19,7 @@
 #include "shell/assets/embedded_source.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/serve.hpp"
-#include "shell/stop_signal.hpp"
+#include "shell/server_stop.hpp"
 #include "text/wide_text.hpp"
 
 namespace ordovan::shell {
