@@ -5,14 +5,18 @@
 #   list         `ordovan list`, beside sqlite3 running the same listing query on the same file
 #   pull-100     `ordovan pull` of 100 calls waiting on a local ordovan-line
 #   pull-empty   `ordovan pull` again, the inbox now empty (median of 3), to set beside list
-#   export-all   `ordovan export --all` (only up to EXPORT_MAX matters; default 10,000)
+#   export-all   `ordovan export --all` (only up to EXPORT_MAX matters; default 10,000), with the
+#                count of matters the bundle's manifest lists (every one: the generated matters
+#                belong to the workspace's own firm profile)
 #   open, select, status   the rail in headless Chromium against `ordovan serve` on the connected
 #                workspace (bench/rail_bench.mjs; medians in ms; only with RAIL=1, the default)
 #   version      `ordovan --version` beside `ordovan-line --version`
 #   hostile      bench/hostile_transcripts_bench (CPU ms per call, the typical call beside them)
 # Usage: bench/scale.sh [BUILD_DIR=build] [SIZES="1000 10000 100000"]
 # Generated workspaces are kept in $SCALE_CACHE (default /tmp/ordovan-scale) and reused by later
-# runs (SCALE_REGENERATE=1 makes them again); every run works on a copy of them.
+# runs (SCALE_REGENERATE=1 makes them again; one made before its matters belonged to the
+# workspace's firm is made again); every run works on a copy of them, written to the disk before
+# anything is timed.
 # Figures: wall seconds and peak resident MB, from /usr/bin/time.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -41,8 +45,8 @@ row() { printf '%-9s %-12s %16s %16s\n' "$@"; }
 
 # The generated workspace of n matters, made once.
 generated() {
-  local n=$1 dir="$cache/$1"
-  if [ "${SCALE_REGENERATE:-0}" = 1 ] || [ ! -f "$dir/done" ]; then
+  local n=$1 dir="$cache/$1" made_as="matters of the workspace's own firm"
+  if [ "${SCALE_REGENERATE:-0}" = 1 ] || [ "$(cat "$dir/done" 2>/dev/null)" != "$made_as" ]; then
     rm -rf "$dir"
     mkdir -p "$dir/data" "$dir/config" "$dir/home"
     local start made
@@ -50,7 +54,7 @@ generated() {
     "$build/make_workspace" "$dir/data" "$dir/config" "$n"
     made=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
     row "$n" generate "$(printf '%.1f' "$made")" - >&2
-    touch "$dir/done"
+    echo "$made_as" >"$dir/done"
   fi
   # A workspace cached by an older build is brought to this build's schema here, once, so that no
   # measured run pays for the migration.
@@ -65,11 +69,14 @@ mkdir -p "$line_dir"
 cat >"$line_dir/firms.json" <<'FIRMS'
 {"firms": [{"key": "bench-firm", "secret": "bench-signing-secret-0123456789", "token": "bench-post-token"}]}
 FIRMS
+# The line refuses a firms.json that other users can read (it holds the signing secrets).
+chmod 600 "$line_dir/firms.json"
 "$build/ordovan-line" --config "$line_dir/firms.json" --db "$line_dir/line.sqlite3" --port 0 \
   >"$line_dir/out" 2>"$line_dir/log" &
 line_pid=$!
 for _ in $(seq 100); do [ -s "$line_dir/out" ] && break; sleep 0.1; done
 line_url="$(head -n1 "$line_dir/out")"
+[ -n "$line_url" ] || { cat "$line_dir/log" >&2; exit 1; }
 python3 - "$line_url" <<'POST'
 import json, sys, urllib.request
 first = ["Maria", "James", "Aaliyah", "Wei", "Daniel", "Priya", "Marcus", "Sofia", "Ethan", "Nadia"]
@@ -99,6 +106,9 @@ for n in $sizes; do
   src="$(generated "$n")"
   w="$root/w-$n"
   cp -a "$src" "$w"
+  # The copy reaches the disk before anything is timed: otherwise the first commands wait behind
+  # its write-back.
+  sync
   export HOME="$w/home" XDG_CONFIG_HOME="$w/config" XDG_DATA_HOME="$w/data"
   run=("$ordovan" --data-dir "$w/data")
   db="$w/data/ordovan-firm.sqlite3"
@@ -123,6 +133,10 @@ for n in $sizes; do
   if [ "$n" -le "$export_max" ]; then
     read -r s m < <(measure "${run[@]}" export --all --out "$root/out-$n" --workspace firm)
     row "$n" export-all "$s" "$m"
+    held=$(sqlite3 "$db" "SELECT count(*) FROM matters")
+    bundled=$(unzip -p "$(head -n1 "$root/out")" manifest.json | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["matters"]))')
+    row "$n" "  matters" "$bundled" "of $held"
+    [ "$bundled" = "$held" ] || echo "warning: the bundle holds $bundled of the $held matters" >&2
     rm -rf "$root/out-$n"
   fi
   if [ "$rail" = 1 ]; then

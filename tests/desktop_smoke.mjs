@@ -2,7 +2,8 @@
 // data folder, and plain W3C WebDriver calls read the window, switch to the sample workspace and
 // read the rail, then add a call through the dialog and read the matter it built. Without a display
 // it runs itself again under xvfb-run. A second call adds a recording that must play in the window,
-// and Help's guide link must ask (once) for the guide to be opened.
+// its bundle's export must only record the request to show it, and Help's guide link must ask
+// (once) for the guide to be opened.
 // Usage: node desktop_smoke.mjs --ordovan <path> [--artifacts DIR] (WebKit's automation snapshot
 // of the view when the test fails, which can lag behind the drawn window; ORDOVAN_SMOKE_SCREENSHOT=FILE
 // keeps one anyway). Exit 77 = skipped (no WebKitWebDriver or xvfb-run).
@@ -289,24 +290,36 @@ try {
   if (!(Math.abs(player.duration - 1) < 0.05)) throw new Error(`the recording lasts ${player.duration} s`);
   console.log(`ok   recording: readyState ${player.readyState}, ${player.duration.toFixed(2)} s from a blob: address`);
 
+  // The open matter's bundle: written to the documents folder and shown in the file manager,
+  // which under automation is only a line in the log (no file manager starts on the machine).
+  const log = join(root, 'cache', 'ordovan', 'automation-opened.jsonl');
+  const logged = () => readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+  await sync(`setTimeout(() => [...document.querySelectorAll('.inspector button.wide')]
+    .find((b) => b.textContent.startsWith('Export')).click()); return true;`);
+  const [reveal] = await until('the request to show the bundle', async () => logged().length > 0 && logged(), 300);
+  if (reveal.op !== 'revealFile' || !reveal.target.startsWith(join(root, 'home')) || !reveal.target.endsWith('.zip')) {
+    throw new Error(`the export asked for ${JSON.stringify(reveal)}`);
+  }
+  assertEqual(readFileSync(reveal.target).subarray(0, 2).toString(), 'PK', 'the bundle the export revealed');
+  console.log(`ok   export: the bundle ${reveal.target} recorded as revealed, nothing launched`);
+
   // Help's quick-start guide: written to the cache folder and handed to the default handler,
   // which under automation is a line in the log; the window stays on the interface.
   await wd('POST', `${s}/element/${headerButtons[texts.indexOf('Help')]}/click`, {});
   const guideLink = (await until('the guide link', async () => (await find('a.guide-link')).length === 1 && find('a.guide-link')))[0];
   await wd('POST', `${s}/element/${guideLink}/click`, {});
-  const log = join(root, 'cache', 'ordovan', 'automation-opened.jsonl');
   const requests = await until('the request to open the guide', async () => {
-    const lines = readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
-    return lines.length > 0 && lines;
+    const lines = logged();
+    return lines.length > 1 && lines;
   });
   // Read again after one more round trip to the window, not after a pause: a second request for
   // the one click would come from the same handling of it as the first, which has been written.
   await wd('GET', `${s}/url`);
   const guide = join(root, 'cache', 'ordovan', 'quick-start.pdf');
-  assertEqual(readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)), [{ op: 'openFile', target: guide }], 'open requests');
+  assertEqual(logged(), [reveal, { op: 'openFile', target: guide }], 'open requests');
   assertEqual(readFileSync(guide).subarray(0, 5).toString(), '%PDF-', 'the guide written to the cache folder');
   assertEqual(await wd('GET', `${s}/url`), 'ordovan://app/', 'the window stays on the interface');
-  console.log(`ok   quick-start guide: ${requests.length} open request for ${guide}`);
+  console.log(`ok   quick-start guide: ${requests.length - 1} open request for ${guide}`);
   if (process.env.ORDOVAN_SMOKE_SCREENSHOT) await keepScreenshot(process.env.ORDOVAN_SMOKE_SCREENSHOT);
 } catch (e) {
   failed = true;

@@ -203,11 +203,20 @@ TEST_F(IntakeLineApiTest, WithoutAConnectedLineNothingIsAsked) {
 
 TEST_F(IntakeLineApiTest, SettingsCarryThePostCallAddressOrTheSampleNote) {
   const Json first = call("open", Json{{"workspace", "firm"}});
+  const std::string file = (dir / "data" / "ordovan-firm.sqlite3").string();
+  const Json store{
+      {"kind", "computer"},
+      {"label", "Kept on this computer"},
+      {"text", "The firm workspace open now is kept on this computer, in " + file + "."}};
   EXPECT_EQ(first["settings"], (Json{{"sample", false},
                                      {"connected", false},
                                      {"pulling", false},
                                      {"postCallPrefix", line.url() + "/api/intake?firm="},
-                                     {"postCallAddress", line.url() + "/api/intake?firm="}}));
+                                     {"postCallAddress", line.url() + "/api/intake?firm="},
+                                     {"lastCheck", nullptr},
+                                     {"setAside", Json::array()},
+                                     {"store", store}}));
+  EXPECT_EQ(first["header"]["store"], store);
 
   const Json saved = call("saveFirm", Json{{"firm", connectedFirm()}});
   EXPECT_EQ(saved["settings"]["postCallAddress"], line.url() + "/api/intake?firm=smith%20%26%20co");
@@ -224,8 +233,47 @@ TEST_F(IntakeLineApiTest, SettingsCarryThePostCallAddressOrTheSampleNote) {
             (Json{{"sample", true},
                   {"connected", false},
                   {"pulling", false},
-                  {"note", "The sample workspace is not connected to a phone line."}}));
+                  {"note", "The sample workspace is not connected to a phone line."},
+                  {"lastCheck", nullptr},
+                  {"setAside", Json::array()}}));
+  EXPECT_FALSE(sample["header"].contains("store")) << "the sample workspace is always local";
   for (const std::string& body : answers) EXPECT_THAT(body, Not(HasSubstr(kSecret)));
+}
+
+// Settings and the card say how the last check ended, not only what the profile holds: a line
+// that refused the firm or could not be reached is not "connected". A new opening starts over.
+TEST_F(IntakeLineApiTest, SettingsShowHowTheLastCheckEnded) {
+  struct Case {
+    int status;
+    std::string body;
+    bool connected;
+    std::string lastCheck;
+  };
+  const std::string unreachable = workspace::kPullUnreachable;
+  const std::vector<Case> cases = {
+      {401, "{}", false, std::string("Not connected: ") + workspace::kPullRefused},
+      {503, "{}", false, "Not connected: " + unreachable},
+      {200, dumpJson(answer({}, "2026-03-03T12:00:00.000Z")), true,
+       "Connected: the last check for new calls reached the intake line."},
+      {200, "not json", true, "The last check for new calls failed: " + unreachable},
+  };
+  EXPECT_TRUE(openConnected()["settings"]["lastCheck"].is_null());
+  for (const Case& c : cases) {
+    line.reply(c.status, c.body);
+    const Json pulled = call("pull");
+    EXPECT_EQ(pulled["settings"]["connected"], c.connected) << c.status << " " << c.body;
+    EXPECT_EQ(pulled["settings"]["lastCheck"]["text"], c.lastCheck) << c.status << " " << c.body;
+    EXPECT_EQ(pulled["card"]["line"], std::string("0 matters · 1 practice area · intake line ") +
+                                          (c.connected ? "connected" : "not connected"))
+        << c.status;
+    EXPECT_EQ(call("list")["settings"]["lastCheck"], pulled["settings"]["lastCheck"]);
+  }
+  line.reply(401, "{}");
+  call("pull");
+  const Json reopened = call("open", Json{{"workspace", "firm"}});
+  EXPECT_TRUE(reopened["settings"]["lastCheck"].is_null());
+  EXPECT_TRUE(reopened["settings"]["connected"].get<bool>());
+  EXPECT_EQ(call("retrySetAside")["toast"], "No call is kept aside.");
 }
 
 // While the service keeps the request waiting, the workspace stays usable: the marker shows, a

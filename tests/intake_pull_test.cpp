@@ -717,6 +717,59 @@ TEST_F(PullTest, ACallThatCannotBeStoredIsKeptAsideAndHoldsBackNoOther) {
   EXPECT_EQ(store.matters().size(), 2u);
 }
 
+// A call the workspace refused is tried again by the next pull, once the refusal has passed; one
+// kept aside because it could not be built is left for the retry the user asks for. An entry
+// kept before the kind was recorded is told by its reason. The cursor never moves for a retry.
+TEST_F(PullTest, KeptAsideCallsAreRetriedWhenTheirReasonMayHavePassed) {
+  rawSql(dir / "ordovan-firm.sqlite3", kRefuseOneCall);
+  line.reply(
+      answer({intakeJson("vl-bad", "2026-06-10T01:30:00.000Z")}, "2026-06-10T03:00:00.000Z"));
+  ASSERT_EQ(pull().setAside.size(), 1u);
+  ASSERT_EQ(setAsideCalls(store).at(0).kind, SetAsideKind::store);
+  // Beside it, a call that could not be built and one kept by an older version (no kind).
+  Json kept = *store.getMeta(kInboxSetAsideKey);
+  kept.push_back(Json{{"intake", intakeJson("vl-unbuilt", "2026-06-10T01:40:00.000Z")},
+                      {"reason", "it could not be built into a matter: for the test"},
+                      {"kind", "input"},
+                      {"at", kNow}});
+  kept.push_back(Json{{"intake", intakeJson("vl-older", "2026-06-10T01:50:00.000Z")},
+                      {"reason", "the workspace refused it: disk full"},
+                      {"at", kNow}});
+  store.setMeta(kInboxSetAsideKey, kept);
+  const auto keptIds = [&] {
+    std::vector<std::string> ids;
+    for (const SetAsideCall& c : setAsideCalls(store)) ids.push_back(c.intakeId);
+    return ids;
+  };
+
+  // Still refused: the next pull stores the older entry and keeps the refused one, once.
+  line.reply(answer({}, "2026-06-10T04:00:00.000Z"));
+  PullResult r = pull();
+  ASSERT_EQ(r.outcome, PullResult::Outcome::done) << r.detail;
+  ASSERT_EQ(r.added.size(), 1u);
+  EXPECT_EQ(r.added[0].intakes.front().id, "vl-older");
+  EXPECT_EQ(keptIds(), (std::vector<std::string>{"vl-unbuilt", "vl-bad"}));
+
+  // The refusal passed: the next pull stores it; the unbuilt call still waits.
+  rawSql(dir / "ordovan-firm.sqlite3", "DROP TRIGGER refuse_one;");
+  line.reply(answer({}, "2026-06-10T05:00:00.000Z"));
+  r = pull();
+  ASSERT_EQ(r.added.size(), 1u);
+  EXPECT_EQ(r.added[0].intakes.front().id, "vl-bad");
+  EXPECT_EQ(keptIds(), (std::vector<std::string>{"vl-unbuilt"}));
+
+  // The user's retry takes every kind, and leaves the cursor where the line's answer put it.
+  r = retrySetAside(store, firm, kNow, kLocalZone, false);
+  ASSERT_EQ(r.outcome, PullResult::Outcome::done) << r.detail;
+  ASSERT_EQ(r.added.size(), 1u);
+  EXPECT_EQ(retriedMessage(r), "Stored 1 call that was kept aside.");
+  EXPECT_TRUE(keptIds().empty());
+  EXPECT_EQ(cursor(), Json("2026-06-10T05:00:00.000Z"));
+  EXPECT_EQ(store.matters().size(), 3u);
+  EXPECT_EQ(retriedMessage(retrySetAside(store, firm, kNow, kLocalZone, false)),
+            "No call is kept aside.");
+}
+
 // Only a line that could not be reached is reported as one: a workspace that cannot take the
 // answer says so, and the failure's kind travels with it.
 TEST_F(PullTest, EachFailureSaysWhatFailed) {
@@ -775,4 +828,15 @@ TEST(OrdovanLine, ThePullCommandSaysWhichCallsItKeptAside) {
   EXPECT_THAT(said, HasSubstr("1 call could not be stored: vl-bad (started "
                               "2026-06-10T01:30:00.000Z): the workspace refused it: "));
   EXPECT_THAT(said, HasSubstr("refused for the test"));
+
+  // `pull --retry` tries it again without asking the line: still refused (status 1), then stored.
+  const std::size_t asked = line.targets().size();
+  const auto retried = dir / "retry.txt";
+  EXPECT_EQ(runShell(env + cli + "pull --retry > '" + retried.string() + "'"), 1);
+  EXPECT_THAT(ordovan::testing::readFile(retried),
+              HasSubstr("1 call could not be stored: vl-bad (started 2026-06-10T01:30:00.000Z)"));
+  rawSql(dir / "data" / "ordovan-firm.sqlite3", "DROP TRIGGER refuse_one;");
+  ASSERT_EQ(runShell(env + cli + "pull --retry > '" + retried.string() + "'"), 0);
+  EXPECT_THAT(ordovan::testing::readFile(retried), HasSubstr("Stored 1 call that was kept aside."));
+  EXPECT_EQ(line.targets().size(), asked) << "a retry never asks the line";
 }

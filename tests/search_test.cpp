@@ -73,6 +73,22 @@ class SearchTest : public ::testing::TestWithParam<Backend> {
     note.title = "Note";
     note.detail = "Asked for the incident report from the warehouse manager.";
     m.timeline.push_back(note);
+    // A flag the attorney resolved, with what was checked, and one still open.
+    ConflictFlag reviewed;
+    reviewed.id = "f1";
+    reviewed.newParty = "José Peña";
+    reviewed.matchedName = "Jose Pena";
+    reviewed.matterNo = "OV-2025-0007";
+    reviewed.reason = "Same name";
+    reviewed.resolution =
+        FlagResolution{"cleared", "Different man: the Dade clerk's birth date differs.", "Attorney",
+                       "2026-03-02T11:00:00.000Z"};
+    ConflictFlag open = reviewed;
+    open.id = "f2";
+    open.matchedName = "Brackwater Pallet";
+    open.reason = "Similar company name (zanzibar)";
+    open.resolution.reset();
+    m.conflicts = {reviewed, open};
     MatterDocument doc;
     doc.id = "d1";
     doc.name = "ER discharge summary.pdf";
@@ -138,6 +154,8 @@ TEST_P(SearchTest, EachFieldAccentsAndPhoneForms) {
       {"jose.pena@example.com", "OV-2026-0042", "email", "E-mail (José Peña)"},
       {"quillmoor yard", "OV-2026-0042", "transcript", "Line 3"},
       {"warehouse manager", "OV-2026-0042", "notes", "Note"},
+      {"dade clerk", "OV-2026-0042", "notes", "Conflict review (Jose Pena)"},
+      {"zanzibar", nullptr, nullptr, nullptr},  // a flag's own reason is not the attorney's
       {"discharge", "OV-2026-0042", "document", "Document"},
       {"lindq", "OV-2026-0043", "title", "Title"},  // the word being typed is a prefix
       {"zebra", nullptr, nullptr, nullptr},
@@ -379,6 +397,53 @@ TEST_P(FileSearchTest, APageIsTheHeadOfTheWholeRanking) {
     pageMatches(store);
   }
   sqlite3_close(db);
+}
+
+// A workspace of the version before: no row for the review notes, and phone rows that carry the
+// number's digits as one word only. Opening it writes the rows again from the records.
+TEST_P(FileSearchTest, RowsWrittenBeforeReviewNotesAndPhonePartsAreWrittenAgain) {
+  const std::filesystem::path file = where_.dataDir / workspace::databaseFileName(Workspace::firm);
+  const auto found = [&](const std::string& text) {
+    const workspace::WorkspaceStore store =
+        workspace::WorkspaceStore::open(where_, Workspace::firm);
+    return workspace::searchMatters(store, {text, {}, {}, false, false, 10}).matches.size();
+  };
+  ASSERT_EQ(found("dade clerk"), 1u);
+  ASSERT_EQ(found("555-0188"), 1u);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "DELETE FROM matter_search WHERE label LIKE 'Conflict review%';"
+                         "UPDATE matter_search SET body = '+13055550188 3055550188' "
+                         "WHERE field = 'phone' AND body LIKE '+13055550188%';"
+                         "PRAGMA user_version = 10;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  {
+    // As the older version left it, read without opening (which would bring it up to date).
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT count(*) FROM matter_search WHERE matter_search MATCH ?1", -1,
+                       &st, nullptr);
+    const std::string expression = workspace::search::matchExpression("555-0188");
+    sqlite3_bind_text(st, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the number's digits are one word";
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+  }
+  EXPECT_EQ(found("dade clerk"), 1u);
+  const workspace::WorkspaceStore store = workspace::WorkspaceStore::open(where_, Workspace::firm);
+  const workspace::SearchResult local =
+      workspace::searchMatters(store, {"555-0188", {}, {}, false, false, 10});
+  ASSERT_EQ(local.matches.size(), 1u);
+  bool phone = false;
+  for (const auto& h : local.matches[0].hits)
+    phone = phone || h.label == "Phone (Brackwater Pallet Co.)";
+  EXPECT_TRUE(phone) << "the phone row is found by its local part again";
 }
 
 TEST_P(SearchTest, QuerySyntaxIsOnlyWords) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -231,11 +233,21 @@ class ReadsBesideAWriteTest : public ::testing::TestWithParam<Backend> {
     at_.firmStore = address_;
   }
 
-  // Returns once the window's write is seen waiting for the lock, where the database shows it
-  // (PostgreSQL's lock table; an SQLite file shows no waiter, and there the case checks that the
-  // reads answer and the write lands after them).
-  void awaitWaitingWriter() const {
-    if (!address_) return;
+  // Returns once the window's write is seen waiting for the lock: in PostgreSQL's lock table, or,
+  // since an SQLite file shows no waiter, as the writing thread asleep in SQLite's wait for the
+  // lock (the system call it is in: nanosleep or clock_nanosleep).
+  void awaitWaitingWriter(const std::atomic<pid_t>& writer) const {
+    if (!address_) {
+      while (writer.load() == 0) std::this_thread::yield();
+      const std::string file = "/proc/self/task/" + std::to_string(writer.load()) + "/syscall";
+      while (true) {
+        std::ifstream in(file);
+        long call = -1;
+        if (!(in >> call)) return;  // the system does not say: the case still checks the rest
+        if (call == SYS_nanosleep || call == SYS_clock_nanosleep) return;
+        std::this_thread::yield();
+      }
+    }
     const auto a = parseStoreAddress(*address_);
     const auto db = sql::openPostgres(a.params, a.shown);
     sql::Statement st(db.get(),
@@ -277,8 +289,12 @@ TEST_P(ReadsBesideAWriteTest, TheWindowReadsWhileItsWriteWaitsForAnotherDesk) {
     std::unique_lock<std::mutex> g(mu);
     changed.wait(g, [&] { return locked; });
   }
-  auto write = std::async(std::launch::async, [&] { return window.onStatus(stored.id, "closed"); });
-  awaitWaitingWriter();
+  std::atomic<pid_t> writer{0};
+  auto write = std::async(std::launch::async, [&] {
+    writer = ::gettid();
+    return window.onStatus(stored.id, "closed");
+  });
+  awaitWaitingWriter(writer);
 
   struct Read {
     const char* what;

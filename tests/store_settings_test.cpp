@@ -229,6 +229,61 @@ TEST_F(StoreSettingsOnServerTest, ATestSaysWhatTheDatabaseHoldsAndOnlyAnOrdovanS
   EXPECT_EQ(tested["version"], workspace::schema::kVersion);
 }
 
+// The first opening from an empty shared store offers to copy this computer's matters there,
+// writing nothing until the copy is asked for; the copy is then what opens, and the header says
+// where. An opening that declines makes an empty store, after which nothing is offered again.
+TEST_F(StoreSettingsOnServerTest,
+       AnEmptySharedStoreIsOfferedThisComputersMattersInsteadOfOpeningEmpty) {
+  const auto holdHere = [&](std::size_t matters) {
+    workspace::WorkspaceStore local =
+        workspace::WorkspaceStore::openLocal(where(), workspace::Workspace::firm);
+    workspace::prepareWorkspace(local);
+    std::vector<Matter> some = workspace::sampleMatters();
+    some.resize(matters);
+    for (Matter& m : some) m.firmId = "firm";
+    local.putMatters(some);
+  };
+  call("open", Json{{"workspace", "firm"}});
+  holdHere(3);
+  const std::string empty = testing::freshPostgresDatabase(*cluster_);
+  call("saveStore", Json{{"address", empty}});
+  const std::string file = (where().dataDir / "ordovan-firm.sqlite3").string();
+
+  const Json offered = call("open", Json{{"workspace", "firm"}});
+  ASSERT_TRUE(offered.contains("copyOffer")) << offered;
+  EXPECT_EQ(offered["copyOffer"]["matters"], 3);
+  EXPECT_EQ(offered["copyOffer"]["from"], file);
+  EXPECT_EQ(offered["copyOffer"]["to"], workspace::parseStoreAddress(empty).shown);
+  EXPECT_FALSE(offered.contains("rail")) << "nothing is opened";
+  EXPECT_EQ(tablesIn(empty), 0) << "the offer writes nothing";
+  EXPECT_EQ(call("copyProgress"), (Json{{"running", false}, {"done", 0}, {"total", 0}}));
+
+  const Json copied = call("copyToStore");
+  EXPECT_EQ(copied["matters"], 3);
+  EXPECT_EQ(copied["message"].get<std::string>().rfind("Copied 3 matters, ", 0), 0u) << copied;
+  EXPECT_EQ(call("copyProgress")["done"], 3);
+  const Json opened = call("open", Json{{"workspace", "firm"}});
+  EXPECT_EQ(opened["rail"]["count"], 3);
+  EXPECT_EQ(opened["header"]["store"]["kind"], "postgresql");
+  EXPECT_EQ(opened["header"]["store"]["label"],
+            "Kept in PostgreSQL: " + workspace::parseStoreAddress(empty).key);
+  EXPECT_NE(send("copyToStore", Json::object()).status, 200) << "nothing is left to move";
+  // As `store migrate` leaves it: the file set aside, read-only, so no desk writes to it again.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_NE(copied["message"].get<std::string>().find("kept, read-only, as " + file + ".migrated-"),
+            std::string::npos)
+      << copied;
+
+  // Declined: the store is made empty, and the next opening offers nothing.
+  holdHere(2);
+  const std::string other = testing::freshPostgresDatabase(*cluster_);
+  call("saveStore", Json{{"address", other}});
+  ASSERT_TRUE(call("open", Json{{"workspace", "firm"}}).contains("copyOffer"));
+  EXPECT_EQ(call("open", Json{{"workspace", "firm"}, {"startEmpty", true}})["rail"]["count"], 0);
+  call("open", Json{{"workspace", "sample"}});
+  EXPECT_EQ(call("open", Json{{"workspace", "firm"}})["rail"]["count"], 0);
+}
+
 TEST_F(StoreSettingsOnServerTest, ASavedChoiceTakesEffectAtTheNextOpeningOfTheFirmWorkspaceOnly) {
   const std::string shared = storeOf(4);
   const auto count = [](const Json& view) { return view["rail"]["count"].get<std::int64_t>(); };

@@ -4,6 +4,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <fstream>
 
 #include "deliverables/bundle.hpp"
 #include "support/bundle_fixtures.hpp"
@@ -186,7 +190,74 @@ TEST(VerifyCommand, ExitStatusAndLines) {
   EXPECT_EQ(run(bin + " verify " + quoted(dir.write("junk.zip", "PK\x03\x04 junk"))).status, 1);
   EXPECT_EQ(run(bin + " verify " + quoted((dir.path / "absent.zip").string())).status, 1);
   EXPECT_EQ(run(bin + " verify " + quoted(dir.path.string())).status, 1);
+  // A pipe no one writes is refused at once rather than waited on.
+  const std::string fifo = (dir.path / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto piped = run(bin + " verify " + quoted(fifo));
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_THAT(piped.output, HasSubstr("cannot read " + fifo + ": not a regular file"));
   EXPECT_EQ(run(bin + " verify").status, 2);
+}
+
+// A deflate stream of `size` zero bytes in stored blocks (no compression: the archive is as large
+// as what it holds), written to `out`; answers its length.
+std::uint64_t writeStoredZeros(std::ofstream& out, std::uint64_t size) {
+  const std::string zeros(65535, '\0');
+  std::uint64_t written = 0;
+  for (std::uint64_t left = size; left > 0;) {
+    const auto n = static_cast<std::uint16_t>(std::min<std::uint64_t>(left, 65535));
+    left -= n;
+    const char head[5] = {static_cast<char>(left == 0 ? 1 : 0), static_cast<char>(n & 0xFF),
+                          static_cast<char>(n >> 8), static_cast<char>(~n & 0xFF),
+                          static_cast<char>((~n >> 8) & 0xFF)};
+    out.write(head, 5);
+    out.write(zeros.data(), n);
+    written += 5u + n;
+  }
+  return written;
+}
+
+// A bundle larger than the memory `ordovan verify` is allowed is still checked to its verdict:
+// the archive is read a piece at a time, never held or mapped whole.
+TEST(VerifyCommand, ABundleLargerThanItsMemoryIsCheckedToTheEnd) {
+  TempDir dir;
+  const std::string file = (dir.path / "large.zip").string();
+  constexpr std::uint64_t kSize = 192ull << 20;
+  {
+    std::ofstream out(file, std::ios::binary);
+    const std::string manifest = R"({"files":[{"path":"big.bin","bytes":)" + std::to_string(kSize) +
+                                 R"(,"sha256":")" + std::string(64, '0') + R"("}]})";
+    ZipRecord m{"manifest.json", 0, 0, manifest.size() + 5, manifest.size(), 0};
+    m.crc = static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(manifest.data()), manifest.size()));
+    out << localHeader(m, 0x5C21, 0);
+    // The manifest is one stored block.
+    const auto n = static_cast<std::uint16_t>(manifest.size());
+    const char head[5] = {1, static_cast<char>(n & 0xFF), static_cast<char>(n >> 8),
+                          static_cast<char>(~n & 0xFF), static_cast<char>((~n >> 8) & 0xFF)};
+    out.write(head, 5);
+    out << manifest;
+
+    ZipRecord big{"big.bin", 0, 0, 0, kSize, static_cast<std::uint64_t>(out.tellp())};
+    const std::string zeros(1 << 20, '\0');
+    uLong crc = crc32_z(0, Z_NULL, 0);
+    for (std::uint64_t i = 0; i < kSize / zeros.size(); ++i)
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
+    big.crc = static_cast<std::uint32_t>(crc);
+    big.compressed = kSize + 5 * ((kSize + 65534) / 65535);
+    out << localHeader(big, 0x5C21, 0);
+    ASSERT_EQ(writeStoredZeros(out, kSize), big.compressed);
+    const auto central = static_cast<std::uint64_t>(out.tellp());
+    const std::string headers = centralHeader(m, 0x5C21, 0) + centralHeader(big, 0x5C21, 0);
+    out << headers << endRecords(2, headers.size(), central);
+  }
+  // Address space for the program and its pieces, well short of the archive.
+  const auto r =
+      run("ulimit -v 160000; exec " + quoted(ORDOVAN_BINARY) + " verify " + quoted(file));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_THAT(r.output, HasSubstr("changed big.bin"));
+  EXPECT_THAT(r.output, HasSubstr("its SHA-256 differs from the manifest"));
+  EXPECT_THAT(r.output, HasSubstr("NOT INTACT: 1 of 1 files do not match manifest.json"));
 }
 
 // "-" reads the bundle from standard input, with the same verdicts as from its file.

@@ -113,7 +113,7 @@ Matter generateMatter(std::size_t index, const GeneratorOptions& options) {
 
   Intake in;
   in.id = "voice-" + std::to_string(options.seed) + "-" + std::to_string(index) + "-call";
-  in.firmId = "firm-bench";
+  in.firmId = options.firmId;
   in.source = "voice-line";
   in.startedAt = isoInstant(startedMs);
   in.receivedAt = isoInstant(startedMs + 9 * 60 * 1000);

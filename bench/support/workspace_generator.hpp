@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "records/records.hpp"
@@ -17,6 +18,9 @@ struct GeneratorOptions {
   std::size_t partiesPerMatter = 5;
   std::size_t linesPerIntake = 60;
   int firstYear = 2025;  // matters are spread over this year and the next
+  // The firm profile the matters belong to: a workspace's own profile id, for a workspace whose
+  // exports must hold them.
+  std::string firmId = "firm-bench";
 };
 
 // The index-th matter of a generated workspace; numbers run OV-<year>-0001 upward per year.

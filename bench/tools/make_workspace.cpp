@@ -19,8 +19,10 @@ int main(int argc, char** argv) {
   try {
     workspace::WorkspaceStore store = workspace::WorkspaceStore::open(
         workspace::Locations{argv[1], argv[2]}, workspace::Workspace::firm);
-    workspace::prepareWorkspace(store);
-    bench::fillWorkspace(store, count);
+    // The matters belong to the workspace's own profile, so that its exports hold them.
+    bench::GeneratorOptions options;
+    options.firmId = workspace::prepareWorkspace(store).id;
+    bench::fillWorkspace(store, count, options);
   } catch (const std::exception& e) {
     std::cerr << "make_workspace: " << e.what() << "\n";
     return 1;

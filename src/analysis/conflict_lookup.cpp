@@ -21,7 +21,7 @@ bool mayMatchLastToken(const IndexedParty& fresh, std::string_view storedLast) {
   const std::vector<std::string>& tokens = fresh.personName.tokens;
   if (tokens.empty() || storedLast.empty()) return false;
   return storedLast == tokens.back() || storedLast == tokens.front() ||
-         similarity(tokens.back(), storedLast) >= kSimilarLastNames;
+         wordSimilarity(tokens.back(), storedLast) >= kSimilarLastNames;
 }
 
 bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast,
@@ -30,10 +30,10 @@ bool mayMatchPerson(const IndexedParty& fresh, std::string_view storedLast,
   if (tokens.empty() || storedLast.empty()) return false;
   if (storedLast == tokens.front()) return true;
   const bool lastAlike =
-      storedLast == tokens.back() || similarity(tokens.back(), storedLast) >= kSimilarLastNames;
+      storedLast == tokens.back() || wordSimilarity(tokens.back(), storedLast) >= kSimilarLastNames;
   const std::string& given = fresh.personName.canonicalFirst;
   return lastAlike &&
-         (storedGiven == given || similarity(given, storedGiven) >= kSimilarGivenNames);
+         (storedGiven == given || wordSimilarity(given, storedGiven) >= kSimilarGivenNames);
 }
 
 std::vector<SurnameKey> surnameLookupKeys(const PreparedPerson& p) {

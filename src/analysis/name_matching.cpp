@@ -484,21 +484,11 @@ std::string asHeard(std::string_view key) {
   return out;
 }
 
-// No name's word is longer; a longer "word" (a hostile record) is compared by equality alone, so
-// that the similarity's quadratic walk never meets it.
-constexpr std::size_t kLongestWord = 64;
-
-double similarityOfWords(std::string_view a, std::string_view b) {
-  if (a.size() > kLongestWord || b.size() > kLongestWord) return a == b ? 1 : 0;
-  return similarity(a, b);
-}
-
 bool codesMeet(const PhoneticKey& a, const PhoneticKey& b, std::string_view keyA,
                std::string_view keyB, double shortSimilarity) {
   for (const std::string* c : {&a.primary, &a.alternate}) {
     if (c->empty() || (*c != b.primary && *c != b.alternate)) continue;
-    if (c->size() >= kShortCode ||
-        similarityOfWords(asHeard(keyA), asHeard(keyB)) >= shortSimilarity)
+    if (c->size() >= kShortCode || wordSimilarity(asHeard(keyA), asHeard(keyB)) >= shortSimilarity)
       return true;
   }
   return false;
@@ -512,7 +502,7 @@ bool givenAgrees(std::string_view a, std::string_view canonicalA, const Phonetic
                  std::string_view b, std::string_view canonicalB, const PhoneticKey& soundB) {
   return a == b || canonicalA == canonicalB || sameGivenName(a, b) ||
          codesMeet(soundA, soundB, a, b, kSimilarShortGivenNames) ||
-         similarityOfWords(canonicalA, canonicalB) >= kSimilarGivenNamesAlone;
+         wordSimilarity(canonicalA, canonicalB) >= kSimilarGivenNamesAlone;
 }
 
 }  // namespace
@@ -625,6 +615,11 @@ std::string emailKey(const std::optional<std::string>& textIn) {
   return textIn ? emailKey(*textIn) : std::string();
 }
 
+double wordSimilarity(std::string_view a, std::string_view b) {
+  if (a.size() > kLongestWord || b.size() > kLongestWord) return a == b ? 1 : 0;
+  return similarity(a, b);
+}
+
 double similarity(std::string_view a, std::string_view b) {
   if (a == b) return 1;
   if (a.empty() || b.empty()) return 0;
@@ -720,9 +715,9 @@ std::optional<NameMatch> matchPerson(std::string_view a, const PreparedPerson& p
   if (ta.size() == 2 && tb.size() == 2 && ta[0] == tb[1] && ta[1] == tb[0])
     return NameMatch{"name", 0.9, "Same name with first and last swapped"};
 
-  const double sLast = similarity(lastA, lastB);
+  const double sLast = wordSimilarity(lastA, lastB);
   if (sLast >= kSimilarLastNames) {  // the fuzzy rule needs both similarities high
-    const double sFirst = similarity(givenA, givenB);
+    const double sFirst = wordSimilarity(givenA, givenB);
     const double combined = 0.6 * sLast + 0.4 * sFirst;
     if (sFirst >= kSimilarGivenNames && combined >= 0.92) {
       return NameMatch{"fuzzy", twoDecimals(combined),

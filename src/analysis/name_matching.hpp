@@ -95,6 +95,13 @@ inline constexpr double kSimilarGivenNames = 0.88;
 // Jaro–Winkler over code points, with the prefix bonus applied at any Jaro value.
 double similarity(std::string_view a, std::string_view b);
 
+// No name's word is longer; a longer "word" (a hostile record) is compared by equality alone.
+inline constexpr std::size_t kLongestWord = 64;
+// The similarity of two words of names: Jaro–Winkler, whose walk is quadratic in the words'
+// length, for words up to kLongestWord bytes, equality for longer ones. Every comparison of a
+// name's words (the check and the lookups that choose what it compares) goes through it.
+double wordSimilarity(std::string_view a, std::string_view b);
+
 std::optional<NameMatch> matchPerson(std::string_view a, std::string_view b);
 std::optional<NameMatch> matchCompany(std::string_view a, std::string_view b);
 

@@ -118,7 +118,8 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"firm", publicFirm(s.firm)},
          {"header", workspaceHeader(s.ws, s.firm)},
          {"rail", railStart(env, s, zones)},
-         {"card", workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count))},
+         {"card",
+          workspaceCard(s.ws, s.firm, static_cast<std::size_t>(s.count), lineFailed(s.lastPull))},
          {"filters", railFilters(s.areas, s.firm)},
          // How many are marked: each row says whether it is, and a long list's marks stay here.
          {"newCount", s.newMarks.size()},
@@ -126,6 +127,14 @@ Json stateView(const Environment& env, const WorkspaceState& s) {
          {"since", s.since ? Json(*s.since) : Json(nullptr)},
          {"settings", settingsView(s.ws, s.firm, s.lineUrl, s.busy)},
          {"backupProblem", s.backupProblem ? Json(*s.backupProblem) : Json(nullptr)}};
+  Json& settings = j["settings"];
+  if (lineFailed(s.lastPull)) settings["connected"] = false;
+  settings["lastCheck"] = lastCheckView(s.lastPull);
+  settings["setAside"] = setAsideView(s.setAside);
+  if (s.ws == workspace::Workspace::firm) {
+    j["header"]["store"] = storeShownView(s.sharedStore, s.storeLocation);
+    settings["store"] = j["header"]["store"];
+  }
   return j;
 }
 
@@ -146,6 +155,12 @@ ApiResponse cmdOpen(Context& x) {
     const bool sample = flag(x.args, "sample");
     ws = !sample && x.defaultWorkspace ? *x.defaultWorkspace : x.c.chooseAtStart(sample);
   }
+  if (*ws == workspace::Workspace::firm && !flag(x.args, "startEmpty")) {
+    if (const std::optional<CopyOffer> offer = x.c.copyOffer())
+      return json(
+          Json{{"copyOffer",
+                Json{{"to", offer->to}, {"from", offer->from}, {"matters", offer->matters}}}});
+  }
   const auto state = x.c.open(*ws, optionalText(x.args, "selected"));
   if (!state)
     throw ApiError{409, "Another workspace was opened meanwhile; this opening was dropped."};
@@ -161,6 +176,14 @@ ApiResponse cmdPull(Context& x) {
   Json j = stateView(x.env, pulled.state);
   j["selected"] = pulled.selected ? Json(*pulled.selected) : Json(nullptr);
   j["toast"] = pulled.toast ? Json(*pulled.toast) : Json(nullptr);
+  return json(j);
+}
+
+ApiResponse cmdRetrySetAside(Context& x) {
+  const PullOutcome retried = x.c.retrySetAside();
+  Json j = stateView(x.env, retried.state);
+  j["selected"] = retried.selected ? Json(*retried.selected) : Json(nullptr);
+  j["toast"] = retried.toast ? Json(*retried.toast) : Json(nullptr);
   return json(j);
 }
 
@@ -429,8 +452,23 @@ ApiResponse cmdSaveFirm(Context& x) {
   const Firm saved = x.c.onSave(firm, flag(x.args, "keepSecret"));
   const WorkspaceState s = x.c.current();
   return json(Json{{"firm", publicFirm(saved)},
-                   {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count))},
+                   {"card", workspaceCard(s.ws, saved, static_cast<std::size_t>(s.count),
+                                          lineFailed(s.lastPull))},
                    {"settings", settingsView(s.ws, saved, s.lineUrl, s.busy)}});
+}
+
+ApiResponse cmdCopyToStore(Context& x) {
+  try {
+    const Controller::StoreCopied copied = x.c.copyToStore();
+    return json(Json{{"matters", copied.matters}, {"message", copied.message}});
+  } catch (const workspace::StoreError& e) {
+    throw ApiError{500, std::string("The copy was not made: ") + e.what()};
+  }
+}
+
+ApiResponse cmdCopyProgress(Context& x) {
+  const Controller::CopyProgress p = x.c.copyProgress();
+  return json(Json{{"running", p.running}, {"done", p.done}, {"total", p.total}});
 }
 
 ApiResponse cmdStoreChoice(Context& x) {
@@ -675,7 +713,8 @@ const std::vector<Row>& table() {
   static const std::vector<Row> rows = {
       {{"open", Upload::none,
         "`workspace` (\"firm\"/\"sample\", optional), `sample` (true when the page was "
-        "opened at `#sample`), `selected` (the page's current selection, optional)",
+        "opened at `#sample`), `selected` (the page's current selection, optional), "
+        "`startEmpty` (true: open an empty shared store without the offer below)",
         "the workspace view (below) plus `selected` (id or null) and `tourSeen`. Runs "
         "the opening sequence: new marks against meta `lastOpened`, selection kept or "
         "the newest matter, `lastOpened` stamped, the choice remembered under "
@@ -684,7 +723,12 @@ const std::vector<Row>& table() {
         "one. Also `pullDue`: true when the workspace is connected to the intake line "
         "(not the sample workspace; firm key and signing secret set); `busy` then "
         "already reads \"pull\" and the page calls `pull` next (see below). The since "
-        "message is cleared."},
+        "message is cleared. For the firm workspace, unless `startEmpty` is true: when the "
+        "firm store chosen for this workstation is a shared database that is still empty and "
+        "this computer's file holds matters, nothing is opened and the answer is only "
+        "`{copyOffer: {to, from, matters}}` (the database's address without password, the "
+        "file, how many matters it holds): the page offers `copyToStore`, or opens again with "
+        "`startEmpty`."},
        cmdOpen},
       {{"list", Upload::none, "–", "the workspace view"}, cmdList},
       {{"railPage", Upload::none,
@@ -775,6 +819,18 @@ const std::vector<Row>& table() {
         "`source` (\"option\", \"settings\" or \"computer\"), and `note` when --store "
         "or $ORDOVAN_STORE override the saved choice"},
        cmdStoreChoice},
+      {{"copyToStore", Upload::none, "–",
+        "`{matters, message}`: this computer's firm workspace copied into the empty shared "
+        "database chosen for this workstation and checked, as `ordovan store migrate` does "
+        "(message \"Copied 12 matters, 0 files and 9 settings from … to …; every count and "
+        "the SHA-256 digest … match.\"); the next `open` of the firm workspace opens the copy. "
+        "500 \"The copy was not made: …\" with nothing kept in the database; 409 while "
+        "another copy runs"},
+       cmdCopyToStore},
+      {{"copyProgress", Upload::none, "–",
+        "`{running, done, total}`: how many matters of how many the running copy has "
+        "written"},
+       cmdCopyProgress},
       {{"testStore", Upload::none, "`address`, `password` (optional: else the saved one)",
         "`{ok: true, empty, matters, version, location, message}` or `{ok: false, "
         "message}`; connects, reads what is there and writes nothing anywhere. An "
@@ -800,6 +856,13 @@ const std::vector<Row>& table() {
         "arrived, which the page selects; null: the selection stays) and `toast` (the "
         "failure text, or null). See \"The intake-line pull\"."},
        cmdPull},
+      {{"retrySetAside", Upload::none, "–",
+        "as `pull`, for the calls the pull kept aside (`settings.setAside`), tried again "
+        "without asking the line: those now stored leave the list, are marked New and the "
+        "last one is `selected`; the others stay with this try's reason. `toast`: \"Stored 2 "
+        "calls that were kept aside.\", then the calls still kept (\"1 call could not be "
+        "stored: …\"), or \"No call is kept aside.\""},
+       cmdRetrySetAside},
       {{"export", Upload::none, "`matterId`",
         "`{matterId, updatedAt, status, toast, path}`: the matter bundle, built from "
         "the matter as stored when the export starts, saved as `<no> <title head> — "

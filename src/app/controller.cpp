@@ -39,6 +39,13 @@ struct AtScopeEnd {
 template <typename F>
 AtScopeEnd(F) -> AtScopeEnd<F>;
 
+// Where the workspace is kept and the calls its pulls kept aside, for the header and Settings.
+void describeStore(const WorkspaceStore& store, WorkspaceState& state) {
+  state.sharedStore = store.shared();
+  state.storeLocation = store.location();
+  state.setAside = workspace::setAsideCalls(store);
+}
+
 [[noreturn]] void noMatter(const std::string& id) {
   throw OperationError(OperationError::Kind::notFound, "No matter with the id " + id + ".");
 }
@@ -62,6 +69,14 @@ struct Controller::Handle {
   // Set when `store` is opened: the reads go to the store the writes go to.
   bool opened = false;
   std::optional<std::string> readAddress;
+
+  // Closes both stores, `lock` held: the next access opens them anew.
+  void close() {
+    store.reset();
+    std::lock_guard<std::mutex> r(readLock);
+    reader.reset();
+    opened = false;
+  }
 };
 
 Controller::Controller(workspace::Locations where, Environment env)
@@ -155,12 +170,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   if (ws == Workspace::firm) {
     const std::shared_ptr<Handle> h = handle(ws);
     std::lock_guard<std::mutex> g(h->lock);
-    if (h->store && h->address != workspace::chosenFirmStore(where_).address) {
-      h->store.reset();
-      std::lock_guard<std::mutex> r(h->readLock);
-      h->reader.reset();
-      h->opened = false;
-    }
+    if (h->store && h->address != workspace::chosenFirmStore(where_).address) h->close();
   }
 
   // Only the first rows, the selected one and the counts are read: the rail asks for the rest
@@ -169,6 +179,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
   state.ws = ws;
   withStore(ws, [&](WorkspaceStore& store) {
     state.firm = workspace::prepareWorkspace(store);
+    describeStore(store, state);
     state.lineUrl = lineAddressOf(store).url;
     std::optional<std::string> lastOpened;
     if (auto meta = store.getMeta(kLastOpenedKey); meta && meta->is_string())
@@ -224,6 +235,7 @@ std::optional<WorkspaceState> Controller::open(Workspace ws,
     firm_ = state.firm;
     newMarks_ = state.newMarks;
     since_.reset();
+    lastPull_.reset();
     ready_ = true;
     state.pullDue = workspace::pullConfigured(ws, state.firm);
     state.backupProblem = service::backupProblemLine(env_, service::backupRecord(where_, ws));
@@ -271,8 +283,10 @@ WorkspaceState Controller::current() const {
     state.newMarks = newMarks_;
     state.busy = busy_;
     state.since = since_;
+    state.lastPull = lastPull_;
   }
   withReader(ws, [&](WorkspaceStore& store) {
+    describeStore(store, state);
     ListPage first = app::listPage(store, {}, state.newMarks, 0, kFirstRows);
     state.count = first.count;
     state.firstRows = std::move(first.rows);
@@ -452,10 +466,7 @@ Json Controller::onUpgradeStore() {
   const std::shared_ptr<Handle> h = handle(Workspace::firm);
   std::lock_guard<std::mutex> g(h->lock);
   Json done = upgradeFirmStore(where_, env_.vault);
-  h->store.reset();
-  std::lock_guard<std::mutex> r(h->readLock);
-  h->reader.reset();
-  h->opened = false;
+  h->close();
   return done;
 }
 
@@ -484,6 +495,7 @@ PullOutcome Controller::pull() {
     busy_ = Busy::none;
     // A pull that finishes after a switch to the other workspace leaves its matters stored there
     // and the marks and message of the workspace now open alone.
+    if (open_ == ws) lastPull_ = LastPull{result.failure, result.toast};
     if (!result.added.empty() && open_ == ws) {
       for (const Matter& m : result.added) newMarks_.add(m.id);
       since_ = result.sinceMessage;
@@ -493,6 +505,67 @@ PullOutcome Controller::pull() {
   out.toast = result.toast;
   out.state = current();
   return out;
+}
+
+PullOutcome Controller::retrySetAside() {
+  const Workspace ws = currentWorkspace();
+  Firm firm;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    firm = firm_;
+  }
+  const workspace::PullResult result = service::retrySetAside(env_, accessTo(ws), firm);
+  PullOutcome out;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (!result.added.empty() && open_ == ws) {
+      for (const Matter& m : result.added) newMarks_.add(m.id);
+      out.selected = result.added.back().id;
+    }
+  }
+  out.toast = result.toast ? *result.toast : workspace::retriedMessage(result);
+  out.state = current();
+  return out;
+}
+
+std::optional<CopyOffer> Controller::copyOffer() const {
+  {
+    const std::shared_ptr<Handle> h = handle(Workspace::firm);
+    std::lock_guard<std::mutex> g(h->lock);
+    const std::optional<std::string> chosen = workspace::chosenFirmStore(where_).address;
+    if (!chosen || (h->store && h->address == chosen)) return std::nullopt;
+  }
+  return copyOfferFor(where_, env_.vault);
+}
+
+Controller::StoreCopied Controller::copyToStore() {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (copying_.running)
+      throw OperationError(OperationError::Kind::conflict, "A copy is running already.");
+    copying_ = CopyProgress{true, 0, 0};
+  }
+  const AtScopeEnd done{[this] {
+    std::lock_guard<std::mutex> g(mu_);
+    copying_.running = false;
+  }};
+  // The firm workspace's handle is held throughout: nothing opens the shared store half-copied,
+  // and the next opening opens the copy.
+  const std::shared_ptr<Handle> h = handle(Workspace::firm);
+  std::lock_guard<std::mutex> g(h->lock);
+  const CopiedToStore copied =
+      copyToChosenStore(env_, where_, [this](std::int64_t doneNow, std::int64_t total) {
+        std::lock_guard<std::mutex> progress(mu_);
+        copying_.done = doneNow;
+        copying_.total = total;
+      });
+  h->store.reset();
+  return StoreCopied{copied.matters, copied.message};
+}
+
+Controller::CopyProgress Controller::copyProgress() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return copying_;
 }
 
 void Controller::setSaveServices(deliverables::SaveServices services) {
@@ -698,8 +771,8 @@ service::RestoreDone Controller::onRestore(const std::string& name) {
   request.backup = file;
   request.workspace = ws;
   request.replace = true;
-  // The store is opened anew after: the restore rewrote its tables under this connection.
-  h->store.reset();
+  // The stores are opened anew after: the restore rewrote the tables under their connections.
+  h->close();
   return service::restoreWorkspace(env_, where_, request);
 }
 

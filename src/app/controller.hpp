@@ -30,6 +30,8 @@
 #include "app/morning_list.hpp"
 #include "app/new_marks.hpp"
 #include "app/rolling_backups.hpp"
+#include "app/settings_view.hpp"
+#include "app/store_copy_offer.hpp"
 #include "app/workspace_service.hpp"
 #include "deliverables/letters.hpp"
 #include "deliverables/save.hpp"
@@ -82,6 +84,11 @@ struct WorkspaceState {
   // Set by an opening sequence whose workspace is connected to the intake line: the page runs
   // the pull next, and `busy` already reads pull so the rail shows it from the start.
   bool pullDue = false;
+  // Where the workspace is kept: a shared database (its address, no password) or the file.
+  bool sharedStore = false;
+  std::string storeLocation;
+  std::vector<workspace::SetAsideCall> setAside;  // the calls the pull kept aside
+  std::optional<LastPull> lastPull;               // none until a pull of this opening ends
   // While the last automatic backup failed: the line the opening shows.
   std::optional<std::string> backupProblem;
   std::string lineUrl;  // the intake line's address for this workspace (app/line_address.hpp)
@@ -184,6 +191,30 @@ class Controller {
   // builds against the matters as stored at that moment. While one pull runs, another returns
   // at once with busy pull and starts nothing.
   PullOutcome pull();
+  // Tries again every call the pull kept aside (the line is not asked); those stored are marked
+  // New and the last one selected, as a pull's. The toast says how it went.
+  PullOutcome retrySetAside();
+
+  // Before an opening of the firm workspace: the offer to copy this computer's matters into the
+  // chosen shared store when that is an empty database (store_copy_offer.hpp); none when the
+  // firm workspace is open from that store already.
+  std::optional<CopyOffer> copyOffer() const;
+  // Makes the copy the offer proposes; the next opening of the firm workspace opens the copy.
+  // Answers how many matters were copied and the message (copiedMessage). Throws StoreError
+  // (nothing kept in the shared store). One copy at a time: a second while one runs is refused
+  // with OperationError (conflict).
+  struct StoreCopied {
+    std::int64_t matters = 0;
+    std::string message;
+  };
+  StoreCopied copyToStore();
+  // How far the copy running now has come: {running, done, total} matters.
+  struct CopyProgress {
+    bool running = false;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+  };
+  CopyProgress copyProgress() const;
 
   // Where exports are saved and how a saved file is shown, in place of the environment's (the
   // desktop shell plugs its reveal in).
@@ -282,6 +313,8 @@ class Controller {
   std::optional<std::string> since_;
   // What `lastOpened` said before this opening stamped it: where the morning list starts.
   std::optional<std::string> openedAfter_;
+  std::optional<LastPull> lastPull_;
+  CopyProgress copying_;
   bool pulling_ = false;
   std::function<void(workspace::Workspace)> afterLoad_;
   Environment env_;  // its save services guarded by mu_

@@ -128,18 +128,19 @@ Json railFilters(const std::vector<std::string>& areasInUse, const Firm& firm) {
   return Json{{"statuses", std::move(statuses)}, {"areas", std::move(areas)}};
 }
 
-std::string workspaceCardLine(std::size_t matterCount, const Firm& firm) {
+std::string workspaceCardLine(std::size_t matterCount, const Firm& firm, bool lineFailed) {
   const bool connected = firm.intakeLine && !firm.intakeLine->secret.empty() &&
-                         !workspace::isUnopenedSecret(firm.intakeLine->secret);
+                         !workspace::isUnopenedSecret(firm.intakeLine->secret) && !lineFailed;
   return text::plural(matterCount, "matter", "matters") + kSep +
          text::plural(firm.areas.size(), "practice area", "practice areas") + kSep +
          (connected ? "intake line connected" : "intake line not connected");
 }
 
-Json workspaceCard(workspace::Workspace ws, const Firm& firm, std::size_t matterCount) {
+Json workspaceCard(workspace::Workspace ws, const Firm& firm, std::size_t matterCount,
+                   bool lineFailed) {
   return Json{
       {"heading", ws == workspace::Workspace::sample ? std::string("Sample workspace") : firm.name},
-      {"line", workspaceCardLine(matterCount, firm)}};
+      {"line", workspaceCardLine(matterCount, firm, lineFailed)}};
 }
 
 Json workspaceHeader(workspace::Workspace ws, const Firm& firm) {

@@ -46,8 +46,11 @@ Json railView(const std::vector<workspace::MatterSummary>& list,
 Json railFilters(const std::vector<std::string>& areasInUse, const Firm& firm);
 
 // "4 matters · 4 practice areas · intake line not connected".
-std::string workspaceCardLine(std::size_t matterCount, const Firm& firm);
-Json workspaceCard(workspace::Workspace ws, const Firm& firm, std::size_t matterCount);
+// With `lineFailed` (the last check found the line refusing the firm or out of reach) the line
+// reads "intake line not connected" whatever the profile holds.
+std::string workspaceCardLine(std::size_t matterCount, const Firm& firm, bool lineFailed = false);
+Json workspaceCard(workspace::Workspace ws, const Firm& firm, std::size_t matterCount,
+                   bool lineFailed = false);
 // The selector's two options and the "Synthetic records" tag.
 Json workspaceHeader(workspace::Workspace ws, const Firm& firm);
 

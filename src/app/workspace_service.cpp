@@ -80,6 +80,11 @@ workspace::PullResult pull(const Environment& env, const StoreAccess& access, Wo
       return workspace::applyInbox(store, firm, std::move(answer), env.nowInstant());
     });
   };
+  steps.retryRefused = [&](const std::set<std::string>& leave) {
+    return inStore(access, [&](WorkspaceStore& store) {
+      return workspace::retrySetAside(store, firm, env.nowInstant(), env.localZone, true, leave);
+    });
+  };
   try {
     return workspace::pullPages(firm, options, env.nowMs(), env.localZone, steps);
   } catch (const std::exception& e) {
@@ -88,6 +93,29 @@ workspace::PullResult pull(const Environment& env, const StoreAccess& access, Wo
     failed.outcome = workspace::PullResult::Outcome::failed;
     failed.failure = workspace::PullFailure::store;
     failed.toast = workspace::kPullNotStored;
+    failed.detail = e.what();
+    return failed;
+  }
+}
+
+std::vector<workspace::SetAsideCall> setAsideCalls(const StoreAccess& access) {
+  return inStore(access, [](WorkspaceStore& store) { return workspace::setAsideCalls(store); });
+}
+
+workspace::PullResult retrySetAside(const Environment& env, const StoreAccess& access,
+                                    const Firm& firm) {
+  try {
+    workspace::PullResult retried = inStore(access, [&](WorkspaceStore& store) {
+      return workspace::retrySetAside(store, firm, env.nowInstant(), env.localZone, false);
+    });
+    if (retried.failure == workspace::PullFailure::store)
+      retried.toast = workspace::kRetryNotStored;
+    return retried;
+  } catch (const std::exception& e) {
+    workspace::PullResult failed;
+    failed.outcome = workspace::PullResult::Outcome::failed;
+    failed.failure = workspace::PullFailure::store;
+    failed.toast = workspace::kRetryNotStored;
     failed.detail = e.what();
     return failed;
   }

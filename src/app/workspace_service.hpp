@@ -83,6 +83,12 @@ BuiltCall addCall(const Environment& env, const StoreAccess& access, HandAddedCa
 workspace::PullResult pull(const Environment& env, const StoreAccess& access,
                            workspace::Workspace ws, const Firm& firm);
 
+// The calls the pull kept aside, and the retry of every one of them (the line is not asked):
+// those now stored leave the list, the others stay with this try's reason.
+std::vector<workspace::SetAsideCall> setAsideCalls(const StoreAccess& access);
+workspace::PullResult retrySetAside(const Environment& env, const StoreAccess& access,
+                                    const Firm& firm);
+
 // How an export names its matter: by id alone (the interface), or by id or number (the CLI).
 enum class MatterName { id, idOrNumber };
 

@@ -10,7 +10,7 @@
 namespace ordovan::cli {
 
 int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
-  const Args a = parseArgs(argv, {kWorkspaceOption}, {});
+  const Args a = parseArgs(argv, {kWorkspaceOption}, {"retry"});
   const app::Environment env = commandEnvironment(global);
   if (!a.positional.empty()) throw UsageError("pull takes no arguments");
   OpenWorkspace open = openForCommand(a, global);
@@ -20,6 +20,19 @@ int cmdPull(const CommandArgs& argv, const GlobalOptions& global) {
     throw CommandError(
         "The intake line is not connected: set the firm key and the signing secret "
         "with `ordovan firm --firm-key KEY --secret-stdin`.");
+  }
+  if (a.has("retry")) {
+    // The calls kept aside, tried again without asking the line.
+    const workspace::PullResult r =
+        app::service::retrySetAside(env, app::service::directAccess(open.store), open.firm);
+    for (const Matter& m : r.added) std::cout << "  " << m.no << " · " << m.title << "\n";
+    if (r.toast) {
+      std::cerr << "ordovan: " << *r.toast << "\n";
+      if (!r.detail.empty()) std::cerr << "ordovan: " << r.detail << "\n";
+      return 1;
+    }
+    std::cout << workspace::retriedMessage(r) << "\n";
+    return r.setAside.empty() ? 0 : 1;
   }
   const workspace::PullResult r =
       app::service::pull(env, app::service::directAccess(open.store), ws, open.firm);

@@ -1,14 +1,11 @@
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string_view>
-#include <system_error>
 
 #include "cli/commands.hpp"
 #include "deliverables/verify.hpp"
 #include "text/hex.hpp"
-#include "text/utf8_path.hpp"
 
 namespace ordovan::cli {
 namespace {
@@ -28,35 +25,30 @@ std::string printable(std::string_view s) {
   return out;
 }
 
-// The bundle's bytes, read rather than mapped: a mapped file that another process truncates
-// meanwhile would end the check with SIGBUS instead of a verdict. "-" is standard input (a
-// bundle piped from another program or a download).
-std::string readWhole(const std::string& path) {
-  if (path == "-") {
-    std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    if (std::cin.bad()) throw CommandError("cannot read standard input");
-    return bytes;
-  }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(text::pathFromUtf8(path), ec))
-    throw CommandError("cannot read " + path + ": not a regular file");
-  const auto size = std::filesystem::file_size(text::pathFromUtf8(path), ec);
-  if (ec) throw CommandError("cannot read " + path + ": " + ec.message());
-  std::ifstream in(text::pathFromUtf8(path), std::ios::binary);
-  if (!in) throw CommandError("cannot read " + path);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
 }  // namespace
 
 int cmdVerify(const CommandArgs& argv, const GlobalOptions&) {
   const Args a = parseArgs(argv, {}, {});
   if (a.positional.size() != 1) throw UsageError("expected one bundle file");
-  const std::string archive = readWhole(a.positional.front());
-  const deliverables::BundleCheck check = deliverables::verifyBundle(archive);
+  // A file is read a piece at a time, never mapped: memory stays flat however large the bundle,
+  // and a file that another process cuts short meanwhile ends the check with a verdict, not
+  // SIGBUS. "-" is standard input (a bundle piped from another program or a download), held
+  // whole: an archive is read from its end.
+  const std::string& path = a.positional.front();
+  std::string piped;
+  std::unique_ptr<deliverables::ZipSource> archive;
+  if (path == "-") {
+    piped.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) throw CommandError("cannot read standard input");
+    archive = deliverables::zipBytes(piped);
+  } else {
+    try {
+      archive = deliverables::zipFile(path);
+    } catch (const deliverables::ZipError& e) {
+      throw CommandError(e.what());
+    }
+  }
+  const deliverables::BundleCheck check = deliverables::verifyBundle(*archive);
   if (!check.problem.empty()) {
     std::cout << "NOT INTACT: " << printable(check.problem) << "\n";
     return 1;

@@ -24,8 +24,9 @@ int cmdWindow(const CommandArgs& argv, const GlobalOptions& global) {
   }
   shell::DesktopOptions options;
   options.automation = a.has("automation");
-  // Exports land in the platform's deliverables folder and are shown in its file manager.
-  shell::Platform& platform = shell::systemPlatform();
+  // Exports land in the platform's deliverables folder and are shown in its file manager; under
+  // automation the reveal is only recorded, like every other request of the window.
+  shell::Platform& platform = shell::windowPlatform(options.automation);
   const deliverables::SaveServices save{
       [&platform] { return platform.deliverablesDir(); },
       [&platform](const std::string& path) { platform.revealFile(path); }};

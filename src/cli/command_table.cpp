@@ -31,7 +31,8 @@ constexpr Command kCommands[] = {
      "[--secret-stdin] [--line-url URL] "
      "[--workspace firm|sample]",
      "print the firm profile, or edit and save it", cmdFirm},
-    {"pull", "[--workspace firm]", "collect new calls from the intake line as matters", cmdPull},
+    {"pull", "[--workspace firm] [--retry]",
+     "collect new calls from the intake line as matters (--retry: the calls kept aside)", cmdPull},
     {"build",
      "FILE|- --started-at INSTANT [--caller-number N] [--source upload|voice-line] "
      "[--received-at INSTANT] [--intake-id ID] [--workspace W] [--no NUMBER]",

@@ -142,7 +142,7 @@ std::variant<std::vector<Listed>, std::string> listedFiles(const std::string& te
   return reader.result(parsed);
 }
 
-FileCheck checkEntry(std::string_view archive, const ZipEntryInfo& entry, const Listed& listed) {
+FileCheck checkEntry(const ZipSource& archive, const ZipEntryInfo& entry, const Listed& listed) {
   Sha256 digest;
   std::uint64_t size = 0;
   try {
@@ -186,6 +186,10 @@ bool BundleCheck::intact() const {
 }
 
 BundleCheck verifyBundle(std::string_view archive) {
+  return verifyBundle(*zipBytes(archive));
+}
+
+BundleCheck verifyBundle(const ZipSource& archive) {
   BundleCheck result;
   std::vector<ZipEntryInfo> entries;
   try {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "deliverables/zip.hpp"
+
 namespace ordovan::deliverables {
 
 enum class FileVerdict {
@@ -31,6 +33,9 @@ struct BundleCheck {
   bool intact() const;
 };
 
+// The bundle in memory, or read a piece at a time from where it is (zipFile): the check holds
+// the manifest's list and one piece of an entry at a time, never the whole archive.
 BundleCheck verifyBundle(std::string_view archive);
+BundleCheck verifyBundle(const ZipSource& archive);
 
 }  // namespace ordovan::deliverables

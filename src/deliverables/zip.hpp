@@ -146,17 +146,39 @@ struct ZipEntryInfo {
   std::uint64_t dataOffset = 0;  // first byte of the entry's compressed data
 };
 
-// Reads the central directory of an archive held in memory and checks every entry's local
-// header against it (same name, sizes inside the file, no two entries sharing bytes, limits).
-// Throws ZipError with a plain description on anything truncated, inconsistent or unsupported.
+// Where an archive's bytes come from: memory, or a file read a piece at a time, so that reading
+// an archive holds the pieces it reads rather than the whole file.
+class ZipSource {
+ public:
+  virtual ~ZipSource() = default;
+  virtual std::uint64_t size() const = 0;
+  // The `length` bytes from `at`, which lie inside size(): a view of the source's memory, or of
+  // `buffer` filled with them. Throws ZipError when they cannot be read (a file cut short since).
+  virtual std::string_view read(std::uint64_t at, std::size_t length,
+                                std::string& buffer) const = 0;
+};
+
+// The archive in a regular file, read with positioned reads as pieces are needed. Throws
+// ZipError when it cannot be opened or is not a regular file.
+std::unique_ptr<ZipSource> zipFile(const std::string& path);
+// Bytes in memory as a source (they must outlive it).
+std::unique_ptr<ZipSource> zipBytes(std::string_view bytes);
+
+// Reads the central directory of an archive and checks every entry's local header against it
+// (same name, sizes inside the file, no two entries sharing bytes, limits). Throws ZipError
+// with a plain description on anything truncated, inconsistent or unsupported.
+std::vector<ZipEntryInfo> listZip(const ZipSource& archive, const ZipReadLimits& limits = {});
 std::vector<ZipEntryInfo> listZip(std::string_view archive, const ZipReadLimits& limits = {});
 
 // Streams one entry's uncompressed bytes to `sink` in pieces, checking that exactly the
 // declared size comes out and that the CRC-32 matches. Throws ZipError otherwise.
+void readZipEntry(const ZipSource& archive, const ZipEntryInfo& entry,
+                  const std::function<void(std::string_view)>& sink);
 void readZipEntry(std::string_view archive, const ZipEntryInfo& entry,
                   const std::function<void(std::string_view)>& sink);
 
 // Convenience: the whole entry as one string.
+std::string readZipEntry(const ZipSource& archive, const ZipEntryInfo& entry);
 std::string readZipEntry(std::string_view archive, const ZipEntryInfo& entry);
 
 }  // namespace ordovan::deliverables

@@ -21,6 +21,15 @@ Handle createExclusive(const std::string& path, int& error);
 int writeAll(Handle file, std::string_view bytes);
 int syncToDisk(Handle file);
 int close(Handle file);
+// An existing plain file opened for reading at any offset, without waiting (a FIFO is refused,
+// not waited on), its size in `size`. kNoHandle with `error` set when it cannot be opened, or with
+// `error` 0 when it is not a plain file.
+Handle openRegularFile(const std::string& path, std::uint64_t& size, int& error);
+// Up to `length` bytes at offset `at` into `into`: how many (0 at the end), or -1 with `error`.
+long long readAt(Handle file, std::uint64_t at, char* into, std::size_t length, int& error);
+// Waits for, then holds, the one exclusive lock of folder `dir` among processes, until the
+// handle is closed; kNoHandle when it cannot be had (the caller goes on unlocked).
+Handle lockFolder(const std::string& dir);
 // Moves `from` over `to`, replacing it in one step where `to` exists.
 int renameOver(const std::string& from, const std::string& to);
 // Gives the file `existing` the second name `created`, never replacing a file there (EEXIST).

@@ -74,6 +74,52 @@ int writeAll(Handle file, std::string_view bytes) {
   return 0;
 }
 
+Handle openRegularFile(const std::string& path, std::uint64_t& size, int& error) {
+  HANDLE h = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = lastErrno();
+    return kNoHandle;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    error = 0;
+    return kNoHandle;
+  }
+  size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return reinterpret_cast<Handle>(h);
+}
+
+long long readAt(Handle file, std::uint64_t at, char* into, std::size_t length, int& error) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  const DWORD piece = length > (1u << 30) ? DWORD{1u << 30} : static_cast<DWORD>(length);
+  DWORD got = 0;
+  if (ReadFile(handleOf(file), into, piece, &got, &where)) return got;
+  if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+  error = lastErrno();
+  return -1;
+}
+
+// A folder cannot be locked on Windows: a lock file in it, removed when the last holder closes.
+Handle lockFolder(const std::string& dir) {
+  HANDLE h =
+      CreateFileW(wideFromUtf8(dir + "\\.ordovan.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return kNoHandle;
+  OVERLAPPED whole{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+    CloseHandle(h);
+    return kNoHandle;
+  }
+  return reinterpret_cast<Handle>(h);
+}
+
 int syncToDisk(Handle file) {
   return FlushFileBuffers(handleOf(file)) ? 0 : lastErrno();
 }

@@ -45,12 +45,33 @@ PullResult failure(const char* message, std::string detail) {
   return r;
 }
 
-Json setAsideEntry(const Intake& intake, const std::string& reason, const std::string& at) {
+constexpr const char* kRefusedReason = "the workspace refused it: ";
+
+const char* kindName(SetAsideKind kind) {
+  return kind == SetAsideKind::store ? "store" : "input";
+}
+
+// Entries kept before the kind was recorded tell it by their reason.
+SetAsideKind kindOf(const Json& entry) {
+  const std::string kind = entry.value("kind", std::string());
+  if (kind == "store") return SetAsideKind::store;
+  if (kind == "input") return SetAsideKind::input;
+  return entry.value("reason", std::string()).rfind(kRefusedReason, 0) == 0 ? SetAsideKind::store
+                                                                            : SetAsideKind::input;
+}
+
+Json setAsideEntry(const SetAsideCall& call, const Intake& intake, const std::string& at) {
   Json j = Json::object();
   j["intake"] = toJson(intake);
-  j["reason"] = reason;
+  j["reason"] = call.reason;
+  j["kind"] = kindName(call.kind);
   j["at"] = at;
   return j;
+}
+
+bool wellFormedEntry(const Json& e) {
+  return e.is_object() && e.contains("intake") && e["intake"].is_object() &&
+         e["intake"].contains("id") && e["intake"]["id"].is_string();
 }
 
 // How many whole minutes (rounded) the service's clock, as a refusal's answer gives it, stands
@@ -202,6 +223,20 @@ std::string setAsideMessage(const std::vector<SetAsideCall>& calls) {
   return out;
 }
 
+std::string retriedMessage(const PullResult& retried) {
+  const std::size_t stored = retried.added.size();
+  if (stored == 0 && retried.setAside.empty()) return "No call is kept aside.";
+  std::string out;
+  if (stored > 0)
+    out = "Stored " + std::to_string(stored) +
+          (stored == 1 ? " call that was" : " calls that were") + " kept aside.";
+  if (!retried.setAside.empty()) {
+    if (!out.empty()) out += " ";
+    out += setAsideMessage(retried.setAside);
+  }
+  return out;
+}
+
 std::vector<SetAsideCall> setAsideCalls(const WorkspaceStore& store) {
   std::vector<SetAsideCall> out;
   const std::optional<Json> kept = store.getMeta(kInboxSetAsideKey);
@@ -216,6 +251,7 @@ std::vector<SetAsideCall> setAsideCalls(const WorkspaceStore& store) {
         c.startedAt = in["startedAt"].get<std::string>();
     }
     if (e.contains("reason") && e["reason"].is_string()) c.reason = e["reason"].get<std::string>();
+    c.kind = kindOf(e);
     out.push_back(std::move(c));
   }
   return out;
@@ -251,6 +287,13 @@ PullResult pullPages(const Firm& firm, const PullOptions& options, std::int64_t 
     }
     if (!again) break;
   }
+  // The workspace took the line's answers, so whatever refused a call before may have passed.
+  if (total.outcome == PullResult::Outcome::done && steps.retryRefused) {
+    std::set<std::string> justKept;
+    for (const SetAsideCall& c : total.setAside) justKept.insert(c.intakeId);
+    PullResult r = steps.retryRefused(justKept);
+    for (Matter& m : r.added) total.added.push_back(std::move(m));
+  }
   if (!total.added.empty()) {
     try {
       total.sinceMessage = sinceYouLastLooked(total.added, firm.timezone);
@@ -269,6 +312,9 @@ PullResult pullInbox(WorkspaceStore& store, const Firm& firm, const PullOptions&
   steps.cursor = [&] { return cursorOf(store); };
   steps.held = [&](const std::string& id) { return store.holdsIntake(id); };
   steps.apply = [&](InboxAnswer answer) { return applyInbox(store, firm, std::move(answer), now); };
+  steps.retryRefused = [&](const std::set<std::string>& leave) {
+    return retrySetAside(store, firm, now, localZone, true, leave);
+  };
   return pullPages(firm, options, nowMs, localZone, steps);
 }
 
@@ -347,9 +393,10 @@ void buildAnswer(WorkspaceStore& store, const Firm& firm, InboxAnswer& answer,
   StoredConflictSource existing(store, {}, WorkspaceStore::PartyOrder::byIdThenMarks);
   std::map<int, std::vector<std::string>> numbers;
   std::set<std::string> taken;  // an answer that lists one intake twice still yields one matter
-  auto setAside = [&](const Intake& intake, const std::string& reason) {
-    result.setAside.push_back(SetAsideCall{intake.id, intake.startedAt, reason});
-    aside.push_back(setAsideEntry(intake, reason, now));
+  auto setAside = [&](const Intake& intake, const std::string& reason,
+                      SetAsideKind kind = SetAsideKind::input) {
+    result.setAside.push_back(SetAsideCall{intake.id, intake.startedAt, reason, kind});
+    aside.push_back(setAsideEntry(result.setAside.back(), intake, now));
   };
   for (InboxAnswer::Call& call : answer.calls) {
     const Intake& intake = call.intake;
@@ -378,7 +425,7 @@ void buildAnswer(WorkspaceStore& store, const Firm& firm, InboxAnswer& answer,
       try {
         store.transact([&] { store.insertMatter(*built); });
       } catch (const std::exception& e) {
-        setAside(intake, std::string("the workspace refused it: ") + e.what());
+        setAside(intake, kRefusedReason + std::string(e.what()), SetAsideKind::store);
         continue;
       }
     } else {
@@ -393,6 +440,74 @@ void buildAnswer(WorkspaceStore& store, const Firm& firm, InboxAnswer& answer,
 }
 
 }  // namespace
+
+PullResult retrySetAside(WorkspaceStore& store, const Firm& firm, const std::string& now,
+                         const std::string& localZone, bool storeRefusedOnly,
+                         const std::set<std::string>& leave) {
+  PullResult result;
+  result.outcome = PullResult::Outcome::done;
+  const std::optional<Json> kept = store.getMeta(kInboxSetAsideKey);
+  if (!kept || !kept->is_array() || kept->empty()) return result;
+  // The kept record is read as it was stored; an entry that cannot be tried stays as it is.
+  InboxAnswer answer;
+  Json stay = Json::array();
+  for (const Json& e : *kept) {
+    if (!wellFormedEntry(e) || (storeRefusedOnly && kindOf(e) != SetAsideKind::store) ||
+        leave.count(e["intake"]["id"].get<std::string>()) != 0) {
+      stay.push_back(e);
+      continue;
+    }
+    std::optional<InboxAnswer::Call> call;
+    try {
+      Intake intake = fromJson<Intake>(e["intake"]);
+      intake.firmId = firm.id;
+      if (const std::optional<int> year = localYearOf(intake.startedAt, localZone))
+        call = InboxAnswer::Call{std::move(intake), *year, std::nullopt, std::nullopt};
+    } catch (const std::exception&) {
+    }
+    if (!call) {
+      stay.push_back(e);
+      continue;
+    }
+    if (!store.holdsIntake(call->intake.id)) {
+      try {
+        call->reading = analysis::readCall(call->intake, firm);
+      } catch (const text::ZoneError& z) {
+        return failure(PullFailure::input, z.what());  // the firm's zone: no call can be read
+      } catch (const std::exception& x) {
+        call->setAside = std::string("it could not be read: ") + x.what();
+      }
+    }
+    answer.calls.push_back(std::move(*call));
+  }
+  // As a pull takes an answer: all in one write, else each call in a write of its own and the
+  // list last, so that a call the store refuses again does not hold back the others.
+  const auto keep = [&](std::vector<Json>& aside) {
+    Json next = stay;
+    for (Json& e : aside) next.push_back(std::move(e));
+    store.setMeta(kInboxSetAsideKey, next);
+  };
+  try {
+    store.transact([&] {
+      std::vector<Json> aside;
+      buildAnswer(store, firm, answer, now, false, result, aside);
+      keep(aside);
+    });
+  } catch (const std::exception&) {
+    result = PullResult{};
+    result.outcome = PullResult::Outcome::done;
+    try {
+      std::vector<Json> aside;
+      buildAnswer(store, firm, answer, now, true, result, aside);
+      store.transact([&] { keep(aside); });
+    } catch (const std::exception& e) {
+      PullResult failed = failure(PullFailure::store, e.what());
+      failed.added = std::move(result.added);
+      return failed;
+    }
+  }
+  return result;
+}
 
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answer,
                       const std::string& now) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@
 namespace ordovan::workspace {
 
 inline constexpr const char* kInboxCursorKey = "inboxSince";
-// The calls kept aside: [{"intake": <Intake>, "reason": "…", "at": "<instant>"}, …].
+// The calls kept aside: [{"intake": <Intake>, "reason": "…", "kind": "store" | "input",
+// "at": "<instant>"}, …].
 inline constexpr const char* kInboxSetAsideKey = "inboxSetAside";
 inline constexpr const char* kPullRefused = "The intake line refused this firm key or secret.";
 // A refusal whose answer gives the service's time, outside the signature's window of this
@@ -30,6 +32,8 @@ std::string clockOffMessage(std::int64_t minutes);
 inline constexpr const char* kPullUnreachable = "Couldn't reach the intake line just now.";
 inline constexpr const char* kPullNotStored =
     "Couldn't store the new calls just now; they wait on the intake line.";
+inline constexpr const char* kRetryNotStored =
+    "Couldn't store the calls kept aside just now; they stay kept aside.";
 // The most answers one pull asks for: a line that keeps saying more is not followed for ever.
 inline constexpr int kMostPullPages = 1000;
 
@@ -38,11 +42,17 @@ inline constexpr int kMostPullPages = 1000;
 // workspace could not take the answer (store).
 enum class PullFailure { none, network, refused, input, store };
 
+// Why a call was kept aside: the workspace refused to store it (which may pass: a full disk, a
+// server restarting), or it cannot be read or built into a matter (which trying again does not
+// change until the program does).
+enum class SetAsideKind { store, input };
+
 // A pulled call that could not be built into a matter or stored.
 struct SetAsideCall {
   std::string intakeId;
   std::string startedAt;
   std::string reason;
+  SetAsideKind kind = SetAsideKind::input;
 };
 
 struct PullOptions {
@@ -73,6 +83,9 @@ struct PullResult {
 
 // "1 call could not be stored: <id> (started <instant>): <reason>", the calls joined by "; ".
 std::string setAsideMessage(const std::vector<SetAsideCall>& calls);
+// What a retry of the calls kept aside did: "Stored 2 calls that were kept aside.", then the
+// calls still kept (setAsideMessage), or "No call is kept aside." when there was none.
+std::string retriedMessage(const PullResult& retried);
 // The calls kept aside in the workspace so far.
 std::vector<SetAsideCall> setAsideCalls(const WorkspaceStore& store);
 
@@ -139,13 +152,24 @@ PullResult applyInbox(WorkspaceStore& store, const Firm& firm, InboxAnswer answe
 PullResult applyInbox(WorkspaceStore& store, const Firm& firm, const std::string& body,
                       const std::string& now, const std::string& localZone);
 
+// Builds and stores again the calls kept aside (every one, or with `storeRefusedOnly` only those
+// the workspace refused; never those named in `leave`), in one write: each stored, or found held
+// already, leaves the list; the others stay, with the reason of this try. The cursor does not
+// move. Should the write be refused, nothing changes and the failure is the result.
+PullResult retrySetAside(WorkspaceStore& store, const Firm& firm, const std::string& now,
+                         const std::string& localZone, bool storeRefusedOnly,
+                         const std::set<std::string>& leave = {});
+
 // What the page loop asks of the workspace, each a step of its own, so that the service is waited
-// for while nothing of the workspace is held: the cursor, whether an intake is held, and the
-// taking of one read answer (applyInbox).
+// for while nothing of the workspace is held: the cursor, whether an intake is held, the taking
+// of one read answer (applyInbox), and, once the line has answered, the retry of the calls the
+// workspace refused before this pull (retrySetAside, leaving the ids this pull kept aside; none
+// when unset). The calls the retry keeps again were reported by the pull that kept them.
 struct PullSteps {
   std::function<std::string()> cursor;
   std::function<bool(const std::string&)> held;
   std::function<PullResult(InboxAnswer)> apply;
+  std::function<PullResult(const std::set<std::string>& leave)> retryRefused;
 };
 // Asks from the stored cursor, reads and applies the answer, and asks again while the line says
 // more wait and the cursor moves (at most kMostPullPages answers). The result holds every page's

@@ -101,6 +101,11 @@ std::vector<Piece> piecesOf(const Matter& m) {
     if (e.kind != "note") continue;
     out.push_back({"notes", "Note", e.detail ? e.title + " " + *e.detail : e.title});
   }
+  // What the attorney wrote resolving a conflict flag: the only free text typed about a matter
+  // besides its notes.
+  for (const ConflictFlag& f : m.conflicts)
+    if (f.resolution && !f.resolution->note.empty())
+      out.push_back({"notes", "Conflict review (" + f.matchedName + ")", f.resolution->note});
   for (const MatterDocument& d : m.documents) out.push_back({"document", "Document", d.name});
   return out;
 }

@@ -1,10 +1,13 @@
 #include "workspace/settings_store.hpp"
 
+#include <cerrno>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
+#include "text/file_calls.hpp"
 #include "text/replace_file.hpp"
 #include "text/utf8_path.hpp"
 #include "workspace/data_dir.hpp"
@@ -22,6 +25,32 @@ nlohmann::json readObject(const std::filesystem::path& file) {
   if (!j.is_object()) return nlohmann::json::object();
   return j;
 }
+
+// Held while a change reads the file, changes it and puts the new one in its place: two changes
+// at once (a background backup recording itself while the user finishes the tour, or two
+// processes) must not both start from the old file, or the one written first is lost. The lock
+// is taken on the folder, since the file itself is replaced, and leaves nothing behind.
+class ChangeLock {
+ public:
+  explicit ChangeLock(const std::filesystem::path& file) : inProcess_(mutex()) {
+    fd_ = text::file_calls::lockFolder(text::utf8FromPath(file.parent_path()));
+  }
+  ~ChangeLock() {
+    // Closing releases the lock.
+    if (fd_ != text::file_calls::kNoHandle) text::file_calls::close(fd_);
+  }
+  ChangeLock(const ChangeLock&) = delete;
+  ChangeLock& operator=(const ChangeLock&) = delete;
+
+ private:
+  // The lock is per open file, so threads of one process also take a mutex.
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  std::lock_guard<std::mutex> inProcess_;
+  text::file_calls::Handle fd_ = text::file_calls::kNoHandle;
+};
 
 }  // namespace
 
@@ -47,6 +76,7 @@ bool SettingsStore::remove(std::string_view key) const {
 bool SettingsStore::rewrite(const std::function<void(nlohmann::json&)>& change) const {
   try {
     ensurePrivateDir(dir_);
+    const ChangeLock lock(file_);
     nlohmann::json j = readObject(file_);
     change(j);
     // A reader sees the old file or the new one, never half of either.

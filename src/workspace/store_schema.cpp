@@ -233,6 +233,13 @@ void renumberDuplicates(sql::Connection* db) {
   }
 }
 
+// Search rows written before conflict-review notes were searchable, and before a phone number's
+// area code, exchange and line were words of their own, are written again; a workspace older
+// than step 7 has just had them written whole by it.
+void reindexSearch(sql::Connection* db, std::int64_t from) {
+  if (from >= 7) search::rebuild(db);
+}
+
 struct Step {
   std::int64_t to;
   std::function<void(sql::Connection*, std::int64_t from)> apply;
@@ -293,6 +300,7 @@ const std::vector<Step>& steps() {
            rows::writeDocket(db, rows::readMatter(json));
          });
        }},
+      {12, [](sql::Connection* db, std::int64_t from) { reindexSearch(db, from); }},
   };
   return list;
 }

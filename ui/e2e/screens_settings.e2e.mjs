@@ -1,5 +1,6 @@
 // End-to-end: the settings screen in real Chromium against browser mode on a fixed clock.
 // Usage: node screens_settings.e2e.mjs --ordovan <path> [--artifacts <dir>]. Exit 77 = skipped.
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { assert, assertEqual, option, runSuite, skip } from './harness.mjs';
@@ -166,6 +167,44 @@ const cases = [
     const config = join(root.root, 'data', 'config');
     for (const name of existsSync(config) ? readdirSync(config) : [])
       assert(!readFileSync(join(config, name), 'utf8').includes('e2e-secret-word'), `the password is not in ${name}`);
+  })],
+
+  // A firm store of an older version: the window says why it does not open it and upgrades it
+  // only when asked; until then the store keeps its version.
+  ['an older firm store is upgraded only once the window asked', withServer(ordovan, NOW, async (page, server, root) => {
+    const clusterFile = process.env.ORDOVAN_TEST_PG;
+    if (!clusterFile || !existsSync(clusterFile)) {
+      console.log('  (no PostgreSQL cluster for this run: the upgrade of an older store is not run)');
+      return;
+    }
+    const cluster = readFileSync(clusterFile, 'utf8').trim();
+    const name = `e2e_upgrade_${process.pid}`;
+    const psql = (address, sql) => execFileSync('psql', ['-X', '-q', '-tA', '-v', 'ON_ERROR_STOP=1', '-d', address, '-c', sql], { encoding: 'utf8', env: { ...process.env, PGOPTIONS: '-c client_min_messages=warning' } }).trim();
+    psql(cluster, `DROP DATABASE IF EXISTS ${name}`);
+    psql(cluster, `CREATE DATABASE ${name}`);
+    const address = cluster.replace('/postgres?', `/${name}?`);
+    try {
+      const env = { ...process.env, HOME: join(root.root, 'home'), XDG_CONFIG_HOME: join(root.root, 'config') };
+      execFileSync(ordovan, ['--data-dir', join(root.root, 'data'), '--store', address, 'list'], { env });
+      psql(address, 'DROP INDEX matters_by_status; DROP INDEX matters_by_area; DROP INDEX matters_flagged; DROP INDEX matters_urgent; UPDATE ordovan_store SET version = 7');
+
+      await gotoReady(page, server.url);
+      assertEqual((await api(page, 'saveStore', { address })).status, 200, 'the older store is saved as the choice');
+      await page.reload();
+      const asked = page.locator('section.store-upgrade');
+      await asked.getByRole('heading', { name: 'The firm store is from an older version' }).waitFor();
+      assert((await asked.textContent()).includes('`ordovan store upgrade`'), 'the prompt names the command too');
+      assertEqual(psql(address, 'SELECT version FROM ordovan_store'), '7', 'opening left the store as it was');
+      await checkAccessibility(page, 'the upgrade prompt');
+
+      await asked.getByRole('button', { name: 'Upgrade the firm store' }).click();
+      await page.getByRole('button', { name: 'Start your first matter.' }).waitFor();
+      assertEqual(await asked.count(), 0, 'the prompt is gone');
+      assert(Number(psql(address, 'SELECT version FROM ordovan_store')) > 7, 'the store was upgraded');
+    } finally {
+      await server.stop();
+      psql(cluster, `DROP DATABASE IF EXISTS ${name} WITH (FORCE)`);
+    }
   })],
 
   ['the sample workspace has no intake-line fields and exports every matter', withServer(ordovan, NOW, async (page, server, root) => {

@@ -8,7 +8,7 @@
 // of any length.
 import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { call, upload, ApiError } from './api';
-import type { About, AddCallAnswer, Decision, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
+import type { About, AddCallAnswer, CopyOffer, Decision, FirmProfile, FlagView, MatterAnswer, OpenAnswer, Outcome, PullAnswer, RailItem, View, WorkspaceName, WorkspaceView } from './models';
 import { initialState, reduce } from './app_state';
 import { Header } from './header';
 import { Rail } from './rail';
@@ -25,6 +25,7 @@ import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
+import { StoreCopyOffer } from './store_copy_offer';
 import { StoreUpgrade } from './store_upgrade';
 
 // The #sample fragment is consumed once read: left in the address, a later press of the link
@@ -37,7 +38,7 @@ function takeSampleFragment(): boolean {
 
 export function App() {
   const [state, dispatch] = useReducer(reduce, undefined, initialState);
-  const { ws, patches, ready, view, selected, matter, matterTick, addCallOpen, checkOpen, toast, error, busy, pulling, tourSeen, about } = state;
+  const { ws, patches, ready, view, selected, matter, matterTick, addCallOpen, checkOpen, toast, error, busy, pulling, tourSeen, about, copyOffer } = state;
   // The state as last drawn, for answers and key presses that arrive after the render that asked.
   const latest = useRef(state);
   latest.current = state;
@@ -91,11 +92,15 @@ export function App() {
   }, []);
 
   // An opening that a later one overtook answers 409 and is dropped: the later one wins.
-  const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null }) => {
+  const open = useCallback(async (args: { workspace?: WorkspaceName; sample?: boolean; selected?: string | null; startEmpty?: boolean }) => {
     try {
-      const answer = await call<OpenAnswer>('open', args);
+      const answer = await call<OpenAnswer | { copyOffer: CopyOffer }>('open', args);
       viewsDrawn.current += 1;
       setUpgradeAsked(null);
+      if ('copyOffer' in answer) {
+        dispatch({ type: 'copyOffer', offer: answer.copyOffer });
+        return;
+      }
       dispatch({ type: 'opened', answer });
       setMorning(null);
       if (answer.pullDue) void pull().then(showMorning);
@@ -302,6 +307,16 @@ export function App() {
       return (e as Error).message;
     }
   };
+  const onRetrySetAside = async () => {
+    try {
+      const answer = await call<PullAnswer>('retrySetAside');
+      viewsDrawn.current += 1;
+      dispatch({ type: 'pulled', answer });
+      raiseToast(answer.toast);
+    } catch (e) {
+      failed(e);
+    }
+  };
   const onPull = async () => {
     dispatch({ type: 'pulling', pulling: true });
     try {
@@ -383,7 +398,7 @@ export function App() {
   };
 
   const showInspector = view === 'matter' && selected !== null && matter !== null;
-  const showTour = ready && !tourSeen && view === 'matter';
+  const showTour = ready && !tourSeen && view === 'matter' && !copyOffer;
 
   return (
     <div class="window">
@@ -409,9 +424,10 @@ export function App() {
       />
       <main class="document" ref={documentRef} tabIndex={-1}>
         {error && <p class="error" role="alert">{error}</p>}
+        {copyOffer && <StoreCopyOffer offer={copyOffer} onDone={(startEmpty) => void open({ workspace: 'firm', startEmpty })} />}
         {upgradeAsked && <StoreUpgrade message={upgradeAsked} onUpgraded={() => void open({})} />}
-        {ready && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
-        {ready && view === 'settings' && ws && (
+        {ready && !copyOffer && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
+        {ready && !copyOffer && view === 'settings' && ws && (
           <Settings
             firm={ws.firm}
             sample={ws.workspace === 'sample'}
@@ -419,12 +435,13 @@ export function App() {
             settings={ws.settings ?? null}
             onSave={onSave}
             onPull={onPull}
+            onRetrySetAside={onRetrySetAside}
             onExportAll={onExportAll}
             onRestored={onRestored}
           />
         )}
-        {ready && view === 'docket' && ws && <DocketScreen key={ws.workspace} onOpen={onOpenFromDocket} onExport={onExportDocket} onFailed={failed} />}
-        {ready && view === 'matter' && morning && (
+        {ready && !copyOffer && view === 'docket' && ws && <DocketScreen key={ws.workspace} onOpen={onOpenFromDocket} onExport={onExportDocket} onFailed={failed} />}
+        {ready && !copyOffer && view === 'matter' && morning && (
           <MorningList
             list={morning}
             onOpen={(id) => {
@@ -434,7 +451,7 @@ export function App() {
             onClose={() => setMorning(null)}
           />
         )}
-        {ready && view === 'matter' &&
+        {ready && !copyOffer && view === 'matter' &&
           (selected ? matter && <MatterView doc={matter.document} onAttach={onAttach} /> : <EmptyState onStart={openDialog} />)}
       </main>
       <aside class="inspector" aria-label="Matter details">

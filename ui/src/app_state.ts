@@ -2,7 +2,7 @@
 // window (an opening, a pull, a change's answer, a dialog shown) and moves every field that event
 // moves, so what an opening or a pull changes is read in one place. An action that changes nothing
 // returns the state it was given, so the window is not drawn again for it.
-import type { About, Busy, FirmProfile, MatterAnswer, OpenAnswer, Patches, PullAnswer, RailItem, View, WorkspaceView } from './models';
+import type { About, Busy, CopyOffer, FirmProfile, MatterAnswer, OpenAnswer, Patches, PullAnswer, RailItem, View, WorkspaceView } from './models';
 
 export interface AppState {
   ws: WorkspaceView | null;
@@ -25,11 +25,15 @@ export interface AppState {
   // Taken as seen until the opening says otherwise, so the tour never flashes before it.
   tourSeen: boolean;
   about: About;
+  // An opening found the shared firm store empty: the offer to copy this computer's matters
+  // stands in place of the workspace until one is opened.
+  copyOffer: CopyOffer | null;
 }
 
 export type Action =
   | { type: 'about'; about: About }
   | { type: 'opened'; answer: OpenAnswer }
+  | { type: 'copyOffer'; offer: CopyOffer }
   | { type: 'error'; message: string }
   | { type: 'pulled'; answer: PullAnswer }
   | { type: 'listed'; ws: WorkspaceView }
@@ -72,6 +76,7 @@ export function initialState(): AppState {
     pulling: false,
     tourSeen: true,
     about: FALLBACK_ABOUT,
+    copyOffer: null,
   };
 }
 
@@ -101,7 +106,10 @@ export function reduce(s: AppState, a: Action): AppState {
         tourSeen: a.answer.tourSeen,
         error: null,
         ready: true,
+        copyOffer: null,
       });
+    case 'copyOffer':
+      return update(s, { copyOffer: a.offer, ws: null, view: 'matter', selected: null, error: null, ready: true });
     case 'error':
       return update(s, { error: a.message });
     case 'pulled':

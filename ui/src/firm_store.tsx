@@ -4,7 +4,7 @@
 // workspace, so a screen in use never changes store under the user.
 import { useEffect, useState } from 'preact/hooks';
 import { ApiError, call } from './api';
-import type { StoreChoiceView, StoreSaveAnswer, StoreTestAnswer } from './models';
+import type { StoreChoiceView, StoreSaveAnswer, StoreShown, StoreTestAnswer } from './models';
 
 type Kind = 'computer' | 'postgresql';
 
@@ -17,7 +17,8 @@ function reasonOf(e: unknown): string {
   return e instanceof ApiError || e instanceof Error ? e.message : String(e);
 }
 
-export function FirmStore() {
+// `open`: where the firm workspace open now is kept (null while another workspace is open).
+export function FirmStore({ open }: { open: StoreShown | null }) {
   const [choice, setChoice] = useState<StoreChoiceView | null>(null);
   const [kind, setKind] = useState<Kind>('computer');
   const [address, setAddress] = useState('');
@@ -69,6 +70,7 @@ export function FirmStore() {
         Where this workstation keeps the firm workspace. Several workstations share one firm workspace through a PostgreSQL database. The sample
         workspace always stays on this computer.
       </p>
+      {open && <p class="store-open">{open.text}</p>}
       <fieldset class="store-kind">
         <legend>Keep the firm workspace</legend>
         <label class="check">
@@ -121,9 +123,9 @@ export function FirmStore() {
       )}
       {choice?.note && <p class="meta">{choice.note}</p>}
       <p class="meta">
-        A saved choice takes effect the next time the firm workspace is opened. Saving does not move any matters: to copy this computer's matters into an
-        empty PostgreSQL database, run <code>ordovan store migrate --to ADDRESS</code> before the first opening. A server on another computer is reached
-        over TLS with its certificate checked.
+        A saved choice takes effect the next time the firm workspace is opened. Saving does not move any matters: the first opening of an empty PostgreSQL
+        database offers to copy this computer's matters there, as <code>ordovan store migrate --to ADDRESS</code> does. A server on another computer is
+        reached over TLS with its certificate checked.
       </p>
     </section>
   );

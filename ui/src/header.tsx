@@ -1,4 +1,5 @@
-// The header bar: brand link, workspace selector, the synthetic tag, and the buttons.
+// The header bar: brand link, workspace selector, the synthetic tag or where the firm workspace
+// is kept, and the buttons.
 import type { View, WorkspaceName, WorkspaceView } from './models';
 
 interface Props {
@@ -42,6 +43,11 @@ export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onH
         ))}
       </select>
       {ws?.header.syntheticTag && <span class="tag header-tag">Synthetic records</span>}
+      {ws?.header.store && (
+        <span class={`store-tag ${ws.header.store.kind}`} title={ws.header.store.text}>
+          {ws.header.store.label}
+        </span>
+      )}
       <span class="gap" />
       <button type="button" class="button" aria-pressed={view === 'docket'} onClick={onDocket}>Docket</button>
       <button type="button" class="button" onClick={onCheckName}>Check a name</button>

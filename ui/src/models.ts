@@ -85,11 +85,30 @@ export interface FirmProfile {
   [key: string]: unknown;
 }
 
+// Where the firm workspace open now is kept: a short label for the header, a sentence for Settings.
+export interface StoreShown {
+  kind: 'computer' | 'postgresql';
+  label: string;
+  text: string;
+}
+
+// A call the pull could not store, kept in the workspace with its reason.
+export interface SetAsideCall {
+  id: string;
+  startedAt: string;
+  reason: string;
+  kind: 'store' | 'input';
+}
+
 // What the settings screen shows that depends on data.
 export interface SettingsBlock {
   sample: boolean;
   connected: boolean;
   pulling: boolean;
+  // How the last check for new calls of this opening ended; null before it.
+  lastCheck?: { ok: boolean; text: string } | null;
+  setAside?: SetAsideCall[];
+  store?: StoreShown;
   note?: string;
   secretProblem?: string;
   postCallAddress?: string;
@@ -99,7 +118,7 @@ export interface SettingsBlock {
 export interface WorkspaceView {
   workspace: WorkspaceName;
   firm: FirmProfile;
-  header: { workspace: WorkspaceName; options: { value: WorkspaceName; label: string }[]; syntheticTag: boolean };
+  header: { workspace: WorkspaceName; options: { value: WorkspaceName; label: string }[]; syntheticTag: boolean; store?: StoreShown };
   // The count and the first rows in list order (from `offset`), and the selected matter's row
   // with its place when it lies further down; the rest comes from railPage.
   rail: { count: number; offset?: number; items: RailItem[]; selected?: { index: number; item: RailItem } };
@@ -110,6 +129,14 @@ export interface WorkspaceView {
   since?: string | null;
   settings?: SettingsBlock;
   backupProblem?: string | null; // the failed automatic backup's line, until one succeeds
+}
+
+// An opening of the firm workspace that found its shared store empty while this computer holds
+// matters: nothing was opened (store_copy_offer.tsx).
+export interface CopyOffer {
+  to: string;
+  from: string;
+  matters: number;
 }
 
 export interface OpenAnswer extends WorkspaceView {

@@ -27,6 +27,8 @@ const ROW = 56;
 const ROW_WITH_HIT = 76;
 const STRIP_ROW = 240;
 const OVERSCAN = 6;
+// The rows the column keeps in sight whatever the status lines above them hold.
+const ROWS_KEPT = 5;
 const STRIP_QUERY = '(max-width: 1023.98px)';
 
 const optionId = (id: string) => `rail-option-${id}`;
@@ -40,6 +42,13 @@ function useStrip(): boolean {
     return () => media.removeEventListener('change', onChange);
   }, []);
   return strip;
+}
+
+// The meta line as the part that may be cut (number, time) and the part that may not (the
+// conflict count, "urgent").
+export function metaParts(meta: string): [string, string] {
+  const at = meta.search(/ · (?:\d+ conflict flags?|urgent)$| · \d+ conflict flags? · urgent$/);
+  return at < 0 ? [meta, ''] : [meta.slice(0, at), meta.slice(at)];
 }
 
 // The hit's text with each matched stretch in <mark>; stretches out of range or overlapping an
@@ -56,6 +65,16 @@ export function Marked({ text, marks }: { text: string; marks: [number, number][
   }
   if (at < text.length) parts.push(text.slice(at));
   return <>{parts}</>;
+}
+
+function RailMeta({ meta }: { meta: string }) {
+  const [lead, tail] = metaParts(meta);
+  return (
+    <span class="rail-meta">
+      <span class="meta-lead">{lead}</span>
+      {tail && <span class="meta-tail">{tail}</span>}
+    </span>
+  );
 }
 
 interface RowProps {
@@ -82,7 +101,7 @@ const Row = memo(function Row({ item, hit, offset, strip, current, active }: Row
         {item.isNew && <span class="badge new">New</span>}
         <span class="title-text">{item.title}</span>
       </span>
-      <span class="rail-meta">{item.meta}</span>
+      <RailMeta meta={item.meta} />
       {hit && (
         <span class="rail-hit">
           {hit.label}: <Marked text={hit.text} marks={hit.marks} />
@@ -132,7 +151,12 @@ function Filters({ ws, query, onQuery }: { ws: WorkspaceView | null; query: Quer
 }
 
 export function Rail({ ws, selected, pulling, onSelect, searchField, patches, onStale }: Props) {
-  const [query, setQuery] = useState<Query>(NO_QUERY);
+  // A search and its filters belong to the workspace they were set in: another workspace, or the
+  // firm's opened from another store, starts with none (and is never asked the old question).
+  const place = ws ? `${ws.workspace}\n${ws.header.store?.text ?? ''}` : '';
+  const [asked, setAsked] = useState<{ place: string; query: Query }>({ place, query: NO_QUERY });
+  const query = asked.place === place ? asked.query : NO_QUERY;
+  const setQuery = useCallback((q: Query) => setAsked({ place, query: q }), [place]);
   const content = useRailContent(ws, query, patches, onStale);
   const length = content.length;
   const strip = useStrip();
@@ -286,7 +310,11 @@ export function Rail({ ws, selected, pulling, onSelect, searchField, patches, on
         />
         <Filters ws={ws} query={query} onQuery={setQuery} />
       </div>
-      {ws?.since && <p class="since" role="status">{ws.since}</p>}
+      {ws?.since && (
+        <p class="since" role="status" tabIndex={0}>
+          {ws.since}
+        </p>
+      )}
       {ws?.backupProblem && (
         <p class="since backup-problem" role="alert">
           {ws.backupProblem}
@@ -305,6 +333,7 @@ export function Rail({ ws, selected, pulling, onSelect, searchField, patches, on
       <div
         class="rail-scroll"
         ref={scroller}
+        style={strip ? undefined : { minHeight: `${ROWS_KEPT * size}px` }}
         onScroll={(e) => setScroll(strip ? e.currentTarget.scrollLeft : e.currentTarget.scrollTop)}
       >
         <ul

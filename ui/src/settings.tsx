@@ -7,6 +7,7 @@ import { BackupSettings } from './backup_settings';
 import { FirmStore } from './firm_store';
 import { LetterSettings } from './letter_settings';
 import { FirmHoursSettings } from './firm_hours';
+import { SetAsideCalls } from './set_aside_calls';
 import { LineAddress } from './line_address';
 import type { FirmProfile, IntakeLineProfile, SettingsBlock } from './models';
 
@@ -31,6 +32,7 @@ interface Props {
   // Resolves to null once saved, or to the service's reason for refusing the profile.
   onSave: (firm: FirmProfile) => Promise<string | null>;
   onPull: (() => void) | null;
+  onRetrySetAside: () => Promise<void>;
   onExportAll: () => void;
   onRestored: (toast: string) => void;
 }
@@ -39,7 +41,7 @@ function copyOf(firm: FirmProfile): FirmProfile {
   return JSON.parse(JSON.stringify(firm)) as FirmProfile;
 }
 
-export function Settings({ firm, sample, pulling, settings: given, onSave, onPull, onExportAll, onRestored }: Props) {
+export function Settings({ firm, sample, pulling, settings: given, onSave, onPull, onRetrySetAside, onExportAll, onRestored }: Props) {
   // The block an address saved here answered with, until the workspace's own view changes.
   const [lineSettings, setLineSettings] = useState<SettingsBlock | null>(null);
   useEffect(() => setLineSettings(null), [given]);
@@ -181,12 +183,13 @@ export function Settings({ firm, sample, pulling, settings: given, onSave, onPul
             >
               {pulling ? 'Checking…' : 'Save and check for new calls'}
             </button>
+            <SetAsideCalls settings={settings} onRetry={onRetrySetAside} />
             <LineAddress key={firm.id} onSaved={setLineSettings} />
           </>
         )}
       </section>
 
-      <FirmStore />
+      <FirmStore open={settings?.store ?? null} />
 
       <LetterSettings key={firm.id} />
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/api.hpp"
+#include "shell/platform.hpp"
 
 namespace ordovan::shell {
 
@@ -19,6 +20,10 @@ struct DesktopOptions {
 // with the reason in words for the user, when there is no display, the module is missing or
 // unusable, or GTK cannot open the display.
 bool openDisplay(std::string& reason);
+
+// The platform a window's every request goes through, its exports' "show in folder" included:
+// this machine's, or under automation the one that only records (recording_platform.hpp).
+Platform& windowPlatform(bool automation);
 
 // Opens the window (after a successful `openDisplay`) and runs until it is closed. Returns the
 // process's exit status.

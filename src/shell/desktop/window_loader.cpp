@@ -119,15 +119,21 @@ bool openDisplay(std::string& reason) {
   return true;
 }
 
+Platform& windowPlatform(bool automation) {
+  if (!automation) return systemPlatform();
+  // Under automation nothing is launched on the machine; the requests are recorded instead. One
+  // recorder for the process, so the window's own requests and the exports' reveals share its log
+  // and its lock.
+  static RecordingPlatform recorder(systemPlatform(), automationLog(cacheDir()));
+  return recorder;
+}
+
 int runDesktop(const DesktopOptions& options, app::Api& api, std::ostream& err) {
   if (!gModule) {
     err << "ordovan: the window module is not loaded\n";
     return 1;
   }
-  // Under automation nothing is launched on the machine; the requests are recorded instead.
-  RecordingPlatform recorder(systemPlatform(), automationLog(cacheDir()));
-  ApplicationHost host(api,
-                       options.automation ? static_cast<Platform&>(recorder) : systemPlatform());
+  ApplicationHost host(api, windowPlatform(options.automation));
   return gModule->run(options, host);
 }
 

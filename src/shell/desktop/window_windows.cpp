@@ -18,6 +18,7 @@
 
 #include "shell/assets/embedded_source.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "shell/platform.hpp"
 #include "shell/serve.hpp"
 #include "shell/server_stop.hpp"
 #include "text/wide_text.hpp"
@@ -89,6 +90,12 @@ bool openDisplay(std::string& reason) {
   gBrowser = appModeBrowser();
   if (!gBrowser) reason = "neither Microsoft Edge nor Google Chrome is installed";
   return gBrowser.has_value();
+}
+
+// The browser's window makes its own requests to open and reveal through browser mode; there is
+// no window of ours to automate.
+Platform& windowPlatform(bool) {
+  return systemPlatform();
 }
 
 int runDesktop(const DesktopOptions&, app::Api& api, std::ostream& err) {
