@@ -532,5 +532,73 @@ TEST_F(StoreMigrateTest, TheRowsDerivedFromAMatterAreTheSameOnTheServerAsInTheFi
   expectSameRows();
 }
 
+// A copy into a server streams its matters a batch at a time: every row it derives (the record's
+// row and number, decisions, intakes, parties and their keys, docket rows, search rows and their
+// words) is the one the matters written one by one give, for texts that COPY must escape, and for
+// a batch whose texts hold a NUL character, which COPY cannot carry.
+TEST_F(StoreMigrateTest, ACopyInBatchesWritesTheRowsThatMattersWrittenOneByOneDo) {
+  std::vector<Matter> list = mattersLikeTheSample(450);
+  Party awkward;
+  awkward.name = "Zo\u00eb \"Quote\" O'Brien\\Back\nslash\tTab \r\\N \xF0\x9F\x98\x80";
+  awkward.role = "Caller";
+  awkward.kind = "person";
+  awkward.phone = "(305) 555-0142";
+  list[0].parties.push_back(awkward);
+  list[1].title = "Line one\nline\ttwo \\ three \\N";
+  list[2].parties.clear();
+  list[310].title = std::string("A title with a NUL \0 in it", 27);
+  for (std::size_t i = 0; i < list.size(); i += 3) {  // calls from the intake line
+    Intake in;
+    in.id = "vl-" + std::to_string(i);
+    list[i].intakes.push_back(in);
+  }
+  {
+    WorkspaceStore file = WorkspaceStore::openLocal(local(), Workspace::firm);
+    prepareWorkspace(file);
+    file.putMatters(list);
+  }
+  const std::string oneByOne = testing::freshPostgresDatabase(*cluster_);
+  const std::string copied = testing::freshPostgresDatabase(*cluster_);
+  {
+    WorkspaceStore pg = WorkspaceStore::open(shared(oneByOne), Workspace::firm);
+    for (const Matter& m : list) pg.putMatter(m);
+  }
+  {
+    const WorkspaceStore file = WorkspaceStore::openLocal(local(), Workspace::firm);
+    WorkspaceStore to = openEmptyFirmStore(copied, local());
+    copyWorkspace(file, to);
+  }
+  const auto open = [](const std::string& address) {
+    const auto server = parseStoreAddress(address);
+    return sql::openPostgres(server.params, server.shown);
+  };
+  const auto expected = open(oneByOne);
+  const auto got = open(copied);
+  const std::vector<std::pair<std::string, std::set<int>>> queries = {
+      {"SELECT rowid, id, no, title, status, area, created_at, updated_at, open_flags, urgent, "
+       "first_call_start, synthetic, json FROM matters ORDER BY rowid",
+       {0, 8, 9, 11}},
+      {"SELECT matter_id, decision FROM matter_decisions ORDER BY matter_id", {}},
+      {"SELECT intake_id, matter_id FROM matter_intakes ORDER BY intake_id", {}},
+      {"SELECT matter_id, seq, name, role, kind, phone, email, person_tokens, canonical_first, "
+       "company_key, phone_key, email_key, last_token FROM matter_parties ORDER BY matter_id, seq",
+       {1}},
+      {"SELECT kind, key FROM party_name_keys ORDER BY kind, key", {0}},
+      {"SELECT key, given, matter_id FROM party_surnames ORDER BY key, given, matter_id", {}},
+      {"SELECT key, given FROM party_surname_givens ORDER BY key, given", {}},
+      {"SELECT rowid, field, label, body FROM matter_search ORDER BY rowid", {0}},
+      {"SELECT term, search_row FROM matter_search_terms ORDER BY term, search_row", {1}},
+      {"SELECT matter_id, seq, date, no, title, deadline_id, what, status, area, urgent, "
+       "open_flags FROM matter_docket ORDER BY matter_id, seq",
+       {1, 9, 10}},
+  };
+  for (const auto& [query, numbers] : queries) {
+    SCOPED_TRACE(query);
+    const auto rows = rowsOf(expected.get(), query, numbers);
+    EXPECT_FALSE(rows.empty());
+    EXPECT_EQ(rowsOf(got.get(), query, numbers), rows);
+  }
+}
+
 }  // namespace
 }  // namespace ordovan::workspace

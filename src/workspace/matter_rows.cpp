@@ -1,5 +1,6 @@
 #include "workspace/matter_rows.hpp"
 
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -267,17 +268,9 @@ void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Pa
   }
 }
 
-void writeParties(sql::Connection* db, const Matter& m) {
-  {
-    sql::Statement gone(db, "DELETE FROM matter_parties WHERE matter_id = ?1");
-    gone.bind(1, std::string_view(m.id));
-    gone.step();
-  }
-  {
-    sql::Statement gone(db, "DELETE FROM party_surnames WHERE matter_id = ?1");
-    gone.bind(1, std::string_view(m.id));
-    gone.step();
-  }
+namespace {
+
+std::vector<PartyRow> partyRowsOf(const Matter& m) {
   std::vector<PartyRow> made;
   for (const Party& given : m.parties) {
     // Read back, the record's texts carry U+FFFD where they were not UTF-8: the row must say
@@ -294,6 +287,22 @@ void writeParties(sql::Connection* db, const Matter& m) {
     if (!indexed.company) row.surnameKeys = analysis::surnameLookupKeys(indexed.personName);
     made.push_back(std::move(row));
   }
+  return made;
+}
+
+}  // namespace
+
+void writeParties(sql::Connection* db, const Matter& m, bool fresh) {
+  // A fresh matter has no rows yet: on a server each delete would be a round trip for nothing.
+  if (!fresh) {
+    sql::Statement gone(db, "DELETE FROM matter_parties WHERE matter_id = ?1");
+    gone.bind(1, std::string_view(m.id));
+    gone.step();
+    sql::Statement surnames(db, "DELETE FROM party_surnames WHERE matter_id = ?1");
+    surnames.bind(1, std::string_view(m.id));
+    surnames.step();
+  }
+  const std::vector<PartyRow> made = partyRowsOf(m);
   if (db->roundTrips())
     writePartyRowsAtOnce(db, m.id, made);
   else
@@ -347,11 +356,167 @@ void writeDocket(sql::Connection* db, const Matter& m) {
   }
 }
 
+namespace {
+
+// One row of COPY's text form; `clean` turns false at a text COPY cannot carry.
+class CopyLine {
+ public:
+  CopyLine(std::string& out, bool& clean) : out_(out), clean_(clean) {}
+  ~CopyLine() { out_.push_back('\n'); }
+  CopyLine(const CopyLine&) = delete;
+  CopyLine& operator=(const CopyLine&) = delete;
+  CopyLine& text(std::string_view v) {
+    tab();
+    if (!sql::copyable(v)) clean_ = false;
+    sql::appendCopyField(out_, v);
+    return *this;
+  }
+  CopyLine& text(const std::string& v) { return text(std::string_view(v)); }
+  CopyLine& text(const std::optional<std::string>& v) {
+    if (v) return text(std::string_view(*v));
+    tab();
+    out_.append("\\N");
+    return *this;
+  }
+  CopyLine& number(std::int64_t v) {
+    tab();
+    out_.append(std::to_string(v));
+    return *this;
+  }
+
+ private:
+  void tab() {
+    if (!first_) out_.push_back('\t');
+    first_ = false;
+  }
+  std::string& out_;
+  bool& clean_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch) {
+  if (batch.empty()) return;
+  // New rows of tables no other matter shares are streamed in; the name-key tables, which matters
+  // share, take each key once.
+  std::string matters, decisions, intakes, parties, docket;
+  bool clean = true;
+  Json nameKeys = Json::array();
+  Json surnames = Json::array();
+  for (const Matter& m : batch) {
+    const MatterSummary s = summaryOf(m);
+    CopyLine(matters, clean)
+        .text(s.id)
+        .text(s.no)
+        .text(s.title)
+        .text(s.status)
+        .text(s.area)
+        .text(s.createdAt)
+        .text(s.updatedAt)
+        .number(s.openFlags)
+        .number(s.urgent ? 1 : 0)
+        .text(s.firstCallStart)
+        .number(s.synthetic ? 1 : 0)
+        .text(compact(toJson(m)));
+    CopyLine(decisions, clean).text(m.id).text(m.qualification.decision);
+    for (const Intake& in : m.intakes)
+      if (!in.id.empty()) CopyLine(intakes, clean).text(in.id).text(m.id);
+    std::int64_t seq = 0;
+    for (const PartyRow& row : partyRowsOf(m)) {
+      const Party& p = row.party;
+      CopyLine(parties, clean)
+          .text(m.id)
+          .number(seq++)
+          .text(p.name)
+          .text(p.role)
+          .text(p.kind)
+          .text(p.phone)
+          .text(p.email)
+          .text(row.keys.personTokens)
+          .text(row.keys.canonicalFirst)
+          .text(row.keys.companyKey)
+          .text(row.keys.phoneKey)
+          .text(row.keys.emailKey)
+          .text(row.last);
+      for (const auto& [kind, key] : nameKeysOf(row)) nameKeys.push_back(Json::array({kind, key}));
+      for (const analysis::SurnameKey& key : row.surnameKeys)
+        surnames.push_back(Json::array({key.key, key.given, m.id}));
+    }
+    // As writeDocket writes them.
+    const Matter readBack = text::isValidUtf8(m.title) ? m : readMatter(compact(toJson(m)));
+    std::int64_t docketSeq = 0;
+    for (const DocketRow& r : docketRowsOf(readBack))
+      CopyLine(docket, clean)
+          .text(r.matterId)
+          .number(docketSeq++)
+          .text(r.date)
+          .text(r.no)
+          .text(r.title)
+          .text(r.deadlineId)
+          .text(r.what)
+          .text(r.status)
+          .text(r.area)
+          .number(r.urgent ? 1 : 0)
+          .number(r.openFlags);
+  }
+  // A batch with a NUL character in a text goes as statements, each matter on its own.
+  if (!clean) {
+    for (const Matter& m : batch) writeMatter(db, m, true);
+    return;
+  }
+  db->copyRows("matters",
+               "id, no, title, status, area, created_at, updated_at, open_flags, urgent, "
+               "first_call_start, synthetic, json",
+               matters);
+  // The batch's matters are the newest rows: this transaction holds the store's write lock.
+  std::map<std::string, std::int64_t> rowOf;
+  {
+    sql::Statement st(db, "SELECT id, rowid FROM matters ORDER BY rowid DESC LIMIT ?1");
+    st.bind(1, static_cast<std::int64_t>(batch.size()));
+    while (st.step()) rowOf[st.text(0)] = st.integer(1);
+  }
+  db->copyRows("matter_decisions", "matter_id, decision", decisions);
+  db->copyRows("matter_intakes", "intake_id, matter_id", intakes);
+  db->copyRows("matter_parties",
+               "matter_id, seq, name, role, kind, phone, email, person_tokens, canonical_first, "
+               "company_key, phone_key, email_key, last_token",
+               parties);
+  db->copyRows("matter_docket",
+               "matter_id, seq, date, no, title, deadline_id, what, status, area, urgent, "
+               "open_flags",
+               docket);
+  if (!surnames.empty()) {
+    const std::string rows = compact(surnames);
+    sql::Statement st(db,
+                      "INSERT INTO party_surnames(key, given, matter_id) SELECT r->>0, r->>1, "
+                      "r->>2 FROM json_array_elements(?1::json) AS r ON CONFLICT(key, given, "
+                      "matter_id) DO NOTHING");
+    st.bind(1, std::string_view(rows));
+    st.step();
+    sql::Statement givens(db, kInsertSurnameGivensFromJson);
+    givens.bind(1, std::string_view(rows));
+    givens.step();
+  }
+  if (!nameKeys.empty()) {
+    sql::Statement st(db, kInsertNameKeysFromJson);
+    st.bind(1, std::string_view(compact(nameKeys)));
+    st.step();
+  }
+  std::vector<std::pair<const Matter*, std::int64_t>> stored;
+  for (const Matter& m : batch) {
+    const auto at = rowOf.find(m.id);
+    if (at == rowOf.end()) throw StoreError("The matter " + m.id + " was not stored.");
+    stored.emplace_back(&m, at->second);
+  }
+  search::writeFreshMatters(db, stored);
+}
+
 void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
   writeRecord(db, m, fresh);
-  writeParties(db, m);
+  writeParties(db, m, fresh);
   writeDocket(db, m);
-  search::writeMatter(db, m);
+  search::writeMatter(db, m, fresh);
 }
 
 }  // namespace ordovan::workspace::rows

@@ -38,8 +38,9 @@ inline constexpr std::int64_t kCompanyKey = 1;
 // The surname keys of one party, worked out as writeParties does, for filling a table of them.
 void writeSurnameKeys(sql::Connection* db, const std::string& matterId, const Party& party);
 
-// Replaces the matter's rows of parties (with the keys the conflict check compares).
-void writeParties(sql::Connection* db, const Matter& m);
+// Replaces the matter's rows of parties (with the keys the conflict check compares); a `fresh`
+// matter has none to replace.
+void writeParties(sql::Connection* db, const Matter& m, bool fresh = false);
 
 // Replaces the matter's rows of the docket (workspace/store_docket.hpp).
 void writeDocket(sql::Connection* db, const Matter& m);
@@ -52,5 +53,8 @@ void writeRecord(sql::Connection* db, const Matter& m, bool fresh);
 // (StoreError) a matter whose id, number or an intake id is stored already; otherwise the row with
 // the same id is replaced.
 void writeMatter(sql::Connection* db, const Matter& m, bool fresh);
+// writeMatter(fresh) of every matter of `batch` in turn, for a database on a server: a handful
+// of statements for the whole batch instead of a dozen round trips per matter.
+void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch);
 
 }  // namespace ordovan::workspace::rows

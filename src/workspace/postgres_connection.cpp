@@ -432,6 +432,36 @@ class PostgresConnection final : public Connection, private Reconnecting {
            (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE);
   }
 
+  void copyRows(std::string_view table, std::string_view columns, std::string_view rows) override {
+    if (rows.empty()) return;
+    reconnectWhenIdle();
+    std::string sql = "COPY ";
+    sql.append(table).append("(").append(columns).append(") FROM STDIN");
+    {
+      Result res(PQexec(conn_, sql.c_str()));
+      if (!res || PQresultStatus(res.get()) != PGRES_COPY_IN)
+        throw StoreError("Store operation failed: " + messageOf(res.get(), conn_));
+    }
+    // Sent a megabyte at a time, each at a line's end.
+    constexpr std::size_t kPiece = 1 << 20;
+    bool sent = true;
+    for (std::size_t at = 0; at < rows.size() && sent;) {
+      std::size_t end = std::min(rows.size(), at + kPiece);
+      if (end < rows.size()) {
+        const std::size_t line = rows.find('\n', end);
+        end = line == std::string_view::npos ? rows.size() : line + 1;
+      }
+      sent = PQputCopyData(conn_, rows.data() + at, static_cast<int>(end - at)) == 1;
+      at = end;
+    }
+    const bool ended = PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") == 1;
+    Result done(PQgetResult(conn_));
+    const bool ok = ended && done && PQresultStatus(done.get()) == PGRES_COMMAND_OK;
+    const std::string message = ok ? "" : messageOf(done.get(), conn_);
+    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    if (!ok) throw StoreError("Store operation failed: " + message);
+  }
+
  private:
   // A server restarted, or one that dropped an idle connection, costs nothing: outside a
   // transaction a statement that only reads, or the BEGIN of a write, is run again on a new

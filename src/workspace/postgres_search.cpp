@@ -1,6 +1,8 @@
 // The search rows of a shared PostgreSQL store, which has no full-text index of SQLite's kind: a
 // plain table of the rows and a table of their words (search_terms.hpp).
 
+#include <algorithm>
+
 #include "records/json.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/search_backend.hpp"
@@ -13,8 +15,29 @@ namespace {
 
 class WordTable final : public Backend {
  public:
-  void writeRows(sql::Connection* db, std::int64_t first, std::int64_t end,
-                 std::vector<Row>& rows) const override {
+  void writeRows(sql::Connection* db, std::int64_t first, std::int64_t end, std::vector<Row>& rows,
+                 bool fresh) const override {
+    // A bulk copy's rows (a batch of matters), streamed in.
+    constexpr std::size_t kStreamFrom = 500;
+    if (fresh && rows.size() >= kStreamFrom &&
+        std::all_of(rows.begin(), rows.end(),
+                    [](const Row& r) { return sql::copyable(r.label) && sql::copyable(r.body); })) {
+      std::string lines;
+      std::vector<std::pair<std::int64_t, std::string>> bodies;
+      for (Row& r : rows) {
+        lines.append(std::to_string(r.rowid)).append("\t");
+        sql::appendCopyField(lines, r.field);
+        lines.append("\t");
+        sql::appendCopyField(lines, r.label);
+        lines.append("\t");
+        sql::appendCopyField(lines, r.body);
+        lines.append("\n");
+        bodies.emplace_back(r.rowid, std::move(r.body));
+      }
+      db->copyRows("matter_search", "rowid, field, label, body", lines);
+      writeTerms(db, first, end, bodies, true);
+      return;
+    }
     // Every statement is a round trip to the server: the rows go in one, as a JSON array.
     Json list = Json::array();
     std::vector<std::pair<std::int64_t, std::string>> bodies;  // each row written, for its words
@@ -30,7 +53,7 @@ class WordTable final : public Backend {
       st.bind(1, std::string_view(rows::compact(list)));
       st.step();
     }
-    writeTerms(db, first, end, bodies);
+    writeTerms(db, first, end, bodies, fresh);
   }
 
   void rebuild(sql::Connection* db, const std::function<void()>& fill) const override {

@@ -29,9 +29,10 @@ class Backend {
   virtual ~Backend() = default;
   // What a search's reads need of the connection before they start.
   virtual void beforeSearch(sql::Connection*) const {}
-  // Writes a matter's rows, whose range of rowids [first, end) was just emptied.
+  // Writes a matter's rows, whose range of rowids [first, end) was just emptied, or holds nothing
+  // yet for a `fresh` matter (what the backend keeps beside the rows is then not emptied either).
   virtual void writeRows(sql::Connection* db, std::int64_t first, std::int64_t end,
-                         std::vector<Row>& rows) const = 0;
+                         std::vector<Row>& rows, bool fresh) const = 0;
   // Makes the search table (and whatever goes with it) again in its current form, runs `fill`,
   // which writes every matter's rows, and leaves the table ready to read.
   virtual void rebuild(sql::Connection* db, const std::function<void()>& fill) const = 0;

@@ -154,20 +154,11 @@ std::string expressionOf(const std::vector<std::string>& words) {
   return out;
 }
 
-void writeMatter(sql::Connection* db, const Matter& m) {
-  std::int64_t matterRow = 0;
-  {
-    sql::Statement st(db, "SELECT rowid FROM matters WHERE id = ?1");
-    st.bind(1, std::string_view(m.id));
-    if (!st.step()) return;
-    matterRow = st.integer(0);
-  }
+namespace {
+
+// The search rows of the matter whose row in `matters` is `matterRow`.
+std::vector<Row> rowsOf(const Matter& m, std::int64_t matterRow) {
   const std::int64_t first = matterRow * kRowsPerMatter;
-  {
-    sql::Statement gone(db, "DELETE FROM matter_search WHERE rowid >= ?1 AND rowid < ?2");
-    gone.bind(1, first).bind(2, first + kRowsPerMatter);
-    gone.step();
-  }
   std::array<std::int64_t, kFieldOrder.size()> written{};  // rows of each field so far
   // A text the matter already holds in the same field (the same agent question on every call, a
   // caller number that is a party's phone) adds no way to find it: it is kept once, as its first.
@@ -184,7 +175,35 @@ void writeMatter(sql::Connection* db, const Matter& m) {
     made.push_back({row, p.field, text::isValidUtf8(p.label) ? p.label : text::repairUtf8(p.label),
                     text::isValidUtf8(p.body) ? p.body : text::repairUtf8(p.body)});
   }
-  db->search().writeRows(db, first, first + kRowsPerMatter, made);
+  return made;
+}
+
+}  // namespace
+
+void writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
+  std::int64_t matterRow = 0;
+  {
+    sql::Statement st(db, "SELECT rowid FROM matters WHERE id = ?1");
+    st.bind(1, std::string_view(m.id));
+    if (!st.step()) return;
+    matterRow = st.integer(0);
+  }
+  const std::int64_t first = matterRow * kRowsPerMatter;
+  if (!fresh) {
+    sql::Statement gone(db, "DELETE FROM matter_search WHERE rowid >= ?1 AND rowid < ?2");
+    gone.bind(1, first).bind(2, first + kRowsPerMatter);
+    gone.step();
+  }
+  std::vector<Row> made = rowsOf(m, matterRow);
+  db->search().writeRows(db, first, first + kRowsPerMatter, made, fresh);
+}
+
+void writeFreshMatters(sql::Connection* db,
+                       const std::vector<std::pair<const Matter*, std::int64_t>>& stored) {
+  std::vector<Row> made;
+  for (const auto& [m, matterRow] : stored)
+    for (Row& r : rowsOf(*m, matterRow)) made.push_back(std::move(r));
+  db->search().writeRows(db, 0, 0, made, true);
 }
 
 std::size_t fieldRank(std::string_view field) {

@@ -89,7 +89,13 @@ std::string matchExpression(const std::string& text);
 std::string expressionOf(const std::vector<std::string>& words);
 
 // Replaces the matter's rows of the search table (rowids kept per matter, so this is a range).
-void writeMatter(sql::Connection* db, const Matter& m);
+// A `fresh` matter, just stored under a new id and so a new rowid, has none to replace: nothing
+// is deleted, which on SQLite would flush FTS5's pending words at every matter of a bulk copy.
+void writeMatter(sql::Connection* db, const Matter& m, bool fresh = false);
+// The rows of fresh matters, each given with its row in `matters`, written together (one
+// statement for a server, however many matters).
+void writeFreshMatters(sql::Connection* db,
+                       const std::vector<std::pair<const Matter*, std::int64_t>>& stored);
 // A phone piece's text as written, without the digits added to it for searching.
 std::string withoutPhoneKey(std::string body);
 // What a search for a phone number looks for: a text of digits and the marks numbers are written

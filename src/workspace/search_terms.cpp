@@ -121,12 +121,29 @@ std::vector<std::string> tokens(std::string_view text) {
 }
 
 void writeTerms(sql::Connection* db, std::int64_t first, std::int64_t end,
-                const std::vector<std::pair<std::int64_t, std::string>>& rows) {
-  {
+                const std::vector<std::pair<std::int64_t, std::string>>& rows, bool fresh) {
+  if (!fresh) {
     sql::Statement gone(
         db, "DELETE FROM matter_search_terms WHERE search_row >= ?1 AND search_row < ?2");
     gone.bind(1, first).bind(2, end);
     gone.step();
+  }
+  // Fresh rows hold no word yet, and no two of them the same one: a bulk copy's are streamed in.
+  constexpr std::size_t kStreamFrom = 500;
+  if (fresh && rows.size() >= kStreamFrom &&
+      std::all_of(rows.begin(), rows.end(),
+                  [](const auto& row) { return sql::copyable(row.second); })) {
+    std::string lines;
+    for (const auto& [row, body] : rows) {
+      std::set<std::string> words;
+      for (std::string& t : tokens(body)) words.insert(stored(std::move(t)));
+      for (const std::string& w : words) {
+        sql::appendCopyField(lines, w);
+        lines.append("\t").append(std::to_string(row)).append("\n");
+      }
+    }
+    db->copyRows("matter_search_terms", "term, search_row", lines);
+    return;
   }
   // All of a matter's words go in one statement, as the matter's other rows do (a JSON array of
   // [rowid, word]): one round trip to the server instead of one per word.

@@ -39,9 +39,10 @@ inline constexpr const char* kTermKey =
 // table until it ends (dropping the key locks it).
 void loadTermsWithoutKey(sql::Connection* db, const std::function<void()>& load);
 
-// Replaces the words of the search rows in [first, end) with those of `rows` (rowid, body).
+// Replaces the words of the search rows in [first, end) with those of `rows` (rowid, body); for
+// `fresh` rows there are none to replace.
 void writeTerms(sql::Connection* db, std::int64_t first, std::int64_t end,
-                const std::vector<std::pair<std::int64_t, std::string>>& rows);
+                const std::vector<std::pair<std::int64_t, std::string>>& rows, bool fresh = false);
 
 // Calls `each` with the rowid of every search row that matches the typed words, in rowid order,
 // as FTS5 answers the expression search::matchExpression makes of them: every word's tokens

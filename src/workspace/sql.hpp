@@ -83,11 +83,47 @@ class Connection {
   // Whether each statement is a round trip to a server, so that a write of many rows goes as one
   // statement, rather than a call into the process.
   virtual bool roundTrips() const = 0;
+  // Loads new rows into `table` in one stream (PostgreSQL's COPY), what a bulk copy of fresh
+  // matters writes: `rows` in COPY's text form, a line per row, fields apart by tabs, each
+  // written by appendCopyField (or \N for none). Only where roundTrips(); throws StoreError
+  // elsewhere and when a row is refused.
+  virtual void copyRows(std::string_view table, std::string_view columns, std::string_view rows) {
+    (void)table, (void)columns, (void)rows;
+    throw StoreError("This database loads no rows in a stream.");
+  }
   // How this database keeps the search rows (search_backend.hpp).
   virtual const search::Backend& search() const = 0;
   // How it records which store it holds and spells its own tables (schema_backend.hpp).
   virtual const schema::Backend& schema() const = 0;
 };
+
+// Whether COPY's text form can carry `text`: a text column holds no NUL character, which a
+// statement's JSON carries escaped instead.
+inline bool copyable(std::string_view text) {
+  return text.find('\0') == std::string_view::npos;
+}
+
+// Appends `text` as one field of COPY's text form (backslash, tab, newline and return escaped).
+inline void appendCopyField(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+}
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.
 class Statement {

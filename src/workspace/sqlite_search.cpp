@@ -15,8 +15,8 @@ class FullText final : public Backend {
     sql::exec(db, "PRAGMA cache_size = -65536");
   }
 
-  void writeRows(sql::Connection* db, std::int64_t, std::int64_t,
-                 std::vector<Row>& rows) const override {
+  void writeRows(sql::Connection* db, std::int64_t, std::int64_t, std::vector<Row>& rows,
+                 bool) const override {
     sql::Statement st(
         db, "INSERT INTO matter_search(rowid, field, label, body) VALUES(?1, ?2, ?3, ?4)");
     for (const Row& r : rows) {
@@ -37,7 +37,14 @@ class FullText final : public Backend {
 
   void addWordTable(sql::Connection*, const std::function<void()>&) const override {}
 
-  void bulkLoad(sql::Connection*, const std::function<void()>& load) const override { load(); }
+  void bulkLoad(sql::Connection* db, const std::function<void()>& load) const override {
+    // A copy of thousands of matters into an empty table: FTS5's merges as the segments pile up
+    // would rewrite the index over and over; one merge at the end writes it once.
+    sql::exec(db, "INSERT INTO matter_search(matter_search, rank) VALUES('automerge', 0)");
+    load();
+    sql::exec(db, "INSERT INTO matter_search(matter_search, rank) VALUES('automerge', 4)");
+    sql::exec(db, "INSERT INTO matter_search(matter_search) VALUES('optimize')");
+  }
 
   void forEachMatchingRow(sql::Connection* db, const std::vector<std::string>& words,
                           const std::function<void(std::int64_t)>& each) const override {

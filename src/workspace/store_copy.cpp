@@ -44,6 +44,8 @@ class Digest {
 };
 
 constexpr std::int64_t kProgressEvery = 500;  // matters
+// Matters sent to a server in one batch: a few hundred keep each statement under a few MB.
+constexpr std::size_t kBatchOnServer = 200;
 
 // Every matter's JSON in the order the matters were added (rowid order, a page at a time): a
 // copy written in that order keeps the search's tie order, which puts the matter added last first.
@@ -146,11 +148,23 @@ CopyReport copyWorkspace(const WorkspaceStore& from, WorkspaceStore& to,
   to.transact([&] {
     const auto copyMatters = [&] {
       std::int64_t done = 0;
+      // A server is sent the matters a batch at a time; a file takes them one by one.
+      std::vector<Matter> batch;
+      const auto flush = [&] {
+        rows::writeFreshMatters(dst, batch);
+        batch.clear();
+      };
       forEachMatterAsAdded(src, [&](const std::string& json) {
-        rows::writeMatter(dst, rows::readMatter(json), true);
+        if (dst->roundTrips()) {
+          batch.push_back(rows::readMatter(json));
+          if (batch.size() == kBatchOnServer) flush();
+        } else {
+          rows::writeMatter(dst, rows::readMatter(json), true);
+        }
         if (progress && (++done % kProgressEvery == 0 || done == before.matters))
           progress(done, before.matters);
       });
+      flush();
     };
     search::bulkLoad(dst, copyMatters);
     std::vector<std::string> keys;
