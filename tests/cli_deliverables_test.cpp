@@ -185,9 +185,32 @@ TEST_F(DeliverablesCli, PdfWritesTheMatterFileOrTheTranscript) {
   EXPECT_THAT(pdftest::run("pdftotext -raw -enc UTF-8 " + shellQuoted(transcript) + " -").output,
               HasSubstr("Transcript · OV-2026-0019"));
 
+  // Standard output carries the very bytes of the file: no line ending is translated.
   const CliResult out = run({"pdf", "OV-2026-0019", "--workspace", "sample", "-o", "-"});
   ASSERT_EQ(out.status, 0) << out.err;
   EXPECT_EQ(out.out.rfind("%PDF-1.7", 0), 0u);
+  EXPECT_TRUE(out.out == readFile(file)) << "standard output differs from -o FILE";
+}
+
+// Folder and file names that are not ASCII reach the file system as the user wrote them, and
+// what a command prints names them the same way.
+TEST_F(DeliverablesCli, NamesHoldingADashAndAnAccentAreKept) {
+  const std::filesystem::path folder = dir.path() / u8"Clients \u2014 \u00c9mile";
+  const std::string folderName = (dir.path() / "Clients \xE2\x80\x94 \xC3\x89mile").string();
+  const CliResult r = run({"export", "OV-2026-0019", "--workspace", "sample", "--out", folderName});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string saved =
+      folderName + "/OV-2026-0019/OV-2026-0019 Quiroga \xE2\x80\x94 matter bundle.zip";
+  EXPECT_EQ(r.out, saved + "\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / u8"OV-2026-0019" /
+                                               u8"OV-2026-0019 Quiroga \u2014 matter bundle.zip"));
+  const CliResult verified = run({"verify", saved});
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+
+  const std::string pdf = folderName + "/Dossier \xC3\xA9t\xC3\xA9 \xE2\x80\x94 1.pdf";
+  const CliResult written = run({"pdf", "OV-2026-0019", "--workspace", "sample", "-o", pdf});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / u8"Dossier \u00e9t\u00e9 \u2014 1.pdf"));
 }
 
 // On a full disk the file that was there stays whole: the new one replaces it only once written,

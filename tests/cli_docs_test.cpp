@@ -67,16 +67,24 @@ TEST(CliDocs, TheCompletionOffersEveryCommandAndEachOfItsOptions) {
   EXPECT_EQ(commands, names);
 }
 
-// The build's check (ordovan_cli_doc --check) compares the file with what the table writes: a
-// completion that lost a command is stale, and writing it again brings the command back.
-TEST(CliDocs, ACompletionMissingACommandIsStaleAndIsWrittenAgainWhole) {
+// The build's check (ordovan_cli_doc --check) compares each file with what the table writes: a
+// completion or man page that lost a command is stale, and writing it again brings it back.
+TEST(CliDocs, ACompletionOrManPageMissingACommandIsStaleAndIsWrittenAgainWhole) {
   const std::string fresh = testing::readFile(kSource / "packaging" / "completion" / "ordovan");
-  EXPECT_EQ(cli::withCompletionTable(fresh), fresh);
+  EXPECT_EQ(cli::withCommandTable(fresh), fresh);
   std::string stale = std::regex_replace(fresh, std::regex(R"(\n    pdf\) options=[^\n]*)"), "");
   stale = std::regex_replace(stale, std::regex(" pdf "), " ");
   ASSERT_NE(stale, fresh);
-  EXPECT_EQ(cli::withCompletionTable(stale), fresh);
-  EXPECT_THROW(cli::withCompletionTable("_ordovan() { :; }\n"), std::runtime_error);
+  EXPECT_EQ(cli::withCommandTable(stale), fresh);
+  EXPECT_THROW(cli::withCommandTable("_ordovan() { :; }\n"), std::runtime_error);
+
+  // The man page's list of commands, the same way.
+  const std::string page = testing::readFile(kSource / "packaging" / "man" / "ordovan.1");
+  EXPECT_EQ(cli::withCommandTable(page), page);
+  const std::string short_ =
+      std::regex_replace(page, std::regex(R"(\.IP "\\fBpdf\\fP" 18\n[^\n]*\n)"), "");
+  ASSERT_NE(short_, page);
+  EXPECT_EQ(cli::withCommandTable(short_), page);
 }
 
 TEST(CliDocs, TheManPageDescribesEveryCommandWithEachOfItsOptions) {

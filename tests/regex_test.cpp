@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "text/utf8.hpp"
 
@@ -64,4 +67,28 @@ TEST(Regex, PropertyEscapesOnlyUnderTheUFlag) {
   EXPECT_TRUE(Regex("\\p{Lu}").test("p{Lu}"));  // without u, \p is the letter p
   EXPECT_FALSE(Regex("\\p{Lu}").test("\xC3\x89"));
   EXPECT_THROW(Regex("\\p{Lu}", "iu"), std::invalid_argument);
+}
+
+// Matching from threads that start and end while others match (as a server's worker threads do),
+// and a replacement whose callback matches again while its own match is under way: each match
+// has resources of its own, and a thread's end frees nothing that another match still uses.
+TEST(Regex, ThreadsThatEndAndNestedMatchesShareNothing) {
+  const Regex word("(\\w+)", "g");
+  const Regex vowel("[aeiou]", "g");
+  auto upperVowels = [&](const std::string& s) {
+    return word.replace(s, [&](const ordovan::text::Match& m) {
+      return vowel.replace(m.group(1), [](const ordovan::text::Match& v) {
+        return std::string(1, static_cast<char>(v.text[0] - 'a' + 'A'));
+      });
+    });
+  };
+  EXPECT_EQ(upperVowels("cafe au lait"), "cAfE AU lAIt");
+  std::vector<std::string> seen(8);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+      threads.emplace_back([&, t] { seen[t] = upperVowels("intake " + std::to_string(t)); });
+    for (std::thread& th : threads) th.join();
+    for (std::size_t t = 0; t < seen.size(); ++t) EXPECT_EQ(seen[t], "IntAkE " + std::to_string(t));
+  }
 }

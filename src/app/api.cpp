@@ -383,6 +383,34 @@ ApiResponse cmdDocket(Context& x) {
   return json(view);
 }
 
+service::ReportPeriod reportPeriod(const Json& args) {
+  service::ReportPeriod p;
+  p.kind = optionalField(args, "period").value_or("this-month");
+  p.from = optionalField(args, "from").value_or("");
+  p.to = optionalField(args, "to").value_or("");
+  return p;
+}
+
+ApiResponse cmdReport(Context& x) {
+  Json out = service::reportJson(x.c.report(reportPeriod(x.args)));
+  Json periods = Json::array();
+  for (const service::PeriodChoice& c : service::reportPeriods())
+    periods.push_back(Json{{"key", c.kind}, {"label", c.label}});
+  out["periods"] = std::move(periods);
+  return json(out);
+}
+
+ApiResponse cmdReportMatters(Context& x) {
+  const Controller::ReportListView view =
+      x.c.reportMatters(reportPeriod(x.args), field(x.args, "chart"), field(x.args, "key"));
+  const Zones zones = zonesOf(x.env, view.firm);
+  Json rail = railView(view.list.matters, view.newMarks.among(view.list.matters),
+                       today(x.env, view.firm), zones);
+  rail["heading"] = view.list.heading;
+  rail["count"] = view.list.count;
+  return json(rail);
+}
+
 ApiResponse cmdDialog(Context& x) {
   return json(
       Json{{"matterNo", x.c.nextMatterNumber()}, {"when", x.env.localMinute(x.env.nowInstant())}});
@@ -804,6 +832,26 @@ const std::vector<Row>& table() {
         "`marks` [[from, to]]}] saying where it matched. A query the index refuses: 400 "
         "with `form`"},
        cmdSearch},
+      {{"report", Upload::none,
+        "`period` (\"this-week\", \"this-month\" (default), \"last-month\", \"this-year\" "
+        "or \"custom\"), `from`, `to` (custom only: YYYY-MM-DD, the firm's days)",
+        "the intake report of the calls that started in the period, days reckoned in the "
+        "firm's zone: `from`, `to`, `heading`, `calls`, `afterHours`, `afterHoursPercent`, "
+        "`officeHours`, `days` and `hours` [{`key`, `label`, `calls`, `afterHours`}] (hours "
+        "with `officeHour`), `areas`, `decisions`, `statuses` [{`key`, `label`, `matters`}], "
+        "`engaged` {`matters`, `of`, `percent`}, `firstStatusChange` {`matters`, "
+        "`medianSecs`, `p90Secs`, `median`, `p90`}, `escalations` [{…, `escalations`}], "
+        "`deadlines` [{`key` (rule id), `label`, `deadlines`}], `conflicts` [{…, `flags`}], "
+        "and `periods` [{`key`, `label`}] (what `ordovan report --json` prints, with "
+        "`periods`). 400 for an unknown period or custom days that are not a period"},
+       cmdReport},
+      {{"reportMatters", Upload::none,
+        "the period as for `report`, `chart` (\"day\", \"hour\", \"area\", \"decision\", "
+        "\"status\", \"engaged\", \"escalation\", \"deadline\", \"conflict\") and `key` "
+        "(the bar's key)",
+        "the matters behind the bar, latest call first: `heading` (\"Personal injury: 3 "
+        "matters\"), `count` and the first 200 as rail `items`"},
+       cmdReportMatters},
       {{"checkName", Upload::none, "`name`, `phone`, `email` (optional)",
         "`matters` (how many were checked) and `hits` [{`matterId`, `matterNo`, "
         "`title`, `status`, `party`, `role`, `side`, `basis`, `score`, `reason`}], and "

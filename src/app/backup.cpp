@@ -12,6 +12,7 @@
 #include "app/backup_record.hpp"
 #include "app/bundle_import.hpp"
 #include "app/workspace_service.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/postgres_address.hpp"
 #include "workspace/secret_vault.hpp"
 #include "workspace/store_choice.hpp"
@@ -84,7 +85,7 @@ BackupDone backupWorkspace(const Environment& env, const workspace::Locations& w
   } else if (!std::filesystem::exists(where.dataDir / workspace::databaseFileName(ws))) {
     throw OperationError(OperationError::Kind::notFound,
                          "There is no " + std::string(workspace::workspaceName(ws)) +
-                             " workspace in " + where.dataDir.string() + " to back up.");
+                             " workspace in " + text::utf8FromPath(where.dataDir) + " to back up.");
   }
   const WorkspaceStore store = WorkspaceStore::open(where, ws);
   const std::string instant = env.nowInstant();
@@ -119,7 +120,7 @@ Target openTarget(const workspace::Locations& where, Workspace ws,
     std::shared_ptr<workspace::SecretVault> vault = vaultFor(where);
     t.store.emplace(workspace::connectFirmStore(*to, where.configDir, *vault), ws, vault);
   } else if (to) {
-    t.file = std::filesystem::path(*to);
+    t.file = text::pathFromUtf8(*to);
     t.store.emplace(*t.file, ws, vaultFor(where));
   } else {
     t.store.emplace(WorkspaceStore::open(where, ws));
@@ -140,7 +141,7 @@ std::string headOf(const std::filesystem::path& file) {
 std::string readWhole(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw workspace::StoreError("Cannot read the bundle " + file.string());
+  if (in.bad()) throw workspace::StoreError("Cannot read the bundle " + text::utf8FromPath(file));
   return bytes;
 }
 
@@ -201,14 +202,14 @@ RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations&
   const bool shared =
       ws == Workspace::firm && !request.to && workspace::chosenFirmStore(where).address;
   if (!shared && !(request.to && isDatabaseAddress(*request.to))) {
-    const std::filesystem::path file = request.to ? std::filesystem::path(*request.to)
+    const std::filesystem::path file = request.to ? text::pathFromUtf8(*request.to)
                                                   : where.dataDir / workspace::databaseFileName(ws);
     if (staged.becomeFile(file)) {
       WorkspaceStore restored(file, ws, vaultFor(where));
       recordRestore(env, restored, request, staged.manifest());
       RestoreDone done;
       done.contents = staged.contents();
-      done.location = file.string();
+      done.location = text::utf8FromPath(file);
       done.workspace = ws;
       done.manifest = staged.manifest();
       return done;
@@ -226,9 +227,10 @@ RestoreDone restoreWorkspace(const Environment& env, const workspace::Locations&
                            "--replace is for a workspace on this computer: a shared database is "
                            "restored into only when it is empty.");
     const std::filesystem::path named = *file;
-    options.keepBefore =
-        firstFree(named.parent_path(),
-                  named.filename().string() + ".before-restore-" + fileStamp(env.nowInstant()), "");
+    options.keepBefore = firstFree(
+        named.parent_path(),
+        text::utf8FromPath(named.filename()) + ".before-restore-" + fileStamp(env.nowInstant()),
+        "");
   }
   RestoreDone done;
   done.contents = workspace::restoreBackup(staged, *target, options);

@@ -389,6 +389,24 @@ Controller::PageView Controller::listPage(const workspace::ListFilter& filter, s
   return view;
 }
 
+service::IntakeReport Controller::report(const service::ReportPeriod& period) const {
+  const Workspace ws = currentWorkspace();
+  return service::report(environment(), accessTo(ws), firm(), period);
+}
+
+Controller::ReportListView Controller::reportMatters(const service::ReportPeriod& period,
+                                                     const std::string& chart,
+                                                     const std::string& key) const {
+  const Workspace ws = currentWorkspace();
+  ReportListView view;
+  view.firm = firm();
+  view.list = service::reportMatters(environment(), accessTo(ws), view.firm, period, chart, key,
+                                     service::kReportListRows);
+  std::lock_guard<std::mutex> g(mu_);
+  view.newMarks = newMarks_;
+  return view;
+}
+
 NameCheck Controller::checkName(const std::string& name, const std::optional<std::string>& phone,
                                 const std::optional<std::string>& email) const {
   return withReader(currentWorkspace(), [&](WorkspaceStore& store) {

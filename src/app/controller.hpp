@@ -29,6 +29,7 @@
 #include "app/list_pages.hpp"
 #include "app/morning_list.hpp"
 #include "app/new_marks.hpp"
+#include "app/reports.hpp"
 #include "app/rolling_backups.hpp"
 #include "app/settings_view.hpp"
 #include "app/store_copy_offer.hpp"
@@ -175,6 +176,17 @@ class Controller {
   };
   PageView listPage(const workspace::ListFilter& filter, std::int64_t offset,
                     std::int64_t limit) const;
+  // The current workspace's intake report for a period (service::report), and the matters behind
+  // one bar of it with the marks and firm their rail rows are drawn with.
+  service::IntakeReport report(const service::ReportPeriod& period) const;
+  struct ReportListView {
+    service::ReportList list;
+    NewMarks newMarks;
+    Firm firm;
+  };
+  ReportListView reportMatters(const service::ReportPeriod& period, const std::string& chart,
+                               const std::string& key) const;
+
   // "Check a name" against the current workspace (records nothing).
   NameCheck checkName(const std::string& name, const std::optional<std::string>& phone,
                       const std::optional<std::string>& email) const;

@@ -1,14 +1,13 @@
 #include "app/store_migration.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <memory>
 #include <system_error>
 
 #include "app/backup.hpp"
 #include "app/store_settings.hpp"
 #include "app/workspace_service.hpp"
+#include "text/file_calls.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/backup.hpp"
 #include "workspace/backup_files.hpp"
 #include "workspace/postgres_address.hpp"
@@ -35,16 +34,19 @@ std::string saveChoice(const workspace::Locations& where, const std::string& add
 // The database file and its journals under the new name, the file readable by its owner only,
 // so that no desk opens or writes it by mistake.
 std::filesystem::path setAside(const std::filesystem::path& file, const std::string& suffix) {
-  const std::filesystem::path kept = file.string() + suffix;
+  const std::filesystem::path kept = text::pathFromUtf8(text::utf8FromPath(file) + suffix);
   for (const char* journal : {"-wal", "-shm", "-journal"}) {
-    const std::filesystem::path from = file.string() + journal;
+    const std::filesystem::path from = text::pathFromUtf8(text::utf8FromPath(file) + journal);
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(from, ec)))
-      std::filesystem::rename(from, kept.string() + journal, ec);
+      std::filesystem::rename(from, text::pathFromUtf8(text::utf8FromPath(kept) + journal), ec);
   }
-  if (::rename(file.c_str(), kept.c_str()) != 0)
-    throw workspace::StoreError("Cannot rename " + file.string() + " to " + kept.string());
-  ::chmod(kept.c_str(), 0400);
+  if (text::file_calls::renameOver(text::utf8FromPath(file), text::utf8FromPath(kept)) != 0)
+    throw workspace::StoreError("Cannot rename " + text::utf8FromPath(file) + " to " +
+                                text::utf8FromPath(kept));
+  std::error_code readOnly;
+  std::filesystem::permissions(kept, std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::replace, readOnly);
   workspace::backup_files::syncFolderOf(kept);
   return kept;
 }

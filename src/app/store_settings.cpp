@@ -1,5 +1,6 @@
 #include "app/store_settings.hpp"
 
+#include "text/utf8_path.hpp"
 #include "workspace/postgres_address.hpp"
 #include "workspace/secret_vault.hpp"
 #include "workspace/settings_store.hpp"
@@ -113,7 +114,7 @@ Json saveStoreChoice(const workspace::Locations& where, const std::string& typed
   std::string message;
   if (trimmed(typed).empty()) {
     if (!settings.remove(workspace::kStoreSettingKey))
-      throw StoreChoiceError("Cannot write " + settings.file().string());
+      throw StoreChoiceError("Cannot write " + text::utf8FromPath(settings.file()));
     message = "Saved: the firm workspace opens from this computer the next time it is opened.";
   } else {
     const std::string address = readableAddress(typed);
@@ -127,7 +128,7 @@ Json saveStoreChoice(const workspace::Locations& where, const std::string& typed
       throw StoreChoiceError(std::string(e.what()) + "\nNothing was saved.");
     }
     if (!settings.set(workspace::kStoreSettingKey, address))
-      throw StoreChoiceError("Cannot write " + settings.file().string());
+      throw StoreChoiceError("Cannot write " + text::utf8FromPath(settings.file()));
     message = "Saved: the firm workspace opens from " + found.location +
               " the next time it is opened. " + describe(found);
   }

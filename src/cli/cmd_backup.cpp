@@ -13,6 +13,7 @@
 #include "cli/command_environment.hpp"
 #include "cli/commands.hpp"
 #include "cli/workspace_access.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::cli {
 namespace {
@@ -122,13 +123,14 @@ int cmdBackup(const CommandArgs& argv, const GlobalOptions& global) {
   Progress progress("Backing up");
   const app::service::BackupDone done = failingAsCommand([&] {
     return app::service::backupWorkspace(
-        env, where, ws, output ? std::optional<std::filesystem::path>(*output) : std::nullopt,
+        env, where, ws,
+        output ? std::optional<std::filesystem::path>(text::pathFromUtf8(*output)) : std::nullopt,
         progress.callback());
   });
   progress.end();
   std::cout << "Backed up the " << workspace::workspaceName(ws) << " workspace ("
             << contentsText(done.manifest.contents) << ") from " << done.manifest.source << " to "
-            << done.file.string() << "; read back, it matches its manifest (SHA-256 "
+            << text::utf8FromPath(done.file) << "; read back, it matches its manifest (SHA-256 "
             << done.manifest.contents.digest << ").\n";
   return 0;
 }
@@ -137,7 +139,7 @@ int cmdRestore(const CommandArgs& argv, const GlobalOptions& global) {
   const Args args = parseArgs(argv, {kWorkspaceOption, "to"}, {"replace"});
   if (args.positional.size() != 1) throw UsageError("restore needs one backup file");
   app::service::RestoreRequest request;
-  request.backup = args.positional.front();
+  request.backup = text::pathFromUtf8(args.positional.front());
   if (auto named = args.value(kWorkspaceOption)) {
     request.workspace = workspace::parseWorkspace(*named);
     if (!request.workspace)
@@ -168,14 +170,14 @@ int cmdRestore(const CommandArgs& argv, const GlobalOptions& global) {
               << done.bundle->documents
               << (done.bundle->documents == 1 ? " document or recording"
                                               : " documents and recordings")
-              << " of " << done.bundle->firmName << " from " << request.backup.string()
+              << " of " << done.bundle->firmName << " from " << text::utf8FromPath(request.backup)
               << " into the " << workspace::workspaceName(done.workspace) << " workspace in "
               << done.location << "; every file matched the bundle's manifest.json.\n";
     return 0;
   }
   std::cout << "Restored the " << workspace::workspaceName(done.workspace) << " workspace ("
-            << contentsText(done.contents) << ") from " << request.backup.string() << ", made "
-            << done.manifest.createdAt << ", into " << done.location
+            << contentsText(done.contents) << ") from " << text::utf8FromPath(request.backup)
+            << ", made " << done.manifest.createdAt << ", into " << done.location
             << "; every count and the SHA-256 digest " << done.contents.digest << " match.\n";
   if (done.keptBefore)
     std::cout << "The workspace as it was is kept in " << done.keptBefore->string() << ".\n";

@@ -13,6 +13,7 @@
 #include "records/instant.hpp"
 #include "text/read_file.hpp"
 #include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/numbering.hpp"
 
 namespace ordovan::cli {
@@ -98,7 +99,7 @@ int cmdAddCall(const CommandArgs& argv, const GlobalOptions& global) {
     // Measured now and refused when too large, before a byte of it is read; read a piece at a
     // time only while it is stored.
     // A name that is not UTF-8 (a Latin-1 file system) is stored as the text the matter records.
-    std::string name = text::repairUtf8(std::filesystem::path(*path).filename().string());
+    std::string name = text::repairUtf8(text::utf8FromPath(text::pathFromUtf8(*path).filename()));
     std::string type = app::mimeTypeForFileName(name);
     try {
       recording =

@@ -52,6 +52,10 @@ constexpr Command kCommands[] = {
      cmdCalendar},
     {"digest", "[--since INSTANT] [--json] [--workspace firm|sample]",
      "list the matters that came in since the last opening, most pressing first", cmdDigest},
+    {"report", "[--from DATE --to DATE] [--json | --csv] [--workspace firm|sample]",
+     "count what the calls of a period brought in (this month unless given), for spreadsheets "
+     "and scripts",
+     cmdReport},
     {"letter",
      "MATTER --kind non-engagement|engagement [-o FILE] [--by NAME] [--out DIR] "
      "[--workspace firm|sample]",

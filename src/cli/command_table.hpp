@@ -10,9 +10,10 @@ namespace ordovan::cli {
 
 std::span<const Command> commandTable();
 
-// `completion` (packaging/completion/ordovan) with its generated part, the command list and
-// each command's options, written again from the table. Throws std::runtime_error when the
-// file lacks the markers of that part.
-std::string withCompletionTable(const std::string& completion);
+// `file` (the bash completion, packaging/completion/ordovan, or the man page,
+// packaging/man/ordovan.1) with its part written from the table written again: the completion's
+// commands and their options, or the man page's list of commands. Throws std::runtime_error when
+// the file holds the markers of neither.
+std::string withCommandTable(const std::string& file);
 
 }  // namespace ordovan::cli

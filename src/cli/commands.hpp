@@ -40,6 +40,7 @@ int cmdWindow(const CommandArgs& args, const GlobalOptions& global);
 int cmdStore(const CommandArgs& args, const GlobalOptions& global);
 int cmdCalendar(const CommandArgs& args, const GlobalOptions& global);
 int cmdDigest(const CommandArgs& args, const GlobalOptions& global);
+int cmdReport(const CommandArgs& args, const GlobalOptions& global);
 int cmdBackup(const CommandArgs& args, const GlobalOptions& global);
 int cmdRestore(const CommandArgs& args, const GlobalOptions& global);
 int cmdAudit(const CommandArgs& args, const GlobalOptions& global);

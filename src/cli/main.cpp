@@ -1,7 +1,5 @@
 // Entry point of the ordovan executable: global options, then one command of the command table.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +11,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/commands.hpp"
+#include "text/process_start.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::cli {
@@ -101,8 +100,7 @@ void printHelp(std::ostream& out) {
              "or a search text that starts with -)");
 }
 
-int run(int argc, char** argv) {
-  std::vector<std::string> rest(argv + 1, argv + argc);
+int run(std::vector<std::string> rest) {
   GlobalOptions global;
   // Global options may stand before the command name or anywhere after it, up to a "--" that
   // ends the options: what follows it is the command's arguments as written.
@@ -184,11 +182,10 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Everything this program writes (the workspace databases and their journals, the sealing
-  // key, saved bundles and PDFs, the window's caches) is the user's alone, whatever umask it was
-  // started under; the places that create files also ask for private modes themselves.
-  ::umask(077);
+  // key, saved bundles and PDFs, the window's caches) is the user's alone, whatever mask it was
+  // started under.
   try {
-    return ordovan::cli::run(argc, argv);
+    return ordovan::cli::run(ordovan::text::startProcess(argc, argv));
   } catch (const ordovan::cli::UsageError& e) {
     std::cerr << "ordovan: " << e.what() << "\nUsage: ordovan [--data-dir DIR] COMMAND [ARGS...]\n";
     return 2;

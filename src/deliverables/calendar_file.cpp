@@ -77,7 +77,6 @@ const Ical& ical() {
   return lib;
 }
 
-constexpr const char* kUidDomain = "@ordovan.tarrow.org";
 // The reminders of every event, in days before it.
 constexpr int kReminderDays[] = {7, 1};
 
@@ -160,18 +159,6 @@ icalcomponent* event(const EventText& e, const icaltimetype& stamp) {
 }
 
 }  // namespace
-
-std::string deadlineEventUid(const Matter& matter, const Deadline& deadline) {
-  std::string uid = "deadline-";
-  uid.append(deadline.id).append(".").append(matter.id).append(kUidDomain);
-  return uid;
-}
-
-std::string nextActionEventUid(const Matter& matter) {
-  std::string uid = "next-action.";
-  uid.append(matter.id).append(kUidDomain);
-  return uid;
-}
 
 struct CalendarFile::Calendar {
   icalcomponent* root = nullptr;

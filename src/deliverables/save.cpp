@@ -1,12 +1,12 @@
 #include "deliverables/save.hpp"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "deliverables/deliverables_dir.hpp"
 #include "deliverables/error.hpp"
+#include "text/file_calls.hpp"
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -23,7 +23,7 @@ void makeMissingFolders(const std::filesystem::path& folder) {
   std::filesystem::path at;
   for (const auto& part : folder) {
     at /= part;
-    if (::mkdir(at.c_str(), 0700) == 0) ::chmod(at.c_str(), 0700);
+    text::file_calls::makePrivateFolder(text::utf8FromPath(at));
   }
 }
 
@@ -52,7 +52,7 @@ std::string saveDeliverableStreamed(std::string_view fileName, const Deliverable
 
   const std::string dir = services.folder ? services.folder() : deliverablesDir();
   const std::string folder = subfolder ? dir + "/" + *subfolder : dir;
-  makeMissingFolders(folder);  // best effort; the write reports failure
+  makeMissingFolders(text::pathFromUtf8(folder));  // best effort; the write reports failure
   const std::string path = folder + "/" + std::string(fileName);
   text::removeStaleTemporaries(folder);
 

@@ -3,9 +3,6 @@
 // disks, methods other than stored and deflate) is refused with a plain message. ZIP64 is read
 // wherever a ZIP32 field holds its all-ones marker, and only there.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 
 #include "deliverables/zip.hpp"
 #include "deliverables/zip_format.hpp"
+#include "text/file_calls.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -60,8 +58,8 @@ class MemorySource final : public ZipSource {
 
 class FileSource final : public ZipSource {
  public:
-  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  ~FileSource() override { ::close(fd_); }
+  FileSource(text::file_calls::Handle fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~FileSource() override { text::file_calls::close(fd_); }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
   std::uint64_t size() const override { return size_; }
@@ -69,10 +67,10 @@ class FileSource final : public ZipSource {
     buffer.resize(length);
     std::size_t got = 0;
     while (got < length) {
-      const ssize_t n =
-          ::pread(fd_, buffer.data() + got, length - got, static_cast<off_t>(at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw ZipError(std::string("the archive cannot be read: ") + std::strerror(errno));
+      int error = 0;
+      const long long n =
+          text::file_calls::readAt(fd_, at + got, buffer.data() + got, length - got, error);
+      if (n < 0) throw ZipError(std::string("the archive cannot be read: ") + std::strerror(error));
       if (n == 0) throw ZipError("the archive ends before its recorded size (truncated?)");
       got += static_cast<std::size_t>(n);
     }
@@ -80,7 +78,7 @@ class FileSource final : public ZipSource {
   }
 
  private:
-  int fd_;
+  text::file_calls::Handle fd_;
   std::uint64_t size_;
 };
 
@@ -214,14 +212,14 @@ void readZip64Extra(std::string_view extra, ZipEntryInfo& e, const std::string& 
 
 std::unique_ptr<ZipSource> zipFile(const std::string& path) {
   // Without waiting: a FIFO given as the bundle is refused below instead of waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw ZipError("cannot read " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  std::uint64_t size = 0;
+  int error = 0;
+  const text::file_calls::Handle fd = text::file_calls::openRegularFile(path, size, error);
+  if (fd == text::file_calls::kNoHandle && error != 0)
+    throw ZipError("cannot read " + path + ": " + std::strerror(error));
+  if (fd == text::file_calls::kNoHandle)
     throw ZipError("cannot read " + path + ": not a regular file");
-  }
-  return std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size));
+  return std::make_unique<FileSource>(fd, size);
 }
 
 std::unique_ptr<ZipSource> zipBytes(std::string_view bytes) {

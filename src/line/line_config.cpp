@@ -1,11 +1,11 @@
 #include "line/line_config.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "records/json.hpp"
+#include "text/file_calls.hpp"
 #include "text/read_file.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::line {
 
@@ -45,16 +45,15 @@ LineConfig loadLineConfig(const std::filesystem::path& file) {
   // Every firm's signing secret is in the file: one that every user can read (or change) has
   // given them away already, and serving with it would hide that. The group's bits are left to
   // the administrator (a systemd credential shows its access list there).
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 007) != 0) {
+  if (const auto open = text::file_calls::modeOpenToEveryone(text::utf8FromPath(file))) {
     char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    throw ConfigError(file.string() + " is open to every user (mode " + mode +
+    std::snprintf(mode, sizeof mode, "%04o", *open);
+    throw ConfigError(text::utf8FromPath(file) + " is open to every user (mode " + mode +
                       "): it holds every firm's signing secret; make it readable by the "
                       "service's user only (chmod 600 " +
-                      file.string() + ")");
+                      text::utf8FromPath(file) + ")");
   }
-  const text::FileRead read = text::readFileCapped(file.string(), std::size_t{1} << 20);
+  const text::FileRead read = text::readFileCapped(text::utf8FromPath(file), std::size_t{1} << 20);
   if (!read.bytes) throw ConfigError(read.error);
   return parseLineConfig(*read.bytes);
 }

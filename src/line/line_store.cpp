@@ -1,14 +1,12 @@
 #include "line/line_store.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "text/file_calls.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/sql.hpp"
 
 namespace ordovan::line {
@@ -31,8 +29,8 @@ CREATE TABLE IF NOT EXISTS line_state (
 )SQL";
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
-  throw workspace::StoreError("Cannot keep the intake store at " + path.string() + ": " + what +
-                              ": " + std::strerror(errno));
+  throw workspace::StoreError("Cannot keep the intake store at " + text::utf8FromPath(path) + ": " +
+                              what + ": " + std::strerror(errno));
 }
 
 // Every caller's words are in this file: it is made (or brought back to) the owner's alone,
@@ -47,17 +45,23 @@ void makePrivate(const std::filesystem::path& file) {
       errno = ec.value();
       fail("cannot make the folder", folder);
     }
-    if (::chmod(folder.c_str(), 0700) != 0) fail("cannot make the folder private", folder);
+    if (const int error = text::file_calls::restrictToOwner(text::utf8FromPath(folder), true)) {
+      errno = error;
+      fail("cannot make the folder private", folder);
+    }
   }
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) fail("cannot open the file", file);
-  const bool ok = ::fchmod(fd, 0600) == 0;
-  ::close(fd);
-  if (!ok) fail("cannot make the file private", file);
+  if (const int error = text::file_calls::makePrivateFile(text::utf8FromPath(file))) {
+    errno = error;
+    fail("cannot open the file", file);
+  }
   for (const char* suffix : {"-wal", "-shm"}) {
-    const std::string side = file.string() + suffix;
-    if (::access(side.c_str(), F_OK) == 0 && ::chmod(side.c_str(), 0600) != 0)
-      fail("cannot make the file private", side);
+    const std::string side = text::utf8FromPath(file) + suffix;
+    std::error_code ec;
+    if (!std::filesystem::exists(text::pathFromUtf8(side), ec)) continue;
+    if (const int error = text::file_calls::restrictToOwner(side, false)) {
+      errno = error;
+      fail("cannot make the file private", text::pathFromUtf8(side));
+    }
   }
 }
 

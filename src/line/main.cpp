@@ -1,10 +1,11 @@
 // ordovan-line: the intake-line service a firm can run on its own host. It receives the phone
 // provider's post-call messages and hands them to the firm's signed pulls.
 
-#include <arpa/inet.h>
 #include <httplib.h>
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "shell/connection_gate.hpp"
 #include "shell/server_limits.hpp"
 #include "shell/server_stop.hpp"
+#include "text/process_start.hpp"
 
 namespace {
 
@@ -78,9 +80,8 @@ int usage(const std::string& problem) {
 int main(int argc, char** argv) {
   // Whatever the caller's umask, what the service writes (the calls' database and its journal,
   // any folder made for them) is its user's alone.
-  ::umask(077);
+  const std::vector<std::string> args = ordovan::text::startProcess(argc, argv);
   Options o;
-  const std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {

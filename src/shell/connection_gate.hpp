@@ -9,6 +9,10 @@
 // those a connection is closed as soon as it is accepted.
 #pragma once
 
+#ifdef _WIN32
+#include "shell/connection_gate_windows.hpp"
+#else
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -403,7 +407,7 @@ class ConnectionGate {
 
   // The accepting thread's own.
   std::map<int, Waiting> waiting_;
-  std::set<std::pair<Clock::time_point, int>> byDeadline_;
+  std::set<std::pair<Clock::time_point, int> > byDeadline_;
 
   // Shared with the workers.
   std::mutex mutex_;
@@ -416,3 +420,4 @@ class ConnectionGate {
 };
 
 }  // namespace ordovan::shell
+#endif

@@ -291,7 +291,10 @@ int serve(const ServeOptions& options, app::Api& api, const AssetSource& assets,
     err << "\n";
     return 1;
   }
-  out << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
+  std::string address = "http://127.0.0.1:";
+  address.append(std::to_string(port)).append("/?token=").append(token);
+  out << address << std::endl;
+  if (options.onListening) options.onListening(address);
 
   stopSignals.listen(gate);
   return 0;

@@ -31,6 +31,8 @@ std::string randomToken();
 
 struct ServeOptions {
   int port = 0;  // 0: any free port
+  // Called once with the address (token included) when the server listens, as it is printed.
+  std::function<void(const std::string& address)> onListening;
 };
 
 // Binds 127.0.0.1, writes "http://127.0.0.1:PORT/?token=…" on a line of its own to `out`

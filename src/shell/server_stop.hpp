@@ -8,8 +8,10 @@
 #pragma once
 
 #include <httplib.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <charconv>
@@ -40,6 +42,57 @@ inline void stopServerWhenListening(httplib::Server& server, const std::atomic<b
   if (!ended) server.stop();
 }
 
+#ifdef _WIN32
+// Windows has no stop signals: the console's control events (Ctrl+C, Ctrl+Break, the console
+// closing, log-off) arrive on a thread of the system's own, whose handler only sets an event.
+namespace detail {
+inline HANDLE stopEvent = nullptr;
+inline BOOL WINAPI onConsoleEvent(DWORD) {
+  if (stopEvent != nullptr) SetEvent(stopEvent);
+  return TRUE;
+}
+}  // namespace detail
+
+class StopSignals {
+ public:
+  StopSignals() {
+    detail::stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    taken_ = detail::stopEvent != nullptr && SetConsoleCtrlHandler(detail::onConsoleEvent, TRUE);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  ~StopSignals() {
+    SetConsoleCtrlHandler(detail::onConsoleEvent, FALSE);
+    if (detail::stopEvent != nullptr) CloseHandle(detail::stopEvent);
+    detail::stopEvent = nullptr;
+  }
+
+  bool taken() const { return taken_; }
+
+  template <class Served>
+  void listen(Served& served) const {
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+      while (!done) {
+        if (WaitForSingleObject(detail::stopEvent, 200) == WAIT_OBJECT_0) break;
+      }
+      if (!done) served.stop();
+    });
+    served.run();
+    done = true;
+    waiter.join();
+  }
+
+ private:
+  bool taken_ = false;
+};
+
+// Stops the server as a stop signal would (the window showing it was closed, say); from any
+// thread.
+inline void requestStop() {
+  if (detail::stopEvent != nullptr) SetEvent(detail::stopEvent);
+}
+#else
 namespace detail {
 inline int stopPipe[2] = {-1, -1};
 inline void onStopSignal(int) {
@@ -95,5 +148,11 @@ class StopSignals {
  private:
   bool taken_ = false;
 };
+
+// Stops the server as a stop signal would; from any thread.
+inline void requestStop() {
+  if (detail::stopPipe[1] >= 0) detail::onStopSignal(SIGTERM);
+}
+#endif
 
 }  // namespace ordovan::shell

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "text/resource_pool.hpp"
 #include "text/utf8.hpp"
 
 namespace ordovan::text {
@@ -27,24 +28,40 @@ bool isAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-struct ThreadResources {
+// What a match needs besides the pattern: a context with a JIT stack of its own. Lent from a pool
+// for one call at a time (see resource_pool.hpp).
+struct MatchResources {
   pcre2_match_context* mctx = nullptr;
   pcre2_jit_stack* jit = nullptr;
-  ThreadResources() {
+  MatchResources() {
     mctx = pcre2_match_context_create(nullptr);
     jit = pcre2_jit_stack_create(64 * 1024, 8 * 1024 * 1024, nullptr);
     pcre2_jit_stack_assign(mctx, nullptr, jit);
   }
-  ~ThreadResources() {
+  ~MatchResources() {
     pcre2_jit_stack_free(jit);
     pcre2_match_context_free(mctx);
   }
+  MatchResources(const MatchResources&) = delete;
+  MatchResources& operator=(const MatchResources&) = delete;
 };
 
-ThreadResources& resources() {
-  thread_local ThreadResources r;
-  return r;
+using MatchLease = ResourcePool<MatchResources>::Lease;
+
+MatchLease leaseResources() {
+  return ResourcePool<MatchResources>::shared().lease();
 }
+
+// One operation's match block and the resources lent to it for as long as the operation runs.
+struct MatchData {
+  pcre2_match_data* md;
+  MatchLease resources = leaseResources();
+  explicit MatchData(uint32_t captures) : md(pcre2_match_data_create(captures + 1, nullptr)) {}
+  ~MatchData() { pcre2_match_data_free(md); }
+  MatchData(const MatchData&) = delete;
+  MatchData& operator=(const MatchData&) = delete;
+  PCRE2_SIZE* ov() const { return pcre2_get_ovector_pointer(md); }
+};
 
 }  // namespace
 
@@ -239,9 +256,9 @@ struct Regex::Impl {
   ~Impl() { pcre2_code_free(code); }
 
   // One match at or after byte offset `from`; false when there is none (or a limit was hit).
-  bool matchAt(std::string_view s, std::size_t from, pcre2_match_data* md) const {
+  bool matchAt(std::string_view s, std::size_t from, const MatchData& data) const {
     const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), from,
-                               PCRE2_NO_UTF_CHECK, md, resources().mctx);
+                               PCRE2_NO_UTF_CHECK, data.md, data.resources->mctx);
     return rc > 0;
   }
 };
@@ -292,13 +309,6 @@ Regex& Regex::operator=(Regex&&) noexcept = default;
 
 namespace {
 
-struct MatchData {
-  pcre2_match_data* md;
-  explicit MatchData(uint32_t captures) : md(pcre2_match_data_create(captures + 1, nullptr)) {}
-  ~MatchData() { pcre2_match_data_free(md); }
-  PCRE2_SIZE* ov() const { return pcre2_get_ovector_pointer(md); }
-};
-
 // Valid UTF-8 passes through untouched; anything else is matched in its repaired form.
 struct Subject {
   std::string repaired;
@@ -342,7 +352,7 @@ void forEachMatch(const Regex::Impl& impl, std::string_view s, std::size_t fromB
   std::size_t offset = fromByte;
   std::size_t countedByte = 0, countedChars = 0;
   while (offset <= s.size()) {
-    if (!impl.matchAt(s, offset, data.md)) return;
+    if (!impl.matchAt(s, offset, data)) return;
     const PCRE2_SIZE* ov = data.ov();
     countedChars += charCount(s.substr(countedByte, ov[0] - countedByte));
     countedByte = ov[0];
@@ -356,7 +366,7 @@ void forEachMatch(const Regex::Impl& impl, std::string_view s, std::size_t fromB
 bool Regex::test(std::string_view subject) const {
   Subject s(subject);
   MatchData data(impl_->captures);
-  return impl_->matchAt(s.text, 0, data.md);
+  return impl_->matchAt(s.text, 0, data);
 }
 
 std::optional<Match> Regex::exec(std::string_view subject, std::size_t fromChar) const {
@@ -364,7 +374,7 @@ std::optional<Match> Regex::exec(std::string_view subject, std::size_t fromChar)
   const std::size_t from = byteOffsetOfChar(s.text, fromChar);
   if (from > s.text.size()) return std::nullopt;
   MatchData data(impl_->captures);
-  if (!impl_->matchAt(s.text, from, data.md)) return std::nullopt;
+  if (!impl_->matchAt(s.text, from, data)) return std::nullopt;
   const PCRE2_SIZE* ov = data.ov();
   return makeMatch(s.text, ov, impl_->captures, charCount(s.text.substr(0, ov[0])));
 }
@@ -476,7 +486,7 @@ std::vector<std::string> Regex::split(std::string_view subject) const {
   MatchData data(impl_->captures);
   std::size_t p = 0, q = 0;
   while (q < text.size()) {
-    if (!impl_->matchAt(text, q, data.md)) break;
+    if (!impl_->matchAt(text, q, data)) break;
     const PCRE2_SIZE* ov = data.ov();
     if (ov[0] >= text.size()) break;
     if (ov[1] == p) {

@@ -1,10 +1,5 @@
 #include "text/replace_file.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -14,6 +9,9 @@
 #include <random>
 #include <system_error>
 
+#include "text/file_calls.hpp"
+#include "text/utf8_path.hpp"
+
 namespace ordovan::text {
 namespace {
 
@@ -21,13 +19,13 @@ constexpr std::string_view kTempPrefix = ".ordovan-";
 constexpr std::string_view kTempSuffix = ".part";
 
 // The process that writes a temporary file of ours, from its name ".ordovan-<pid>-…".
-std::optional<pid_t> writerOf(std::string_view name) {
+std::optional<long long> writerOf(std::string_view name) {
   if (name.substr(0, kTempPrefix.size()) != kTempPrefix ||
       name.size() < kTempPrefix.size() + kTempSuffix.size() ||
       name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
     return std::nullopt;
   name.remove_prefix(kTempPrefix.size());
-  pid_t pid = 0;
+  long long pid = 0;
   const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
   if (ec != std::errc() || end == name.data() || *end != '-') return std::nullopt;
   return pid;
@@ -35,32 +33,19 @@ std::optional<pid_t> writerOf(std::string_view name) {
 
 // A fresh hidden file beside the target, readable by its owner only whatever the umask: what is
 // replaced this way (bundles, settings) is the user's alone.
-int createTemporary(const std::string& folder, std::string& tempPath) {
+// kNoHandle with `error` set when no name could be had.
+file_calls::Handle createTemporary(const std::string& folder, std::string& tempPath, int& error) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = folder + "/" + std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
-               std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rd() % 1000000) +
+    tempPath = folder + "/" + std::string(kTempPrefix) + std::to_string(file_calls::processId()) +
+               "-" + std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rd() % 1000000) +
                std::string(kTempSuffix);
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::fchmod(fd, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    const file_calls::Handle fd = file_calls::createExclusive(tempPath, error);
+    if (fd != file_calls::kNoHandle || error != EEXIST) return fd;
   }
-  errno = EEXIST;
-  return -1;
-}
-
-// 0, or the errno of the first failing write.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+  error = EEXIST;
+  return file_calls::kNoHandle;
 }
 
 // A failed write of the temporary file, told apart from whatever the writer throws.
@@ -71,17 +56,17 @@ struct WriteFailed {
 // Gathers small pieces into writes of a useful size; remembers the first failure's errno.
 class FileSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) { buffer_.reserve(kBuffer); }
+  explicit FileSink(file_calls::Handle fd) : fd_(fd) { buffer_.reserve(kBuffer); }
   void write(std::string_view piece) {
     if (buffer_.size() + piece.size() > kBuffer) flush();
     if (piece.size() >= kBuffer) {
-      check(writeAll(fd_, piece));
+      check(file_calls::writeAll(fd_, piece));
     } else {
       buffer_.append(piece);
     }
   }
   void flush() {
-    check(writeAll(fd_, buffer_));
+    check(file_calls::writeAll(fd_, buffer_));
     buffer_.clear();
   }
 
@@ -90,21 +75,21 @@ class FileSink {
   static void check(int error) {
     if (error != 0) throw WriteFailed{error};
   }
-  int fd_;
+  file_calls::Handle fd_;
   std::string buffer_;
 };
 
 [[noreturn]] void fail(const std::string& path, int error) {
-  throw ReplaceError("cannot write " + path + ": " + std::system_category().message(error), error);
+  throw ReplaceError("cannot write " + path + ": " + std::generic_category().message(error), error);
 }
 
 // Writes what `write` gives into a fresh temporary beside `path` (its path put in `temp`) and
 // brings it to the disk. 0, or the errno of the failed step, the temporary then removed.
 int writeTemporary(const std::string& path, const FileWriter& write, std::string& temp) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  const int fd = createTemporary(folder.empty() ? "." : folder, temp);
-  if (fd < 0) return errno;
+  const std::string folder = utf8FromPath(pathFromUtf8(path).parent_path());
   int error = 0;
+  const file_calls::Handle fd = createTemporary(folder.empty() ? "." : folder, temp, error);
+  if (fd == file_calls::kNoHandle) return error;
   try {
     FileSink file(fd);
     write([&file](std::string_view piece) { file.write(piece); });
@@ -112,13 +97,13 @@ int writeTemporary(const std::string& path, const FileWriter& write, std::string
   } catch (const WriteFailed& failed) {
     error = failed.error;
   } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+    file_calls::close(fd);
+    file_calls::removeFile(temp);
     throw;
   }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) ::unlink(temp.c_str());
+  if (error == 0) error = file_calls::syncToDisk(fd);
+  if (const int closed = file_calls::close(fd); closed != 0 && error == 0) error = closed;
+  if (error != 0) file_calls::removeFile(temp);
   return error;
 }
 
@@ -132,9 +117,8 @@ void replaceFile(const std::string& path, const FileWriter& write) {
   std::string temp;
   if (const int error = writeTemporary(path, write, temp); error != 0) fail(path, error);
   // The rename is the only step that touches the target: until it, an earlier file is intact.
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
+  if (const int error = file_calls::renameOver(temp, path); error != 0) {
+    file_calls::removeFile(temp);
     fail(path, error);
   }
 }
@@ -143,10 +127,9 @@ bool createFile(const std::string& path, std::string_view bytes) {
   std::string temp;
   if (const int error = writeTemporary(path, giving(bytes), temp); error != 0) fail(path, error);
   // Unlike a rename, a link never replaces: of two writers, one makes the file and one is told.
-  const int linked = ::link(temp.c_str(), path.c_str());
-  const int error = errno;
-  ::unlink(temp.c_str());
-  if (linked == 0) return true;
+  const int error = file_calls::linkNew(temp, path);
+  file_calls::removeFile(temp);
+  if (error == 0) return true;
   if (error == EEXIST) return false;
   fail(path, error);
 }
@@ -158,11 +141,11 @@ void replaceFile(const std::string& path, std::string_view bytes) {
 void removeStaleTemporaries(const std::string& folder) {
   std::error_code ec;
   const auto now = std::filesystem::file_time_type::clock::now();
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (const auto& entry : std::filesystem::directory_iterator(pathFromUtf8(folder), ec)) {
+    const std::string name = utf8FromPath(entry.path().filename());
     const auto pid = writerOf(name);
     if (!pid || !entry.is_regular_file(ec)) continue;
-    const bool gone = ::kill(*pid, 0) != 0 && errno == ESRCH;
+    const bool gone = !file_calls::processRunning(*pid);
     const auto written = entry.last_write_time(ec);
     const bool old = !ec && now - written > std::chrono::hours(24);
     if (gone || old) std::filesystem::remove(entry.path(), ec);

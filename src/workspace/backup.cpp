@@ -1,10 +1,10 @@
 #include "workspace/backup.hpp"
 
-#include <unistd.h>
-
 #include <string>
 
+#include "text/file_calls.hpp"
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/backup_files.hpp"
 #include "workspace/store_schema.hpp"
 
@@ -21,7 +21,9 @@ constexpr const char* kManifestTable =
 // text::removeStaleTemporaries removes once their process is gone (a backup killed part way).
 std::filesystem::path partialOf(const std::filesystem::path& file) {
   std::string name = ".ordovan-";
-  name.append(std::to_string(::getpid())).append("-backup-").append(file.filename().string());
+  name.append(std::to_string(text::file_calls::processId()))
+      .append("-backup-")
+      .append(text::utf8FromPath(file.filename()));
   name.append(".part");
   return file.parent_path() / name;
 }
@@ -29,10 +31,10 @@ std::filesystem::path partialOf(const std::filesystem::path& file) {
 }  // namespace
 
 void removeStaleScratch(const std::filesystem::path& folder) {
-  text::removeStaleTemporaries(folder.string());
+  text::removeStaleTemporaries(text::utf8FromPath(folder));
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = text::utf8FromPath(entry.path().filename());
     if (name.rfind(".ordovan-", 0) != 0) continue;
     for (const std::string_view journal : {".part-journal", ".part-wal", ".part-shm"}) {
       if (name.size() <= journal.size() ||
@@ -131,8 +133,8 @@ BackupManifest writeBackup(const WorkspaceStore& from, const std::filesystem::pa
   }
   settle(partial.path());
   // A link fails where a file has appeared meanwhile, which a rename would replace.
-  if (::link(partial.path().c_str(), file.c_str()) != 0) {
-    const int error = errno;
+  if (const int error = text::file_calls::linkNew(pathText(partial.path()), pathText(file));
+      error != 0) {
     throw StoreError("Cannot write " + pathText(file) + ": " + std::strerror(error));
   }
   syncFolderOf(file);

@@ -1,51 +1,48 @@
 #include "workspace/backup_files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "text/file_calls.hpp"
+#include "text/utf8_path.hpp"
+
 namespace ordovan::workspace::backup_files {
 
 std::string pathText(const std::filesystem::path& p) {
-  return p.string();
+  return text::utf8FromPath(p);
 }
 
 // The file itself and SQLite's journals beside it.
 void removeDatabaseFile(const std::filesystem::path& file) noexcept {
   std::error_code ignored;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-    std::filesystem::remove(pathText(file) + suffix, ignored);
+    std::filesystem::remove(text::pathFromUtf8(pathText(file) + suffix), ignored);
 }
 
 // An empty file of the user's alone, whatever the umask; refused where anything is there.
 void createPrivateFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    const int error = errno;
+  int error = 0;
+  const text::file_calls::Handle fd = text::file_calls::createExclusive(pathText(file), error);
+  if (fd == text::file_calls::kNoHandle) {
     if (error == EEXIST)
       throw StoreError(pathText(file) + " already exists: a backup never writes over a file.");
     throw StoreError("Cannot create " + pathText(file) + ": " + std::strerror(error));
   }
-  ::close(fd);
+  text::file_calls::close(fd);
 }
 
 // A new name in a folder reaches the disk with the folder.
 void syncFolderOf(const std::filesystem::path& file) {
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  text::file_calls::syncFolder(pathText(folder));
 }
 
 // Copies every page of the database `src` (held in the caller's read transaction, so that the
 // pages are of one moment however long the copy takes) into the empty file `to`.
 void copyPages(sqlite3* src, const std::filesystem::path& to, const BackupProgress& progress) {
   sqlite3* dst = nullptr;
-  if (sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(pathText(to).c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     const std::string msg = dst != nullptr ? sqlite3_errmsg(dst) : "out of memory";
     sqlite3_close(dst);
     throw StoreError("Cannot write " + pathText(to) + ": " + msg);

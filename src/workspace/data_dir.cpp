@@ -1,9 +1,5 @@
 #include "workspace/data_dir.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,36 +9,27 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "text/file_calls.hpp"
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::workspace {
 namespace {
 
-std::optional<std::string> readEnv(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
-
 // XDG: an unset or empty variable, or a relative path, means the default.
 std::optional<std::filesystem::path> usableBase(const std::optional<std::string>& v) {
   if (!v || v->empty()) return std::nullopt;
-  std::filesystem::path p(*v);
+  std::filesystem::path p = text::pathFromUtf8(*v);
   if (!p.is_absolute()) return std::nullopt;
   return p;
 }
 
 std::filesystem::path homeDir(const Environment& env) {
-  if (env.home && !env.home->empty()) return *env.home;
+  if (env.home && !env.home->empty()) return text::pathFromUtf8(*env.home);
   return std::filesystem::path(".");
 }
 
 }  // namespace
-
-Environment currentEnvironment() {
-  return Environment{readEnv("ORDOVAN_DATA_DIR"), readEnv("XDG_DATA_HOME"),
-                     readEnv("XDG_CONFIG_HOME"), readEnv("HOME"), readEnv("ORDOVAN_STORE")};
-}
 
 Locations resolveLocations(const std::optional<std::string>& dataDirOption,
                            const Environment& env) {
@@ -54,12 +41,12 @@ Locations resolveLocations(const std::optional<std::string>& dataDirOption,
     where.configDir = homeDir(env) / ".config" / "ordovan";
   }
   if (dataDirOption && !dataDirOption->empty()) {
-    where.dataDir = *dataDirOption;
+    where.dataDir = text::pathFromUtf8(*dataDirOption);
     where.settingsDir = where.dataDir / "config";
     return where;
   }
   if (env.ordovanDataDir && !env.ordovanDataDir->empty()) {
-    where.dataDir = *env.ordovanDataDir;
+    where.dataDir = text::pathFromUtf8(*env.ordovanDataDir);
   } else if (auto base = usableBase(env.xdgDataHome)) {
     where.dataDir = *base / "ordovan";
   } else {
@@ -68,55 +55,24 @@ Locations resolveLocations(const std::optional<std::string>& dataDirOption,
   return where;
 }
 
-namespace {
-
-// Whether `dir` is reached through a symbolic link (itself or one of its parents) into a folder
-// everyone may write to and that keeps each one's files their own (the sticky bit, as on /tmp):
-// a folder shared on purpose, or anyone's, whose mode is not this program's to change.
-bool linkedIntoSharedFolder(const std::filesystem::path& dir) {
-  std::error_code ec;
-  const std::filesystem::path real = std::filesystem::canonical(dir, ec);
-  if (ec || real == std::filesystem::absolute(dir, ec).lexically_normal()) return false;
-  struct stat st {};
-  return ::stat(real.parent_path().c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
-         (st.st_mode & S_IWOTH) != 0;
-}
-
-// A folder made before (or by hand, or under another umask) that others can look into is made
-// private, when it is the user's own and not a shared one reached through a link. The mode is
-// changed on the folder that was looked at (one descriptor), not on whatever the name leads to
-// by then.
-void tightenOwnDir(const std::filesystem::path& dir) {
-  if (linkedIntoSharedFolder(dir)) return;
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077u) != 0)
-    ::fchmod(fd, 0700);
-  ::close(fd);
-}
-
-}  // namespace
-
 void ensurePrivateDir(const std::filesystem::path& dir) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) {
-    tightenOwnDir(dir);
+    // A folder made before (or by hand, or under another umask) that others can look into.
+    text::file_calls::keepFolderPrivate(text::utf8FromPath(dir));
     return;
   }
   if (dir.has_parent_path() && dir.parent_path() != dir) {
     const auto parent = dir.parent_path();
     if (!std::filesystem::exists(parent, ec)) std::filesystem::create_directories(parent, ec);
   }
-  // mkdir with the mode itself, so the directory is never visible to others even briefly.
-  if (::mkdir(dir.c_str(), 0700) == 0) {
-    ::chmod(dir.c_str(), 0700);  // a restrictive umask may have taken the owner's bits too
-  } else if (errno != EEXIST) {
-    throw std::runtime_error("Cannot create the directory " + dir.string() + ": " +
-                             std::strerror(errno));
+  if (const int error = text::file_calls::makePrivateFolder(text::utf8FromPath(dir));
+      error != 0 && error != EEXIST) {
+    throw std::runtime_error("Cannot create the directory " + text::utf8FromPath(dir) + ": " +
+                             std::strerror(error));
   }
   if (!std::filesystem::is_directory(dir, ec)) {
-    throw std::runtime_error("Not a directory: " + dir.string());
+    throw std::runtime_error("Not a directory: " + text::utf8FromPath(dir));
   }
 }
 
@@ -129,7 +85,8 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   try {
     ensurePrivateDir(keyDir);
   } catch (const std::runtime_error& e) {
-    return std::string("The sealing key stays in ") + formerDir.string() + ": " + e.what();
+    return std::string("The sealing key stays in ") + text::utf8FromPath(formerDir) + ": " +
+           e.what();
   }
   const std::string bytes = [&] {
     std::ifstream in(former, std::ios::binary);
@@ -137,13 +94,14 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   }();
   if (std::filesystem::exists(target, ec)) {
     if (!std::filesystem::is_regular_file(target, ec))
-      return "The sealing key stays in " + formerDir.string() + ": " + target.string() +
-             " is not a file.";
+      return "The sealing key stays in " + text::utf8FromPath(formerDir) + ": " +
+             text::utf8FromPath(target) + " is not a file.";
     std::ifstream in(target, std::ios::binary);
     const std::string present((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
     if (present != bytes) {
-      return "Two sealing keys: " + target.string() + " and " + former.string() +
+      return "Two sealing keys: " + text::utf8FromPath(target) + " and " +
+             text::utf8FromPath(former) +
              ". The first is used; a secret sealed under the second has to be entered again.";
     }
     std::filesystem::remove(former, ec);
@@ -151,14 +109,16 @@ std::optional<std::string> moveFormerSealingKey(const std::filesystem::path& for
   }
   // Same file system: one rename that refuses to replace. Otherwise a private copy is linked in
   // (which also refuses to replace) before the old one goes.
-  if (::renameat2(AT_FDCWD, former.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return std::nullopt;
-  if (errno == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
+  const int moved =
+      text::file_calls::renameNew(text::utf8FromPath(former), text::utf8FromPath(target));
+  if (moved == 0) return std::nullopt;
+  if (moved == EEXIST) return moveFormerSealingKey(formerDir, keyDir);
   bool created = false;
   try {
-    created = text::createFile(target.string(), bytes);
+    created = text::createFile(text::utf8FromPath(target), bytes);
   } catch (const text::ReplaceError& e) {
-    return "Cannot move the sealing key to " + keyDir.string() + ": " + std::strerror(e.error);
+    return "Cannot move the sealing key to " + text::utf8FromPath(keyDir) + ": " +
+           std::strerror(e.error);
   }
   if (!created) return moveFormerSealingKey(formerDir, keyDir);
   std::filesystem::remove(former, ec);

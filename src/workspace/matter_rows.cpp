@@ -8,6 +8,7 @@
 #include "analysis/conflict_lookup.hpp"
 #include "analysis/conflicts.hpp"
 #include "text/utf8.hpp"
+#include "workspace/report_rows.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
 #include "workspace/store_docket.hpp"
@@ -405,7 +406,7 @@ void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch) {
   if (batch.empty()) return;
   // New rows of tables no other matter shares are streamed in; the name-key tables, which matters
   // share, take each key once.
-  std::string matters, decisions, intakes, parties, docket;
+  std::string matters, decisions, intakes, parties, docket, reportRows, reportDeadlines;
   bool clean = true;
   Json nameKeys = Json::array();
   Json surnames = Json::array();
@@ -464,6 +465,31 @@ void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch) {
           .text(r.area)
           .number(r.urgent ? 1 : 0)
           .number(r.openFlags);
+    // As reports::writeMatter writes them.
+    if (const std::optional<reports::ReportFacts> f = reports::reportFactsOf(m)) {
+      CopyLine(reportRows, clean)
+          .text(m.id)
+          .number(f->callMs)
+          .text(f->area)
+          .text(f->decision)
+          .text(f->status)
+          .number(f->engaged ? 1 : 0)
+          .text(f->changeSecs ? std::optional<std::string>(std::to_string(*f->changeSecs))
+                              : std::nullopt)
+          .number(f->urgent)
+          .number(f->soon)
+          .number(f->flags)
+          .number(f->cleared)
+          .number(f->confirmed);
+      std::int64_t reportSeq = 0;
+      for (const reports::ReportFacts::RuleDeadline& d : f->deadlines)
+        CopyLine(reportDeadlines, clean)
+            .text(m.id)
+            .number(reportSeq++)
+            .number(f->callMs)
+            .text(d.ruleId)
+            .text(d.title);
+    }
   }
   // A batch with a NUL character in a text goes as statements, each matter on its own.
   if (!clean) {
@@ -491,6 +517,12 @@ void writeFreshMatters(sql::Connection* db, const std::vector<Matter>& batch) {
                "matter_id, seq, date, no, title, deadline_id, what, status, area, urgent, "
                "open_flags",
                docket);
+  db->copyRows("matter_reports",
+               "matter_id, call_ms, area, decision, status, engaged, change_secs, urgent, soon, "
+               "flags, cleared, confirmed",
+               reportRows);
+  db->copyRows("matter_report_deadlines", "matter_id, seq, call_ms, rule_id, title",
+               reportDeadlines);
   if (!surnames.empty()) {
     const std::string rows = compact(surnames);
     sql::Statement st(db,
@@ -522,6 +554,7 @@ std::string writeMatter(sql::Connection* db, const Matter& m, bool fresh) {
   writeParties(db, m, fresh);
   writeDocket(db, m);
   search::writeMatter(db, m, fresh);
+  reports::writeMatter(db, m);
   return json;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "text/utf8_path.hpp"
 #include "workspace/settings_store.hpp"
 
 namespace ordovan::workspace {
@@ -146,7 +147,7 @@ void saveStorePassword(const std::filesystem::path& configDir, SecretVault& vaul
     }
     ok = file.set(parsed.key, token);
   }
-  if (!ok) throw StoreError("Cannot write " + file.file().string());
+  if (!ok) throw StoreError("Cannot write " + text::utf8FromPath(file.file()));
 }
 
 bool hasStorePassword(const std::filesystem::path& configDir, std::string_view address) {

@@ -1,9 +1,12 @@
 // The store's connection to a PostgreSQL database through libpq. Parameters and results travel
 // in binary form, so texts and bytes arrive as they are (no escaping, no text round trip of
 // numbers); statements are written with SQLite's numbered parameters and renumbered here.
-#include <endian.h>
 #include <libpq-fe.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -104,19 +107,9 @@ std::string withoutNul(std::string text, bool json) {
 // A number in network order, as the binary format sends it.
 template <typename T>
 T bigEndian(const char* p) {
-  if constexpr (sizeof(T) == 8) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return static_cast<T>(be64toh(v));
-  } else if constexpr (sizeof(T) == 4) {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return static_cast<T>(be32toh(v));
-  } else {
-    std::uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return static_cast<T>(be16toh(v));
-  }
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return static_cast<T>(v);
 }
 
 // Whether a statement only reads, so that running it again after a lost connection changes
@@ -165,9 +158,13 @@ PGconn* connectChecked(const std::vector<const char*>& keys, const std::vector<c
   PostgresPollingStatusType state = PGRES_POLLING_WRITING;
   while (state != PGRES_POLLING_OK) {
     if (state == PGRES_POLLING_FAILED) fail(messageOf(conn));
-    pollfd wait{PQsocket(conn),
+    pollfd wait{static_cast<decltype(pollfd::fd)>(PQsocket(conn)),
                 static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+#ifdef _WIN32
+    const int ready = ::WSAPoll(&wait, 1, timeoutSeconds * 1000);  // the same call on Windows
+#else
     const int ready = ::poll(&wait, 1, timeoutSeconds * 1000);
+#endif
     if (ready == 0) fail("timeout expired");
     if (ready < 0 && errno != EINTR) fail(std::strerror(errno));
     state = PQconnectPoll(conn);
@@ -234,9 +231,9 @@ class PostgresCursor final : public Cursor {
     set(i, kText, withoutNul(std::string(text), json));
   }
   void bindInteger(int i, std::int64_t v) override {
-    const std::uint64_t be = htobe64(static_cast<std::uint64_t>(v));
-    std::string raw(sizeof be, '\0');
-    std::memcpy(raw.data(), &be, sizeof be);
+    std::string raw(sizeof(std::uint64_t), '\0');
+    for (std::size_t b = 0; b < raw.size(); ++b)
+      raw[raw.size() - 1 - b] = static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * b));
     set(i, kInt8, std::move(raw));
   }
   void bindNull(int i) override { set(i, 0, std::nullopt); }

@@ -43,6 +43,35 @@ CREATE TABLE IF NOT EXISTS party_surname_givens(
   PRIMARY KEY(key, given));
 )SQL";
 
+// The intake report's rows, as sqlite_schema.cpp makes them, with PostgreSQL's types.
+constexpr const char* kReportsPostgres = R"SQL(
+CREATE TABLE IF NOT EXISTS matter_reports(
+  matter_id TEXT COLLATE "C" PRIMARY KEY NOT NULL,
+  call_ms BIGINT NOT NULL,
+  area TEXT COLLATE "C" NOT NULL,
+  decision TEXT COLLATE "C" NOT NULL,
+  status TEXT COLLATE "C" NOT NULL,
+  engaged BIGINT NOT NULL,
+  change_secs BIGINT,
+  urgent BIGINT NOT NULL,
+  soon BIGINT NOT NULL,
+  flags BIGINT NOT NULL,
+  cleared BIGINT NOT NULL,
+  confirmed BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS matter_reports_by_call ON matter_reports(call_ms, change_secs);
+CREATE INDEX IF NOT EXISTS matter_reports_by_group ON matter_reports(area, decision, status, engaged,
+  call_ms, urgent, soon, flags, cleared, confirmed, change_secs);
+CREATE TABLE IF NOT EXISTS matter_report_deadlines(
+  matter_id TEXT COLLATE "C" NOT NULL,
+  seq BIGINT NOT NULL,
+  call_ms BIGINT NOT NULL,
+  rule_id TEXT COLLATE "C" NOT NULL,
+  title TEXT NOT NULL,
+  PRIMARY KEY(matter_id, seq));
+CREATE INDEX IF NOT EXISTS matter_report_deadlines_by_rule ON matter_report_deadlines(rule_id,
+  call_ms, title);
+)SQL";
+
 // A shared database starts at version 6 in one piece: the tables above in their latest form,
 // with PostgreSQL's types. Texts compare byte by byte ("C"), as SQLite's do, so that every
 // order and range the store asks for comes out the same on both. `rowid` stands for SQLite's
@@ -192,6 +221,8 @@ class DatabaseSchema final : public Backend {
                "CONFLICT(matter_id) DO NOTHING";
       case Piece::docket:
         return kDocketPostgres;
+      case Piece::reports:
+        return kReportsPostgres;
     }
     return "";
   }

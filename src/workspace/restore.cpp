@@ -1,10 +1,11 @@
 // The restore half of workspace/backup.hpp: a backup staged and checked, then put in place.
-#include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "text/file_calls.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/backup.hpp"
 #include "workspace/backup_files.hpp"
 #include "workspace/store_schema.hpp"
@@ -88,7 +89,7 @@ class Attached {
  public:
   Attached(sql::Connection* db, const std::filesystem::path& file) : db_(db) {
     sql::Statement st(db, "ATTACH DATABASE ?1 AS backup");
-    st.bind(1, std::string_view(file.string()));
+    st.bind(1, std::string_view(text::utf8FromPath(file)));
     st.step();
   }
   ~Attached() {
@@ -181,9 +182,9 @@ bool StagedBackup::becomeFile(const std::filesystem::path& target) {
   // Journals of a file that is gone belong to no one, and SQLite would read them as the new
   // file's.
   removeDatabaseFile(target);
-  const bool linked = ::link(staging_.c_str(), target.c_str()) == 0;
+  const bool linked = text::file_calls::linkNew(pathText(staging_), pathText(target)) == 0;
   if (linked) {
-    ::unlink(staging_.c_str());
+    text::file_calls::removeFile(pathText(staging_));
     syncFolderOf(target);
     return true;
   }

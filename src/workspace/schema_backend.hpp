@@ -25,7 +25,8 @@ enum class Piece {
   decisions,      // matter_decisions
   fillDecisions,  // matter_decisions filled from every record
   docket,         // matter_docket and its index by date (version 11)
-  auditTrail,     // audit_trail (version 13)
+  reports,        // matter_reports and matter_report_deadlines, empty (version 13)
+  auditTrail,     // audit_trail (version 14)
 };
 
 class Backend {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/data_dir.hpp"
 #include "workspace/secret_vault.hpp"
 #include "workspace/vault_encoding.hpp"
@@ -129,19 +130,20 @@ class SealedFileVault final : public SecretVault {
     if (std::filesystem::exists(file_)) {
       // A key file of the wrong size would make every sealed secret unreadable if replaced.
       if (auto k = readKeyFile(file_)) return *k;
-      throw std::runtime_error("The key file " + file_.string() + " is damaged");
+      throw std::runtime_error("The key file " + text::utf8FromPath(file_) + " is damaged");
     }
     Key fresh{};
     if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
       throw std::runtime_error("No random bytes for the sealing key");
     }
     try {
-      text::createFile(file_.string(), {reinterpret_cast<const char*>(fresh.data()), fresh.size()});
+      text::createFile(text::utf8FromPath(file_),
+                       {reinterpret_cast<const char*>(fresh.data()), fresh.size()});
     } catch (const text::ReplaceError&) {
-      throw std::runtime_error("Cannot write the key file " + file_.string());
+      throw std::runtime_error("Cannot write the key file " + text::utf8FromPath(file_));
     }
     if (auto k = readKeyFile(file_)) return *k;
-    throw std::runtime_error("Cannot read the key file " + file_.string());
+    throw std::runtime_error("Cannot read the key file " + text::utf8FromPath(file_));
   }
 
   std::filesystem::path dir_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "text/resource_pool.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/sql.hpp"
 #include "workspace/store.hpp"
@@ -20,7 +21,8 @@ constexpr std::size_t kLongestTerm = 200;
 constexpr std::string_view kAfterEveryCharacter = "\xF4\x8F\xBF\xBF";  // U+10FFFF
 
 // SQLite's unicode61 tokenizer with the options of the search table, reached through FTS5's API
-// on a database of its own in memory. One per thread: a tokenizer keeps its folding buffer.
+// on a database of its own in memory. Lent to one caller at a time: a tokenizer keeps its folding
+// buffer.
 class Unicode61 {
  public:
   Unicode61() {
@@ -115,8 +117,7 @@ struct Phrases {
 }  // namespace
 
 std::vector<std::string> tokens(std::string_view text) {
-  thread_local Unicode61 tokenizer;
-  return tokenizer.split(text);
+  return text::ResourcePool<Unicode61>::shared().lease()->split(text);
 }
 
 void writeTerms(sql::Connection* db, std::int64_t first, std::int64_t end,

@@ -1,9 +1,5 @@
 #include "workspace/settings_store.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <fstream>
 #include <mutex>
@@ -11,7 +7,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "text/file_calls.hpp"
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/data_dir.hpp"
 
 namespace ordovan::workspace {
@@ -35,26 +33,23 @@ nlohmann::json readObject(const std::filesystem::path& file) {
 class ChangeLock {
  public:
   explicit ChangeLock(const std::filesystem::path& file) : inProcess_(mutex()) {
-    fd_ = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
+    fd_ = text::file_calls::lockFolder(text::utf8FromPath(file.parent_path()));
   }
   ~ChangeLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    // Closing releases the lock.
+    if (fd_ != text::file_calls::kNoHandle) text::file_calls::close(fd_);
   }
   ChangeLock(const ChangeLock&) = delete;
   ChangeLock& operator=(const ChangeLock&) = delete;
 
  private:
-  // flock is per open file, so threads of one process also take a mutex.
+  // The lock is per open file, so threads of one process also take a mutex.
   static std::mutex& mutex() {
     static std::mutex m;
     return m;
   }
   std::lock_guard<std::mutex> inProcess_;
-  int fd_ = -1;
+  text::file_calls::Handle fd_ = text::file_calls::kNoHandle;
 };
 
 }  // namespace
@@ -85,7 +80,7 @@ bool SettingsStore::rewrite(const std::function<void(nlohmann::json&)>& change) 
     nlohmann::json j = readObject(file_);
     change(j);
     // A reader sees the old file or the new one, never half of either.
-    text::replaceFile(file_.string(),
+    text::replaceFile(text::utf8FromPath(file_),
                       j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     return true;
   } catch (const std::exception&) {

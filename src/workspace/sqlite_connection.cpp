@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "text/utf8_path.hpp"
 #include "workspace/schema_backend.hpp"
 #include "workspace/search_backend.hpp"
 #include "workspace/sql.hpp"
@@ -111,12 +112,13 @@ class SqliteConnection final : public Connection {
  public:
   SqliteConnection(const std::filesystem::path& file, int busyTimeoutMs, std::string_view what)
       : file_(file) {
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(text::utf8FromPath(file).c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       const std::string msg = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
-      throw StoreError("Cannot open " + std::string(what) + " " + file.string() + ": " + msg);
+      throw StoreError("Cannot open " + std::string(what) + " " + text::utf8FromPath(file) + ": " +
+                       msg);
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
@@ -161,7 +163,7 @@ class SqliteConnection final : public Connection {
   std::string indexHint(std::string_view index) const override {
     return " INDEXED BY " + std::string(index) + " ";
   }
-  std::string describe() const override { return file_.string(); }
+  std::string describe() const override { return text::utf8FromPath(file_); }
   std::unique_ptr<Cursor> prepare(std::string_view sql) override {
     return std::make_unique<SqliteCursor>(db_, sql);
   }

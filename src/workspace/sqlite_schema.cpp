@@ -68,6 +68,38 @@ CREATE TABLE IF NOT EXISTS party_surname_givens(
   PRIMARY KEY(key, given)) WITHOUT ROWID;
 )SQL";
 
+// What the intake report counts of each matter (report_rows.hpp). A period is a range of call
+// times; the grouped counts walk an index in the order they group by and holding every column
+// they sum (sorting a year of rows by their texts costs more than passing over every row's index
+// entry), as do the deadlines by rule.
+constexpr const char* kReportsSqlite = R"SQL(
+CREATE TABLE IF NOT EXISTS matter_reports(
+  matter_id TEXT PRIMARY KEY NOT NULL,
+  call_ms INTEGER NOT NULL,
+  area TEXT NOT NULL,
+  decision TEXT NOT NULL,
+  status TEXT NOT NULL,
+  engaged INTEGER NOT NULL,
+  change_secs INTEGER,
+  urgent INTEGER NOT NULL,
+  soon INTEGER NOT NULL,
+  flags INTEGER NOT NULL,
+  cleared INTEGER NOT NULL,
+  confirmed INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS matter_reports_by_call ON matter_reports(call_ms, change_secs);
+CREATE INDEX IF NOT EXISTS matter_reports_by_group ON matter_reports(area, decision, status, engaged,
+  call_ms, urgent, soon, flags, cleared, confirmed, change_secs);
+CREATE TABLE IF NOT EXISTS matter_report_deadlines(
+  matter_id TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  call_ms INTEGER NOT NULL,
+  rule_id TEXT NOT NULL,
+  title TEXT NOT NULL,
+  PRIMARY KEY(matter_id, seq)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS matter_report_deadlines_by_rule ON matter_report_deadlines(rule_id,
+  call_ms, title);
+)SQL";
+
 std::int64_t pragmaInteger(sql::Connection* db, const char* pragma) {
   sql::Statement st(db, pragma);
   return st.step() ? st.integer(0) : 0;
@@ -116,6 +148,8 @@ class FileSchema final : public Backend {
                "true ON CONFLICT(matter_id) DO NOTHING";
       case Piece::docket:
         return kDocketSqlite;
+      case Piece::reports:
+        return kReportsSqlite;
     }
     return "";
   }

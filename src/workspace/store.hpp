@@ -142,6 +142,12 @@ struct SearchQuery;
 struct SearchResult;
 // workspace/search_index.hpp
 SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query);
+struct ReportRange;  // workspace/store_reports.hpp
+struct ReportCounts;
+struct ReportQuery;
+struct ReportMatter;
+ReportCounts reportCounts(const WorkspaceStore& store, ReportRange range);
+std::vector<ReportMatter> reportMatters(const WorkspaceStore& store, const ReportQuery& query);
 
 class WorkspaceStore {
  public:
@@ -357,6 +363,9 @@ class WorkspaceStore {
   };
 
   friend SearchResult searchMatters(const WorkspaceStore& store, const SearchQuery& query);
+  friend ReportCounts reportCounts(const WorkspaceStore& store, ReportRange range);
+  friend std::vector<ReportMatter> reportMatters(const WorkspaceStore& store,
+                                                 const ReportQuery& query);
   friend struct BackupAccess;  // workspace/backup.cpp: the snapshot's own transaction
   friend struct CopyReport describeContents(const WorkspaceStore& store);
   friend struct CopyReport copyWorkspace(

@@ -8,6 +8,7 @@
 #include "workspace/blob_chunks.hpp"
 #include "workspace/matter_rows.hpp"
 #include "workspace/numbering.hpp"
+#include "workspace/report_rows.hpp"
 #include "workspace/schema_backend.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/sql.hpp"
@@ -309,7 +310,9 @@ const std::vector<Step>& steps() {
          });
        }},
       {12, [](sql::Connection* db, std::int64_t from) { reindexSearch(db, from); }},
-      {13, addAuditTrail},
+      // The intake report's rows, filled from every record.
+      {13, [](sql::Connection* db, std::int64_t) { reports::addTables(db); }},
+      {14, addAuditTrail},
   };
   return list;
 }

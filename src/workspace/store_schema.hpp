@@ -11,7 +11,7 @@ class Connection;
 namespace ordovan::workspace::schema {
 
 // The version this build writes (PRAGMA user_version).
-inline constexpr std::int64_t kVersion = 13;
+inline constexpr std::int64_t kVersion = 14;
 // PRAGMA application_id of every workspace this build writes: "ORDV".
 inline constexpr std::int32_t kApplicationId = 0x4F524456;
 

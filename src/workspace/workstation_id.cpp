@@ -10,6 +10,7 @@
 #include "text/hex.hpp"
 #include "text/read_file.hpp"
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 #include "workspace/data_dir.hpp"
 
 namespace ordovan::workspace {
@@ -23,7 +24,7 @@ bool wellFormed(const std::string& id) {
 }
 
 std::string readId(const std::filesystem::path& file) {
-  text::FileRead read = text::readFileCapped(file.string(), 256, "a workstation name");
+  text::FileRead read = text::readFileCapped(text::utf8FromPath(file), 256, "a workstation name");
   if (!read.bytes) throw std::runtime_error(read.error);
   std::string id = std::move(*read.bytes);
   while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
@@ -39,7 +40,7 @@ std::string workstationId(const std::filesystem::path& configDir) {
   if (std::filesystem::exists(file, ec)) {
     std::string id = readId(file);
     if (wellFormed(id)) return id;
-    throw std::runtime_error("The workstation name in " + file.string() + " is damaged");
+    throw std::runtime_error("The workstation name in " + text::utf8FromPath(file) + " is damaged");
   }
   std::array<unsigned char, kIdDigits / 2> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
@@ -47,14 +48,14 @@ std::string workstationId(const std::filesystem::path& configDir) {
   const std::string id = text::hexEncode(bytes);
   // Created, never replaced: of two processes making a name at once exactly one publishes it.
   try {
-    if (text::createFile(file.string(), id + "\n")) return id;
+    if (text::createFile(text::utf8FromPath(file), id + "\n")) return id;
   } catch (const text::ReplaceError& e) {
-    throw std::runtime_error("Cannot keep the workstation name in " + file.string() + ": " +
-                             std::strerror(e.error));
+    throw std::runtime_error("Cannot keep the workstation name in " + text::utf8FromPath(file) +
+                             ": " + std::strerror(e.error));
   }
   std::string winner = readId(file);
   if (!wellFormed(winner))
-    throw std::runtime_error("The workstation name in " + file.string() + " is damaged");
+    throw std::runtime_error("The workstation name in " + text::utf8FromPath(file) + " is damaged");
   return winner;
 }
 

@@ -39,6 +39,13 @@ inline std::string shellQuoted(const std::string& s) {
 // that nothing expected depends on the machine's zone or the day the test runs.
 inline constexpr const char* kCliNow = "2026-06-12T12:00:00Z";
 
+// The program run: the one built beside the suites, or the one ORDOVAN_TEST_PROGRAM names (the
+// Windows build under wine, as scripts/test-windows runs the suites).
+inline std::string programUnderTest() {
+  const char* other = std::getenv("ORDOVAN_TEST_PROGRAM");
+  return other != nullptr && *other != '\0' ? std::string(other) : std::string(ORDOVAN_BINARY);
+}
+
 // Standard output goes to `out` when one is named (say /dev/full), else it is captured.
 inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesystem::path& scratch,
                         const std::vector<std::string>& args, const std::string& input = "",
@@ -53,8 +60,7 @@ inline CliResult runCli(const std::filesystem::path& dataDir, const std::filesys
     cmd += prefix;
     cmd += shellQuoted(w);
   };
-  for (const std::string& part :
-       {std::string(ORDOVAN_BINARY), std::string("--data-dir"), dataDir.string()})
+  for (const std::string& part : {programUnderTest(), std::string("--data-dir"), dataDir.string()})
     word(" ", part);
   const bool timed = std::any_of(args.begin(), args.end(), [](const std::string& a) {
     return a == "--now" || a.rfind("--now=", 0) == 0;

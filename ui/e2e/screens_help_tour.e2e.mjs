@@ -146,8 +146,8 @@ const cases = [
     assertEqual(steps.length, 5, 'five steps');
     assertEqual(steps[0], 'Calls arrive as matter files. The intake line answers after hours. By morning each call is a matter: summary, parties, conflict check, candidate deadlines and a next action.', 'first step');
     assertEqual(await help.locator('.help-steps strong').first().textContent(), 'Calls arrive as matter files.', 'title in bold');
-    assertEqual(await help.locator('.keys tbody tr').allTextContents(), ['NAdd a call', '?Help', '/Search matters (Ctrl+F too)', 'EscClose a dialog or the tour'], 'keyboard table');
-    assertEqual(await help.locator('.keys kbd').count(), 4, 'key caps');
+    assertEqual(await help.locator('.keys tbody tr').allTextContents(), ['NAdd a call', 'RReports', '?Help', '/Search matters (Ctrl+F too)', 'EscClose a dialog or the tour'], 'keyboard table');
+    assertEqual(await help.locator('.keys kbd').count(), 5, 'key caps');
     const guide = help.getByRole('link', { name: 'Quick-start guide (PDF)' });
     assertEqual([await guide.getAttribute('href'), await guide.getAttribute('target')], ['/quick-start.pdf', '_blank'], 'guide link');
     const pdf = await page.evaluate(async () => {

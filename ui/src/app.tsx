@@ -23,6 +23,7 @@ import { MorningList, notifyDesktop, type MorningAnswer } from './morning_list';
 import { Help } from './help';
 import { Tour, TOUR_MARKS } from './tour';
 import { useShortcuts } from './shortcuts';
+import { Reports } from './reports';
 import { Toast, TOAST_MS } from './toast';
 import { useStoreWatch } from './watch';
 import { PersonAsk } from './person_settings';
@@ -384,7 +385,8 @@ export function App() {
     searchField.current?.focus();
     searchField.current?.select();
   }, []);
-  useShortcuts(openDialog, showHelp, focusSearch);
+  const showReports = useCallback(() => dispatch({ type: 'view', view: 'reports' }), []);
+  useShortcuts(openDialog, showHelp, focusSearch, showReports);
 
   const checkOpener = useRef<HTMLElement | null>(null);
   const openCheck = () => {
@@ -426,6 +428,7 @@ export function App() {
         onWorkspace={switchWorkspace}
         onAdd={openDialog}
         onCheckName={openCheck}
+        onReports={() => toggle('reports')}
         onHelp={() => toggle('help')}
         onSettings={() => toggle('settings')}
         onDocket={() => toggle('docket')}
@@ -444,6 +447,7 @@ export function App() {
         {copyOffer && <StoreCopyOffer offer={copyOffer} onDone={(startEmpty) => void open({ workspace: 'firm', startEmpty })} />}
         {upgradeAsked && <StoreUpgrade message={upgradeAsked} onUpgraded={() => void open({})} />}
         {ready && !copyOffer && view === 'help' && <Help about={about} onReplayTour={onReplayTour} />}
+        {ready && !copyOffer && view === 'reports' && ws && <Reports key={ws.workspace} onOpen={selectMatter} />}
         {ready && !copyOffer && view === 'settings' && ws && (
           <Settings
             firm={ws.firm}

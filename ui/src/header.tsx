@@ -9,12 +9,13 @@ interface Props {
   onWorkspace: (value: WorkspaceName) => void;
   onAdd: () => void;
   onCheckName: () => void;
+  onReports: () => void;
   onHelp: () => void;
   onSettings: () => void;
   onDocket: () => void;
 }
 
-export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onHelp, onSettings, onDocket }: Props) {
+export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onReports, onHelp, onSettings, onDocket }: Props) {
   return (
     <header class="header">
       <a
@@ -51,6 +52,7 @@ export function Header({ ws, view, onBrand, onWorkspace, onAdd, onCheckName, onH
       <span class="gap" />
       <button type="button" class="button" aria-pressed={view === 'docket'} onClick={onDocket}>Docket</button>
       <button type="button" class="button" onClick={onCheckName}>Check a name</button>
+      <button type="button" class="button" aria-pressed={view === 'reports'} onClick={onReports}>Reports</button>
       <button type="button" class="button primary" data-tour="add" onClick={onAdd}>Add a call</button>
       <button type="button" class="button" aria-pressed={view === 'help'} onClick={onHelp}>Help</button>
       <button type="button" class="button" aria-pressed={view === 'settings'} onClick={onSettings}>Settings</button>

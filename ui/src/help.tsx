@@ -23,6 +23,7 @@ export const HELP_STEPS: [string, string][] = [
 
 export const SHORTCUTS: [string, string][] = [
   ['N', 'Add a call'],
+  ['R', 'Reports'],
   ['?', 'Help'],
   ['/', 'Search matters (Ctrl+F too)'],
   ['Esc', 'Close a dialog or the tour'],

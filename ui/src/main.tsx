@@ -1,3 +1,4 @@
+import './language_tag';
 import { render } from 'preact';
 import { App } from './app';
 import './styles.css';

@@ -355,7 +355,7 @@ export interface StoreSaveAnswer {
 
 // Screen state more than one component reads. It lives here, not beside the component that owns
 // it, so that a component importing it never imports the window that renders it.
-export type View = 'matter' | 'help' | 'settings' | 'docket';
+export type View = 'matter' | 'help' | 'settings' | 'docket' | 'reports';
 
 // The product's identity as the help's about lines show it.
 export interface About {
@@ -385,4 +385,45 @@ export interface BackupsView {
   last: { at: string; when: string; file: string } | null;
   problem: string | null;
   files: { name: string; label: string; bytes: number }[];
+}
+
+// The intake report (`report`): every figure and label as the service words them.
+export type ReportPeriodKey = 'this-week' | 'this-month' | 'last-month' | 'this-year' | 'custom';
+export interface ReportBar {
+  key: string;
+  label: string;
+  calls?: number;
+  afterHours?: number;
+  officeHour?: boolean;
+  matters?: number;
+  escalations?: number;
+  deadlines?: number;
+  flags?: number;
+}
+export interface ReportAnswer {
+  period: ReportPeriodKey;
+  from: string;
+  to: string;
+  timezone: string;
+  heading: string;
+  calls: number;
+  afterHours: number;
+  afterHoursPercent: number;
+  officeHours: { text: string };
+  days: ReportBar[];
+  hours: ReportBar[];
+  areas: ReportBar[];
+  decisions: ReportBar[];
+  statuses: ReportBar[];
+  engaged: { matters: number; of: number; percent: number };
+  firstStatusChange: { matters: number; medianSecs: number | null; p90Secs: number | null; median: string | null; p90: string | null };
+  escalations: ReportBar[];
+  deadlines: ReportBar[];
+  conflicts: ReportBar[];
+  periods: { key: ReportPeriodKey; label: string }[];
+}
+export interface ReportListAnswer {
+  heading: string;
+  count: number;
+  items: RailItem[];
 }

@@ -1,4 +1,4 @@
-// The window's shortcuts: N opens the add-a-call dialog, ? shows help, / and Ctrl+F go to the
+// The window's shortcuts: N opens the add-a-call dialog, R the reports, ? shows help, / and Ctrl+F go to the
 // rail's search field. A key typed into a text field, a text area or a selection list is that
 // field's, never a shortcut; Ctrl+F alone works from anywhere. Modifier keys are otherwise not
 // looked at, so Ctrl+N counts as N. While a dialog is open, only the dialog's keys count.
@@ -14,7 +14,7 @@ function isTyping(target: EventTarget | null): boolean {
   return !['button', 'submit', 'reset', 'checkbox', 'radio', 'file', 'range', 'color', 'image'].includes(type);
 }
 
-export function useShortcuts(onAdd: () => void, onHelp: () => void, onSearch: () => void): void {
+export function useShortcuts(onAdd: () => void, onHelp: () => void, onSearch: () => void, onReports: () => void): void {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const searchKey = (e.ctrlKey || e.metaKey) && (e.key === 'f' || e.key === 'F');
@@ -32,6 +32,10 @@ export function useShortcuts(onAdd: () => void, onHelp: () => void, onSearch: ()
       if (e.key === 'n' || e.key === 'N') {
         e.preventDefault();
         onAdd();
+      } else if ((e.key === 'r' || e.key === 'R') && !e.ctrlKey && !e.metaKey && !document.querySelector('[aria-modal="true"]')) {
+        // Ctrl+R stays the browser's reload.
+        e.preventDefault();
+        onReports();
       } else if (e.key === '?') {
         e.preventDefault();
         onHelp();
@@ -39,5 +43,5 @@ export function useShortcuts(onAdd: () => void, onHelp: () => void, onSearch: ()
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [onAdd, onHelp, onSearch]);
+  }, [onAdd, onHelp, onSearch, onReports]);
 }

@@ -5,6 +5,7 @@
 #include "shell/assets/assets.hpp"
 #include "shell/desktop/scheme.hpp"
 #include "text/replace_file.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::shell {
 
@@ -28,16 +29,15 @@ PlatformStatus openEmbeddedDocument(const std::string& assetPath,
   const std::filesystem::path dir = cacheDir / "ordovan";
   std::filesystem::create_directories(dir, ec);
   if (ec) return {false, ec.message()};
-  const std::filesystem::path target =
-      dir / std::filesystem::path(std::string(asset->path)).filename();
+  const std::filesystem::path target = dir / text::pathFromUtf8(asset->path).filename();
   // Replaced whole, so a viewer still showing the older copy never reads half a file.
   try {
-    text::removeStaleTemporaries(dir.string());
-    text::replaceFile(target.string(), *bytes);
+    text::removeStaleTemporaries(text::utf8FromPath(dir));
+    text::replaceFile(text::utf8FromPath(target), *bytes);
   } catch (const text::ReplaceError& e) {
     return {false, e.what()};
   }
-  return platform.openFile(target.string());
+  return platform.openFile(text::utf8FromPath(target));
 }
 
 }  // namespace ordovan::shell

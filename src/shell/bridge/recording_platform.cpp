@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::shell {
 
@@ -20,7 +21,7 @@ PlatformStatus RecordingPlatform::record(const char* op, const std::string& targ
     line["body"] = text::repairUtf8(body);
   }
   out << line.dump() << "\n";
-  if (!out.flush()) return {false, "Cannot write " + log_.string()};
+  if (!out.flush()) return {false, "Cannot write " + text::utf8FromPath(log_)};
   return {};
 }
 

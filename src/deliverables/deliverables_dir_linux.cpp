@@ -2,8 +2,6 @@
 // xdg-user-dirs-update; like glib and xdg-user-dir we read only the two forms it writes,
 // "$HOME/…" and an absolute path, in double quotes, the last assignment winning.
 
-#include "deliverables/deliverables_dir.hpp"
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "deliverables/deliverables_dir.hpp"
 #include "deliverables/error.hpp"
+#include "text/utf8_path.hpp"
 
 namespace ordovan::deliverables {
 namespace {
@@ -93,7 +93,7 @@ std::string documentsDir(const UserDirsEnv& env) {
           ? *env.xdgConfigHome
           : home + "/.config";
   std::optional<std::string> found;
-  std::ifstream in(config + "/user-dirs.dirs");
+  std::ifstream in(text::pathFromUtf8(config + "/user-dirs.dirs"));
   std::string line;
   while (in && std::getline(in, line)) {
     if (auto v = documentsValue(line, home)) found = std::move(v);
@@ -104,8 +104,8 @@ std::string documentsDir(const UserDirsEnv& env) {
 std::string deliverablesDir(const UserDirsEnv& env) {
   const std::string dir = documentsDir(env) + "/" + std::string(kProductFolder);
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!ec && !std::filesystem::is_directory(dir, ec) && !ec)
+  std::filesystem::create_directories(text::pathFromUtf8(dir), ec);
+  if (!ec && !std::filesystem::is_directory(text::pathFromUtf8(dir), ec) && !ec)
     ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) throw DeliverableError("cannot create the folder " + dir + ": " + ec.message());
   return dir;
