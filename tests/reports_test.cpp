@@ -395,8 +395,7 @@ TEST_F(ReportTest, AnOlderWorkspaceIsCountedAfterItsUpgrade) {
   ASSERT_EQ(sqlite3_open((local().dataDir / "ordovan-firm.sqlite3").c_str(), &db), SQLITE_OK);
   const std::string older =
       "DROP TABLE matter_reports; DROP TABLE matter_report_deadlines; "
-      "PRAGMA user_version = " +
-      std::to_string(workspace::schema::kVersion - 1) + ";";
+      "PRAGMA user_version = 12;";  // the version before the intake report's tables
   ASSERT_EQ(sqlite3_exec(db, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   EXPECT_EQ(reportOf({"report", "--from", "2026-06-01", "--to", "2026-06-14", "--json"}), before);
