@@ -285,7 +285,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     sed -n "s/.*--$1 takes one of \(.*\), not 'bogus'.*/\1/p" | sed 's/, /\n/g' | sort | tr '\n' ' '; }
   completions=(
     "ordovan ex|export"
-    "ordovan export --a|--all"
+    "ordovan export --a|--all --as"
     "ordovan store |check migrate password"
     "ordovan store password |"
     "ordovan --data-dir /tmp st|store"
