@@ -34,6 +34,18 @@ Matter update(const Environment& env, std::string_view kind, const StoreAccess& 
 }
 
 // "Status: " and the key with every hyphen as a blank.
+// A status entry's id, from the instant: two changes within one millisecond keep entries with
+// distinct ids.
+std::string statusEntryId(const Matter& m, std::int64_t ms) {
+  const auto taken = [&](const std::string& id) {
+    return std::any_of(m.timeline.begin(), m.timeline.end(),
+                       [&](const TimelineEntry& e) { return e.id == id; });
+  };
+  std::int64_t stamp = ms;
+  while (taken(m.id + std::string("-s") + std::to_string(stamp))) ++stamp;
+  return m.id + std::string("-s") + std::to_string(stamp);
+}
+
 std::string statusTitle(const std::string& status) {
   std::string spaced = status;
   std::replace(spaced.begin(), spaced.end(), '-', ' ');
@@ -173,14 +185,7 @@ Matter changeStatus(const Environment& env, const StoreAccess& access, const std
                            "Intake complete is reached only by marking intake complete.");
     m.status = status;
     TimelineEntry entry;
-    // Two changes within one millisecond keep entries with distinct ids.
-    std::int64_t stamp = ms;
-    auto taken = [&](const std::string& id) {
-      return std::any_of(m.timeline.begin(), m.timeline.end(),
-                         [&](const TimelineEntry& e) { return e.id == id; });
-    };
-    while (taken(m.id + std::string("-s") + std::to_string(stamp))) ++stamp;
-    entry.id = m.id + std::string("-s") + std::to_string(stamp);
+    entry.id = statusEntryId(m, ms);
     entry.at = at;
     entry.kind = "status";
     entry.title = statusTitle(status);
@@ -211,13 +216,7 @@ Matter undoChange(const Environment& env, const StoreAccess& access, const std::
       if (!previousStatus)
         throw OperationError(OperationError::Kind::invalid, "The status to go back to is needed.");
       m.status = *previousStatus;
-      std::int64_t stamp = ms;
-      auto taken = [&](const std::string& id) {
-        return std::any_of(m.timeline.begin(), m.timeline.end(),
-                           [&](const TimelineEntry& e) { return e.id == id; });
-      };
-      while (taken(m.id + std::string("-s") + std::to_string(stamp))) ++stamp;
-      entry.id = m.id + std::string("-s") + std::to_string(stamp);
+      entry.id = statusEntryId(m, ms);
     } else if (undone.kind == "conflict") {
       auto flag = std::find_if(m.conflicts.begin(), m.conflicts.end(), [&](const ConflictFlag& f) {
         return f.resolution && f.id + "-" + f.resolution->at == undone.id;
