@@ -13,6 +13,7 @@
 #include "app/add_call.hpp"
 #include "app/environment.hpp"
 #include "records/instant.hpp"
+#include "support/bench_dir.hpp"
 #include "support/workspace_generator.hpp"
 #include "workspace/store.hpp"
 
@@ -20,26 +21,7 @@ namespace {
 
 using namespace ordovan;
 
-class BenchDir {
- public:
-  BenchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ordovan-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  BenchDir(const BenchDir&) = delete;
-  BenchDir& operator=(const BenchDir&) = delete;
-  workspace::Locations where() const {
-    return workspace::Locations{path_ / "data", path_ / "config"};
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using bench::BenchDir;
 
 // One generated workspace per size, kept for the whole run: both variants write into it.
 workspace::WorkspaceStore& storeOf(std::size_t matters) {

@@ -8,30 +8,14 @@
 
 #include "app/controller.hpp"
 #include "app/view_models.hpp"
+#include "support/bench_dir.hpp"
 #include "support/workspace_generator.hpp"
 
 namespace {
 
 using namespace ordovan;
 
-class BenchDir {
- public:
-  BenchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ordovan-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  workspace::Locations where() const {
-    return workspace::Locations{path_ / "data", path_ / "config"};
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using bench::BenchDir;
 
 const BenchDir& largeWorkspace() {
   static const BenchDir dir = [] {

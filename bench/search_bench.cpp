@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "app/check_name.hpp"
+#include "support/bench_dir.hpp"
 #include "support/workspace_generator.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/store.hpp"
@@ -31,28 +32,7 @@ namespace {
 using namespace ordovan;
 using namespace ordovan::workspace;
 
-class BenchDir {
- public:
-  BenchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ordovan-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  // A workspace made earlier, used where it lies and never removed.
-  explicit BenchDir(std::filesystem::path kept) : path_(std::move(kept)), owned_(false) {}
-  BenchDir(const BenchDir&) = delete;
-  BenchDir& operator=(const BenchDir&) = delete;
-  ~BenchDir() {
-    std::error_code ec;
-    if (owned_) std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  Locations where() const { return Locations{path_ / "data", path_ / "config"}; }
-
- private:
-  std::filesystem::path path_;
-  bool owned_ = true;
-};
+using bench::BenchDir;
 
 std::optional<std::filesystem::path> generatedEarlier(std::size_t count) {
   const char* dir = std::getenv("ORDOVAN_BENCH_WORKSPACES");

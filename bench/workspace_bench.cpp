@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "support/bench_dir.hpp"
 #include "support/workspace_generator.hpp"
 #include "workspace/store.hpp"
 
@@ -18,22 +19,7 @@ using namespace ordovan::workspace;
 
 constexpr std::size_t kLargeWorkspace = 10000;
 
-class BenchDir {
- public:
-  BenchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ordovan-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  Locations where() const { return Locations{path_ / "data", path_ / "config"}; }
-
- private:
-  std::filesystem::path path_;
-};
+using bench::BenchDir;
 
 // One firm workspace filled with the generated matters, made once for every benchmark.
 const BenchDir& largeWorkspace() {
