@@ -21,6 +21,7 @@
 #include "deliverables/verify.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/api_command.hpp"
 #include "support/fixed_environment.hpp"
 #include "support/temp_dir.hpp"
 #include "workspace/store.hpp"
@@ -48,11 +49,7 @@ class AuditTrailTest : public ::testing::Test {
  protected:
   ApiResponse send(const std::string& command, const Json& args,
                    std::optional<FileUpload> file = std::nullopt) {
-    ApiRequest r;
-    r.command = command;
-    r.json = args.dump();
-    r.file = std::move(file);
-    return api.handle(r);
+    return testing::sendCommand(api, command, args, std::move(file));
   }
   Json call(const std::string& command, const Json& args = Json::object()) {
     const ApiResponse res = send(command, args);
@@ -251,10 +248,7 @@ TEST_F(AuditTrailTest, AHandOnTheDatabaseFileIsNamedByVerify) {
     Controller fresh{where, personAt(kPerson)};
     Api freshApi{fresh};
     auto freshCall = [&](const std::string& command, const Json& args) {
-      ApiRequest r;
-      r.command = command;
-      r.json = args.dump();
-      const ApiResponse res = freshApi.handle(r);
+      const ApiResponse res = testing::sendCommand(freshApi, command, args);
       EXPECT_EQ(res.status, 200) << command << ": " << res.body;
     };
     freshCall("open", Json{{"workspace", "sample"}});

@@ -11,6 +11,7 @@
 #include "app/controller.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/api_command.hpp"
 #include "support/fixed_environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,11 +25,7 @@ class ChangeAnswersTest : public ::testing::Test {
  protected:
   ApiResponse send(const std::string& command, const Json& args,
                    std::optional<FileUpload> file = std::nullopt) {
-    ApiRequest r;
-    r.command = command;
-    r.json = args.dump();
-    r.file = std::move(file);
-    return api.handle(r);
+    return testing::sendCommand(api, command, args, std::move(file));
   }
   Json call(const std::string& command, const Json& args = Json::object()) {
     const ApiResponse res = send(command, args);

@@ -15,6 +15,7 @@
 #include "app/controller.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/api_command.hpp"
 #include "support/fixed_environment.hpp"
 #include "support/scripted_line.hpp"
 #include "support/temp_dir.hpp"
@@ -47,10 +48,7 @@ class IntakeLineApiTest : public ::testing::Test {
 
   // Sends a command; every answer is kept so that a test can look for the secret in all of them.
   Json call(const std::string& command, const Json& args = Json::object(), int expectStatus = 200) {
-    ApiRequest r;
-    r.command = command;
-    r.json = args.dump();
-    const ApiResponse res = api.handle(r);
+    const ApiResponse res = ordovan::testing::sendCommand(api, command, args);
     {
       const std::lock_guard<std::mutex> g(answersMutex);
       answers.push_back(res.body);

@@ -12,6 +12,7 @@
 #include "deliverables/error.hpp"
 #include "deliverables/verify.hpp"
 #include "records/json.hpp"
+#include "support/api_command.hpp"
 #include "support/fixed_environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -40,10 +41,7 @@ class LettersApi : public ::testing::Test {
     api_ = std::make_unique<Api>(*controller_);
   }
   ApiResponse call(const std::string& command, const Json& body) {
-    ApiRequest r;
-    r.command = command;
-    r.json = body.dump();
-    return api_->handle(r);
+    return testing::sendCommand(*api_, command, body);
   }
   Json offered() {
     const ApiResponse r = call("matter", Json{{"id", kMatter}});

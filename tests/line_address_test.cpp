@@ -12,6 +12,7 @@
 #include "app/api.hpp"
 #include "app/controller.hpp"
 #include "records/json.hpp"
+#include "support/api_command.hpp"
 #include "support/cli_runner.hpp"
 #include "support/fixed_environment.hpp"
 #include "support/scripted_line.hpp"
@@ -48,10 +49,7 @@ class LineAddressApiTest : public ::testing::Test {
   void TearDown() override { unsetenv("ORDOVAN_APP_URL"); }
 
   Json call(const std::string& command, const Json& args = Json::object(), int expectStatus = 200) {
-    ApiRequest r;
-    r.command = command;
-    r.json = args.dump();
-    const ApiResponse res = api.handle(r);
+    const ApiResponse res = ordovan::testing::sendCommand(api, command, args);
     EXPECT_EQ(res.status, expectStatus) << command << ": " << res.body;
     return Json::parse(res.body);
   }

@@ -14,6 +14,7 @@
 #include "app/controller.hpp"
 #include "records/instant.hpp"
 #include "records/json.hpp"
+#include "support/api_command.hpp"
 #include "support/fixed_environment.hpp"
 #include "support/postgres_db.hpp"
 #include "support/search_answer.hpp"
@@ -104,10 +105,7 @@ class SearchTest : public ::testing::TestWithParam<Backend> {
 
   ApiResponse search(const Json& body) {
     Api api(*controller_);
-    ApiRequest r;
-    r.command = "search";
-    r.json = body.dump();
-    return api.handle(r);
+    return testing::sendCommand(api, "search", body);
   }
 
   testing::TempDir dir_;

@@ -10,6 +10,7 @@
 #include "app/api.hpp"
 #include "app/controller.hpp"
 #include "records/json.hpp"
+#include "support/api_command.hpp"
 #include "support/cli_runner.hpp"
 #include "support/fixed_environment.hpp"
 #include "support/postgres_db.hpp"
@@ -34,10 +35,7 @@ class StoreSettingsTest : public ::testing::Test {
                                 dir / "data" / "config"};
   }
   ApiResponse send(const std::string& command, const Json& args) {
-    ApiRequest r;
-    r.command = command;
-    r.json = args.dump();
-    return api.handle(r);
+    return testing::sendCommand(api, command, args);
   }
   Json call(const std::string& command, const Json& args = Json::object()) {
     const ApiResponse res = send(command, args);
